@@ -148,6 +148,9 @@ function(_kt_test_code_options target)
     if(KT_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope
                                --param=asan-instrumentation-with-call-threshold=0)
+    elseif(KT_SANITIZE STREQUAL "address" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope
+                               "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
     endif()
 endfunction()
 

@@ -65,8 +65,8 @@ elseif(KT_SANITIZE STREQUAL "fuzz")
     # The fuzz preset: clang's coverage hooks for libFuzzer in every library,
     # with the address and undefined-behaviour sanitizers; the harnesses
     # link the fuzzer's own main (fuzz/CMakeLists.txt).
-    # Warnings stay visible but do not stop this build: the test builds
-    # (gcc) are the ones held to -Werror.
+    # Warnings stay visible but do not stop this build: the test build
+    # (asan) is the one held to -Werror.
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer -Wno-error)
     add_link_options(-fsanitize=address,undefined)

@@ -48,7 +48,8 @@ thread_local TiffFile* currentFile = nullptr;
 TIFFErrorHandler previousErrorHandler = nullptr;
 TIFFErrorHandler previousWarningHandler = nullptr;
 
-void globalError(const char* module, const char* format, va_list args) {
+__attribute__((format(printf, 2, 0))) void globalError(const char* module, const char* format,
+                                                       va_list args) {
     if (currentFile) {
         TiffFile::onError(nullptr, currentFile, module, format, args);
         return;
@@ -57,7 +58,8 @@ void globalError(const char* module, const char* format, va_list args) {
         previousErrorHandler(module, format, args);
 }
 
-void globalWarning(const char* module, const char* format, va_list args) {
+__attribute__((format(printf, 2, 0))) void globalWarning(const char* module, const char* format,
+                                                         va_list args) {
     if (currentFile)
         TiffFile::onWarning(nullptr, currentFile, module, format, args);
     else if (previousWarningHandler)

@@ -42,10 +42,12 @@ public:
     /// libtiff's first error message, or empty.
     const ktString::CString& message() const { return message_; }
 
-    static int onError(TIFF*, void* self, const char* module, const char* format, va_list args);
+    static int onError(TIFF*, void* self, const char* module, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
     /// Warnings are dropped, except that a tag lost to a read error (a file
     /// cut short) counts as an error: the tag's data is gone.
-    static int onWarning(TIFF*, void* self, const char* module, const char* format, va_list args);
+    static int onWarning(TIFF*, void* self, const char* module, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
 
 private:
     TIFF* tif_ = nullptr;

@@ -4,7 +4,7 @@
 #include "Application/Shell/Win32/TpWinCloudServiceManager.h"
 
 namespace {
-TpCloudServiceManager* installed = nullptr;
+TpCloudServiceManager* installedCloudServiceManager = nullptr;
 }
 
 TpCloudServiceManager::TpCloudServiceManager() = default;
@@ -23,9 +23,10 @@ TpCloudService* TpCloudServiceManager::cloudService() {
 }
 
 TpCloudServiceManager* TpCloudServiceManager::current() {
-    return installed ? installed : TpWinCloudServiceManager::instance();
+    return installedCloudServiceManager ? installedCloudServiceManager
+                                        : TpWinCloudServiceManager::instance();
 }
 
 void TpCloudServiceManager::install(TpCloudServiceManager* manager) {
-    installed = manager;
+    installedCloudServiceManager = manager;
 }

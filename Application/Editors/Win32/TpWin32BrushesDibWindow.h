@@ -60,7 +60,7 @@ private:
     void makeDragCursors();
     void destroyDragCursors();
 
-    TpWin32BrushPaletteDialog* dialog_;
+    [[maybe_unused]] TpWin32BrushPaletteDialog* dialog_; // the owning dialog; unread
     std::unique_ptr<TpBrushPaletteImage> image_;
     TpWinBrushPaletteController* controller_;
     bool dragging_ = false;

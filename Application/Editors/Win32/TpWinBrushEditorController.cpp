@@ -8,10 +8,10 @@
 #include <new>
 
 using ktString::IString;
-using Dialog = TpWin32BrushEditorDialog;
+using ControllerDialog = TpWin32BrushEditorDialog;
 
 TpWinBrushEditorController::TpWinBrushEditorController(TpBrushEditorPort* port)
-    : TpBrushEditorController(port), dialog_(std::make_unique<Dialog>(this)) {}
+    : TpBrushEditorController(port), dialog_(std::make_unique<ControllerDialog>(this)) {}
 
 TpWinBrushEditorController::~TpWinBrushEditorController() {
     destroyWindow();
@@ -24,7 +24,7 @@ bool TpWinBrushEditorController::isCaptureOn() const {
 bool TpWinBrushEditorController::attachToWindow(void* parent) {
     if (!parent || !dialog_ || dialog_->getHwnd())
         return false;
-    return dialog_->createModeless(Dialog::kTemplateId, static_cast<HWND>(parent));
+    return dialog_->createModeless(ControllerDialog::kTemplateId, static_cast<HWND>(parent));
 }
 
 void TpWinBrushEditorController::show() {
@@ -107,12 +107,12 @@ void TpWinBrushEditorController::setWetnessLabel(int32_t index, const IString& t
 #define KT_BRUSH_EDITOR_SHOW(name, row)                                                            \
     void TpWinBrushEditorController::name(float v) {                                               \
         if (dialog_)                                                                               \
-            dialog_->showValue(Dialog::row, v);                                                    \
+            dialog_->showValue(ControllerDialog::row, v);                                          \
     }
 #define KT_BRUSH_EDITOR_RANGE(name, row)                                                           \
     void TpWinBrushEditorController::name(float min, float max) {                                  \
         if (dialog_)                                                                               \
-            dialog_->setValueRange(Dialog::row, min, max);                                         \
+            dialog_->setValueRange(ControllerDialog::row, min, max);                               \
     }
 KT_BRUSH_EDITOR_SHOW(showMaxRadius, MaxRadiusRow)
 KT_BRUSH_EDITOR_SHOW(showMinRadius, MinRadiusRow)

@@ -17,7 +17,7 @@ namespace {
 
 using EllipseHandlePoint = IRulerManipulator::Point;
 
-enum { kMove, kRotate, kScale, kProportion, kClose };
+enum { kEllipseMove, kEllipseRotate, kEllipseScale, kEllipseProportion, kEllipseClose };
 
 TpGuideManipulator* ellipseHandle(const TpEllipseTool& tool, int index) {
     return dynamic_cast<TpGuideManipulator*>(tool.handleAt(index));
@@ -59,8 +59,9 @@ TEST(TpEllipseTool, FirstShowInA1000By800ViewCentresTheEllipseWithItsHandlesAndR
         int index, x, y;
     };
     for (const Expected& e :
-         {Expected{kRotate, 842, 400}, Expected{kScale, 158, 400}, Expected{kProportion, 500, 542},
-          Expected{kClose, 500, 258}, Expected{kMove, 500, 400}}) {
+         {Expected{kEllipseRotate, 842, 400}, Expected{kEllipseScale, 158, 400},
+          Expected{kEllipseProportion, 500, 542}, Expected{kEllipseClose, 500, 258},
+          Expected{kEllipseMove, 500, 400}}) {
         SCOPED_TRACE(testing::Message() << "handle " << e.index);
         EXPECT_EQ(handlePlace(tool, e.index).x, e.x);
         EXPECT_EQ(handlePlace(tool, e.index).y, e.y);
@@ -137,13 +138,13 @@ TEST(TpEllipseTool, TheRotateHandleTurnsTheEllipseTowardThePenAndShowsTheMinorAx
         TpEllipseTool tool(scope.tools);
         ASSERT_TRUE(tool.activate());
         GuidePen pen{scope, tool};
-        const EllipseHandlePoint from = handlePlace(tool, kRotate);
+        const EllipseHandlePoint from = handlePlace(tool, kEllipseRotate);
         EXPECT_TRUE(pen.down(float(from.x), float(from.y)));
         // While the rotate handle is held the other shaping handles hide and
         // the minor axis shows.
         ASSERT_NE(tool.axisImage(), nullptr);
         EXPECT_FLOAT_EQ(guidetest::opacityOf(scope, tool.axisImage()), 1.0f);
-        for (int i : {kScale, kProportion, kClose})
+        for (int i : {kEllipseScale, kEllipseProportion, kEllipseClose})
             EXPECT_FLOAT_EQ(guidetest::opacityOf(scope, ellipseHandle(tool, i)->shownImage()),
                             0.0f);
         ilImage* axis = tool.axisImage();
@@ -156,7 +157,7 @@ TEST(TpEllipseTool, TheRotateHandleTurnsTheEllipseTowardThePenAndShowsTheMinorAx
             << std::string(text.begin(), text.end());
         EXPECT_EQ(tool.axisImage(), nullptr);
         EXPECT_EQ(guidetest::opacityOf(scope, axis), -1.0f);
-        for (int i : {kScale, kProportion, kClose})
+        for (int i : {kEllipseScale, kEllipseProportion, kEllipseClose})
             EXPECT_FLOAT_EQ(guidetest::opacityOf(scope, ellipseHandle(tool, i)->shownImage()),
                             1.0f);
         EXPECT_FALSE(tool.isManipulating());
@@ -171,8 +172,8 @@ TEST(TpEllipseTool, TheMinorAxisLineRunsAcrossTheTurnedEllipse) {
     // Turned a quarter (major axis upright), the minor axis runs across the
     // window through the centre: its row holds the line, rows 100 pixels
     // off do not.
-    dragEllipseHandle(pen, tool, kRotate, 500, 600);
-    const EllipseHandlePoint grip = handlePlace(tool, kRotate);
+    dragEllipseHandle(pen, tool, kEllipseRotate, 500, 600);
+    const EllipseHandlePoint grip = handlePlace(tool, kEllipseRotate);
     EXPECT_TRUE(pen.down(float(grip.x), float(grip.y)));
     (void)pen.drag(float(grip.x), float(grip.y) + 0.7f);
     ilImage* axis = tool.axisImage();
@@ -192,11 +193,11 @@ TEST(TpEllipseTool, ScaleAndProportionFollowThePenDistanceFromTheLastPenUp) {
     };
     const Case cases[] = {
         // The scale handle grabbed 342 left of the centre.
-        {"scale to twice the distance", kScale, 500 - 684, 400, 600, 200},
-        {"scale to half", kScale, 500 - 171, 400, 150, 50},
-        {"proportion to twice", kProportion, 500, 400 + 284, 300, 200},
-        {"scale past the image limits", kScale, -1.0e6f, 400, 300, 100},
-        {"proportion past the limits", kProportion, 500, 1.0e6f, 300, 100},
+        {"scale to twice the distance", kEllipseScale, 500 - 684, 400, 600, 200},
+        {"scale to half", kEllipseScale, 500 - 171, 400, 150, 50},
+        {"proportion to twice", kEllipseProportion, 500, 400 + 284, 300, 200},
+        {"scale past the image limits", kEllipseScale, -1.0e6f, 400, 300, 100},
+        {"proportion past the limits", kEllipseProportion, 500, 1.0e6f, 300, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +233,7 @@ TEST(TpEllipseTool, ADragBackToTheGrabPointRestoresTheEllipseOfTheDragsStart) {
     TpEllipseTool tool(scope.tools);
     ASSERT_TRUE(tool.activate());
     GuidePen pen{scope, tool};
-    IRulerManipulator* scale = tool.handleAt(kScale);
+    IRulerManipulator* scale = tool.handleAt(kEllipseScale);
     EXPECT_TRUE(pen.down(158, 400));
     scale->drag(scope.penAtTop(500 - 684, 400));
     EXPECT_NEAR(tool.definition()->semiAxisA(), 600.0f, 1e-3);
@@ -246,7 +247,7 @@ TEST(TpEllipseTool, AGrabOnTheCentreGivesNoScaleStep) {
     GuideScope scope(1000, 800);
     TpEllipseTool tool(scope.tools);
     ASSERT_TRUE(tool.activate());
-    for (int index : {kScale, kProportion}) {
+    for (int index : {kEllipseScale, kEllipseProportion}) {
         SCOPED_TRACE(index);
         IRulerManipulator* h = tool.handleAt(index);
         h->beginDrag(scope.penAtTop(500, 400));
@@ -265,10 +266,10 @@ TEST(TpEllipseTool, DoubleTapsMakeCirclesCentreAndStraighten) {
         float cx, cy;
     };
     const Case cases[] = {
-        {"scale: circle of radius a", kScale, 300, 300, -90, 500, 400},
-        {"proportion: circle of radius b", kProportion, 100, 100, -90, 500, 400},
-        {"rotate: rotation 0", kRotate, 300, 100, 0, 500, 400},
-        {"move: back to the middle", kMove, 300, 100, -90, 500, 400},
+        {"scale: circle of radius a", kEllipseScale, 300, 300, -90, 500, 400},
+        {"proportion: circle of radius b", kEllipseProportion, 100, 100, -90, 500, 400},
+        {"rotate: rotation 0", kEllipseRotate, 300, 100, 0, 500, 400},
+        {"move: back to the middle", kEllipseMove, 300, 100, -90, 500, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,8 +277,8 @@ TEST(TpEllipseTool, DoubleTapsMakeCirclesCentreAndStraighten) {
         TpEllipseTool tool(scope.tools);
         ASSERT_TRUE(tool.activate());
         GuidePen pen{scope, tool};
-        dragEllipseHandle(pen, tool, kRotate, 500, 600);
-        dragEllipseHandle(pen, tool, kMove, 300, 300);
+        dragEllipseHandle(pen, tool, kEllipseRotate, 500, 600);
+        dragEllipseHandle(pen, tool, kEllipseMove, 300, 300);
         pen.ownClock = false;
         guidetest::advanceClock(1.0);
         const EllipseHandlePoint h = handlePlace(tool, c.index);
@@ -290,7 +291,7 @@ TEST(TpEllipseTool, DoubleTapsMakeCirclesCentreAndStraighten) {
         EXPECT_NEAR(d.semiAxisA(), c.a, 1e-3);
         EXPECT_NEAR(d.semiAxisB(), c.b, 1e-3);
         EXPECT_NEAR(d.rotation(), c.rotation, 1e-3);
-        if (c.index == kMove) {
+        if (c.index == kEllipseMove) {
             EXPECT_EQ(d.centre().x, c.cx);
             EXPECT_EQ(d.centre().y, c.cy);
         }
@@ -304,7 +305,7 @@ TEST(TpEllipseTool, MovingShowsTheLineOnlyPictureAndCarriesItWithoutRepainting) 
     GuidePen pen{scope, tool};
     ilImage* full = tool.shownImage();
     EXPECT_TRUE(pen.down(500, 400));
-    IRulerManipulator* move = tool.handleAt(kMove);
+    IRulerManipulator* move = tool.handleAt(kEllipseMove);
     move->drag(scope.penAtTop(450, 300));
     ilImage* moving = tool.shownImage();
     EXPECT_NE(moving, full);
@@ -367,7 +368,7 @@ TEST(TpEllipseTool, TheCloseHandleClosesWhenLetGoOnIt) {
     EXPECT_EQ(scope.overlayCount(), 0u);
     // Shown again, it keeps its geometry.
     ASSERT_TRUE(tool.activate());
-    EXPECT_EQ(handlePlace(tool, kClose).y, 258);
+    EXPECT_EQ(handlePlace(tool, kEllipseClose).y, 258);
 }
 
 TEST(TpEllipseTool, TheProportionHandleTurnsItsPictureWithTheEllipse) {
@@ -375,15 +376,15 @@ TEST(TpEllipseTool, TheProportionHandleTurnsItsPictureWithTheEllipse) {
     TpEllipseTool tool(scope.tools);
     ASSERT_TRUE(tool.activate());
     GuidePen pen{scope, tool};
-    auto* proportion = dynamic_cast<TpEllipseManipulator*>(tool.handleAt(kProportion));
+    auto* proportion = dynamic_cast<TpEllipseManipulator*>(tool.handleAt(kEllipseProportion));
     ASSERT_NE(proportion, nullptr);
     EXPECT_EQ(proportion->imageAngle(), 0.0f);
-    dragEllipseHandle(pen, tool, kRotate, 500, 600);
+    dragEllipseHandle(pen, tool, kEllipseRotate, 500, 600);
     EXPECT_NEAR(proportion->imageAngle(), -90.0f, 1e-3);
     // The turned picture keeps the handle's size.
     EXPECT_EQ(proportion->shownImage()->getWidth(), 42);
     EXPECT_EQ(proportion->shownImage()->getHeight(), 42);
     // Beside the ellipse, turned with it: left of the centre.
-    EXPECT_EQ(handlePlace(tool, kProportion).x, 500 - 142);
-    EXPECT_EQ(handlePlace(tool, kProportion).y, 400);
+    EXPECT_EQ(handlePlace(tool, kEllipseProportion).x, 500 - 142);
+    EXPECT_EQ(handlePlace(tool, kEllipseProportion).y, 400);
 }

@@ -111,7 +111,7 @@ private:
     void connectView(bool on);
 
     TpWarpTool* tool_;
-    TpSketchToolManager* toolManager_;
+    [[maybe_unused]] TpSketchToolManager* toolManager_; // the manager it was made for; unread
     std::unique_ptr<WarpEngine> engine_;
     ilImageRef images_[4][3];
     int32_t activeGrip_ = -1;

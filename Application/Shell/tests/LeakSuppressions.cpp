@@ -6,6 +6,6 @@
 // the session bus connection GTK's settings open (to save them through
 // dconf) keeps its buffers to the end as well.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\nleak:libfontconfig.so\nleak:libglib-2.0.so\n"
+    return "leak:argz_add_sep\nleak:libfontconfig.so\nleak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\nleak:libgtk-3.so\nleak:libgdk-3.so\nleak:libdbus-1.so\n";
 }

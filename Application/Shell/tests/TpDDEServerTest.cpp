@@ -32,7 +32,7 @@ struct FakeWindow {
     std::vector<WPARAM> wParams;
     std::vector<std::vector<BYTE>> blocks;
 };
-FakeWindow* window = nullptr;
+FakeWindow* ddeServerTestWindow = nullptr;
 const HWND kWindow = reinterpret_cast<HWND>(uintptr_t(0x5150));
 
 BOOL fakeIsWindow(HWND target) {
@@ -40,8 +40,8 @@ BOOL fakeIsWindow(HWND target) {
 }
 
 BOOL fakeEnabled(HWND) {
-    std::lock_guard<std::mutex> lock(window->mutex);
-    return window->enabled;
+    std::lock_guard<std::mutex> lock(ddeServerTestWindow->mutex);
+    return ddeServerTestWindow->enabled;
 }
 
 BOOL fakePost(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -52,10 +52,10 @@ BOOL fakePost(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
     std::vector<BYTE> copy(bytes, bytes + GlobalSize(block));
     GlobalUnlock(block);
     GlobalFree(block);
-    std::lock_guard<std::mutex> lock(window->mutex);
-    window->messages.push_back(message);
-    window->wParams.push_back(wParam);
-    window->blocks.push_back(copy);
+    std::lock_guard<std::mutex> lock(ddeServerTestWindow->mutex);
+    ddeServerTestWindow->messages.push_back(message);
+    ddeServerTestWindow->wParams.push_back(wParam);
+    ddeServerTestWindow->blocks.push_back(copy);
     return TRUE;
 }
 
@@ -90,7 +90,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         runtime = std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", folder.c_str());
-        window = &fake;
+        ddeServerTestWindow = &fake;
         TpDDEServer::WindowCalls calls;
         calls.isWindow = &fakeIsWindow;
         calls.isEnabled = &fakeEnabled;
@@ -103,7 +103,7 @@ protected:
         client.close();
         server.reset();
         TpDDEServer::setWindowCalls(TpDDEServer::WindowCalls());
-        window = nullptr;
+        ddeServerTestWindow = nullptr;
         runtime.reset();
         (void)!std::system(("rm -rf '" + folder + "'").c_str());
     }

@@ -346,8 +346,12 @@ AG_CURVE* xffCompleteProject(AG_CURVE* piece, AG_SURFACE* srf, double tol) {
     out->bs0 = out->bs = one;
     out->nbs = 1;
     double ps, pe, s, e;
-    if (!xffCompleteDomain(piece, &ps, &pe) || !xffCompleteDomain(out, &s, &e) ||
-        std::fabs((e - s) - (pe - ps)) > 1e-10 + 1e-9 * std::fabs(pe - ps)) {
+    if (!xffCompleteDomain(piece, &ps, &pe) || !xffCompleteDomain(out, &s, &e)) {
+        // Without both domains there is nothing to set the image on.
+        ag_curve_free(&out);
+        return nullptr;
+    }
+    if (std::fabs((e - s) - (pe - ps)) > 1e-10 + 1e-9 * std::fabs(pe - ps)) {
         // Parameters that do not run with the piece's: the image is put on
         // the piece's domain when it covers it, else rejected.
         if (!(e > s)) {

@@ -8,7 +8,7 @@ namespace {
 /// 1/4095 as the float it is.
 constexpr float kSampleStep = 0.00024420026f;
 
-ProfileLut* current = nullptr;
+ProfileLut* profileLutCurrent = nullptr;
 
 } // namespace
 
@@ -37,20 +37,20 @@ ProfileLut::~ProfileLut() {
 }
 
 ProfileLut* acquireProfileLut(const GenericFunction* profile) {
-    if (current && profile && profile->equals(current->profile())) {
-        current->ref();
-        return current;
+    if (profileLutCurrent && profile && profile->equals(profileLutCurrent->profile())) {
+        profileLutCurrent->ref();
+        return profileLutCurrent;
     }
     if (!profile)
         return nullptr;
-    if (current)
-        current->unref();
-    current = new ProfileLut(profile);
-    current->ref();
-    current->ref();
-    return current;
+    if (profileLutCurrent)
+        profileLutCurrent->unref();
+    profileLutCurrent = new ProfileLut(profile);
+    profileLutCurrent->ref();
+    profileLutCurrent->ref();
+    return profileLutCurrent;
 }
 
 ProfileLut* currentProfileLut() {
-    return current;
+    return profileLutCurrent;
 }

@@ -184,7 +184,7 @@ void WarpSpline::prepareSampling(const ImageBox& box) {
     columnCellChanged_.assign(size_t(w), 0);
     // The cell is at least 1 and, so that its nodes stay in the lattice, at
     // most count - 3 (the box lies inside that range up to rounding).
-    auto cellAndWeights = [this](float u, int32_t count, float* w4) {
+    auto cellAndWeights = [](float u, int32_t count, float* w4) {
         const float floorU = std::floor(u);
         weights(u - floorU, w4);
         if (!(floorU >= 1.0f))

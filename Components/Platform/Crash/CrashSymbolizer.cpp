@@ -33,6 +33,24 @@ std::string oneLine(std::string s) {
     return s;
 }
 
+// The line of an address from the compile unit whose address ranges hold
+// it. libdw's own lookup goes through the address-range index
+// (.debug_aranges), which clang leaves out of its objects by default; the
+// units' ranges are there in every build.
+const char* lineFromUnits(Dwfl_Module* module, Dwarf_Addr address, int* lineNumber) {
+    Dwarf_Addr bias = 0;
+    for (Dwarf_Die* unit = dwfl_module_nextcu(module, nullptr, &bias); unit;
+         unit = dwfl_module_nextcu(module, unit, &bias)) {
+        if (dwarf_haspc(unit, address - bias) <= 0)
+            continue;
+        Dwarf_Line* found = dwarf_getsrc_die(unit, address - bias);
+        if (!found || dwarf_lineno(found, lineNumber) != 0)
+            return nullptr;
+        return dwarf_linesrc(found, nullptr, nullptr);
+    }
+    return nullptr;
+}
+
 std::string describe(Dwfl* dwfl, uint64_t address, bool returnAddress) {
     const uint64_t lookup = returnAddress && address > 0 ? address - 1 : address;
     Dwfl_Module* module = dwfl ? dwfl_addrmodule(dwfl, lookup) : nullptr;
@@ -59,13 +77,14 @@ std::string describe(Dwfl* dwfl, uint64_t address, bool returnAddress) {
     std::string line = name && *name ? demangle(name) : std::string(" Unknown ");
     line += "\t\t" + hex8(section) + ":" + hex8(offset) + "!" + (modulePath ? modulePath : "");
     if (name && *name) {
-        if (Dwfl_Line* source = dwfl_module_getsrc(module, lookup)) {
-            int lineNumber = 0;
-            const char* file =
-                dwfl_lineinfo(source, nullptr, &lineNumber, nullptr, nullptr, nullptr);
-            if (file && lineNumber > 0)
-                line += " -- Line " + std::to_string(lineNumber) + " file " + file;
-        }
+        int lineNumber = 0;
+        const char* file = nullptr;
+        if (Dwfl_Line* source = dwfl_module_getsrc(module, lookup))
+            file = dwfl_lineinfo(source, nullptr, &lineNumber, nullptr, nullptr, nullptr);
+        else
+            file = lineFromUnits(module, lookup, &lineNumber);
+        if (file && lineNumber > 0)
+            line += " -- Line " + std::to_string(lineNumber) + " file " + file;
     }
     return oneLine(line);
 }

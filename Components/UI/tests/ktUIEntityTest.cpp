@@ -136,7 +136,8 @@ TEST(ktUIEntity, ReferenceHoldersAndLiveCount) {
         EXPECT_EQ(raw->refCount(), 2);
         // Assigning a holder its own object keeps the count and the object.
         copy = holder;
-        copy = copy;
+        const kt::RefPtr<Listener>& sameCopy = copy;
+        copy = sameCopy;
         EXPECT_EQ(raw->refCount(), 2);
         copy.reset();
         EXPECT_EQ(raw->refCount(), 1);

@@ -28,7 +28,8 @@ class LogCapture : public ktLogWriter {
 public:
     explicit LogCapture(const char* channel);
     ~LogCapture() override;
-    void write(const char* channel, const char* format, va_list arguments) override;
+    void write(const char* channel, const char* format, va_list arguments) override
+        __attribute__((format(printf, 3, 0)));
     void writeW(const char*, const char16_t*, va_list) override {}
 
     std::vector<std::string> lines;

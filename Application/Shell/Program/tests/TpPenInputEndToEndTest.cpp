@@ -410,7 +410,9 @@ TEST_F(TpPenInputEndToEnd, TheEraserEndResizesTheEraserAndTheTipKeepsItsBrush) {
     const int32_t rows[3] = {150, 200, 250};
     stroke(pen_, POINT{40, rows[0]}, POINT{520, rows[0]}, 1023, 1023);
     const Picture line = pictureOf(*document());
-    const auto [first, last] = line.span();
+    // Plain names, not a structured binding: the lambda below captures them.
+    const int32_t first = line.span().first;
+    const int32_t last = line.span().second;
     ASSERT_GE(first, 0) << "the tip painted";
     const int32_t middle = (first + last) / 2;
     ASSERT_GT(line.coverage(middle), 0);

@@ -4,5 +4,5 @@
 // the process (pango holds them, and dialogs lay out text), some of it
 // unreachable by the time the process ends.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\nleak:libfontconfig.so\n";
+    return "leak:argz_add_sep\nleak:libfontconfig.so\n";
 }

@@ -196,7 +196,8 @@ TEST(ktDList, AssignReusesExistingNodes) {
     target = longer;
     EXPECT_EQ(contents(target), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(target.begin().node(), before[0]);
-    target = target; // self-assignment changes nothing
+    const ktDListOf<std::string>& sameTarget = target;
+    target = sameTarget; // self-assignment changes nothing
     EXPECT_EQ(target.size(), 4);
     expectConsistent(target);
 

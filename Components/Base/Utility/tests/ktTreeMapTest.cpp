@@ -267,7 +267,8 @@ TEST(ktTreeMap, EraseRangeAssignAndSwap) {
     IntMap copy(map);
     EXPECT_EQ(keys(copy), keys(map));
     copy[100] = "x";
-    copy = copy; // self-assignment keeps everything
+    const IntMap& sameCopy = copy;
+    copy = sameCopy; // self-assignment keeps everything
     EXPECT_EQ(copy.size(), 21);
     copy = map;
     EXPECT_EQ(copy.size(), 20);

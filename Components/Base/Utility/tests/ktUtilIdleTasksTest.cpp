@@ -120,7 +120,7 @@ TEST_F(ktUtilIdleTasks, RemovingTheNextTaskSkipsIt) {
     RefPtr<IdleProbe> a = add("A");
     RefPtr<IdleProbe> b = add("B");
     add("C");
-    a->duringSlice = [this, b] { tasks().remove(b); };
+    a->duringSlice = [b] { tasks().remove(b); };
     run(4);
     EXPECT_EQ(log, (Log{"A", "C", "A", "C"}));
 }

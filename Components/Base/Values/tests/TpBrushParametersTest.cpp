@@ -139,7 +139,8 @@ TEST(TpBrushParameters, CopiesAreWholeAndIndependent) {
     a.personalizedName = u"changed";
     EXPECT_EQ(c.metaParameters.size(), 2);
     EXPECT_EQ(c.personalizedName, IString(u"Mine"));
-    c = c; // self-assignment keeps the value
+    const TpBrushParameters& sameC = c;
+    c = sameC; // self-assignment keeps the value
     EXPECT_EQ(c.metaParameters.size(), 2);
 
     // copyStampSettings takes the stroke sub-record only.

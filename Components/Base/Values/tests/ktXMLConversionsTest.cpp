@@ -121,7 +121,7 @@ TEST(ktXMLConversions, ParseReals) {
 // glibc's newlocale keeps the search list it builds from LOCPATH and never
 // frees it; the leak checker is told so.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
 
 namespace {

@@ -219,7 +219,8 @@ TEST(Resource, CountsIdsAndRelease) {
         ResourceRef<CountedResource> holder(b);
         ResourceRef<CountedResource> copy(holder);
         EXPECT_EQ(b->getRefCount(), 2);
-        copy = copy;
+        const ResourceRef<CountedResource>& sameCopy = copy;
+        copy = sameCopy;
         EXPECT_EQ(b->getRefCount(), 2);
         refResource(b);
         unrefResource(b);

@@ -37,7 +37,8 @@ TEST(PaintParams, CopiesCountTheirSources) {
         PaintParams c;
         c = a;
         EXPECT_EQ(s1.refs, 3);
-        c = c; // self-assignment keeps both sources
+        const PaintParams& sameC = c;
+        c = sameC; // self-assignment keeps both sources
         EXPECT_EQ(s1.refs, 3);
         EXPECT_EQ(c.source1, FakeBrushLibrary::source(s1));
         c.setSource1(nullptr);

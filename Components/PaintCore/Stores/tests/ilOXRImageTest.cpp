@@ -5,7 +5,18 @@
 #include "Components/PaintCore/Memory/ilConstImg.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
+#include <utility>
+
 namespace {
+
+/// The signature and id of a destroyed image, read as a post-mortem check
+/// reads them: the record no longer has a dynamic type, which the
+/// sanitizer's type check would report at the member access.
+__attribute__((no_sanitize("vptr"))) std::pair<uint32_t, int32_t>
+oxrImageTestDeadWords(const unsigned char* storage) {
+    const ilOXRImage* dead = reinterpret_cast<const ilOXRImage*>(storage);
+    return {dead->signature, dead->imageId};
+}
 
 /// A paged image without pixels that records its write-backs.
 class PagedImage : public ilOXRImage {
@@ -48,9 +59,7 @@ TEST(ilOXRImage, IdsAndSignature) {
     auto* gone = new (storage) PagedImage;
     gone->~PagedImage();
     // The destroyed record keeps its last words for post-mortem checks.
-    const ilOXRImage* dead = reinterpret_cast<const ilOXRImage*>(storage);
-    EXPECT_EQ(dead->signature, ilOXRImage::DeadSignature);
-    EXPECT_EQ(dead->imageId, 0);
+    EXPECT_EQ(oxrImageTestDeadWords(storage), std::make_pair(ilOXRImage::DeadSignature, 0));
 }
 
 TEST(ilOXRImage, SourcesAreCounted) {

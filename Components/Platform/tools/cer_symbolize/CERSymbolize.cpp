@@ -15,7 +15,7 @@
 // for the life of the process. In a leak-checked build that block, the
 // library's and not ours, must not turn a described stack into a failure.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:argz_add_sep\n";
 }
 
 int main() {

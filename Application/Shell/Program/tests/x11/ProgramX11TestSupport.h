@@ -14,7 +14,7 @@
 #include <vector>
 
 class TpApplication;
-class TpAppRunner;
+struct TpAppRunner;
 class TpWinSketchWindowController;
 
 namespace programX11 {
