@@ -44,6 +44,7 @@
 #include "Application/FileIO/ktPackBitsPrivate.h"
 #include "Application/FileIO/ktStackDocument.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -566,8 +567,16 @@ BENCHMARK(BM_LayeredTiffSaveFromStack)
 BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(20);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Layer pages come from the paint-core memory manager, as in the
+    // program.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+}
