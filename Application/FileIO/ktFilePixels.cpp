@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace ktFilePixels {
 
 void layerRowToFile(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha) {
@@ -33,9 +35,35 @@ void layerRowToFile(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha)
     }
 }
 
+namespace {
+
+/// Four associated-alpha file pixels (red, green, blue, alpha) as layer
+/// pixels (blue, green, red, alpha), each colour held to the alpha.
+inline __m128i filePixelsFileToLayer4(__m128i v) {
+    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i swapped =
+        _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                     _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                  _mm_and_si128(_mm_srli_epi32(v, 16), low)));
+    // The alpha in the three colour bytes, 255 in its own.
+    const __m128i a = _mm_srli_epi32(v, 24);
+    const __m128i cap = _mm_or_si128(
+        _mm_or_si128(a, _mm_slli_epi32(a, 8)),
+        _mm_or_si128(_mm_slli_epi32(a, 16), _mm_set1_epi32(int32_t(0xFF000000u))));
+    return _mm_min_epu8(swapped, cap);
+}
+
+} // namespace
+
 void fileRowToLayer(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha) {
     if (alpha == Alpha::Associated) {
-        for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+        int32_t i = 0;
+        for (; i + 4 <= width; i += 4, in += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), filePixelsFileToLayer4(v));
+        }
+        for (; i < width; ++i, in += 4, out += 4) {
             const uint8_t r = in[0], g = in[1], b = in[2], a = in[3];
             out[0] = std::min(b, a);
             out[1] = std::min(g, a);

@@ -4,6 +4,7 @@
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -146,8 +147,33 @@ bool withinBudget(uint64_t bytes, ktString::CString& error) {
     return false;
 }
 
+namespace {
+
+struct FormatSupportDecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+/// Inflates the whole stream in one call (about twice zlib's speed); false
+/// for anything but a stream of exactly `expected` bytes, which zlib then
+/// goes over again to tell what is wrong.
+bool formatSupportInflateWhole(const uint8_t* data, size_t size, uint8_t* out,
+                               size_t expected) {
+    std::unique_ptr<libdeflate_decompressor, FormatSupportDecompressorFree> d(
+        libdeflate_alloc_decompressor());
+    if (!d)
+        return false;
+    size_t produced = 0;
+    return libdeflate_zlib_decompress(d.get(), data, size, out, expected, &produced) ==
+               LIBDEFLATE_SUCCESS &&
+           produced == expected;
+}
+
+} // namespace
+
 bool inflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected,
                     ktString::CString& error) {
+    if (formatSupportInflateWhole(data, size, out, expected))
+        return true;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         error = "the decompressor cannot start";

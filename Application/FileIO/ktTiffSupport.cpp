@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 namespace ktTiffSupport {
@@ -737,9 +738,31 @@ struct TiffSupportUndoPredictor {
     size_t stride = 0;
 };
 
+/// The running sums of a row of four-byte pixels, four pixels at a time:
+/// within a vector each pixel gets the sum of those before it, then the
+/// last sum of the vector before is added.
+void tiffSupportUndoHorizontal4(uint8_t* row, size_t rowBytes) {
+    __m128i carry = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= rowBytes; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi8(v, carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+        carry = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    for (i = std::max<size_t>(i, 4); i < rowBytes; ++i)
+        row[i] = uint8_t(row[i] + row[i - 4]);
+}
+
 void tiffSupportUndoHorizontal(uint8_t* bytes, size_t count, const TiffSupportUndoPredictor& p) {
     for (size_t at = 0; at + p.rowBytes <= count; at += p.rowBytes) {
         uint8_t* row = bytes + at;
+        if (p.stride == 4) {
+            tiffSupportUndoHorizontal4(row, p.rowBytes);
+            continue;
+        }
         for (size_t i = p.stride; i < p.rowBytes; ++i)
             row[i] = uint8_t(row[i] + row[i - p.stride]);
     }

@@ -47,6 +47,19 @@
 // left beyond zlib's own work is mostly first writes into the plane
 // buffers. A layer channel of one value is now encoded once per size and
 // value; this document has no such channel (its flat layers are empty).
+//
+// The stack's pages come from the paint-core memory manager, as in the
+// program; the open into a stack runs 20 rounds, since a replace holds the
+// old and the new layers' pages at once and the manager's units are warm
+// only after a few rounds. Measured (release, load 32-36, so noisy; before
+// and after interleaved, three rounds each): layered TIFF open 0.33-0.51
+// before, 1.24-1.69 after Deflate strips were inflated whole by libdeflate
+// and the predictor and the pixel conversion done four pixels at a time;
+// open into a stack 0.26-0.32 before, 0.45-0.65 after, with constant pages
+// written in part no longer filled wholly first; PSD open 0.74-0.81 before,
+// 1.06-1.12 after. What the stack open has left beyond the reference is
+// memory traffic: the layer decoded into an image of its own, then copied
+// into the pages, whose parts around the patch are filled.
 
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredDocument.h"
@@ -57,6 +70,7 @@
 #include "Application/FileIO/ktStackDocument.h"
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -588,8 +602,16 @@ BENCHMARK(BM_LayeredTiffSaveFromStack)
 BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(20);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Layer pages come from the paint-core memory manager, as in the
+    // program.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+}

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 TEST(ktFilePixels, EveryPremultipliedPixelSurvivesStraightColour) {
     // All 65,536 pairs of one colour byte and alpha.
@@ -84,4 +86,30 @@ TEST(ktLayeredDocument, FlattenBlendsVisiblePaintLayersAtTheirPlaces) {
     EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{128, 0, 127, 255}));
     const uint8_t* q = flat.row(1);
     EXPECT_EQ(std::vector<uint8_t>(q, q + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
+TEST(ktFilePixels, AssociatedRowsBecomeLayerPixelsAtEveryWidth) {
+    // Rows of every length up to 13 (whole groups of four pixels and the
+    // rest), over every alpha with colours below, at and above it.
+    for (int32_t width = 1; width <= 13; ++width)
+        for (uint32_t a = 0; a < 256; ++a) {
+            std::vector<uint8_t> file(size_t(width) * 4), layer(file.size(), 0xEE);
+            for (int32_t i = 0; i < width; ++i) {
+                uint8_t* p = &file[size_t(i) * 4];
+                p[0] = uint8_t(a + uint32_t(i) * 37);
+                p[1] = uint8_t(a * 3 + uint32_t(i));
+                p[2] = uint8_t(255 - a + uint32_t(i) * 11);
+                p[3] = uint8_t(a + uint32_t(i) * 5);
+            }
+            ktFilePixels::fileRowToLayer(file.data(), layer.data(), width,
+                                         ktFilePixels::Alpha::Associated);
+            for (int32_t i = 0; i < width; ++i) {
+                const uint8_t* in = &file[size_t(i) * 4];
+                const uint8_t* out = &layer[size_t(i) * 4];
+                const std::vector<uint8_t> want{std::min(in[2], in[3]), std::min(in[1], in[3]),
+                                                std::min(in[0], in[3]), in[3]};
+                ASSERT_EQ(std::vector<uint8_t>(out, out + 4), want)
+                    << "width " << width << " pixel " << i << " alpha " << a;
+            }
+        }
 }

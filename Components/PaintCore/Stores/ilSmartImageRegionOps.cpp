@@ -28,6 +28,13 @@ bool isWholePage(const ImageBox& clip, int32_t px, int32_t py) {
     return clip.x == px && clip.y == py && clip.nx == kSmartPageSize && clip.ny == kSmartPageSize;
 }
 
+// Whether a write through `layout` sets every channel of the pixels it
+// covers (a layout of some channels leaves the others as they were).
+bool writesWholePixels(const PixelLayout* layout, int32_t imageChannels) {
+    return !layout || ((layout->channels == 0 || layout->channels == imageChannels) &&
+                       layout->firstChannel == 0 && !layout->channelList);
+}
+
 // The caller's coordinate space when it differs from the image's, else 0.
 int32_t callerSpaceOf(const PixelLayout* layout, int32_t imageSpace) {
     return layout && layout->coordinateSpace != 0 && layout->coordinateSpace != imageSpace
@@ -97,14 +104,34 @@ int32_t ilSmartImage::transferRegion(bool writing, ImageBox box, void* buffer, I
         const ImageBox clip = checkedClip(h, box, px, py);
         if (clip.isEmpty())
             continue;
-        // A page written whole never loads its old pixels.
+        // A page written whole never loads its old pixels. A constant page
+        // written in part gets its value only around the written box: the
+        // rest is about to be overwritten.
         int32_t mode = SmartPageHandle::RealizeRead;
-        if (writing)
-            mode = isWholePage(clip, px, py) ? SmartPageHandle::RealizeOverwrite
-                                             : SmartPageHandle::RealizeWrite;
+        bool fillAround = false;
+        uint32_t constantValue = 0;
+        if (writing) {
+            const bool whole = isWholePage(clip, px, py);
+            fillAround = !whole && writesWholePixels(layout, channels) && h->page &&
+                         h->page->state == SmartPage::StateConstant && h->page->pinCount == 0;
+            if (fillAround)
+                constantValue = h->page->constantValue;
+            mode = whole || fillAround ? SmartPageHandle::RealizeOverwrite
+                                       : SmartPageHandle::RealizeWrite;
+        }
         if (!view.bind(h, mode, layout)) {
             result = ilStatus::NoMemory;
             break;
+        }
+        if (fillAround) {
+            // Only what the caller's buffer covers is written.
+            const ImageBox written = moved(ImageBox::intersect(clip, bufferBox), -px, -py, 0);
+            result = view.view->fillRegion(0, 0, 0, kSmartPageSize, kSmartPageSize, 1,
+                                           &constantValue, nullptr, &written);
+            if (result != 0) {
+                view.unbind();
+                break;
+            }
         }
         if (writing) {
             h->page->alphaClass = SmartPage::AlphaMixed;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -561,5 +563,82 @@ TEST_F(ilSmartImageTest, LayoutsActAsOnAMemoryImage) {
         ASSERT_EQ(smart->fillRegion(0, 0, 0, 256, 128, 1, &value, &c.layout, nullptr), 0);
         ASSERT_EQ(memory->fillRegion(0, 0, 0, 256, 128, 1, &value, &c.layout, nullptr), 0);
         EXPECT_EQ(readBox(smart, box), readBox(memory, box));
+    }
+}
+
+TEST_F(ilSmartImageTest, PartWritesIntoConstantPagesKeepTheValueAroundTheWrite) {
+    // A constant page written in part is filled only around the written
+    // box: every pixel outside it must still show the page's value, also
+    // where the page was shared or the write set only some channels.
+    const int32_t alphaOnly[1] = {3};
+    const PixelLayout alphaLayout(DataType::UChar, 1, 1, alphaOnly);
+    struct Case {
+        const char* name;
+        int32_t channels;
+        uint32_t constant; // filled over the area first (0: left fresh)
+        ImageBox box;
+        bool shared;       // written through an image sharing the pages
+        const PixelLayout* layout;
+    };
+    const Case cases[] = {
+        {"fresh, inside one page", 4, 0, ImageBox(10, 20, 0, 30, 40, 1), false, nullptr},
+        {"constant, across pages", 4, 0x80402010u, ImageBox(100, 90, 0, 300, 200, 1), false,
+         nullptr},
+        {"constant, one pixel at a corner", 4, 0x01020304u, ImageBox(255, 127, 0, 1, 1, 1), false,
+         nullptr},
+        {"coverage channel", 1, 0x5au, ImageBox(60, 130, 0, 250, 70, 1), false, nullptr},
+        {"shared constant pages", 4, 0x11223344u, ImageBox(30, 30, 0, 200, 150, 1), true, nullptr},
+        {"alpha only", 4, 0x55667788u, ImageBox(40, 140, 0, 100, 60, 1), false, &alphaLayout},
+    };
+    const ImageBox area(0, 0, 0, 512, 384, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ilImageRef ref(newSmart(c.channels));
+        auto* image = static_cast<ilSmartImage*>(ref.get());
+        if (c.constant) {
+            ASSERT_EQ(image->fillRegion(area.x, area.y, 0, area.nx, area.ny, 1, &c.constant,
+                                        nullptr, nullptr),
+                      0);
+        }
+        ilImageRef copyRef;
+        ilSmartImage* target = image;
+        if (c.shared) {
+            copyRef = ilImageRef(new ilSmartImage(image));
+            target = static_cast<ilSmartImage*>(copyRef.get());
+        }
+        const int32_t written = c.layout ? 1 : c.channels;
+        std::vector<uint8_t> buffer(size_t(c.box.nx) * c.box.ny * written);
+        for (size_t i = 0; i < buffer.size(); ++i)
+            buffer[i] = uint8_t(i * 7 + 1);
+        ASSERT_EQ(target->writeRegion(c.box.x, c.box.y, 0, c.box.nx, c.box.ny, 1, buffer.data(),
+                                      c.box.x, c.box.y, 0, c.box.nx, c.box.ny, 1, c.layout),
+                  0);
+
+        const size_t bpp = size_t(c.channels);
+        std::vector<uint8_t> expected(size_t(area.nx) * area.ny * bpp);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = uint8_t(c.constant >> (8 * (i % bpp)));
+        const std::vector<uint8_t> before = expected;
+        for (int32_t y = 0; y < c.box.ny; ++y)
+            for (int32_t x = 0; x < c.box.nx; ++x) {
+                const size_t at = (size_t(c.box.y + y) * area.nx + size_t(c.box.x + x)) * bpp;
+                const size_t from = (size_t(y) * c.box.nx + size_t(x)) * size_t(written);
+                if (c.layout)
+                    expected[at + 3] = buffer[from];
+                else
+                    std::memcpy(&expected[at], &buffer[from], bpp);
+            }
+        std::vector<uint8_t> got(expected.size(), 0xEE);
+        ASSERT_EQ(target->readRegion(area.x, area.y, 0, area.nx, area.ny, 1, got.data(), area.x,
+                                     area.y, 0, area.nx, area.ny, 1, nullptr),
+                  0);
+        EXPECT_TRUE(got == expected);
+        if (c.shared) {
+            std::fill(got.begin(), got.end(), 0xEE);
+            ASSERT_EQ(image->readRegion(area.x, area.y, 0, area.nx, area.ny, 1, got.data(), area.x,
+                                        area.y, 0, area.nx, area.ny, 1, nullptr),
+                      0);
+            EXPECT_TRUE(got == before);
+        }
     }
 }
