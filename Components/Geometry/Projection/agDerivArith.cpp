@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kT = AG_DERIV_MAX_ORDER + 1;
+constexpr int kDerivArithSide = AG_DERIV_MAX_ORDER + 1;
 
 bool arithOrdersOk(int ku, int kv) {
     return ku >= 0 && kv >= 0 && ku <= AG_DERIV_MAX_ORDER && kv <= AG_DERIV_MAX_ORDER;
@@ -25,11 +25,11 @@ template <class F> void arithEach(int ku, int kv, F&& f) {
 
 bool arithGather(AG_DERIV_NODE* g, double** t, int ku, int kv) {
     bool ok = true;
-    for (int k = 0; k < kT * kT; ++k)
+    for (int k = 0; k < kDerivArithSide * kDerivArithSide; ++k)
         t[k] = nullptr;
     arithEach(ku, kv, [&](int i, int j) {
-        t[i * kT + j] = ag_deriv_grid_value(g, i, j);
-        ok = ok && t[i * kT + j] != nullptr;
+        t[i * kDerivArithSide + j] = ag_deriv_grid_value(g, i, j);
+        ok = ok && t[i * kDerivArithSide + j] != nullptr;
     });
     return ok;
 }
@@ -47,49 +47,49 @@ int ag_deriv_grid_gather(AG_DERIV_NODE* grid, double** table, int ku, int kv) {
 
 void ag_deriv_grid_axpy(AG_DERIV_NODE* P, double x, AG_DERIV_NODE* Q, AG_DERIV_NODE* R, int ku,
                         int kv, int dim) {
-    double* p[kT * kT];
-    double* q[kT * kT];
-    double* r[kT * kT];
+    double* p[kDerivArithSide * kDerivArithSide];
+    double* q[kDerivArithSide * kDerivArithSide];
+    double* r[kDerivArithSide * kDerivArithSide];
     if (!arithOrdersOk(ku, kv) || dim < 1 || !arithGather(P, p, ku, kv) ||
         !arithGather(Q, q, ku, kv) || !arithGather(R, r, ku, kv))
         return;
     arithEach(ku, kv, [&](int i, int j) {
-        const int k = i * kT + j;
+        const int k = i * kDerivArithSide + j;
         for (int g = 0; g < dim; ++g)
             r[k][g] = p[k][g] + x * q[k][g];
     });
 }
 
 void ag_deriv_grid_cross(AG_DERIV_NODE* P, AG_DERIV_NODE* Q, AG_DERIV_NODE* R, int ku, int kv) {
-    double* p[kT * kT];
-    double* q[kT * kT];
-    double* r[kT * kT];
+    double* p[kDerivArithSide * kDerivArithSide];
+    double* q[kDerivArithSide * kDerivArithSide];
+    double* r[kDerivArithSide * kDerivArithSide];
     if (!arithOrdersOk(ku, kv) || !arithGather(P, p, ku, kv) || !arithGather(Q, q, ku, kv) ||
         !arithGather(R, r, ku, kv))
         return;
     // Into temporaries first: R may share vectors with P or Q.
-    double out[kT * kT][3];
+    double out[kDerivArithSide * kDerivArithSide][3];
     arithEach(ku, kv, [&](int i, int j) {
         double acc[3] = {0, 0, 0};
         for (int k = 0; k <= i; ++k)
             for (int l = 0; l <= j; ++l) {
                 double c[3];
-                ag_v_cross(p[k * kT + l], q[(i - k) * kT + (j - l)], c);
+                ag_v_cross(p[k * kDerivArithSide + l], q[(i - k) * kDerivArithSide + (j - l)], c);
                 const double f = ag_binomial(i, k) * ag_binomial(j, l);
                 for (int g = 0; g < 3; ++g)
                     acc[g] += f * c[g];
             }
         for (int g = 0; g < 3; ++g)
-            out[i * kT + j][g] = acc[g];
+            out[i * kDerivArithSide + j][g] = acc[g];
     });
     arithEach(ku, kv, [&](int i, int j) {
         for (int g = 0; g < 3; ++g)
-            r[i * kT + j][g] = out[i * kT + j][g];
+            r[i * kDerivArithSide + j][g] = out[i * kDerivArithSide + j][g];
     });
 }
 
 void ag_deriv_grid_dot_self(AG_DERIV_NODE* P, double* table, int ku, int kv, int dim) {
-    double* p[kT * kT];
+    double* p[kDerivArithSide * kDerivArithSide];
     if (table == nullptr || dim < 1 || !arithOrdersOk(ku, kv) || !arithGather(P, p, ku, kv))
         return;
     arithEach(ku, kv, [&](int i, int j) {
@@ -97,8 +97,9 @@ void ag_deriv_grid_dot_self(AG_DERIV_NODE* P, double* table, int ku, int kv, int
         for (int k = 0; k <= i; ++k)
             for (int l = 0; l <= j; ++l)
                 s += ag_binomial(i, k) * ag_binomial(j, l) *
-                     ag_v_dot(p[k * kT + l], p[(i - k) * kT + (j - l)], dim);
-        table[i * kT + j] = s;
+                     ag_v_dot(p[k * kDerivArithSide + l], p[(i - k) * kDerivArithSide + (j - l)],
+                              dim);
+        table[i * kDerivArithSide + j] = s;
     });
 }
 
@@ -107,7 +108,7 @@ void ag_deriv_table_sqrt(const double* S, double* Q, int ku, int kv, int* status
         ag_status(4195, 1, 904, 2, status);
         return;
     }
-    double out[kT * kT] = {};
+    double out[kDerivArithSide * kDerivArithSide] = {};
     out[0] = std::sqrt(S[0]);
     const int K = ku > kv ? ku : kv;
     for (int c = 1; c <= K; ++c)
@@ -120,18 +121,19 @@ void ag_deriv_table_sqrt(const double* S, double* Q, int ku, int kv, int* status
                 for (int l = 0; l <= j; ++l) {
                     if ((k == 0 && l == 0) || (k == i && l == j))
                         continue;
-                    sum += ag_binomial(i, k) * ag_binomial(j, l) * out[k * kT + l] *
-                           out[(i - k) * kT + (j - l)];
+                    sum += ag_binomial(i, k) * ag_binomial(j, l) * out[k * kDerivArithSide + l] *
+                           out[(i - k) * kDerivArithSide + (j - l)];
                 }
-            out[i * kT + j] = (S[i * kT + j] - sum) * 0.5 / out[0];
+            out[i * kDerivArithSide + j] = (S[i * kDerivArithSide + j] - sum) * 0.5 / out[0];
         }
-    arithEach(ku, kv, [&](int i, int j) { Q[i * kT + j] = out[i * kT + j]; });
+    arithEach(ku, kv,
+              [&](int i, int j) { Q[i * kDerivArithSide + j] = out[i * kDerivArithSide + j]; });
 }
 
 void ag_deriv_grid_div(AG_DERIV_NODE* P, const double* S, AG_DERIV_NODE* Q, int ku, int kv, int dim,
                        int* status) {
-    double* p[kT * kT];
-    double* q[kT * kT];
+    double* p[kDerivArithSide * kDerivArithSide];
+    double* q[kDerivArithSide * kDerivArithSide];
     if (S == nullptr || dim < 1 || dim > 8 || !arithOrdersOk(ku, kv) ||
         !arithGather(P, p, ku, kv) || !arithGather(Q, q, ku, kv)) {
         ag_status(4191, 1, 904, 2, status);
@@ -141,32 +143,32 @@ void ag_deriv_grid_div(AG_DERIV_NODE* P, const double* S, AG_DERIV_NODE* Q, int 
         ag_status(4191, 1, 904, 2, status);
         return;
     }
-    double out[kT * kT][8];
+    double out[kDerivArithSide * kDerivArithSide][8];
     for (int i = 0; i <= ku; ++i)
         for (int j = 0; j <= kv; ++j) {
             const int K = ku > kv ? ku : kv;
             if (i + j > K)
                 continue;
             for (int g = 0; g < dim; ++g) {
-                double x = p[i * kT + j][g];
+                double x = p[i * kDerivArithSide + j][g];
                 for (int k = 0; k <= i; ++k)
                     for (int l = 0; l <= j; ++l) {
                         if (k == 0 && l == 0)
                             continue;
-                        x -= ag_binomial(i, k) * ag_binomial(j, l) * S[k * kT + l] *
-                             out[(i - k) * kT + (j - l)][g];
+                        x -= ag_binomial(i, k) * ag_binomial(j, l) * S[k * kDerivArithSide + l] *
+                             out[(i - k) * kDerivArithSide + (j - l)][g];
                     }
-                out[i * kT + j][g] = x / S[0];
+                out[i * kDerivArithSide + j][g] = x / S[0];
             }
         }
     arithEach(ku, kv, [&](int i, int j) {
         for (int g = 0; g < dim; ++g)
-            q[i * kT + j][g] = out[i * kT + j][g];
+            q[i * kDerivArithSide + j][g] = out[i * kDerivArithSide + j][g];
     });
 }
 
 void ag_deriv_grid_unit(AG_DERIV_NODE* P, AG_DERIV_NODE* Q, int ku, int kv, int dim, int* status) {
-    double t[kT * kT] = {};
+    double t[kDerivArithSide * kDerivArithSide] = {};
     ag_deriv_grid_dot_self(P, t, ku, kv, dim);
     int st = 0;
     ag_deriv_table_sqrt(t, t, ku, kv, &st);
