@@ -191,6 +191,21 @@ std::vector<uint8_t> encodeChannel(uint8_t* plane, int32_t width, int32_t height
     return ktFormatSupport::deflateBytes(plane, count);
 }
 
+/// Splits a row of file pixels (four bytes each) into its red, green, blue
+/// and alpha planes: a pixel as one word split by shifts, a loop the
+/// compiler turns into vector code.
+void psdSplitRow(const uint8_t* file, size_t width, uint8_t* red, uint8_t* green, uint8_t* blue,
+                 uint8_t* alpha) {
+    for (size_t i = 0; i < width; ++i) {
+        uint32_t v;
+        std::memcpy(&v, file + i * 4, 4);
+        red[i] = uint8_t(v);
+        green[i] = uint8_t(v >> 8);
+        blue[i] = uint8_t(v >> 16);
+        alpha[i] = uint8_t(v >> 24);
+    }
+}
+
 /// The layer's alpha, red, green and blue channels (straight colour), each
 /// encoded; empty for an empty layer.
 void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
@@ -212,16 +227,7 @@ void encodeLayerChannels(const PreparedLayer& p, ChannelCompression compression,
         uint8_t* red = scratch.planes[1].get() + at;
         uint8_t* green = scratch.planes[2].get() + at;
         uint8_t* blue = scratch.planes[3].get() + at;
-        // A pixel's four bytes as one word, split by shifts: a loop the
-        // compiler turns into vector code.
-        for (size_t i = 0; i < width; ++i) {
-            uint32_t v;
-            std::memcpy(&v, file + i * 4, 4);
-            red[i] = uint8_t(v);
-            green[i] = uint8_t(v >> 8);
-            blue[i] = uint8_t(v >> 16);
-            a[i] = uint8_t(v >> 24);
-        }
+        psdSplitRow(file, width, red, green, blue, a);
     }
     const size_t count = width * size_t(source.height);
     for (int c = 0; c < 4; ++c) {
@@ -388,20 +394,9 @@ bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
             previous = layerRow;
         }
         ktFilePixels::layerRowToFile(layerRow, file.data(), w, ktFilePixels::Alpha::Straight);
-        // The row's red, green, blue and alpha planes side by side, split
-        // in one pass (a pixel as one word split by shifts).
+        // The row's red, green, blue and alpha planes side by side.
         uint8_t* red = planes.data();
-        uint8_t* green = red + w;
-        uint8_t* blue = green + w;
-        uint8_t* alpha = blue + w;
-        for (size_t x = 0; x < size_t(w); ++x) {
-            uint32_t v;
-            std::memcpy(&v, file.data() + x * 4, 4);
-            red[x] = uint8_t(v);
-            green[x] = uint8_t(v >> 8);
-            blue[x] = uint8_t(v >> 16);
-            alpha[x] = uint8_t(v >> 24);
-        }
+        psdSplitRow(file.data(), size_t(w), red, red + w, red + 2 * size_t(w), red + 3 * size_t(w));
         for (int c = 0; c < 4; ++c) {
             lastRow[c] = data[c].size();
             ktPackBits::encodeRow(planes.data() + size_t(c) * size_t(w), size_t(w), data[c]);

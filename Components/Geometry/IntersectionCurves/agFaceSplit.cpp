@@ -978,14 +978,7 @@ int ag_pcurve_inside_point(AG_CURVE* pcurve, double* uv) {
         }
         ag_free(&c3);
     }
-    std::vector<AG_FACE*> faces;
-    for (AG_FACE* f = face; f != nullptr && faces.size() < (1u << 16);) {
-        faces.push_back(f);
-        f = f->next;
-        if (f == face)
-            break;
-    }
-    for (AG_FACE* f : faces) {
+    for (AG_FACE* f : agring::members(face, 1u << 16)) {
         f->next = f->prev = nullptr;
         ag_free(&f);
     }

@@ -632,6 +632,18 @@ void SketchFloodFillOperation::makeBasicFill() {
 
 namespace {
 
+/// The ramp between positions start and end (excluded) from p to q, as
+/// every ramp walk computes it.
+int32_t rampValue(int32_t pos, int32_t start, int32_t end, int32_t p, int32_t q) {
+    const float t = float(pos + 1 - start) / float(end + 1 - start);
+    return int32_t(t * float(q) + (1.0f - t) * float(p));
+}
+
+void raiseByte(uint8_t* m, int32_t v) {
+    if (v > *m)
+        *m = uint8_t(v > 255 ? 255 : v);
+}
+
 /// The edge ramps along one pair of neighbouring lines (rows, or columns),
 /// fed a position at a time: `at(line, pos)` reads the mask, `raise(line,
 /// pos, v)` writes the ramp where it is above what is there. Lines are
@@ -647,10 +659,8 @@ struct RampLine {
 
     template <class Raise>
     static void ramp(int32_t line, int32_t start, int32_t end, int32_t p, int32_t q, Raise& raise) {
-        for (int32_t pos = start; pos < end; ++pos) {
-            const float t = float(pos + 1 - start) / float(end + 1 - start);
-            raise(line, pos, int32_t(t * float(q) + (1.0f - t) * float(p)));
-        }
+        for (int32_t pos = start; pos < end; ++pos)
+            raise(line, pos, rampValue(pos, start, end, p, q));
     }
 
     template <class Read, class Raise>
@@ -716,18 +726,6 @@ bool packBinaryRow(const uint8_t* p, int32_t n, uint64_t* out) {
 
 bool bitAt(const uint64_t* bits, int32_t i) {
     return ((bits[i >> 6] >> (i & 63)) & 1u) != 0;
-}
-
-/// The ramp between positions start and end (excluded) from p to q, as
-/// the per-position walk computes it.
-int32_t rampValue(int32_t pos, int32_t start, int32_t end, int32_t p, int32_t q) {
-    const float t = float(pos + 1 - start) / float(end + 1 - start);
-    return int32_t(t * float(q) + (1.0f - t) * float(p));
-}
-
-void raiseByte(uint8_t* m, int32_t v) {
-    if (v > *m)
-        *m = uint8_t(v > 255 ? 255 : v);
 }
 
 /// Stretches of one position at the set bits of `singles` (bit i the byte
@@ -953,9 +951,7 @@ void SketchFloodFillOperation::rampEdges(const ImageBox& e) {
     std::vector<uint8_t> raised(size_t(e.nx) * size_t(e.ny), 0);
     {
         auto raiseAt = [&](int32_t x, int32_t y, int32_t v) {
-            uint8_t* p = &raised[size_t(y - e.y) * size_t(e.nx) + size_t(x - e.x)];
-            if (v > *p)
-                *p = uint8_t(v > 255 ? 255 : v);
+            raiseByte(&raised[size_t(y - e.y) * size_t(e.nx) + size_t(x - e.x)], v);
         };
         auto rowAt = [&](int32_t row, int32_t x) { return int32_t(maskAt(x, row)); };
         auto rowRaise = [&](int32_t row, int32_t x, int32_t v) { raiseAt(x, row, v); };
