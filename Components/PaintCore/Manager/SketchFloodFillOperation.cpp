@@ -597,8 +597,13 @@ void SketchFloodFillOperation::makeBasicFill() {
             lo = left_ > workX_ - 1 ? left_ : workX_ - 1;
             hi = right_ < workX_ - 2 + distanceStride_ ? right_ : workX_ - 2 + distanceStride_;
         }
-        if (lo > hi)
-            lo = hi = right_ + 1;
+        // Rows outside the kept distances: every pixel by itself, no
+        // stretch (an empty stretch must stay empty, or its one pixel past
+        // the row would be read).
+        if (lo > hi) {
+            lo = right_ + 1;
+            hi = right_;
+        }
         for (int32_t x = left_; x < lo; ++x) {
             if (row[x - left_] != 0 && distanceAt(x, y) > tolerance_)
                 row[x - left_] = 0;
