@@ -12,6 +12,29 @@
 
 #include <cmath>
 
+namespace {
+
+/// The span's 2m knots (u_1 .. u_2m) from the list round its node N into
+/// u; false when the list does not hold them all.
+bool splineEvalGatherKnots(AG_CNODE* N, int m, double* u) {
+    AG_CNODE* first = N;
+    for (int i = 0; i < m - 1; ++i) {
+        first = first->prev;
+        if (first == nullptr || first->t == nullptr)
+            return false;
+    }
+    AG_CNODE* nd0 = first;
+    for (int i = 0; i < 2 * m; ++i) {
+        if (nd0 == nullptr || nd0->t == nullptr)
+            return false;
+        u[i] = *nd0->t;
+        nd0 = nd0->next;
+    }
+    return true;
+}
+
+} // namespace
+
 int ag_rational_derivs(int dim, int nd, double** Q) {
     double w = Q[0][dim];
     if (w == 0.0)
@@ -66,19 +89,8 @@ int ag_spline_eval_core(double t, int nd, AG_SPLINE* bs, double** out, AG_EVAL_W
     // Gather the span's 2m knots (u_1 .. u_2m in knots[0 .. 2m-1]) and its
     // m + 1 control points, checking that the list holds them all.
     double* u = work->knots;
-    AG_CNODE* first = N;
-    for (int i = 0; i < m - 1; ++i) {
-        first = first->prev;
-        if (first == nullptr || first->t == nullptr)
-            return -1;
-    }
-    AG_CNODE* nd0 = first;
-    for (int i = 0; i < 2 * m; ++i) {
-        if (nd0 == nullptr || nd0->t == nullptr)
-            return -1;
-        u[i] = *nd0->t;
-        nd0 = nd0->next;
-    }
+    if (!splineEvalGatherKnots(N, m, u))
+        return -1;
     const double um = u[m - 1], um1 = u[m];
     const bool reversed = !(t - um <= um1 - t);
     if (reversed) {
@@ -192,19 +204,8 @@ int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run = nul
                 return -1;
         }
     } else {
-        AG_CNODE* first = N;
-        for (int i = 0; i < m - 1; ++i) {
-            first = first->prev;
-            if (first == nullptr || first->t == nullptr)
-                return -1;
-        }
-        AG_CNODE* nd0 = first;
-        for (int i = 0; i < 2 * m; ++i) {
-            if (nd0 == nullptr || nd0->t == nullptr)
-                return -1;
-            knots[i] = *nd0->t;
-            nd0 = nd0->next;
-        }
+        if (!splineEvalGatherKnots(N, m, knots))
+            return -1;
         AG_CNODE* p = N;
         for (int j = 0; j <= m; ++j) {
             if (p == nullptr || p->Pw == nullptr)
