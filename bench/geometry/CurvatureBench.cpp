@@ -141,7 +141,7 @@ void checkNet(const CheckNet& n, const char* name) {
         for (int b = 1; b < 10; ++b) {
             const double u = n.U.front() + (n.U.back() - n.U.front()) * (a / 10.0 + 0.013);
             const double v = n.V.front() + (n.V.back() - n.V.front()) * (b / 10.0 + 0.007);
-            double K0, H0, K1, H1;
+            double K0 = 0, H0 = 0, K1 = 0, H1 = 0;
             if (!libCurvature(srf, u, v, K0, H0) || !sislCurvature(s, u, v, K1, H1, l1, l2) ||
                 std::fabs(K0 - K1) > 1e-9 * (1 + std::fabs(K1)) ||
                 std::fabs(H0 - H1) > 1e-9 * (1 + std::fabs(H1))) {
@@ -167,7 +167,7 @@ void curvBenchCheck(const BenchSurface& s, const std::vector<double>& us,
     (void)shapesChecked;
     int l1 = 0, l2 = 0;
     for (size_t i = 0; i < us.size(); i += 10) {
-        double K0, H0, K1, H1;
+        double K0 = 0, H0 = 0, K1 = 0, H1 = 0;
         if (!libCurvature(s.srf, us[i], vs[i], K0, H0) ||
             !sislCurvature(s.sisl, us[i], vs[i], K1, H1, l1, l2) ||
             std::fabs(K0 - K1) > 1e-9 * (1 + std::fabs(K1)) ||
