@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -220,6 +219,10 @@ bool tiffSupportIsOneValue(const uint8_t* block, size_t rowBytes, uint32_t rows,
 /// flat strip met again is copied, not encoded again.
 class TiffSupportFlatStrips {
 public:
+    // Room for every entry from the start: the bytes found stay in place
+    // while later entries are kept.
+    TiffSupportFlatStrips() { entries_.reserve(kMostEntries); }
+
     const std::vector<uint8_t>* find(uint32_t value, uint32_t rows) const {
         for (const Entry& e : entries_)
             if (e.value == value && e.rows == rows)
@@ -245,6 +248,12 @@ public:
         if (::pread(fd, e.bytes.data(), e.bytes.size(), off_t(offset)) != ssize_t(size))
             return;
         entries_.push_back(std::move(e));
+    }
+
+    /// Keeps the bytes a strip of one value was encoded into.
+    void keep(uint32_t value, uint32_t rows, const std::vector<uint8_t>& bytes) {
+        if (entries_.size() < kMostEntries)
+            entries_.push_back({value, rows, bytes});
     }
 
 private:
@@ -426,21 +435,8 @@ struct TiffSupportThreadedStrips {
     std::vector<std::unique_ptr<TiffSupportStripEncoder>> encoders;
     std::vector<std::vector<uint8_t>> fileRows;
     std::vector<std::vector<uint8_t>> fileRow;
-    /// The bytes of flat strips written so far, by value and row count;
-    /// a deque keeps them in place as it grows.
-    struct Flat {
-        uint32_t value;
-        uint32_t rows;
-        std::vector<uint8_t> bytes;
-    };
-    std::deque<Flat> flat;
-
-    const std::vector<uint8_t>* findFlat(uint32_t value, uint32_t rows) const {
-        for (const Flat& f : flat)
-            if (f.value == value && f.rows == rows)
-                return &f.bytes;
-        return nullptr;
-    }
+    /// The bytes of flat strips written so far, by value and row count.
+    TiffSupportFlatStrips flat;
 };
 
 bool tiffSupportEncodeSlot(TiffSupportThreadedStrips& s, TiffSupportStripSlot& slot,
@@ -491,8 +487,8 @@ bool tiffSupportWriteReadyStrips(TiffSupportThreadedStrips& s) {
             break;
         if (slot.same)
             flatStripsCopiedCount.fetch_add(1);
-        else if (slot.oneValue && s.flat.size() < 16)
-            s.flat.push_back({slot.value, slot.rows, slot.bytes});
+        else if (slot.oneValue)
+            s.flat.keep(slot.value, slot.rows, slot.bytes);
         ++s.written;
         const uint32_t done = std::min(height, (slot.index + 1) * s.rowsPerStrip);
         if (*s.progress && !(*s.progress)(double(done) / height))
@@ -575,7 +571,7 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
             slot.oneValue = share && tiffSupportIsOneValue(slot.block, s.rowBytes, slot.rows,
                                                            image.channels, slot.value);
             if (slot.oneValue) {
-                slot.same = s.findFlat(slot.value, slot.rows);
+                slot.same = s.flat.find(slot.value, slot.rows);
                 // The first equal flat strip of this batch is written
                 // before this one: its bytes are there by then.
                 for (uint32_t e = 0; e < k && !slot.same; ++e) {
