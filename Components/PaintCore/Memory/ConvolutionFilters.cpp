@@ -204,25 +204,25 @@ void stackedBoxBlur1(const uint8_t* src, int32_t width, int32_t height, int32_t 
 
 namespace {
 
-// The windows of radii 1, 1, 0 and 0 along one line of n samples: inside,
-// 2 (a + b + c) + 2 b over 8 terms, which is (a + 2 b + c) / 4; at an end
-// 4 x0 + 2 x1 over 6 terms, (2 x0 + x1) / 3; a line of one sample keeps it.
+// The windows of radii 1, 1, 0 and 0 inside a line: 2 (a + b + c) + 2 b
+// over 8 terms, which is (a + 2 b + c) / 4. Down the columns a, b and c are
+// three rows of row results; along a row they are the row shifted by one.
+void narrowBlurInside(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n,
+                      uint8_t* out) {
+    for (int32_t j = 0; j < n; ++j)
+        out[j] = uint8_t((uint32_t(a[j]) + 2 * uint32_t(b[j]) + c[j]) >> 2);
+}
+
+// Along one line of n samples: at an end 4 x0 + 2 x1 over 6 terms,
+// (2 x0 + x1) / 3; a line of one sample keeps it.
 void narrowBlurRow(const uint8_t* in, int32_t n, uint8_t* out) {
     if (n == 1) {
         out[0] = in[0];
         return;
     }
     out[0] = uint8_t((2 * uint32_t(in[0]) + in[1]) / 3);
-    for (int32_t j = 1; j + 1 < n; ++j)
-        out[j] = uint8_t((uint32_t(in[j - 1]) + 2 * uint32_t(in[j]) + in[j + 1]) >> 2);
+    narrowBlurInside(in, in + 1, in + 2, n - 2, out + 1);
     out[n - 1] = uint8_t((2 * uint32_t(in[n - 1]) + in[n - 2]) / 3);
-}
-
-// The same down the columns, a row of results at a time.
-void narrowBlurInside(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n,
-                      uint8_t* out) {
-    for (int32_t j = 0; j < n; ++j)
-        out[j] = uint8_t((uint32_t(a[j]) + 2 * uint32_t(b[j]) + c[j]) >> 2);
 }
 
 // (v x 43691) >> 17 is v / 3 truncated for every v up to 765: its error
