@@ -1,7 +1,7 @@
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/ktFilePixels.h"
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Application/FileIO/ktSaveThreadsPrivate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -395,9 +395,8 @@ private:
     TIFF* tif_ = nullptr;
 };
 
-/// How many threads encode strips: 0 one a processor, 1 the saving thread
-/// alone.
-std::atomic<int32_t> tiffSupportStripThreadSetting{0};
+/// How many threads encode strips.
+ktSaveThreads::Setting tiffSupportStripThreadSetting;
 
 /// One strip of a batch.
 struct TiffSupportStripSlot {
@@ -411,14 +410,12 @@ struct TiffSupportStripSlot {
     /// null when the strip is encoded.
     const std::vector<uint8_t>* same = nullptr;
     std::vector<uint8_t> bytes;
-    /// Set once `bytes` (or `same`) may be written.
-    std::atomic<bool> ready{false};
 };
 
 /// The strips of an image being written on threads: encoded by whichever
 /// thread takes them, written into the file in order by the saving thread
 /// alone (the file's handle, the rows' source and the progress belong to
-/// it), as soon as each strip and all before it are ready.
+/// it).
 struct TiffSupportThreadedStrips {
     TIFF* tif = nullptr;
     const ktDocumentImage* image = nullptr;
@@ -426,10 +423,6 @@ struct TiffSupportThreadedStrips {
     size_t rowBytes = 0;
     uint32_t rowsPerStrip = 0;
     std::unique_ptr<TiffSupportStripSlot[]> slots;
-    uint32_t count = 0;   // slots of the batch
-    uint32_t written = 0; // slots of the batch in the file
-    std::atomic<bool> stop{false};
-    std::atomic<bool> outOfMemory{false};
     // Per thread index: an encoder, a buffer of differenced file rows and
     // one file row.
     std::vector<std::unique_ptr<TiffSupportStripEncoder>> encoders;
@@ -473,55 +466,20 @@ bool tiffSupportEncodeSlot(TiffSupportThreadedStrips& s, TiffSupportStripSlot& s
     return encoder->encode(slot.index, out.data(), tmsize_t(slot.rows * s.rowBytes), slot.bytes);
 }
 
-/// Writes the ready strips that follow those written; false (and the
-/// strips stopped) on a write error or a cancel.
-bool tiffSupportWriteReadyStrips(TiffSupportThreadedStrips& s) {
+/// Writes one encoded (or copied) strip into the file; false on a write
+/// error or a cancel.
+bool tiffSupportWriteSlot(TiffSupportThreadedStrips& s, const TiffSupportStripSlot& slot) {
+    const std::vector<uint8_t>& bytes = slot.same ? *slot.same : slot.bytes;
+    if (TIFFWriteRawStrip(s.tif, slot.index, const_cast<uint8_t*>(bytes.data()),
+                          tmsize_t(bytes.size())) < 0)
+        return false;
+    if (slot.same)
+        flatStripsCopiedCount.fetch_add(1);
+    else if (slot.oneValue)
+        s.flat.keep(slot.value, slot.rows, slot.bytes);
     const uint32_t height = uint32_t(s.image->height);
-    while (s.written < s.count && !s.stop.load(std::memory_order_relaxed)) {
-        TiffSupportStripSlot& slot = s.slots[s.written];
-        if (!slot.ready.load(std::memory_order_acquire))
-            return true;
-        const std::vector<uint8_t>& bytes = slot.same ? *slot.same : slot.bytes;
-        if (TIFFWriteRawStrip(s.tif, slot.index, const_cast<uint8_t*>(bytes.data()),
-                              tmsize_t(bytes.size())) < 0)
-            break;
-        if (slot.same)
-            flatStripsCopiedCount.fetch_add(1);
-        else if (slot.oneValue)
-            s.flat.keep(slot.value, slot.rows, slot.bytes);
-        ++s.written;
-        const uint32_t done = std::min(height, (slot.index + 1) * s.rowsPerStrip);
-        if (*s.progress && !(*s.progress)(double(done) / height))
-            break;
-    }
-    if (s.written == s.count)
-        return true;
-    if (!s.stop.load(std::memory_order_relaxed))
-        s.stop.store(true);
-    return false;
-}
-
-void tiffSupportStripPart(void* data, int32_t part, int32_t threadIndex) {
-    auto& s = *static_cast<TiffSupportThreadedStrips*>(data);
-    TiffSupportStripSlot& slot = s.slots[size_t(part)];
-    // No exception may leave a part: the pool's pass would not wait for
-    // its helpers.
-    try {
-        if (!slot.ready.load(std::memory_order_relaxed)) {
-            if (!s.stop.load(std::memory_order_relaxed) &&
-                !tiffSupportEncodeSlot(s, slot, threadIndex))
-                s.stop.store(true);
-            slot.ready.store(true, std::memory_order_release);
-        }
-        // The saving thread writes what is ready after each strip it
-        // encodes, so that the file and the progress advance strip by strip.
-        if (threadIndex == 0)
-            (void)tiffSupportWriteReadyStrips(s);
-    } catch (const std::bad_alloc&) {
-        s.outOfMemory.store(true);
-        s.stop.store(true);
-        slot.ready.store(true, std::memory_order_release);
-    }
+    const uint32_t done = std::min(height, (slot.index + 1) * s.rowsPerStrip);
+    return !*s.progress || (*s.progress)(double(done) / height);
 }
 
 /// Strips of about this many bytes of rows make a batch: the rows read
@@ -548,17 +506,23 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
     s.encoders.resize(size_t(threads));
     s.fileRows.resize(size_t(threads));
     s.fileRow.resize(size_t(threads));
+    ktSaveThreads::OrderedJobs jobs(
+        [&s](uint32_t k, int32_t threadIndex) {
+            return tiffSupportEncodeSlot(s, s.slots[k], threadIndex);
+        },
+        [&s](uint32_t k) { return tiffSupportWriteSlot(s, s.slots[k]); });
     std::vector<uint8_t> fetched(source ? size_t(batch) * stripBytes : 0);
     const bool share = flatStripsShared.load();
     for (uint32_t first = 0; first < strips; first += batch) {
-        s.count = std::min(batch, strips - first);
-        s.written = 0;
-        for (uint32_t k = 0; k < s.count; ++k) {
+        const uint32_t count = std::min(batch, strips - first);
+        jobs.reset(count);
+        for (uint32_t k = 0; k < count; ++k) {
             TiffSupportStripSlot& slot = s.slots[k];
             slot.index = first + k;
             const uint32_t top = slot.index * rowsPerStrip;
             slot.rows = std::min(rowsPerStrip, height - top);
-            const int32_t bottom = ktFilePixels::flipRow(int32_t(top + slot.rows - 1), image.height);
+            const int32_t bottom =
+                ktFilePixels::flipRow(int32_t(top + slot.rows - 1), image.height);
             if (source) {
                 uint8_t* at = fetched.data() + size_t(k) * stripBytes;
                 if (!source->readRows(bottom, int32_t(slot.rows), at))
@@ -581,29 +545,19 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
                         slot.same = &earlier.bytes;
                 }
             }
-            slot.ready.store(slot.same != nullptr, std::memory_order_relaxed);
+            if (slot.same)
+                jobs.skipEncoding(k);
         }
-        ktUtil::KeptThreadPool::background().run(threads - 1, int32_t(s.count), &tiffSupportStripPart,
-                                             &s);
-        if (s.outOfMemory.load())
-            throw std::bad_alloc();
-        if (!tiffSupportWriteReadyStrips(s))
+        if (!jobs.run(threads))
             return false;
     }
     return true;
 }
 
-int32_t tiffSupportStripThreads() {
-    const int32_t setting = tiffSupportStripThreadSetting.load();
-    // A save runs beside the UI thread, which keeps a processor of its own
-    // (it paints the window and the progress meanwhile).
-    return std::max(setting > 0 ? setting : ktUtil::KeptThreadPool::background().threadCount() - 1, 1);
-}
-
 } // namespace
 
 void setStripThreads(int32_t threads) {
-    tiffSupportStripThreadSetting.store(std::max(threads, 0));
+    tiffSupportStripThreadSetting.set(threads);
 }
 
 void shareFlatStrips(bool on) {
@@ -623,7 +577,7 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     // Strips are encoded on threads when there are enough of them to share
     // out (each thread's encoder costs fresh memory); each is the same
     // bytes either way.
-    const int32_t threads = tiffSupportStripThreads();
+    const int32_t threads = tiffSupportStripThreadSetting.threads();
     if (threads > 1 && rowsPerStrip > 0 && height / rowsPerStrip >= uint32_t(threads) * 4)
         return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads);
     const bool share = flatStripsShared.load();

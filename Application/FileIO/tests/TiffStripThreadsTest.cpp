@@ -87,9 +87,34 @@ private:
     ktDocumentImage picture_;
 };
 
+uint64_t stripThreadsHash(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 } // namespace
 
 TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
+    // The files libtiff writes strip after strip, pinned: the strips'
+    // Deflate streams are those of Debian's libtiff (libdeflate underneath).
+    const struct {
+        const char* name;
+        uint64_t hash;
+    } pinned[] = {
+        {"empty layers", 0x3e5512f40de36291ull},
+        {"one painted page", 0xc2d8071ec03fa199ull},
+        {"full painted layer", 0x504cee66df46bfa7ull},
+        {"masks", 0xde9e00c23e2abe93ull},
+        {"bands", 0x61aae675a89b6b7bull},
+        {"thin layers", 0xdd92b067718c22e8ull},
+        {"rich", 0x113492324a2abf93ull},
+        {"wide", 0x8f52dff548b67819ull},
+        {"tall", 0x245a326f6b714599ull},
+    };
     StripThreadsRestore restore;
     TempFolder folder("strip-threads");
     std::vector<NamedDocument> documents = flatStretchDocuments();
@@ -108,6 +133,12 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
         ktTiffSupport::shareFlatStrips(true);
         const std::vector<uint8_t> expected = readFile(plain);
         ASSERT_FALSE(expected.empty());
+        const auto pin = std::find_if(std::begin(pinned), std::end(pinned), [&](const auto& p) {
+            return std::strcmp(p.name, named.name) == 0;
+        });
+        ASSERT_NE(pin, std::end(pinned));
+        EXPECT_EQ(stripThreadsHash(expected), pin->hash)
+            << std::hex << "0x" << stripThreadsHash(expected);
         // The composite from the picture's pixels and read as rows.
         ktLayeredDocument rows = named.document;
         rows.composite = ktDocumentImage();
@@ -142,19 +173,19 @@ TEST(TiffStripThreads, ProgressAdvancesStripByStripAndAFalseAnswerStops) {
         ASSERT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
         uint32_t rowsPerStrip = 0;
         TIFFGetFieldDefaulted(file.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        const int32_t strips = int32_t((uint32_t(picture.height) + rowsPerStrip - 1) / rowsPerStrip);
+        const int32_t strips =
+            int32_t((uint32_t(picture.height) + rowsPerStrip - 1) / rowsPerStrip);
         ASSERT_GT(strips, 40);
         std::vector<double> seen;
-        const bool written = ktTiffSupport::writeStrips(
-            file.get(), picture, [&](double fraction) {
-                seen.push_back(fraction);
-                return int32_t(seen.size()) <= stopAt;
-            });
+        const bool written = ktTiffSupport::writeStrips(file.get(), picture, [&](double fraction) {
+            seen.push_back(fraction);
+            return int32_t(seen.size()) <= stopAt;
+        });
         EXPECT_EQ(written, stopAt >= strips);
         ASSERT_EQ(int32_t(seen.size()), std::min(stopAt + 1, strips));
         for (size_t i = 0; i < seen.size(); ++i)
-            EXPECT_DOUBLE_EQ(seen[i], std::min(1.0, double((i + 1) * rowsPerStrip) /
-                                                        double(picture.height)));
+            EXPECT_DOUBLE_EQ(
+                seen[i], std::min(1.0, double((i + 1) * rowsPerStrip) / double(picture.height)));
         // Strips after the last one reported are not in the file.
         int failed = 0;
         for (int32_t s = int32_t(seen.size()); s < strips; ++s)
@@ -196,4 +227,3 @@ TEST(TiffStripThreads, ASaveStoppedMidwayKeepsTheOldFile) {
         EXPECT_EQ(folder.list(), std::vector<std::string>({"kept.tif"}));
     }
 }
-
