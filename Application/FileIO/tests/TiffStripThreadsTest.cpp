@@ -27,6 +27,7 @@ struct StripThreadsRestore {
     ~StripThreadsRestore() {
         ktTiffSupport::setStripThreads(0);
         ktTiffSupport::shareFlatStrips(true);
+        ktTiffSupport::deflateStripsHere(true);
     }
 };
 
@@ -124,9 +125,11 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
     for (const NamedDocument& named : documents) {
         SCOPED_TRACE(named.name);
         ktString::CString error;
-        // Every strip encoded in turn on this thread, none copied.
+        // Every strip encoded in turn on this thread by libtiff, none
+        // copied.
         ktTiffSupport::setStripThreads(1);
         ktTiffSupport::shareFlatStrips(false);
+        ktTiffSupport::deflateStripsHere(false);
         const std::string plain = folder.file("plain.tif");
         ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(plain), nullptr, error))
             << error.asChar();
@@ -144,14 +147,22 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
         rows.composite = ktDocumentImage();
         rows.compositeRows = std::make_shared<StripThreadsRows>(named.document.flatten());
         const ktLayeredDocument* forms[] = {&named.document, &rows};
-        for (const int32_t threads : {2, 8}) {
-            ktTiffSupport::setStripThreads(threads);
-            for (const ktLayeredDocument* d : forms) {
-                const std::string path = folder.file("threads.tif");
-                ASSERT_TRUE(ktLayeredTiff::write(*d, u8(path), nullptr, error)) << error.asChar();
-                EXPECT_TRUE(readFile(path) == expected)
-                    << "the files differ on " << threads << " threads"
-                    << (d == &rows ? ", the composite read as rows" : "");
+        for (const bool here : {true, false}) {
+            ktTiffSupport::deflateStripsHere(here);
+            // libtiff's whole-strip Deflate is libdeflate's: the strips are
+            // deflated here.
+            EXPECT_EQ(ktTiffSupport::stripsDeflatedHere(), here);
+            for (const int32_t threads : {1, 2, 8}) {
+                ktTiffSupport::setStripThreads(threads);
+                for (const ktLayeredDocument* d : forms) {
+                    const std::string path = folder.file("threads.tif");
+                    ASSERT_TRUE(ktLayeredTiff::write(*d, u8(path), nullptr, error))
+                        << error.asChar();
+                    EXPECT_TRUE(readFile(path) == expected)
+                        << "the files differ on " << threads << " threads, deflated "
+                        << (here ? "here" : "by libtiff")
+                        << (d == &rows ? ", the composite read as rows" : "");
+                }
             }
         }
     }
