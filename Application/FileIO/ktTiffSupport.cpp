@@ -684,6 +684,15 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
     for (uint32_t first = 0; first < strips; first += batch) {
         const uint32_t count = std::min(batch, strips - first);
         jobs.reset(count);
+        // The batch's rows lie together in the image: read at once (the
+        // source then walks its pages once for them all), its last strip's
+        // bottom row first.
+        const uint32_t batchTop = first * rowsPerStrip;
+        const uint32_t batchRows = std::min(count * rowsPerStrip, height - batchTop);
+        const int32_t batchBottom =
+            ktFilePixels::flipRow(int32_t(batchTop + batchRows - 1), image.height);
+        if (source && !source->readRows(batchBottom, int32_t(batchRows), fetched.data()))
+            return false;
         for (uint32_t k = 0; k < count; ++k) {
             TiffSupportStripSlot& slot = s.slots[k];
             slot.index = first + k;
@@ -691,14 +700,8 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
             slot.rows = std::min(rowsPerStrip, height - top);
             const int32_t bottom =
                 ktFilePixels::flipRow(int32_t(top + slot.rows - 1), image.height);
-            if (source) {
-                uint8_t* at = fetched.data() + size_t(k) * stripBytes;
-                if (!source->readRows(bottom, int32_t(slot.rows), at))
-                    return false;
-                slot.block = at;
-            } else {
-                slot.block = image.row(bottom);
-            }
+            slot.block = source ? fetched.data() + size_t(bottom - batchBottom) * s.rowBytes
+                                : image.row(bottom);
             slot.same = nullptr;
             slot.oneValue = share && tiffSupportIsOneValue(slot.block, s.rowBytes, slot.rows,
                                                            image.channels, slot.value);
