@@ -455,8 +455,9 @@ public:
     static void give(std::unique_ptr<TiffSupportDeflater> d) {
         std::lock_guard<std::mutex> lock(mutex());
         std::vector<std::unique_ptr<TiffSupportDeflater>>& kept = list();
-        // As many as a save uses at once; more are let go.
-        if (d && kept.size() < 64)
+        // About a third of a megabyte each: as many as a save on a machine
+        // of 16 processors uses at once are kept, more are let go.
+        if (d && kept.size() < 16)
             kept.push_back(std::move(d));
     }
 
