@@ -33,9 +33,10 @@
 // about 0.5 ms), so on one thread the ratio stays near 0.2 whatever else
 // is cut (the rows, the predictor and the checks for flat strips are under
 // 3%). With threads (0/0) ours took 215-480 ms against 230-565 ms before;
-// its ratio printed (0.27-0.66) is not to be trusted at that load: the
-// reference, run right after our threads, slows from about 100 ms to
-// 130-215 ms. The whole save is about 0.5 s of processor time, so the 0.67
+// its ratio printed (0.27-0.66) was not to be trusted at that load: the
+// reference, run right after our threads, slowed from about 100 ms to
+// 130-215 ms (120-150 ms since it waits 200 ms first; at load 21-22 then,
+// ours 418-449 ms on threads, 469-537 ms on one). The whole save is about 0.5 s of processor time, so the 0.67
 // asked for (ours within 150 ms of a 100 ms reference) needs about four
 // free processors; it could not be seen here.
 //
@@ -100,6 +101,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -128,6 +130,10 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
         const double t = secondsOf(ours);
         state.SetIterationTime(t);
         oursTotal += t;
+        // A pause first: on a loaded machine the processes our threads
+        // kept waiting run first once they stop, and would slow the
+        // reference timed right after.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         referenceTotal += secondsOf(reference);
     }
     const double n = double(state.iterations());
