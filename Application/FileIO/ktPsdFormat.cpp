@@ -5,7 +5,7 @@
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
 #include "Application/FileIO/ktPsdFormatPrivate.h"
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Application/FileIO/ktSaveThreadsPrivate.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 #include "Components/Base/Values/ktAtomicFile.h"
 
@@ -412,111 +412,53 @@ bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
     return true;
 }
 
-/// How many threads encode layer channels: 0 one a processor, 1 the
-/// saving thread alone.
-std::atomic<int32_t> psdChannelThreadSetting{0};
+/// How many threads encode layer channels.
+ktSaveThreads::Setting psdChannelThreadSetting;
 /// The planes of the threads of one save take at most about this much
 /// memory: fewer threads share out large layers.
 constexpr size_t kPsdThreadPlaneBudget = size_t(256) << 20;
 
-/// The layers of a save encoded on threads: each layer's channels by
-/// whichever thread takes it, its record written (and the progress told)
-/// by the saving thread alone, in order, as soon as the layer and all
-/// before it are done.
-struct PsdLayerJobs {
-    ktDataStream* out = nullptr;
-    const ktLayeredDocument* d = nullptr;
-    ChannelCompression compression = ChannelCompression::ZipPredicted;
-    ProgressTracker* tracker = nullptr;
-    std::vector<std::vector<uint8_t>>* data = nullptr;
-    std::unique_ptr<PreparedLayer[]> prepared;
-    std::unique_ptr<std::atomic<bool>[]> ready;
-    size_t written = 0;
-    std::vector<std::unique_ptr<PsdWriteScratch>> scratch; // per thread index
-    PsdFlatChannels flatChannels;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> outOfMemory{false};
-};
-
-/// Writes the records of the done layers that follow those written; false
-/// once the save is stopped (cancelled, or a layer failed).
-bool psdWriteDoneRecords(PsdLayerJobs& jobs) {
-    const size_t count = jobs.d->layers.size();
-    while (jobs.written < count && !jobs.stop.load(std::memory_order_relaxed)) {
-        const size_t i = jobs.written;
-        if (!jobs.ready[i].load(std::memory_order_acquire))
-            return true;
-        writeLayerRecord(*jobs.out, jobs.d->layers[i], jobs.prepared[i],
-                         jobs.data->data() + i * 4);
-        ++jobs.written;
-        if (!jobs.tracker->stage(1)(1.0))
-            jobs.stop.store(true);
-    }
-    return jobs.written == count;
-}
-
-void psdEncodeLayerPart(void* data, int32_t part, int32_t threadIndex) {
-    auto& jobs = *static_cast<PsdLayerJobs*>(data);
-    const size_t i = size_t(part);
-    // No exception may leave a part: the pool's pass would not wait for
-    // its helpers.
-    try {
-        if (!jobs.stop.load(std::memory_order_relaxed)) {
-            std::unique_ptr<PsdWriteScratch>& scratch = jobs.scratch[size_t(threadIndex)];
-            if (!scratch)
-                scratch = std::make_unique<PsdWriteScratch>();
-            PreparedLayer& p = jobs.prepared[i];
-            prepareLayer(jobs.d->layers[i], jobs.d->height, p);
-            std::vector<uint8_t> encoded[4];
-            encodeLayerChannels(p, jobs.compression, *scratch, jobs.flatChannels, encoded);
-            for (int c = 0; c < 4; ++c)
-                (*jobs.data)[i * 4 + size_t(c)] = std::move(encoded[c]);
-            // Only the bounds are wanted from here on.
-            p.source = nullptr;
-            p.coloured = ktDocumentImage();
-        }
-        jobs.ready[i].store(true, std::memory_order_release);
-        // The saving thread writes what is done after each layer it
-        // encodes.
-        if (threadIndex == 0)
-            (void)psdWriteDoneRecords(jobs);
-    } catch (const std::bad_alloc&) {
-        jobs.outOfMemory.store(true);
-        jobs.stop.store(true);
-        jobs.ready[i].store(true, std::memory_order_release);
-    }
-}
-
 /// Encodes every layer's channels into `data` (four a layer) and writes
-/// the layer records; false when cancelled.
+/// the layer records; false when cancelled. Each layer's channels are
+/// encoded by whichever thread takes it, its record written (and the
+/// progress told) in order by the saving thread.
 bool writeLayerRecords(ktDataStream& out, const ktLayeredDocument& d,
                        ChannelCompression compression, ProgressTracker& tracker,
                        std::vector<std::vector<uint8_t>>& data) {
     const size_t count = d.layers.size();
-    PsdLayerJobs jobs;
-    jobs.out = &out;
-    jobs.d = &d;
-    jobs.compression = compression;
-    jobs.tracker = &tracker;
-    jobs.data = &data;
-    jobs.prepared.reset(new PreparedLayer[count]);
-    jobs.ready.reset(new std::atomic<bool>[count]);
+    std::unique_ptr<PreparedLayer[]> prepared(new PreparedLayer[count]);
     size_t largest = 0;
-    for (size_t i = 0; i < count; ++i) {
-        jobs.ready[i].store(false, std::memory_order_relaxed);
-        largest = std::max(largest, d.layers[i].image.pixels.size());
-    }
-    const int32_t setting = psdChannelThreadSetting.load();
-    // A save runs beside the UI thread, which keeps a processor of its own.
-    int32_t threads = setting > 0 ? setting : ktUtil::KeptThreadPool::background().threadCount() - 1;
+    for (const ktDocumentLayer& layer : d.layers)
+        largest = std::max(largest, layer.image.pixels.size());
     // Each thread's planes hold as many bytes as its largest layer's pixels.
-    threads = int32_t(std::clamp<size_t>(kPsdThreadPlaneBudget / std::max<size_t>(largest * 4, 1),
-                                         1, size_t(std::max(threads, 1))));
-    jobs.scratch.resize(size_t(threads));
-    ktUtil::KeptThreadPool::background().run(threads - 1, int32_t(count), &psdEncodeLayerPart, &jobs);
-    if (jobs.outOfMemory.load())
-        throw std::bad_alloc();
-    return psdWriteDoneRecords(jobs);
+    const int32_t threads =
+        int32_t(std::clamp<size_t>(kPsdThreadPlaneBudget / std::max<size_t>(largest * 4, 1), 1,
+                                   size_t(psdChannelThreadSetting.threads())));
+    // Working memory by thread index.
+    std::vector<std::unique_ptr<PsdWriteScratch>> scratch(static_cast<size_t>(threads));
+    PsdFlatChannels flatChannels;
+    ktSaveThreads::OrderedJobs jobs(
+        [&](uint32_t i, int32_t threadIndex) {
+            std::unique_ptr<PsdWriteScratch>& mine = scratch[size_t(threadIndex)];
+            if (!mine)
+                mine = std::make_unique<PsdWriteScratch>();
+            PreparedLayer& p = prepared[i];
+            prepareLayer(d.layers[i], d.height, p);
+            std::vector<uint8_t> encoded[4];
+            encodeLayerChannels(p, compression, *mine, flatChannels, encoded);
+            for (size_t c = 0; c < 4; ++c)
+                data[size_t(i) * 4 + c] = std::move(encoded[c]);
+            // Only the bounds are wanted from here on.
+            p.source = nullptr;
+            p.coloured = ktDocumentImage();
+            return true;
+        },
+        [&](uint32_t i) {
+            writeLayerRecord(out, d.layers[i], prepared[i], data.data() + size_t(i) * 4);
+            return tracker.stage(1)(1.0);
+        });
+    jobs.reset(uint32_t(count));
+    return jobs.run(threads);
 }
 
 bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression compression,
@@ -1057,7 +999,7 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
 }
 
 void setChannelThreads(int32_t threads) {
-    psdChannelThreadSetting.store(std::max(threads, 0));
+    psdChannelThreadSetting.set(threads);
 }
 
 void shareFlatChannels(bool on) {

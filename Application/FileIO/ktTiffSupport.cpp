@@ -1,7 +1,7 @@
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include "Application/FileIO/ktFilePixels.h"
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Application/FileIO/ktSaveThreadsPrivate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <emmintrin.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
 namespace ktTiffSupport {
@@ -338,6 +340,151 @@ int tiffSupportScratchWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
+/// Four layer pixels (blue, green, red, alpha) in file order (red, green,
+/// blue, alpha).
+inline __m128i tiffSupportFileOrder4(__m128i v) {
+    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    return _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                     _mm_and_si128(_mm_srli_epi32(v, 16), low)));
+}
+
+/// One row of `width` layer pixels as the file holds it after the
+/// horizontal predictor: file order, each byte less the same byte of the
+/// pixel before it (the first pixel as it is). Four pixels at a time: the
+/// vector less itself moved up a pixel, the last pixel of the vector
+/// before coming in.
+void tiffSupportPredictRow4(const uint8_t* in, uint8_t* out, size_t width) {
+    __m128i before = _mm_setzero_si128();
+    size_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i file =
+            tiffSupportFileOrder4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4)));
+        const __m128i previous = _mm_or_si128(_mm_slli_si128(file, 4), _mm_srli_si128(before, 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_sub_epi8(file, previous));
+        before = file;
+    }
+    for (; x < width; ++x) {
+        const uint8_t* p = in + x * 4;
+        const uint8_t* q = x > 0 ? p - 4 : nullptr;
+        uint8_t* o = out + x * 4;
+        o[0] = uint8_t(p[2] - (q ? q[2] : 0));
+        o[1] = uint8_t(p[1] - (q ? q[1] : 0));
+        o[2] = uint8_t(p[0] - (q ? q[0] : 0));
+        o[3] = uint8_t(p[3] - (q ? q[3] : 0));
+    }
+}
+
+/// The file rows of a strip as the horizontal predictor leaves them, top
+/// row first, from the rows of `block` (bottom row first, as the image
+/// holds them).
+void tiffSupportPredictRows(const uint8_t* block, uint32_t rows, size_t rowBytes, int32_t channels,
+                            uint8_t* out) {
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint8_t* in = block + size_t(rows - 1 - r) * rowBytes;
+        uint8_t* to = out + size_t(r) * rowBytes;
+        if (channels == 4) {
+            tiffSupportPredictRow4(in, to, rowBytes / 4);
+            continue;
+        }
+        if (rowBytes > 0)
+            to[0] = in[0];
+        for (size_t i = 1; i < rowBytes; ++i)
+            to[i] = uint8_t(in[i] - in[i - 1]);
+    }
+}
+
+/// libtiff deflates a whole strip at its default quality with libdeflate
+/// at this level (one above zlib's default, for sizes like zlib's).
+constexpr int kTiffSupportDeflateLevel = 7;
+
+/// Whether strips are deflated here rather than through libtiff.
+std::atomic<bool> tiffSupportDeflateHere{true};
+
+/// One Deflate compressor of strips, called straight: no copy of the
+/// strip into libtiff's buffers, nor of its bytes out of a scratch file.
+class TiffSupportDeflater {
+public:
+    TiffSupportDeflater() : compressor_(libdeflate_alloc_compressor(kTiffSupportDeflateLevel)) {
+        if (!compressor_)
+            throw std::bad_alloc();
+    }
+    ~TiffSupportDeflater() { libdeflate_free_compressor(compressor_); }
+    TiffSupportDeflater(const TiffSupportDeflater&) = delete;
+    TiffSupportDeflater& operator=(const TiffSupportDeflater&) = delete;
+
+    /// The zlib stream of `size` bytes of file rows (already differenced).
+    bool deflate(const uint8_t* rows, size_t size, std::vector<uint8_t>& out) {
+        const size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
+        if (bound > capacity_) {
+            buffer_.reset(new uint8_t[bound]);
+            capacity_ = bound;
+        }
+        const size_t n = libdeflate_zlib_compress(compressor_, rows, size, buffer_.get(), bound);
+        if (n == 0)
+            return false;
+        out.assign(buffer_.get(), buffer_.get() + n);
+        return true;
+    }
+
+private:
+    libdeflate_compressor* compressor_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+};
+
+/// Compressors kept between images and saves: each holds large match
+/// tables, which fresh memory would fault in again for every image.
+/// Threads: any.
+class TiffSupportKeptDeflaters {
+public:
+    static std::unique_ptr<TiffSupportDeflater> take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            std::vector<std::unique_ptr<TiffSupportDeflater>>& kept = list();
+            if (!kept.empty()) {
+                std::unique_ptr<TiffSupportDeflater> d = std::move(kept.back());
+                kept.pop_back();
+                return d;
+            }
+        }
+        return std::make_unique<TiffSupportDeflater>();
+    }
+
+    static void give(std::unique_ptr<TiffSupportDeflater> d) {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::vector<std::unique_ptr<TiffSupportDeflater>>& kept = list();
+        // About a third of a megabyte each: as many as a save on a machine
+        // of 16 processors uses at once are kept, more are let go.
+        if (d && kept.size() < 16)
+            kept.push_back(std::move(d));
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::unique_ptr<TiffSupportDeflater>>& list() {
+        static auto* kept = new std::vector<std::unique_ptr<TiffSupportDeflater>>();
+        return *kept;
+    }
+};
+
+/// A kept compressor for the life of one image's strips.
+class TiffSupportDeflaterLease {
+public:
+    TiffSupportDeflaterLease() : deflater_(TiffSupportKeptDeflaters::take()) {}
+    ~TiffSupportDeflaterLease() { TiffSupportKeptDeflaters::give(std::move(deflater_)); }
+    TiffSupportDeflaterLease(const TiffSupportDeflaterLease&) = delete;
+    TiffSupportDeflaterLease& operator=(const TiffSupportDeflaterLease&) = delete;
+    TiffSupportDeflater& operator*() const { return *deflater_; }
+
+private:
+    std::unique_ptr<TiffSupportDeflater> deflater_;
+};
+
 /// One thread's strip encoder: a scratch TIFF in memory with the tags of
 /// the image being written, so that libtiff makes the very bytes it would
 /// make in the file itself. The rows come already differenced as the
@@ -358,7 +505,13 @@ public:
             TIFFOpenOptionsFree(options_);
     }
 
-    bool open(const ktDocumentImage& image) {
+    /// With `here`, the strips are deflated here instead (the same bytes
+    /// when `tiffSupportDeflateHereMatches`).
+    bool open(const ktDocumentImage& image, bool here) {
+        if (here) {
+            deflater_.emplace();
+            return true;
+        }
         options_ = TIFFOpenOptionsAlloc();
         if (!options_)
             return false;
@@ -375,6 +528,8 @@ public:
     /// The bytes strip `index` is written with, for `size` bytes of file
     /// rows already differenced.
     bool encode(uint32_t index, uint8_t* rows, tmsize_t size, std::vector<uint8_t>& out) {
+        if (deflater_)
+            return (**deflater_).deflate(rows, size_t(size), out);
         if (TIFFWriteEncodedStrip(tif_, index, rows, size) < 0 || file_.failed)
             return false;
         int failed = 0;
@@ -390,14 +545,45 @@ public:
     }
 
 private:
+    std::optional<TiffSupportDeflaterLease> deflater_;
     TiffSupportScratchFile file_;
     TIFFOpenOptions* options_ = nullptr;
     TIFF* tif_ = nullptr;
 };
 
-/// How many threads encode strips: 0 one a processor, 1 the saving thread
-/// alone.
-std::atomic<int32_t> tiffSupportStripThreadSetting{0};
+/// True when a strip deflated here is the very bytes libtiff writes for
+/// it, checked once on a strip of every kind of byte run: otherwise
+/// strips are left to libtiff.
+bool tiffSupportDeflateHereMatches() {
+    static const bool matches = [] {
+        ktDocumentImage image;
+        image.width = 67;
+        image.height = 5;
+        image.pixels.resize(image.rowBytes() * size_t(image.height));
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = i < 400 ? uint8_t(0) : uint8_t((i * 37) ^ (i >> 4));
+        std::vector<uint8_t> rows(image.pixels.size()), ours, theirs;
+        tiffSupportPredictRows(image.pixels.data(), uint32_t(image.height), image.rowBytes(), 4,
+                               rows.data());
+        TiffSupportStripEncoder here, libtiff;
+        try {
+            return here.open(image, true) && libtiff.open(image, false) &&
+                   here.encode(0, rows.data(), tmsize_t(rows.size()), ours) &&
+                   libtiff.encode(0, rows.data(), tmsize_t(rows.size()), theirs) && ours == theirs;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }();
+    return matches;
+}
+
+/// Whether this save deflates its strips here.
+bool tiffSupportDeflatesHere() {
+    return tiffSupportDeflateHere.load() && tiffSupportDeflateHereMatches();
+}
+
+/// How many threads encode strips.
+ktSaveThreads::Setting tiffSupportStripThreadSetting;
 
 /// One strip of a batch.
 struct TiffSupportStripSlot {
@@ -411,14 +597,12 @@ struct TiffSupportStripSlot {
     /// null when the strip is encoded.
     const std::vector<uint8_t>* same = nullptr;
     std::vector<uint8_t> bytes;
-    /// Set once `bytes` (or `same`) may be written.
-    std::atomic<bool> ready{false};
 };
 
 /// The strips of an image being written on threads: encoded by whichever
 /// thread takes them, written into the file in order by the saving thread
 /// alone (the file's handle, the rows' source and the progress belong to
-/// it), as soon as each strip and all before it are ready.
+/// it).
 struct TiffSupportThreadedStrips {
     TIFF* tif = nullptr;
     const ktDocumentImage* image = nullptr;
@@ -426,15 +610,11 @@ struct TiffSupportThreadedStrips {
     size_t rowBytes = 0;
     uint32_t rowsPerStrip = 0;
     std::unique_ptr<TiffSupportStripSlot[]> slots;
-    uint32_t count = 0;   // slots of the batch
-    uint32_t written = 0; // slots of the batch in the file
-    std::atomic<bool> stop{false};
-    std::atomic<bool> outOfMemory{false};
-    // Per thread index: an encoder, a buffer of differenced file rows and
-    // one file row.
+    /// Strips deflated here rather than by libtiff.
+    bool here = false;
+    // Per thread index: an encoder and a buffer of differenced file rows.
     std::vector<std::unique_ptr<TiffSupportStripEncoder>> encoders;
     std::vector<std::vector<uint8_t>> fileRows;
-    std::vector<std::vector<uint8_t>> fileRow;
     /// The bytes of flat strips written so far, by value and row count.
     TiffSupportFlatStrips flat;
 };
@@ -444,84 +624,31 @@ bool tiffSupportEncodeSlot(TiffSupportThreadedStrips& s, TiffSupportStripSlot& s
     std::unique_ptr<TiffSupportStripEncoder>& encoder = s.encoders[size_t(threadIndex)];
     if (!encoder) {
         encoder = std::make_unique<TiffSupportStripEncoder>();
-        if (!encoder->open(*s.image)) {
+        if (!encoder->open(*s.image, s.here)) {
             encoder.reset();
             return false;
         }
     }
-    const ktDocumentImage& image = *s.image;
     std::vector<uint8_t>& out = s.fileRows[size_t(threadIndex)];
-    std::vector<uint8_t>& row = s.fileRow[size_t(threadIndex)];
     out.resize(size_t(s.rowsPerStrip) * s.rowBytes);
-    row.resize(s.rowBytes);
-    // Each file row as the horizontal predictor leaves it: every byte less
-    // the byte of the pixel before it.
-    const size_t stride = size_t(image.channels);
-    for (uint32_t r = 0; r < slot.rows; ++r) {
-        const uint8_t* in = slot.block + size_t(slot.rows - 1 - r) * s.rowBytes;
-        const uint8_t* file = in;
-        if (image.channels == 4) {
-            ktFilePixels::layerRowToFile(in, row.data(), image.width,
-                                         ktFilePixels::Alpha::Associated);
-            file = row.data();
-        }
-        uint8_t* to = out.data() + size_t(r) * s.rowBytes;
-        std::memcpy(to, file, std::min(stride, s.rowBytes));
-        for (size_t i = stride; i < s.rowBytes; ++i)
-            to[i] = uint8_t(file[i] - file[i - stride]);
-    }
+    tiffSupportPredictRows(slot.block, slot.rows, s.rowBytes, s.image->channels, out.data());
     return encoder->encode(slot.index, out.data(), tmsize_t(slot.rows * s.rowBytes), slot.bytes);
 }
 
-/// Writes the ready strips that follow those written; false (and the
-/// strips stopped) on a write error or a cancel.
-bool tiffSupportWriteReadyStrips(TiffSupportThreadedStrips& s) {
+/// Writes one encoded (or copied) strip into the file; false on a write
+/// error or a cancel.
+bool tiffSupportWriteSlot(TiffSupportThreadedStrips& s, const TiffSupportStripSlot& slot) {
+    const std::vector<uint8_t>& bytes = slot.same ? *slot.same : slot.bytes;
+    if (TIFFWriteRawStrip(s.tif, slot.index, const_cast<uint8_t*>(bytes.data()),
+                          tmsize_t(bytes.size())) < 0)
+        return false;
+    if (slot.same)
+        flatStripsCopiedCount.fetch_add(1);
+    else if (slot.oneValue)
+        s.flat.keep(slot.value, slot.rows, slot.bytes);
     const uint32_t height = uint32_t(s.image->height);
-    while (s.written < s.count && !s.stop.load(std::memory_order_relaxed)) {
-        TiffSupportStripSlot& slot = s.slots[s.written];
-        if (!slot.ready.load(std::memory_order_acquire))
-            return true;
-        const std::vector<uint8_t>& bytes = slot.same ? *slot.same : slot.bytes;
-        if (TIFFWriteRawStrip(s.tif, slot.index, const_cast<uint8_t*>(bytes.data()),
-                              tmsize_t(bytes.size())) < 0)
-            break;
-        if (slot.same)
-            flatStripsCopiedCount.fetch_add(1);
-        else if (slot.oneValue)
-            s.flat.keep(slot.value, slot.rows, slot.bytes);
-        ++s.written;
-        const uint32_t done = std::min(height, (slot.index + 1) * s.rowsPerStrip);
-        if (*s.progress && !(*s.progress)(double(done) / height))
-            break;
-    }
-    if (s.written == s.count)
-        return true;
-    if (!s.stop.load(std::memory_order_relaxed))
-        s.stop.store(true);
-    return false;
-}
-
-void tiffSupportStripPart(void* data, int32_t part, int32_t threadIndex) {
-    auto& s = *static_cast<TiffSupportThreadedStrips*>(data);
-    TiffSupportStripSlot& slot = s.slots[size_t(part)];
-    // No exception may leave a part: the pool's pass would not wait for
-    // its helpers.
-    try {
-        if (!slot.ready.load(std::memory_order_relaxed)) {
-            if (!s.stop.load(std::memory_order_relaxed) &&
-                !tiffSupportEncodeSlot(s, slot, threadIndex))
-                s.stop.store(true);
-            slot.ready.store(true, std::memory_order_release);
-        }
-        // The saving thread writes what is ready after each strip it
-        // encodes, so that the file and the progress advance strip by strip.
-        if (threadIndex == 0)
-            (void)tiffSupportWriteReadyStrips(s);
-    } catch (const std::bad_alloc&) {
-        s.outOfMemory.store(true);
-        s.stop.store(true);
-        slot.ready.store(true, std::memory_order_release);
-    }
+    const uint32_t done = std::min(height, (slot.index + 1) * s.rowsPerStrip);
+    return !*s.progress || (*s.progress)(double(done) / height);
 }
 
 /// Strips of about this many bytes of rows make a batch: the rows read
@@ -531,9 +658,10 @@ constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
 /// `writeStrips` with the strips encoded by up to `threads` threads.
 bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
                                      const StripProgress& progress, const ktDocumentRows* source,
-                                     uint32_t rowsPerStrip, int32_t threads) {
+                                     uint32_t rowsPerStrip, int32_t threads, bool here) {
     TiffSupportThreadedStrips s;
     s.tif = t;
+    s.here = here;
     s.image = &image;
     s.progress = &progress;
     s.rowBytes = image.rowBytes();
@@ -547,26 +675,34 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
     s.slots.reset(new TiffSupportStripSlot[batch]);
     s.encoders.resize(size_t(threads));
     s.fileRows.resize(size_t(threads));
-    s.fileRow.resize(size_t(threads));
+    ktSaveThreads::OrderedJobs jobs(
+        [&s](uint32_t k, int32_t threadIndex) {
+            return tiffSupportEncodeSlot(s, s.slots[k], threadIndex);
+        },
+        [&s](uint32_t k) { return tiffSupportWriteSlot(s, s.slots[k]); });
     std::vector<uint8_t> fetched(source ? size_t(batch) * stripBytes : 0);
     const bool share = flatStripsShared.load();
     for (uint32_t first = 0; first < strips; first += batch) {
-        s.count = std::min(batch, strips - first);
-        s.written = 0;
-        for (uint32_t k = 0; k < s.count; ++k) {
+        const uint32_t count = std::min(batch, strips - first);
+        jobs.reset(count);
+        // The batch's rows lie together in the image: read at once (the
+        // source then walks its pages once for them all), its last strip's
+        // bottom row first.
+        const uint32_t batchTop = first * rowsPerStrip;
+        const uint32_t batchRows = std::min(count * rowsPerStrip, height - batchTop);
+        const int32_t batchBottom =
+            ktFilePixels::flipRow(int32_t(batchTop + batchRows - 1), image.height);
+        if (source && !source->readRows(batchBottom, int32_t(batchRows), fetched.data()))
+            return false;
+        for (uint32_t k = 0; k < count; ++k) {
             TiffSupportStripSlot& slot = s.slots[k];
             slot.index = first + k;
             const uint32_t top = slot.index * rowsPerStrip;
             slot.rows = std::min(rowsPerStrip, height - top);
-            const int32_t bottom = ktFilePixels::flipRow(int32_t(top + slot.rows - 1), image.height);
-            if (source) {
-                uint8_t* at = fetched.data() + size_t(k) * stripBytes;
-                if (!source->readRows(bottom, int32_t(slot.rows), at))
-                    return false;
-                slot.block = at;
-            } else {
-                slot.block = image.row(bottom);
-            }
+            const int32_t bottom =
+                ktFilePixels::flipRow(int32_t(top + slot.rows - 1), image.height);
+            slot.block = source ? fetched.data() + size_t(bottom - batchBottom) * s.rowBytes
+                                : image.row(bottom);
             slot.same = nullptr;
             slot.oneValue = share && tiffSupportIsOneValue(slot.block, s.rowBytes, slot.rows,
                                                            image.channels, slot.value);
@@ -581,29 +717,27 @@ bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
                         slot.same = &earlier.bytes;
                 }
             }
-            slot.ready.store(slot.same != nullptr, std::memory_order_relaxed);
+            if (slot.same)
+                jobs.skipEncoding(k);
         }
-        ktUtil::KeptThreadPool::background().run(threads - 1, int32_t(s.count), &tiffSupportStripPart,
-                                             &s);
-        if (s.outOfMemory.load())
-            throw std::bad_alloc();
-        if (!tiffSupportWriteReadyStrips(s))
+        if (!jobs.run(threads))
             return false;
     }
     return true;
 }
 
-int32_t tiffSupportStripThreads() {
-    const int32_t setting = tiffSupportStripThreadSetting.load();
-    // A save runs beside the UI thread, which keeps a processor of its own
-    // (it paints the window and the progress meanwhile).
-    return std::max(setting > 0 ? setting : ktUtil::KeptThreadPool::background().threadCount() - 1, 1);
-}
-
 } // namespace
 
 void setStripThreads(int32_t threads) {
-    tiffSupportStripThreadSetting.store(std::max(threads, 0));
+    tiffSupportStripThreadSetting.set(threads);
+}
+
+void deflateStripsHere(bool on) {
+    tiffSupportDeflateHere.store(on);
+}
+
+bool stripsDeflatedHere() {
+    return tiffSupportDeflatesHere();
 }
 
 void shareFlatStrips(bool on) {
@@ -621,14 +755,21 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     const size_t rowBytes = image.rowBytes();
     const uint32_t height = uint32_t(image.height);
     // Strips are encoded on threads when there are enough of them to share
-    // out (each thread's encoder costs fresh memory); each is the same
-    // bytes either way.
-    const int32_t threads = tiffSupportStripThreads();
-    if (threads > 1 && rowsPerStrip > 0 && height / rowsPerStrip >= uint32_t(threads) * 4)
-        return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads);
+    // out: two when they are deflated here (kept compressors cost nothing
+    // to start), four a thread through libtiff (each thread's encoder costs
+    // fresh memory). Each strip is the same bytes either way.
+    const bool here = tiffSupportDeflatesHere();
+    const int32_t threads = tiffSupportStripThreadSetting.threads();
+    const uint32_t strips = rowsPerStrip > 0 ? (height + rowsPerStrip - 1) / rowsPerStrip : 0;
+    if (threads > 1 && strips >= (here ? 2u : uint32_t(threads) * 4))
+        return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads,
+                                               here);
     const bool share = flatStripsShared.load();
     TiffSupportFlatStrips flat;
-    std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes);
+    std::optional<TiffSupportDeflaterLease> deflater;
+    if (here)
+        deflater.emplace();
+    std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes), bytes;
     std::vector<uint8_t> fetched(source ? strip.size() : 0);
     uint32_t index = 0;
     for (uint32_t top = 0; top < height; top += rowsPerStrip, ++index) {
@@ -643,11 +784,18 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
         uint32_t value = 0;
         const bool oneValue =
             share && tiffSupportIsOneValue(block, rowBytes, rows, image.channels, value);
-        if (const std::vector<uint8_t>* bytes = oneValue ? flat.find(value, rows) : nullptr) {
-            if (TIFFWriteRawStrip(t, index, const_cast<uint8_t*>(bytes->data()),
-                                  tmsize_t(bytes->size())) < 0)
+        if (const std::vector<uint8_t>* same = oneValue ? flat.find(value, rows) : nullptr) {
+            if (TIFFWriteRawStrip(t, index, const_cast<uint8_t*>(same->data()),
+                                  tmsize_t(same->size())) < 0)
                 return false;
             flatStripsCopiedCount.fetch_add(1);
+        } else if (here) {
+            tiffSupportPredictRows(block, rows, rowBytes, image.channels, strip.data());
+            if (!(**deflater).deflate(strip.data(), size_t(rows) * rowBytes, bytes) ||
+                TIFFWriteRawStrip(t, index, bytes.data(), tmsize_t(bytes.size())) < 0)
+                return false;
+            if (oneValue)
+                flat.keep(value, rows, bytes);
         } else {
             for (uint32_t r = 0; r < rows; ++r) {
                 const uint8_t* in = block + size_t(rows - 1 - r) * rowBytes;

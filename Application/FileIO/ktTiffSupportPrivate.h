@@ -73,6 +73,14 @@ bool setImageTags(TIFF* tif, const ktDocumentImage& image);
 /// then gives only the size and channels).
 bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& progress,
                  const ktDocumentRows* rows = nullptr);
+/// Whether `writeStrips` deflates strips itself (the default; libtiff's
+/// own Deflate of a whole strip is libdeflate, and the bytes are checked
+/// once to be libtiff's) or hands them to libtiff with the predictor;
+/// tests turn it off to compare the two files. Process-wide.
+void deflateStripsHere(bool on);
+/// True when strips are deflated here: switched on, and the check that
+/// the bytes are libtiff's passed.
+bool stripsDeflatedHere();
 /// Whether `writeStrips` copies repeated flat strips (the default) or
 /// encodes every strip; tests turn it off to compare the two files.
 /// Process-wide.

@@ -21,6 +21,25 @@
 // Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
 //
+// Both sides' Deflate is libdeflate at level 7: libtiff compresses a whole
+// strip with it, and our writer now calls it straight with the same bytes.
+// Measured (release, load 8-19 on 8 processors, so every processor was
+// taken; before and after in turns, three rounds): the layered TIFF save
+// through the stack on the saving thread alone (argument 0/1) 0.18-0.21
+// (0.17-0.22 before), ours 454-550 ms against 486-690 ms before. Of such a
+// save's samples 87% are libdeflate's own: the composite's canvas-wide
+// strips are mostly transparent, and libdeflate's matcher spends about
+// 8 ns on every byte of a run of zeros (64 KB of zeros, one strip, take
+// about 0.5 ms), so on one thread the ratio stays near 0.2 whatever else
+// is cut (the rows, the predictor and the checks for flat strips are under
+// 3%). With threads (0/0) ours took 215-480 ms against 230-565 ms before;
+// its ratio printed (0.27-0.66) was not to be trusted at that load: the
+// reference, run right after our threads, slowed from about 100 ms to
+// 130-215 ms (120-150 ms since it waits 200 ms first; at load 21-22 then,
+// ours 418-449 ms on threads, 469-537 ms on one). The whole save is about 0.5 s of processor time, so the 0.67
+// asked for (ours within 150 ms of a 100 ms reference) needs about four
+// free processors; it could not be seen here.
+//
 // Measured (release, load 10-26, so noisy; both sides hand out images in
 // new memory): the ten patches' layered TIFF open (layers alone, as the
 // program opens) 0.52-1.15 (0.0094 when the whole document with its
@@ -82,6 +101,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -110,6 +130,10 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
         const double t = secondsOf(ours);
         state.SetIterationTime(t);
         oursTotal += t;
+        // A pause first: on a loaded machine the processes our threads
+        // kept waiting run first once they stop, and would slow the
+        // reference timed right after.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         referenceTotal += secondsOf(reference);
     }
     const double n = double(state.iterations());

@@ -27,6 +27,7 @@ struct StripThreadsRestore {
     ~StripThreadsRestore() {
         ktTiffSupport::setStripThreads(0);
         ktTiffSupport::shareFlatStrips(true);
+        ktTiffSupport::deflateStripsHere(true);
     }
 };
 
@@ -87,9 +88,34 @@ private:
     ktDocumentImage picture_;
 };
 
+uint64_t stripThreadsHash(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 } // namespace
 
 TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
+    // The files libtiff writes strip after strip, pinned: the strips'
+    // Deflate streams are those of Debian's libtiff (libdeflate underneath).
+    const struct {
+        const char* name;
+        uint64_t hash;
+    } pinned[] = {
+        {"empty layers", 0x3e5512f40de36291ull},
+        {"one painted page", 0xc2d8071ec03fa199ull},
+        {"full painted layer", 0x504cee66df46bfa7ull},
+        {"masks", 0xde9e00c23e2abe93ull},
+        {"bands", 0x61aae675a89b6b7bull},
+        {"thin layers", 0xdd92b067718c22e8ull},
+        {"rich", 0x113492324a2abf93ull},
+        {"wide", 0x8f52dff548b67819ull},
+        {"tall", 0x245a326f6b714599ull},
+    };
     StripThreadsRestore restore;
     TempFolder folder("strip-threads");
     std::vector<NamedDocument> documents = flatStretchDocuments();
@@ -99,28 +125,44 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
     for (const NamedDocument& named : documents) {
         SCOPED_TRACE(named.name);
         ktString::CString error;
-        // Every strip encoded in turn on this thread, none copied.
+        // Every strip encoded in turn on this thread by libtiff, none
+        // copied.
         ktTiffSupport::setStripThreads(1);
         ktTiffSupport::shareFlatStrips(false);
+        ktTiffSupport::deflateStripsHere(false);
         const std::string plain = folder.file("plain.tif");
         ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(plain), nullptr, error))
             << error.asChar();
         ktTiffSupport::shareFlatStrips(true);
         const std::vector<uint8_t> expected = readFile(plain);
         ASSERT_FALSE(expected.empty());
+        const auto pin = std::find_if(std::begin(pinned), std::end(pinned), [&](const auto& p) {
+            return std::strcmp(p.name, named.name) == 0;
+        });
+        ASSERT_NE(pin, std::end(pinned));
+        EXPECT_EQ(stripThreadsHash(expected), pin->hash)
+            << std::hex << "0x" << stripThreadsHash(expected);
         // The composite from the picture's pixels and read as rows.
         ktLayeredDocument rows = named.document;
         rows.composite = ktDocumentImage();
         rows.compositeRows = std::make_shared<StripThreadsRows>(named.document.flatten());
         const ktLayeredDocument* forms[] = {&named.document, &rows};
-        for (const int32_t threads : {2, 8}) {
-            ktTiffSupport::setStripThreads(threads);
-            for (const ktLayeredDocument* d : forms) {
-                const std::string path = folder.file("threads.tif");
-                ASSERT_TRUE(ktLayeredTiff::write(*d, u8(path), nullptr, error)) << error.asChar();
-                EXPECT_TRUE(readFile(path) == expected)
-                    << "the files differ on " << threads << " threads"
-                    << (d == &rows ? ", the composite read as rows" : "");
+        for (const bool here : {true, false}) {
+            ktTiffSupport::deflateStripsHere(here);
+            // libtiff's whole-strip Deflate is libdeflate's: the strips are
+            // deflated here.
+            EXPECT_EQ(ktTiffSupport::stripsDeflatedHere(), here);
+            for (const int32_t threads : {1, 2, 8}) {
+                ktTiffSupport::setStripThreads(threads);
+                for (const ktLayeredDocument* d : forms) {
+                    const std::string path = folder.file("threads.tif");
+                    ASSERT_TRUE(ktLayeredTiff::write(*d, u8(path), nullptr, error))
+                        << error.asChar();
+                    EXPECT_TRUE(readFile(path) == expected)
+                        << "the files differ on " << threads << " threads, deflated "
+                        << (here ? "here" : "by libtiff")
+                        << (d == &rows ? ", the composite read as rows" : "");
+                }
             }
         }
     }
@@ -142,19 +184,19 @@ TEST(TiffStripThreads, ProgressAdvancesStripByStripAndAFalseAnswerStops) {
         ASSERT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
         uint32_t rowsPerStrip = 0;
         TIFFGetFieldDefaulted(file.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        const int32_t strips = int32_t((uint32_t(picture.height) + rowsPerStrip - 1) / rowsPerStrip);
+        const int32_t strips =
+            int32_t((uint32_t(picture.height) + rowsPerStrip - 1) / rowsPerStrip);
         ASSERT_GT(strips, 40);
         std::vector<double> seen;
-        const bool written = ktTiffSupport::writeStrips(
-            file.get(), picture, [&](double fraction) {
-                seen.push_back(fraction);
-                return int32_t(seen.size()) <= stopAt;
-            });
+        const bool written = ktTiffSupport::writeStrips(file.get(), picture, [&](double fraction) {
+            seen.push_back(fraction);
+            return int32_t(seen.size()) <= stopAt;
+        });
         EXPECT_EQ(written, stopAt >= strips);
         ASSERT_EQ(int32_t(seen.size()), std::min(stopAt + 1, strips));
         for (size_t i = 0; i < seen.size(); ++i)
-            EXPECT_DOUBLE_EQ(seen[i], std::min(1.0, double((i + 1) * rowsPerStrip) /
-                                                        double(picture.height)));
+            EXPECT_DOUBLE_EQ(
+                seen[i], std::min(1.0, double((i + 1) * rowsPerStrip) / double(picture.height)));
         // Strips after the last one reported are not in the file.
         int failed = 0;
         for (int32_t s = int32_t(seen.size()); s < strips; ++s)
@@ -196,4 +238,3 @@ TEST(TiffStripThreads, ASaveStoppedMidwayKeepsTheOldFile) {
         EXPECT_EQ(folder.list(), std::vector<std::string>({"kept.tif"}));
     }
 }
-
