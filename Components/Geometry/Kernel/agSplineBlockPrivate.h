@@ -118,6 +118,9 @@ AG_BOX* splineBlockBox(SplineBlock* block, int dim);
 /// ag_cnode_list_free with the pieces of the first node's block counted
 /// back in one step instead of one registry search each.
 void splineBlockListFree(AG_CNODE** node, int width);
+/// A node in memory (null: none) with its fields, linked between prev and
+/// next as ag_cnode_new links it; null when memory is null.
+AG_CNODE* cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t);
 /// Switches block use off (false) or on for tests; returns the old state.
 bool splineBlocksEnable(bool on);
 /// Blocks alive now (for tests).
