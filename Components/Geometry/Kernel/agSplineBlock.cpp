@@ -197,6 +197,77 @@ bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
     return nd >= b->nodes && nd < b->nodes + b->count;
 }
 
+// The pieces of b that the list through nd gives back when it goes, when
+// that list is b's node array in order with nodes of b's room past the
+// array spliced in between (as knot insertion splices them), linked both
+// ways, every point and knot record in b's room (no point before node0 of
+// the array), a knot record shared only along a run of neighbours; -1 for
+// any other list, which is then walked piece by piece. The array is read in
+// order, so that no step waits on the link it follows; only while no node
+// of it was given back.
+long splineBlockArrayListPieces(const SplineBlock* b, const AG_CNODE* nd) {
+    const int count = b->count;
+    const int first = b->m - 1;
+    if (!b->intact || b->nodes == nullptr || count < 2 || first < 0 || first + 1 >= count)
+        return -1;
+    const AG_CNODE* const s = b->nodes;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t lo = base + kSplineBlockHeader;
+    const uintptr_t last = base + b->used - sizeof(double);
+    const uintptr_t arrayEnd = reinterpret_cast<uintptr_t>(s + count);
+    const uintptr_t lastNode = base + b->used - sizeof(AG_CNODE);
+    const uintptr_t ndAt = reinterpret_cast<uintptr_t>(nd);
+    bool sawNd = ndAt >= reinterpret_cast<uintptr_t>(s) && ndAt < arrayEnd;
+    // Wrong links and points gather in `links`, addresses outside the room
+    // in the sign bit of `outside`.
+    uintptr_t links = 0, outside = 0, lastKnot = 0;
+    long pieces = 0;
+    auto takePoint = [&](const double* Pw) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(Pw);
+        outside |= (a - lo) | (last - a);
+        ++pieces;
+    };
+    auto takeKnot = [&](const double* t) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(t);
+        outside |= (a - lo) | (last - a);
+        pieces += a != lastKnot ? 1 : 0;
+        lastKnot = a;
+    };
+    // The nodes spliced in after p up to `to` (the next node of the array,
+    // or null after the last): the last of them, or p when there are none.
+    auto splicedAfter = [&](const AG_CNODE* p, const AG_CNODE* to) {
+        long guard = b->live;
+        for (const AG_CNODE* x = p->next; x != to; x = x->next) {
+            const uintptr_t a = reinterpret_cast<uintptr_t>(x);
+            if (x == nullptr || a < arrayEnd || a > lastNode || x->prev != p || x->Pw == nullptr ||
+                --guard < 0) {
+                links |= 1;
+                return p;
+            }
+            sawNd |= x == nd;
+            ++pieces;
+            takePoint(x->Pw);
+            takeKnot(x->t);
+            p = x;
+        }
+        return p;
+    };
+    const AG_CNODE* before = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const AG_CNODE* q = s + i;
+        const AG_CNODE* to = i + 1 < count ? q + 1 : nullptr;
+        links |= reinterpret_cast<uintptr_t>(q->prev) ^ reinterpret_cast<uintptr_t>(before);
+        ++pieces;
+        if (i < first)
+            links |= reinterpret_cast<uintptr_t>(q->Pw);
+        else
+            takePoint(q->Pw);
+        takeKnot(q->t);
+        before = q->next == to ? q : splicedAfter(q, to);
+    }
+    return sawNd && links == 0 && (outside >> 63) == 0 ? pieces : -1;
+}
+
 } // namespace
 
 namespace agPrivate {
@@ -438,6 +509,14 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     SplineBlock* b = splineBlockOf(*node);
     if (b == nullptr) {
         ag_cnode_list_free(node, width);
+        return;
+    }
+    // A list that holds every live piece of its block, and nothing from
+    // elsewhere, goes with the block in one step.
+    if (splineBlockArrayListPieces(b, *node) == b->live) {
+        *node = nullptr;
+        b->live = 0;
+        splineBlockRelease(b);
         return;
     }
     // The walk and the rule for shared knots are ag_cnode_list_free's and

@@ -268,6 +268,12 @@ int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
 // kSplineEvalSmallDegree, more than four coordinates, an evaluator of its
 // own). The non-rational cubic in two and three coordinates has its own.
 bool splineEvalSmall(double t, AG_SPLINE* bs, double* P, AG_CNODE* run, int& status) {
+    // The plain cubic without attributes, the usual case, decided first.
+    if (bs->m == 3 && bs->rat == 0 && bs->attr == nullptr && (bs->dim == 3 || bs->dim == 2)) {
+        status = bs->dim == 3 ? splineEvalSmallPoint<3, 3>(t, bs, P, run)
+                              : splineEvalSmallPoint<3, 2>(t, bs, P, run);
+        return true;
+    }
     if (bs->m < 1 || bs->m > kSplineEvalSmallDegree || bs->dim < 1 || bs->dim > 4 ||
         (bs->attr != nullptr && ag_spline_has_custom_eval(bs)))
         return false;
