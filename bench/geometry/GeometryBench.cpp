@@ -19,14 +19,23 @@
 //   inserted, then freed, at 256 shuffled interior parameters:
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
-// Measured (release, 3 repetitions, medians of three interleaved rounds of
-// the old and new binaries, load 38-40 on 8 processors): position 1.20-1.53
-// (0.92 before the point evaluation read the span's nodes by index; 0.89 at
-// load 9 and 0.55 before the spline blocks); copy with an inserted knot
-// 0.29-0.32 (0.12-0.16 before the one-pass copy; 0.03 before the blocks).
-// The copy still makes, links and later walks a node record per knot, with
-// its control point and knot behind pointers, where SISL copies two flat
-// arrays: about 2 ns a node each way is what is left.
+// Measured (release, 3 repetitions, medians of four interleaved rounds of
+// the old and new binaries, load 19-20 on 8 processors): position
+// 1.31-1.44 (the old binary 1.35-1.38 in the same rounds; 1.20-1.53 at load
+// 38-40, 0.55 before the spline blocks); copy with an inserted knot
+// 0.38-0.42 (the old binary 0.33-0.36; 0.12-0.16 before the one-pass copy,
+// 0.03 before the blocks). A source still laid out in its block as made is
+// copied by one pass over its nodes, two words at a time, that checks the
+// layout and moves every pointer by the distance between the blocks, plus
+// one copy of the points and knots; the copy, whose nodes are its block's
+// array with the inserted node spliced in, is freed by one read of that
+// array and the block goes whole. What is left, about 1.3 us beside SISL's
+// 0.5 us: the copy and the free still write and read a 32-byte node
+// record per knot beside the points and knots (about twice the bytes SISL
+// copies, some 20 instructions a node each way, about 0.8 us together),
+// and the insertion (about 0.4 us) spends more than half of its time
+// classifying the copy's form first: the small-box test and both end
+// points evaluated through the generic entries.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"

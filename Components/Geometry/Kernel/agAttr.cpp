@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
 #include <cstring>
@@ -366,8 +367,9 @@ void* ag_free_object(void** obp) {
     return ag_free(obp);
 }
 
-AG_CNODE* ag_cnode_new(AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t) {
-    auto* node = static_cast<AG_CNODE*>(ag_alloc(sizeof(AG_CNODE)));
+AG_CNODE* agPrivate::cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw,
+                               double* t) {
+    auto* node = static_cast<AG_CNODE*>(memory);
     if (node == nullptr)
         return nullptr;
     node->next = next;
@@ -379,6 +381,10 @@ AG_CNODE* ag_cnode_new(AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t) {
     if (prev != nullptr)
         prev->next = node;
     return node;
+}
+
+AG_CNODE* ag_cnode_new(AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t) {
+    return agPrivate::cnodeMake(ag_alloc(sizeof(AG_CNODE)), next, prev, Pw, t);
 }
 
 AG_CNODE* ag_cnode_new_point(AG_CNODE* next, AG_CNODE* prev, int dim, const double* P) {

@@ -52,18 +52,9 @@ double* knotOpsDoubles(agPrivate::SplineBlock* block, int count) {
 // ag_cnode_new with the node from the block's room, as above.
 AG_CNODE* knotOpsNode(agPrivate::SplineBlock* block, AG_CNODE* next, AG_CNODE* prev, double* Pw,
                       double* t) {
-    auto* node = static_cast<AG_CNODE*>(agPrivate::splineBlockTake(block, sizeof(AG_CNODE)));
-    if (node == nullptr)
-        return ag_cnode_new(next, prev, Pw, t);
-    node->next = next;
-    node->prev = prev;
-    node->Pw = Pw;
-    node->t = t;
-    if (next != nullptr)
-        next->prev = node;
-    if (prev != nullptr)
-        prev->next = node;
-    return node;
+    void* memory = agPrivate::splineBlockTake(block, sizeof(AG_CNODE));
+    return memory != nullptr ? agPrivate::cnodeMake(memory, next, prev, Pw, t)
+                             : ag_cnode_new(next, prev, Pw, t);
 }
 
 } // namespace

@@ -413,6 +413,17 @@ AG_SPLINE* ag_spline_dup(const AG_SPLINE* src) {
     if (bs == nullptr)
         return nullptr;
     if (block != nullptr) {
+        // A source laid out by the block constructors is copied whole.
+        if (agPrivate::splineBlockCopyList(agPrivate::splineBlockIntact(src), block, src, bs)) {
+            if (src->box != nullptr && bs->box == nullptr) {
+                bs->box = agPrivate::splineBlockBox(block, src->dim);
+                if (bs->box == nullptr)
+                    return abandon(bs);
+                ag_box_copy(src->box, bs->box, src->dim);
+            }
+            bs->node = bs->node0;
+            return bs;
+        }
         const int width = ag_spline_width(bs);
         const bool ok = width == 3   ? splineDupIntoBlock<3>(src, bs, block)
                         : width == 4 ? splineDupIntoBlock<4>(src, bs, block)

@@ -197,6 +197,77 @@ bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
     return nd >= b->nodes && nd < b->nodes + b->count;
 }
 
+// The pieces of b that the list through nd gives back when it goes, when
+// that list is b's node array in order with nodes of b's room past the
+// array spliced in between (as knot insertion splices them), linked both
+// ways, every point and knot record in b's room (no point before node0 of
+// the array), a knot record shared only along a run of neighbours; -1 for
+// any other list, which is then walked piece by piece. The array is read in
+// order, so that no step waits on the link it follows; only while no node
+// of it was given back.
+long splineBlockArrayListPieces(const SplineBlock* b, const AG_CNODE* nd) {
+    const int count = b->count;
+    const int first = b->m - 1;
+    if (!b->intact || b->nodes == nullptr || count < 2 || first < 0 || first + 1 >= count)
+        return -1;
+    const AG_CNODE* const s = b->nodes;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(b);
+    const uintptr_t lo = base + kSplineBlockHeader;
+    const uintptr_t last = base + b->used - sizeof(double);
+    const uintptr_t arrayEnd = reinterpret_cast<uintptr_t>(s + count);
+    const uintptr_t lastNode = base + b->used - sizeof(AG_CNODE);
+    const uintptr_t ndAt = reinterpret_cast<uintptr_t>(nd);
+    bool sawNd = ndAt >= reinterpret_cast<uintptr_t>(s) && ndAt < arrayEnd;
+    // Wrong links and points gather in `links`, addresses outside the room
+    // in the sign bit of `outside`.
+    uintptr_t links = 0, outside = 0, lastKnot = 0;
+    long pieces = 0;
+    auto takePoint = [&](const double* Pw) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(Pw);
+        outside |= (a - lo) | (last - a);
+        ++pieces;
+    };
+    auto takeKnot = [&](const double* t) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(t);
+        outside |= (a - lo) | (last - a);
+        pieces += a != lastKnot ? 1 : 0;
+        lastKnot = a;
+    };
+    // The nodes spliced in after p up to `to` (the next node of the array,
+    // or null after the last): the last of them, or p when there are none.
+    auto splicedAfter = [&](const AG_CNODE* p, const AG_CNODE* to) {
+        long guard = b->live;
+        for (const AG_CNODE* x = p->next; x != to; x = x->next) {
+            const uintptr_t a = reinterpret_cast<uintptr_t>(x);
+            if (x == nullptr || a < arrayEnd || a > lastNode || x->prev != p || x->Pw == nullptr ||
+                --guard < 0) {
+                links |= 1;
+                return p;
+            }
+            sawNd |= x == nd;
+            ++pieces;
+            takePoint(x->Pw);
+            takeKnot(x->t);
+            p = x;
+        }
+        return p;
+    };
+    const AG_CNODE* before = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const AG_CNODE* q = s + i;
+        const AG_CNODE* to = i + 1 < count ? q + 1 : nullptr;
+        links |= reinterpret_cast<uintptr_t>(q->prev) ^ reinterpret_cast<uintptr_t>(before);
+        ++pieces;
+        if (i < first)
+            links |= reinterpret_cast<uintptr_t>(q->Pw);
+        else
+            takePoint(q->Pw);
+        takeKnot(q->t);
+        before = q->next == to ? q : splicedAfter(q, to);
+    }
+    return sawNd && links == 0 && (outside >> 63) == 0 ? pieces : -1;
+}
+
 } // namespace
 
 namespace agPrivate {
@@ -295,6 +366,125 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
     return b;
 }
 
+// Two machine words, added, subtracted and or-ed lane by lane (two lanes
+// of one vector register where the processor has them).
+using SplineBlockWords = uintptr_t __attribute__((vector_size(2 * sizeof(uintptr_t))));
+
+bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
+                         AG_SPLINE* copy) {
+    const int count = to != nullptr ? to->count : 0;
+    const int first = to != nullptr ? to->m - 1 : 0; // node0's index
+    if (from == nullptr || to == nullptr || from->bytes != to->bytes || from->count != count ||
+        count < 2 || first < 0 || first >= count ||
+        to->used != kSplineBlockHeader + static_cast<size_t>(count) * sizeof(AG_CNODE) ||
+        from->used < to->used ||
+        from->nodes != reinterpret_cast<const AG_CNODE*>(reinterpret_cast<const char*>(from) +
+                                                         kSplineBlockHeader))
+        return false;
+    const char* const fromBase = reinterpret_cast<const char*>(from);
+    char* const toBase = reinterpret_cast<char*>(to);
+    const size_t room = from->used - kSplineBlockHeader;
+#ifdef AG_SPLINE_BLOCK_ASAN
+    // A piece given back is poisoned: its bytes are not to be read.
+    if (__asan_region_is_poisoned(const_cast<char*>(fromBase) + kSplineBlockHeader, room) !=
+        nullptr)
+        return false;
+#endif
+    // Every link, point and knot record moves by the distance between the
+    // blocks. The source must be laid out as the block constructors lay it:
+    // the nodes linked in array order, each with a knot record of from's
+    // handed-out room (one piece per run of nodes sharing it), a control
+    // point of the room from node0 on and none before. The checks gather
+    // without branches, in the sign bit of `outside` (an address below the
+    // room or past its last double) and in `links` (a link that is not to
+    // the neighbour in the array, a point before node0); the loads of a
+    // node come before the stores of its copy.
+    const uintptr_t shift =
+        reinterpret_cast<uintptr_t>(toBase) - reinterpret_cast<uintptr_t>(fromBase);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(fromBase) + kSplineBlockHeader;
+    const uintptr_t last = lo + room - sizeof(double);
+    const AG_CNODE* const s = from->nodes;
+    AG_CNODE* const d = to->nodes;
+    const uintptr_t self0 = reinterpret_cast<uintptr_t>(s);
+    constexpr uintptr_t step = sizeof(AG_CNODE);
+    uintptr_t outside = 0, links = 0, lastKnot = 0;
+    long knots = 0;
+    auto copyNode = [&](int i, bool point, bool hasPrev, bool hasNext) {
+        const uintptr_t self = self0 + static_cast<uintptr_t>(i) * step;
+        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next);
+        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev);
+        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        links |= (hasNext ? next - self - step : next) | (hasPrev ? self - prev - step : prev);
+        outside |= (t - lo) | (last - t);
+        if (point)
+            outside |= (Pw - lo) | (last - Pw);
+        else
+            links |= Pw;
+        knots += t != lastKnot ? 1 : 0;
+        lastKnot = t;
+        d[i].next = hasNext ? reinterpret_cast<AG_CNODE*>(next + shift) : nullptr;
+        d[i].prev = hasPrev ? reinterpret_cast<AG_CNODE*>(prev + shift) : nullptr;
+        d[i].Pw = point ? reinterpret_cast<double*>(Pw + shift) : nullptr;
+        d[i].t = reinterpret_cast<double*>(t + shift);
+    };
+    // node0 lies before the last node (count is n + 2m - 1, node0's index
+    // m - 1).
+    int i = 0;
+    for (; i < first; ++i)
+        copyNode(i, false, i > 0, true);
+    if (i == 0)
+        copyNode(i++, true, false, true);
+    // The nodes between, two words at a time: the links against the
+    // neighbours' addresses, point and knot against the room.
+    const SplineBlockWords stepWords = {step, step}, shiftWords = {shift, shift};
+    const SplineBlockWords loWords = {lo, lo}, lastWords = {last, last};
+    const uintptr_t selfI = self0 + static_cast<uintptr_t>(i) * step;
+    SplineBlockWords expected = {selfI + step, selfI - step};
+    SplineBlockWords linkWords = {0, 0}, outsideWords = {0, 0};
+    for (; i + 1 < count; ++i) {
+        SplineBlockWords ends, data;
+        std::memcpy(&ends, reinterpret_cast<const char*>(s + i), sizeof ends);
+        std::memcpy(&data, reinterpret_cast<const char*>(s + i) + sizeof ends, sizeof data);
+        linkWords |= ends - expected;
+        outsideWords |= (data - loWords) | (lastWords - data);
+        expected += stepWords;
+        ends += shiftWords;
+        data += shiftWords;
+        std::memcpy(reinterpret_cast<char*>(d + i), &ends, sizeof ends);
+        std::memcpy(reinterpret_cast<char*>(d + i) + sizeof ends, &data, sizeof data);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        knots += t != lastKnot ? 1 : 0;
+        lastKnot = t;
+    }
+    links |= linkWords[0] | linkWords[1];
+    outside |= outsideWords[0] | outsideWords[1];
+    copyNode(count - 1, true, true, false);
+    if (links != 0 || (outside >> 63) != 0)
+        return false;
+    // The points, knot records and whatever else was handed out after the
+    // nodes, in one copy.
+    const size_t nodeBytes = static_cast<size_t>(count) * sizeof(AG_CNODE);
+    std::memcpy(toBase + kSplineBlockHeader + nodeBytes, fromBase + kSplineBlockHeader + nodeBytes,
+                room - nodeBytes);
+    long pieces = (count - first) + knots;
+    // src's box goes with the rest when it lies in the room too.
+    auto inRoom = [lo, last](const void* p) {
+        return reinterpret_cast<uintptr_t>(p) - lo <= last - lo;
+    };
+    const AG_BOX* box = src->box;
+    if (box != nullptr && inRoom(box) && inRoom(box->min) && inRoom(box->max)) {
+        auto* b = reinterpret_cast<AG_BOX*>(reinterpret_cast<uintptr_t>(box) + shift);
+        b->min = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(box->min) + shift);
+        b->max = reinterpret_cast<double*>(reinterpret_cast<uintptr_t>(box->max) + shift);
+        copy->box = b;
+        pieces += 3;
+    }
+    to->used = from->used;
+    to->live += pieces;
+    return true;
+}
+
 double* splineBlockKnotApart(AG_CNODE* nd, double v) {
     return ag_cnode_set_knot(nd, v);
 }
@@ -319,6 +509,14 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     SplineBlock* b = splineBlockOf(*node);
     if (b == nullptr) {
         ag_cnode_list_free(node, width);
+        return;
+    }
+    // A list that holds every live piece of its block, and nothing from
+    // elsewhere, goes with the block in one step.
+    if (splineBlockArrayListPieces(b, *node) == b->live) {
+        *node = nullptr;
+        b->live = 0;
+        splineBlockRelease(b);
         return;
     }
     // The walk and the rule for shared knots are ag_cnode_list_free's and

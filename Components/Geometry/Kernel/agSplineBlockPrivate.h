@@ -73,6 +73,19 @@ void splineBlockGiveBackMany(SplineBlock* block, long count);
 /// The block's nodes are exactly bs's list: nothing given back, same
 /// degree and spans, node0 and noden where they were made.
 SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
+/// The pieces of src, whose list its block `from` holds as made
+/// (splineBlockIntact), copied into `to`, the fresh block of copy (same
+/// degree, spans and control-point width, nodes not filled): the handed-out
+/// room in one copy, then each link, point and knot moved by the distance
+/// between the blocks, and src's box with them when it lies in `from`
+/// (else copy->box is left as it is). The copy then reads exactly as src,
+/// sharing knot records where src does. False, with only the node array of
+/// `to` written, when src's list is not laid out as the block constructors
+/// lay it (nodes out of array order, a control point or knot record
+/// outside `from`, a point on a node before node0 or none on one after)
+/// or, under the address checker, when some piece of `from` was given back.
+bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
+                         AG_SPLINE* copy);
 /// The index of node p in block's node array, or -1 (no block, p elsewhere).
 inline int splineBlockIndexOf(const SplineBlock* block, const AG_CNODE* p) {
     if (block == nullptr || p == nullptr)
@@ -118,6 +131,9 @@ AG_BOX* splineBlockBox(SplineBlock* block, int dim);
 /// ag_cnode_list_free with the pieces of the first node's block counted
 /// back in one step instead of one registry search each.
 void splineBlockListFree(AG_CNODE** node, int width);
+/// A node in memory (null: none) with its fields, linked between prev and
+/// next as ag_cnode_new links it; null when memory is null.
+AG_CNODE* cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t);
 /// Switches block use off (false) or on for tests; returns the old state.
 bool splineBlocksEnable(bool on);
 /// Blocks alive now (for tests).

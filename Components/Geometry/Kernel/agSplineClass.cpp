@@ -162,6 +162,27 @@ private:
     AG_SPLINE* previous_;
 };
 
+// How computeBox finds the box of a spline whose box is not valid.
+enum class SplineClassBoxWay {
+    None,              ///< no box: power form, or no nodes
+    StoredCoordinates, ///< the copy being cut (see above)
+    Sampled,           ///< an evaluator of its own
+    ControlPoints,     ///< the control points' box (cut first at a non-positive weight)
+};
+
+SplineClassBoxWay splineClassBoxWay(const AG_SPLINE* bs) {
+    if (bs->ctype == AG_CTYPE_POWER || bs->ctype == AG_CTYPE_POWER01 ||
+        bs->ctype == AG_CTYPE_POWER_STD)
+        return SplineClassBoxWay::None;
+    if (bs == gCopyBeingCut)
+        return SplineClassBoxWay::StoredCoordinates;
+    if (ag_spline_has_custom_eval(bs))
+        return SplineClassBoxWay::Sampled;
+    if (bs->node0 == nullptr)
+        return SplineClassBoxWay::None;
+    return SplineClassBoxWay::ControlPoints;
+}
+
 // Box of a homogeneous spline with a non-positive weight.
 AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
     const int dim = bs->dim;
@@ -282,19 +303,18 @@ AG_BOX* computeBox(AG_SPLINE* bs) {
         if (bs->box == nullptr)
             return nullptr;
     }
-    if (bs->ctype == AG_CTYPE_POWER || bs->ctype == AG_CTYPE_POWER01 ||
-        bs->ctype == AG_CTYPE_POWER_STD)
+    switch (splineClassBoxWay(bs)) {
+    case SplineClassBoxWay::None:
         return nullptr;
-    if (bs == gCopyBeingCut) {
+    case SplineClassBoxWay::StoredCoordinates:
         storedCoordinateBox(bs);
         return ag_box_valid(bs->box) ? bs->box : nullptr;
-    }
-    if (ag_spline_has_custom_eval(bs)) {
+    case SplineClassBoxWay::Sampled:
         ag_spline_sampled_box(bs, 0, bs->box);
         return ag_box_valid(bs->box) ? bs->box : nullptr;
+    case SplineClassBoxWay::ControlPoints:
+        break;
     }
-    if (bs->node0 == nullptr)
-        return nullptr;
     const int dim = bs->dim;
     if (bs->rat == AG_RAT_HOMOGENEOUS)
         for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next)
@@ -328,12 +348,11 @@ AG_BOX* ag_spline_box(AG_SPLINE* bs) {
 int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
     constexpr int kMaxDim = 8;
     const int dim = bs->dim;
-    // The cases where computeBox would take the control points' box; each
-    // point only grows it, so once it is as long as size it stays so.
+    // Where computeBox would take the control points' box as they stand
+    // (homogeneous ones are divided by their weights first); each point
+    // only grows it, so once it is as long as size it stays so.
     if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kMaxDim && bs->rat != AG_RAT_HOMOGENEOUS &&
-        bs->ctype != AG_CTYPE_POWER && bs->ctype != AG_CTYPE_POWER01 &&
-        bs->ctype != AG_CTYPE_POWER_STD && bs != gCopyBeingCut && !ag_spline_has_custom_eval(bs) &&
-        bs->node0 != nullptr) {
+        splineClassBoxWay(bs) == SplineClassBoxWay::ControlPoints) {
         double lo[kMaxDim], hi[kMaxDim];
         bool first = true;
         int count = 0;

@@ -177,7 +177,7 @@ constexpr int kSplineEvalSmallDegree = 8;
 // array in list order: the same nodes are read by index instead of through
 // the links.
 template <int M, int D>
-int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run = nullptr) {
+int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
     const int m = M > 0 ? M : bs->m;
     const int dim = D > 0 ? D : bs->dim;
     const bool rational = D > 0 ? false : bs->rat != 0;
@@ -262,17 +262,39 @@ int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run = nul
     return status;
 }
 
+// The point of bs through the kernel above that fits it, reading the
+// span's nodes from run when given (see above): false, with nothing done,
+// when the general kernel must evaluate it (degree above
+// kSplineEvalSmallDegree, more than four coordinates, an evaluator of its
+// own). The non-rational cubic in two and three coordinates has its own.
+bool splineEvalSmall(double t, AG_SPLINE* bs, double* P, AG_CNODE* run, int& status) {
+    // The plain cubic without attributes, the usual case, decided first.
+    if (bs->m == 3 && bs->rat == 0 && bs->attr == nullptr && (bs->dim == 3 || bs->dim == 2)) {
+        status = bs->dim == 3 ? splineEvalSmallPoint<3, 3>(t, bs, P, run)
+                              : splineEvalSmallPoint<3, 2>(t, bs, P, run);
+        return true;
+    }
+    if (bs->m < 1 || bs->m > kSplineEvalSmallDegree || bs->dim < 1 || bs->dim > 4 ||
+        (bs->attr != nullptr && ag_spline_has_custom_eval(bs)))
+        return false;
+    if (bs->m == 3 && bs->rat == 0)
+        status = bs->dim == 3   ? splineEvalSmallPoint<3, 3>(t, bs, P, run)
+                 : bs->dim == 2 ? splineEvalSmallPoint<3, 2>(t, bs, P, run)
+                                : splineEvalSmallPoint<3, 0>(t, bs, P, run);
+    else
+        status = bs->m == 3 ? splineEvalSmallPoint<3, 0>(t, bs, P, run)
+                            : splineEvalSmallPoint<0, 0>(t, bs, P, run);
+    return true;
+}
+
 } // namespace
 
 namespace agPrivate {
 
 int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P) {
-    if (bs->m == 3 && bs->rat == 0 && bs->attr == nullptr) {
-        if (bs->dim == 3)
-            return splineEvalSmallPoint<3, 3>(t, bs, P, run);
-        if (bs->dim == 2)
-            return splineEvalSmallPoint<3, 2>(t, bs, P, run);
-    }
+    int status = 0;
+    if (splineEvalSmall(t, bs, P, run, status))
+        return status;
     double* out[1] = {P};
     return ag_spline_eval(t, 0, bs, out);
 }
@@ -284,15 +306,9 @@ int ag_spline_eval(double t, int nd, AG_SPLINE* bs, double** out) {
         return -4;
     if (out == nullptr)
         return -1;
-    if (nd <= 0 && bs->m >= 1 && bs->m <= kSplineEvalSmallDegree && bs->dim >= 1 && bs->dim <= 4 &&
-        !ag_spline_has_custom_eval(bs)) {
-        if (bs->m == 3 && bs->rat == 0)
-            return bs->dim == 3   ? splineEvalSmallPoint<3, 3>(t, bs, out[0])
-                   : bs->dim == 2 ? splineEvalSmallPoint<3, 2>(t, bs, out[0])
-                                  : splineEvalSmallPoint<3, 0>(t, bs, out[0]);
-        return bs->m == 3 ? splineEvalSmallPoint<3, 0>(t, bs, out[0])
-                          : splineEvalSmallPoint<0, 0>(t, bs, out[0]);
-    }
+    int status = 0;
+    if (nd <= 0 && splineEvalSmall(t, bs, out[0], nullptr, status))
+        return status;
     return agPrivate::withEvalWork(bs->m, nd, bs->dim, [&](AG_EVAL_WORK& work) {
         return ag_spline_eval_core(t, nd, bs, out, &work);
     });

@@ -271,6 +271,84 @@ TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
     }
 }
 
+// A copy reads as its source, bit for bit, whether the source still lies
+// in its block as made (the copy takes the block's room whole) or was
+// changed in place first: values, spans, box, knot records shared where the
+// source shares them; both give back their blocks.
+TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
+    struct BlockTestSource {
+        const char* name;
+        void (*prepare)(AG_SPLINE*& bs);
+    };
+    const std::vector<BlockTestSource> sources = {
+        {"as made", [](AG_SPLINE*&) {}},
+        {"with its box", [](AG_SPLINE*& bs) { ag_box_of(bs); }},
+        {"a copy made with its box",
+         [](AG_SPLINE*& bs) {
+             ag_box_of(bs);
+             AG_SPLINE* copy = ag_spline_dup(bs);
+             ag_free(&bs);
+             bs = copy;
+         }},
+        {"a control point moved out of the block",
+         [](AG_SPLINE*& bs) {
+             AG_CNODE* nd = ag_cnode_step(bs->node0, 5);
+             const int width = ag_spline_width(bs);
+             std::vector<double> P(nd->Pw, nd->Pw + width);
+             P[0] += 0.5;
+             ag_cnode_free_point(nd, width);
+             ag_cnode_set_point(nd, width, P.data());
+         }},
+        {"two knot records made one",
+         [](AG_SPLINE*& bs) {
+             // Two spans further on, where a record is its own.
+             AG_CNODE* nd = ag_cnode_step(bs->node0, bs->n / 2);
+             while (nd->next != bs->noden &&
+                    (nd->next->t == nd->t || nd->next->next->t == nd->next->t))
+                 nd = nd->next;
+             ag_knot_share_next(nd);
+         }},
+        {"a knot inserted", [](AG_SPLINE*& bs) { ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T); }},
+    };
+    auto sharing = [](AG_SPLINE* bs) {
+        std::vector<bool> shared;
+        for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
+            shared.push_back(nd->prev != nullptr && nd->t == nd->prev->t);
+        return shared;
+    };
+    auto fingerprint = [](AG_SPLINE* bs) {
+        BlockTestHash hash;
+        blockTestHashSpline(hash, bs);
+        blockTestHashBox(hash, bs);
+        return hash.h;
+    };
+    const long before = agPrivate::splineBlockCount();
+    for (const BlockTestCurve& c : blockTestCurves())
+        for (const BlockTestSource& source : sources) {
+            SCOPED_TRACE(std::string(source.name) + ", spans " + std::to_string(c.n) + ", degree " +
+                         std::to_string(c.m));
+            // The small splines of the table have no block: as made only.
+            if (c.n < 40 && &source != &sources[0])
+                continue;
+            AG_SPLINE* bs = blockTestSpline(c);
+            ASSERT_NE(bs, nullptr);
+            source.prepare(bs);
+            AG_SPLINE* copy = ag_spline_dup(bs);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(sharing(copy), sharing(bs));
+            EXPECT_EQ(fingerprint(copy), fingerprint(bs));
+            const std::vector<double> ts = blockTestParams(bs, c.seed + 11);
+            EXPECT_TRUE(blockTestSameBits(blockTestValues(copy, ts), blockTestValues(bs, ts)));
+            ag_free(&bs);
+            // Nodes of the copy given back one by one keep its block alive
+            // until the last piece goes.
+            if (c.n <= 100)
+                ag_spline_remove_knots(copy, 1e6);
+            ag_free(&copy);
+            EXPECT_EQ(agPrivate::splineBlockCount(), before);
+        }
+}
+
 // Whether a spline is too small to classify is read from as few control
 // points as decide it: the same answer as from its computed box, for tiny,
 // ordinary and collapsed splines, open and closed, boxed first or not.
