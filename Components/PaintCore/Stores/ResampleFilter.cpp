@@ -361,6 +361,8 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         std::vector<int32_t> left;
         std::vector<uint32_t> leftWeight, rightWeight;
         std::vector<double> at;
+        // Where the vector stages find each group's taps.
+        Pixel::BilinearWindowStore windows;
     };
     thread_local ColumnAxes columns;
     // Whether n positions from (u, du) give the taps and weights of the
@@ -402,6 +404,19 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         columns.rightWeight.resize(size_t(count));
         columns.at.resize(size_t(count));
     };
+    // Closes n placed columns: taps counted from the leftmost one, and the
+    // bounds and margin that the next spans are checked against.
+    const auto close = [&](int32_t count) {
+        for (int32_t& left : columns.left)
+            left -= least;
+        columns.n = count;
+        columns.lo = least;
+        columns.hi = most + 1;
+        columns.margin = std::isfinite(margin) ? margin : 0.0;
+        columns.largest = largest;
+        columns.windows.prepare({count, columns.left.data(), columns.leftWeight.data(),
+                                 columns.rightWeight.data()});
+    };
     int32_t offset = 0;
     bool sameColumns = columns.n == n && std::memcmp(&columns.u, &u, sizeof u) == 0 &&
                        std::memcmp(&columns.du, &du, sizeof du) == 0;
@@ -423,12 +438,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
             for (int32_t i = 0; i < had; ++i)
                 columns.left[size_t(i)] += least;
             place(had, n, columns.next);
-            for (int32_t& left : columns.left)
-                left -= least;
-            columns.n = n;
-            columns.hi = most + 1;
-            columns.margin = std::isfinite(margin) ? margin : 0.0;
-            columns.largest = largest;
+            close(n);
             grown = true;
         }
         // Rows are filtered across all the columns: a span taking less than
@@ -439,21 +449,16 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         offset = 0;
         columns.u = u;
         columns.du = du;
-        columns.n = n;
         resize(n);
         place(0, n, u);
-        for (int32_t& left : columns.left)
-            left -= least;
-        columns.lo = least;
-        columns.hi = most + 1;
-        columns.margin = std::isfinite(margin) ? margin : 0.0;
-        columns.largest = largest;
+        close(n);
     }
     // The rows are filtered across all the columns; the span takes its own.
     const int32_t lo = columns.lo, hi = columns.hi;
     const int32_t width = columns.n;
     const Pixel::BilinearTaps taps{width, columns.left.data(), columns.leftWeight.data(),
                                    columns.rightWeight.data()};
+    const Pixel::BilinearWindows windows = columns.windows.view();
 
     // Each source row filtered across the columns, kept while the filter's
     // source and the columns stay the same: zooming in, the rows of a pair
@@ -479,6 +484,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         bool cut = false;
         std::vector<Piece> pieces;
         std::vector<int32_t> from;
+        std::vector<Pixel::BilinearWindowStore> windows; // per piece
     };
     thread_local KeptRows kept;
     if (!sameColumns || grown || kept.serial != samplingSerial()) {
@@ -532,31 +538,62 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
             kept.pieces.push_back({i, j - i, a, reach, run >= reach});
             i = j;
         }
-        return kept.pieces.size() * 16 <= size_t(width);
+        if (kept.pieces.size() * 16 > size_t(width))
+            return false;
+        kept.windows.resize(kept.pieces.size());
+        for (size_t p = 0; p < kept.pieces.size(); ++p) {
+            const auto& piece = kept.pieces[p];
+            kept.windows[p].prepare({piece.count, kept.from.data() + piece.first,
+                                     columns.leftWeight.data() + piece.first,
+                                     columns.rightWeight.data() + piece.first});
+        }
+        return true;
+    };
+    // Asks memory for the taps of row y ahead of their use: a page's rows
+    // lie a few hundred bytes apart, too far for the processor to guess.
+    const auto askAhead = [&](int32_t y) {
+        if (!inside || y >= y1())
+            return;
+        const auto ask = [](const uint8_t* at, int32_t pixels) {
+            const int32_t bytes = pixels * 4;
+            for (int32_t b = 0; b < bytes; b += 64)
+                __builtin_prefetch(at + b);
+            __builtin_prefetch(at + bytes - 1);
+        };
+        if (sourceRunsAlikeOnEveryRow()) {
+            if (sourceRun(lo, y, count) >= count) {
+                ask(pixelAddress(lo, y), count);
+                return;
+            }
+            if (kept.cut) {
+                for (const auto& piece : kept.pieces)
+                    ask(pixelAddress(piece.x, y), piece.together ? piece.width : 1);
+                return;
+            }
+        }
+        for (int32_t x = lo; x <= hi; x += 16)
+            __builtin_prefetch(pixelAddress(x, y));
+        __builtin_prefetch(pixelAddress(hi, y));
     };
     const auto filter = [&](int32_t y, int slot) {
         kept.rows[slot].resize(size_t(width));
         uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
-        // The row filtered two rows on is asked of memory now: a page's rows
-        // lie a few hundred bytes apart, too far for the processor to guess.
-        if (inside && y + 2 < y1()) {
-            for (int32_t x = lo; x <= hi; x += 16)
-                __builtin_prefetch(pixelAddress(x, y + 2));
-            __builtin_prefetch(pixelAddress(hi, y + 2));
-        }
+        // The row filtered two rows on is asked of memory now.
+        askAhead(y + 2);
         if (inside && sourceRun(lo, y, count) >= count) {
             // The taps lie one after another in the source: read in place.
             Pixel::bilinearRowHorizontal(reinterpret_cast<const uint32_t*>(pixelAddress(lo, y)),
-                                         taps, filtered);
+                                         taps, windows, filtered);
             return;
         }
         if (inside && du > 0.0 && (kept.cut || (kept.cut = cutColumns(y)))) {
             // Pages and buffers lay out every row alike: a piece whose pixels
             // lay together on the row it was cut from does so on every row.
             const bool runsAlike = sourceRunsAlikeOnEveryRow();
-            for (const auto& piece : kept.pieces) {
+            for (size_t p = 0; p < kept.pieces.size(); ++p) {
+                const auto& piece = kept.pieces[p];
                 const uint32_t* row;
                 uint32_t pair[2];
                 if ((piece.together && runsAlike) ||
@@ -575,7 +612,8 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
                 const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
                                                taps.leftWeight + piece.first,
                                                taps.rightWeight + piece.first};
-                Pixel::bilinearRowHorizontal(row, part, filtered + piece.first);
+                Pixel::bilinearRowHorizontal(row, part, kept.windows[p].view(),
+                                             filtered + piece.first);
             }
             return;
         }
@@ -594,7 +632,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         }
         if (from <= to)
             gatherInside(from, to, y, into + (from - lo));
-        Pixel::bilinearRowHorizontal(into, taps, filtered);
+        Pixel::bilinearRowHorizontal(into, taps, windows, filtered);
     };
     const auto heldSlot = [&](int32_t y) {
         for (int slot = 0; slot < 2; ++slot)
