@@ -86,10 +86,10 @@ void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32
 /// group is taken as the last eight columns. A view of a
 /// BilinearWindowStore's arrays.
 struct BilinearWindows {
-    int32_t count = 0;             ///< the columns they were worked out for
-    int32_t groups = 0;            ///< 0 for fewer than eight columns
-    const int32_t* base = nullptr; ///< per group: its window's first pixel, -1: tap by tap
-    const uint8_t* wide = nullptr; ///< per group: 1 for a window of 16 pixels, 0 for 8
+    int32_t count = 0;              ///< the columns they were worked out for
+    int32_t groups = 0;             ///< 0 for fewer than eight columns
+    const int32_t* base = nullptr;  ///< per group: its window's first pixel, -1: tap by tap
+    const uint8_t* wide = nullptr;  ///< per group: 1 for a window of 16 pixels, 0 for 8
     const int32_t* place = nullptr; ///< per group, eight columns: the left tap's place in it
 };
 

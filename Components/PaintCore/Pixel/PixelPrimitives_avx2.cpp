@@ -146,10 +146,10 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
         // sign, which the blend reads) says which half.
         const __m256i hi = load256(from + 8);
         auto pick = [lo, hi](__m256i place) {
-            return _mm256_castps_si256(_mm256_blendv_ps(
-                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, place)),
-                _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, place)),
-                _mm256_castsi256_ps(_mm256_slli_epi32(place, 28))));
+            return _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, place)),
+                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, place)),
+                                 _mm256_castsi256_ps(_mm256_slli_epi32(place, 28))));
         };
         a = pick(placeLeft);
         b = pick(placeRight);
@@ -257,9 +257,9 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         const __m256i place = _mm256_sub_epi32(left, _mm256_set1_epi32(base));
         const __m256i placeRight = _mm256_add_epi32(place, one);
         // Every tap inside the window (the taps need not be in order).
-        const __m256i beyond = _mm256_or_si256(
-            _mm256_cmpgt_epi32(_mm256_setzero_si256(), place),
-            _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
+        const __m256i beyond =
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), place),
+                            _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
         if (!_mm256_testz_si256(beyond, beyond)) {
             bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
             return;

@@ -206,6 +206,11 @@ void ResampleFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         sample32(out + i, u, v);
 }
 
+void ResampleFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const {
+    for (int32_t k = 0; k < count; ++k)
+        sampleSpan32(spans[k].out, spans[k].n, spans[k].u, spans[k].v, spans[k].du, spans[k].dv);
+}
+
 // Nearest.
 
 NearestFilter::NearestFilter(int32_t edgeMode) : SpanSampler(NearestKind, 1, 1, edgeMode) {}
@@ -298,48 +303,85 @@ void BilinearFilter::sample32(uint32_t* out, double u, double v) const {
     *out = blend256(blend256(s00, s01, ax.fraction), blend256(s10, s11, ax.fraction), ay.fraction);
 }
 
+namespace {
+
+// Whether every pixel of a span from v in n steps of dv reads the row pair
+// and vertical weight of `ay` (v's own). A span that drifts across rows by
+// a rounding's worth (the edges of a zoom's triangles are interpolated)
+// reads one row pair all the same when its last pixel's row and fraction
+// are its first's: the positions added up step by step only move one way,
+// and so do the row and fraction they give.
+bool bilinearRowHolds(double v, double dv, int32_t n, const BilinearAxis& ay) {
+    if (dv == 0.0)
+        return true;
+    // The sum lies within a rounding per step of its exact value: when both
+    // ends of that reach give the first pixel's row and fraction, so does
+    // the sum, without adding it up.
+    const auto sameRow = [&](double at) {
+        const BilinearAxis a = bilinearAxis(at);
+        return a.index == ay.index && a.fraction == ay.fraction;
+    };
+    const double reach = v + dv * double(n - 1);
+    const double slack = double(n) * (std::fabs(v) + double(n) * std::fabs(dv)) * 0x1p-52;
+    if (std::isfinite(reach + slack) && sameRow(reach - slack) && sameRow(reach + slack))
+        return true;
+    double vLast = v;
+    for (int32_t i = 1; i < n; ++i)
+        vLast += dv;
+    return sameRow(vLast);
+}
+
+} // namespace
+
 void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
                                   double dv) const {
+    (void)sampleRun(out, n, u, v, du, dv, nullptr, 0);
+}
+
+void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const {
+    // The spans of one row laid one after another in the output, all with
+    // one step (the tiles a row of a zoom crosses) are sampled as one run
+    // when every span's own positions give the run's taps and weights.
+    bool oneRun = count >= 2;
+    int32_t total = 0;
+    const BilinearAxis ay = bilinearAxis(oneRun ? spans[0].v : 0.0);
+    for (int32_t k = 0; oneRun && k < count; ++k) {
+        const SampleSpan& span = spans[k];
+        const BilinearAxis at = bilinearAxis(span.v);
+        oneRun = span.n > 0 && span.out == spans[0].out + total &&
+                 std::memcmp(&span.du, &spans[0].du, sizeof span.du) == 0 && at.index == ay.index &&
+                 at.fraction == ay.fraction && bilinearRowHolds(span.v, span.dv, span.n, ay);
+        total += span.n;
+    }
+    if (oneRun &&
+        sampleRun(spans[0].out, total, spans[0].u, spans[0].v, spans[0].du, 0.0, spans, count))
+        return;
+    for (int32_t k = 0; k < count; ++k)
+        sampleSpan32(spans[k].out, spans[k].n, spans[k].u, spans[k].v, spans[k].du, spans[k].dv);
+}
+
+bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, double du, double dv,
+                               const SampleSpan* parts, int32_t partCount) const {
     constexpr int32_t kMaxRun = 4096;
     if (n < 8 || n > kMaxRun) {
+        if (parts)
+            return false;
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
-        return;
+        return true;
     }
     const BilinearAxis ay = bilinearAxis(v);
-    if (dv != 0.0) {
-        // A span that drifts across rows by a rounding's worth (the edges of
-        // a zoom's triangles are interpolated) reads one row pair all the
-        // same when its last pixel's row and fraction are its first's: the
-        // positions added up step by step only move one way, and so do the
-        // row and fraction they give.
-        // The sum lies within a rounding per step of its exact value: when
-        // both ends of that reach give the first pixel's row and fraction,
-        // so does the sum, without adding it up.
-        const auto sameRow = [&](double at) {
-            const BilinearAxis a = bilinearAxis(at);
-            return a.index == ay.index && a.fraction == ay.fraction;
-        };
-        const double reach = v + dv * double(n - 1);
-        const double slack = double(n) * (std::fabs(v) + double(n) * std::fabs(dv)) * 0x1p-52;
-        bool oneRow = std::isfinite(reach + slack) && sameRow(reach - slack) &&
-                      sameRow(reach + slack);
-        if (!oneRow) {
-            double vLast = v;
-            for (int32_t i = 1; i < n; ++i)
-                vLast += dv;
-            oneRow = sameRow(vLast);
-        }
-        if (!oneRow) {
-            SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
-            return;
-        }
+    if (!bilinearRowHolds(v, dv, n, ay)) {
+        SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
+        return true;
     }
     // The taps of the first and last pixel bound the rest (u moves one way);
     // a pixel of margin covers the rounding of the running sum.
     const int32_t first = bilinearAxis(u).index, last = bilinearAxis(u + du * (n - 1)).index;
     if (std::max(first, last) - std::min(first, last) + 4 > 2 * kMaxRun + 8) {
+        if (parts)
+            return false;
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
-        return;
+        return true;
     }
     // The columns' taps and weights: every row of a zoom without a turn
     // starts its spans at the same positions with the same step, so they are
@@ -370,14 +412,15 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     // most the start's difference, the steps' differences so far and two
     // roundings per step. Kept four times as far from the margin, with a
     // little more, as a guard on the rounding of the weights themselves.
-    const auto fits = [&](int32_t at0) {
-        const double start = std::fabs(u - columns.at[size_t(at0)]),
-                     step = std::fabs(du - columns.du);
+    const auto fitsSpan = [&](double pu, double pdu, int32_t pn, int32_t at0) {
+        const double start = std::fabs(pu - columns.at[size_t(at0)]),
+                     step = std::fabs(pdu - columns.du);
         const double rounding =
-            (columns.largest + start + double(n) * (std::fabs(du) + step)) * 0x1p-52;
-        const double drift = start + double(n) * (step + 2.0 * rounding);
+            (columns.largest + start + double(pn) * (std::fabs(pdu) + step)) * 0x1p-52;
+        const double drift = start + double(pn) * (step + 2.0 * rounding);
         return std::isfinite(drift) && 4.0 * drift + 1e-9 < columns.margin;
     };
+    const auto fits = [&](int32_t at0) { return fitsSpan(u, du, n, at0); };
     // Works out columns from..to - 1, their positions going on from `at`.
     double margin = 1.0, largest = 0.0;
     int32_t least = 0, most = 0;
@@ -414,8 +457,8 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         columns.hi = most + 1;
         columns.margin = std::isfinite(margin) ? margin : 0.0;
         columns.largest = largest;
-        columns.windows.prepare({count, columns.left.data(), columns.leftWeight.data(),
-                                 columns.rightWeight.data()});
+        columns.windows.prepare(
+            {count, columns.left.data(), columns.leftWeight.data(), columns.rightWeight.data()});
     };
     int32_t offset = 0;
     bool sameColumns = columns.n == n && std::memcmp(&columns.u, &u, sizeof u) == 0 &&
@@ -429,16 +472,30 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         if (offset == 0 && n > columns.n && du > 0.0 && columns.du > 0.0 && fits(0)) {
             // The same start, further out: the columns go on as they were
             // added up, so the drift rule holds for the new ones too.
+            // With room for the rows after it to grow into (a triangle's
+            // row grows by its slant on every row, and growing drops the
+            // kept rows): half as many again, short of the source's edge.
             const int32_t had = columns.n;
-            resize(n);
+            const int32_t want = std::min(kMaxRun, std::max(n, had + had / 2));
+            resize(want);
             least = columns.lo;
             most = columns.hi - 1;
             margin = columns.margin;
             largest = columns.largest;
             for (int32_t i = 0; i < had; ++i)
                 columns.left[size_t(i)] += least;
-            place(had, n, columns.next);
-            close(n);
+            place(had, want, columns.next);
+            int32_t keep = want;
+            while (keep > n && columns.left[size_t(keep - 1)] + 1 >= x1())
+                --keep;
+            if (keep < want) {
+                most = columns.left[0];
+                for (int32_t i = 1; i < keep; ++i)
+                    most = std::max(most, columns.left[size_t(i)]);
+                columns.next = columns.at[size_t(keep)];
+                resize(keep);
+            }
+            close(keep);
             grown = true;
         }
         // Rows are filtered across all the columns: a span taking less than
@@ -492,6 +549,12 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         kept.held[0] = kept.held[1] = false;
         kept.cut = false;
     }
+    // Each span the run stands for must give the run's taps and weights
+    // from its own positions (the kept rows above are of the columns as they
+    // now are).
+    for (int32_t k = 0, at0 = offset; k < partCount; at0 += parts[k].n, ++k)
+        if (!fitsSpan(parts[k].u, parts[k].du, parts[k].n, at0))
+            return false;
     // A span reaching past the source's edge takes its taps there by the
     // edge rule, as the single sample does.
     const bool inside = blockInside(lo, ay.index - 1, hi, ay.index);
@@ -653,6 +716,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     const uint32_t* top = kept.rows[topSlot].data();
     const uint32_t* bottom = kept.rows[bottomSlot].data();
     Pixel::bilinearRowsVertical(top + offset, bottom + offset, ay.fraction, n, out);
+    return true;
 }
 
 // Bicubic.

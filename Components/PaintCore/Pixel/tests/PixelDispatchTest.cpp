@@ -290,7 +290,8 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
         std::vector<int32_t> left(static_cast<size_t>(count));
         std::vector<uint32_t> leftWeight(left.size()), rightWeight(left.size());
         for (size_t k = 0; k < left.size(); ++k) {
-            left[k] = k == 0 ? rowLength - 2 : static_cast<int32_t>(rng() % uint32_t(rowLength - 1));
+            left[k] =
+                k == 0 ? rowLength - 2 : static_cast<int32_t>(rng() % uint32_t(rowLength - 1));
             const uint32_t w = k < 256 ? uint32_t(k * 37 % 256) : uint32_t(rng() % 256);
             leftWeight[k] = (256 - w) * 0x10001u;
             rightWeight[k] = w * 0x10001u;
@@ -302,7 +303,8 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
         windows.prepare(taps);
         for (bool windowed : {false, true})
             expectSameAsScalar<uint32_t>(
-                isa, start, [&](std::vector<uint32_t>& out) {
+                isa, start,
+                [&](std::vector<uint32_t>& out) {
                     if (windowed)
                         bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
                     else
@@ -313,7 +315,8 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
         const std::vector<uint32_t> bottom = PixelTest::randomPixels(rng, left.size());
         for (uint32_t wy : {0u, 1u, 77u, 128u, 254u, 255u})
             expectSameAsScalar<uint32_t>(
-                isa, start, [&](std::vector<uint32_t>& out) {
+                isa, start,
+                [&](std::vector<uint32_t>& out) {
                     bilinearRowsVertical(top.data(), bottom.data(), wy, count, out.data());
                 },
                 false);
@@ -352,10 +355,10 @@ TEST_P(PixelVariant, BilinearHorizontalStageOverZoomedColumns) {
                 windows.prepare(taps);
                 for (bool windowed : {false, true})
                     expectSameAsScalar<uint32_t>(
-                        isa, outStart, [&](std::vector<uint32_t>& out) {
+                        isa, outStart,
+                        [&](std::vector<uint32_t>& out) {
                             if (windowed)
-                                bilinearRowHorizontal(row.data(), taps, windows.view(),
-                                                      out.data());
+                                bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
                             else
                                 bilinearRowHorizontal(row.data(), taps, out.data());
                         },
