@@ -52,6 +52,23 @@
 // threads come free; none for triangles under six tiles' worth of pixels)
 // within the noise of the runs without them on this loaded machine, and
 // BM_BufferZoomSmall (600 x 600 at zoom 0.7) starts none.
+// Later (load 26-29, every processor busy; three rounds of the old and the
+// new program run in turn, before -> after, without band threads): a
+// drawing into a buffer walks each tile row row by row across its tiles
+// and hands a row's spans to the filter together, which takes them as one
+// run over one column set (each span checked to give the run's taps and
+// weights from its own positions), so a source row is filtered once per
+// tile row across the whole width instead of once per tile, and the
+// per-span set-up is paid once per row; the vector windows of a column set
+// are worked out once, not on every row. Zoom-only bilinear: 0.5
+// 0.29-0.33 -> 0.31-0.36, 0.7 0.30-0.31 -> 0.34-0.36, 1.3 0.49-0.51 ->
+// 0.62-0.72, 2 0.62-0.63 -> 0.89-0.93; BM_BufferZoomSmall 0.37-0.40 ->
+// 0.41-0.53. The time left at zoom 0.5 and 0.7 is the horizontal stage
+// (two thirds of ours at 0.5): zooming out, every output pixel needs two
+// freshly filtered source rows, so the separable form saves nothing over
+// pixman's single pass and its window picks cost more than pixman's pair
+// loads. With the band threads our time is below the one without them in
+// 11 of the 12 zoom rounds (one equal) and BM_BufferZoomSmall starts none.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

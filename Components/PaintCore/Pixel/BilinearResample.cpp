@@ -2,6 +2,7 @@
 
 #include "Components/PaintCore/Pixel/PixelDispatchPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pixel {
@@ -163,6 +164,46 @@ void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32
     activeTable().bilinearHorizontal(row, taps, out);
 }
 
+void BilinearWindowStore::prepare(const BilinearTaps& taps) {
+    const int32_t n = taps.count;
+    const int32_t groups = n < 8 ? 0 : (n + 7) / 8;
+    count_ = n;
+    base_.assign(size_t(groups), -1);
+    wide_.assign(size_t(groups), 0);
+    place_.assign(size_t(groups) * 8, 0);
+    if (groups == 0)
+        return;
+    // No window reaches past the rightmost tap of the first or last column:
+    // the row holds that pixel whatever the order of the rest.
+    const int32_t last = std::max(taps.left[0], taps.left[n - 1]) + 1;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t at = std::min(8 * g, n - 8);
+        const int32_t first = taps.left[at], end = taps.left[at + 7];
+        const int32_t low = std::min(first, end);
+        const int32_t spread = std::max(first, end) + 1 - low;
+        const int32_t window = spread < 8 ? 8 : 16;
+        const int32_t base = std::min(low, last + 1 - window);
+        if (spread >= 16 || base < 0)
+            continue;
+        // Every tap inside the window (the taps need not be in order).
+        bool fits = true;
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t place = taps.left[at + k] - base;
+            fits = fits && place >= 0 && place + 1 <= window - 1;
+            place_[size_t(8 * g + k)] = place;
+        }
+        if (!fits)
+            continue;
+        base_[size_t(g)] = base;
+        wide_[size_t(g)] = window == 16 ? 1 : 0;
+    }
+}
+
+void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps,
+                           const BilinearWindows& windows, uint32_t* out) {
+    activeTable().bilinearHorizontalWindowed(row, taps, windows, out);
+}
+
 void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
                           uint32_t* out) {
     activeTable().bilinearVertical(top, bottom, wy, n, out);
@@ -188,6 +229,11 @@ void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t*
     for (int32_t k = 0; k < taps.count; ++k)
         out[k] = bilinearResampleLerp(row[taps.left[k]], row[taps.left[k] + 1],
                                       taps.rightWeight[k] & 0xffff);
+}
+
+void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
+                                const BilinearWindows&, uint32_t* out) {
+    bilinearHorizontal(row, taps, out);
 }
 
 void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,

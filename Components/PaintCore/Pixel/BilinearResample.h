@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 /// Bilinear zoom of a rectangle of packed pixels into a caller buffer: the
 /// kernel behind the in-memory image's bilinear rendering of four-channel
@@ -77,6 +78,43 @@ struct BilinearTaps {
 /// source row once this way and mix pairs of filtered rows with
 /// bilinearRowsVertical: the same bits as sampling pixel by pixel.
 void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
+
+/// Where the vector stages find the taps of a set of columns, worked out
+/// once for columns that filter many rows: the taps of each group of eight
+/// columns that lie within 8 (or 16) source pixels are read as that window
+/// and picked out of it. Groups start every eight columns; a last partial
+/// group is taken as the last eight columns. A view of a
+/// BilinearWindowStore's arrays.
+struct BilinearWindows {
+    int32_t count = 0;              ///< the columns they were worked out for
+    int32_t groups = 0;             ///< 0 for fewer than eight columns
+    const int32_t* base = nullptr;  ///< per group: its window's first pixel, -1: tap by tap
+    const uint8_t* wide = nullptr;  ///< per group: 1 for a window of 16 pixels, 0 for 8
+    const int32_t* place = nullptr; ///< per group, eight columns: the left tap's place in it
+};
+
+/// The arrays of a set of windows, kept by the caller with its columns.
+class BilinearWindowStore {
+public:
+    /// Works out the windows of the taps. A window never reaches past the
+    /// rightmost tap that the first or last column reads, nor before the
+    /// row, so it reads only what the taps do.
+    void prepare(const BilinearTaps& taps);
+    BilinearWindows view() const {
+        return {count_, int32_t(base_.size()), base_.data(), wide_.data(), place_.data()};
+    }
+
+private:
+    int32_t count_ = 0;
+    std::vector<int32_t> base_;
+    std::vector<uint8_t> wide_;
+    std::vector<int32_t> place_;
+};
+
+/// bilinearRowHorizontal with the windows prepared for the same taps: the
+/// same bits, without working out each group's window on every row.
+void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps,
+                           const BilinearWindows& windows, uint32_t* out);
 
 /// The second stage for n pixels: per channel
 /// out[k] = (top[k] (256 - wy) + bottom[k] wy) / 256, wy in 0 .. 255.

@@ -30,6 +30,7 @@ constexpr PrimitiveTable kScalarPrimitives = {
     Scalar::addBlendColor,   Scalar::overlayBlendSpan,   Scalar::overlayBlendColor,
     Scalar::bilinearBlock,
     Scalar::bilinearHorizontal,
+    Scalar::bilinearHorizontalWindowed,
     Scalar::bilinearVertical,
 };
 

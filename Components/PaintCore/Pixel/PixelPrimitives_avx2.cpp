@@ -89,9 +89,8 @@ inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb) {
 
 /// Where each group of eight output columns finds its taps: the first source
 /// column of its window, and per column the place of the left and right tap
-/// in the window (bits 0-2: the pixel within an 8-pixel half; bit 31: the
-/// second half).
-struct BilinearWindows {
+/// in the window (0 .. window - 1).
+struct BilinearBlockWindows {
     int32_t groups;
     int32_t* base;
     uint32_t* tapLeft;
@@ -102,11 +101,10 @@ struct BilinearWindows {
 /// groups); false when some group's taps do not fit one window or the row is
 /// narrower than a window.
 bool fillBilinearWindows(const BilinearColumns& c, int32_t width, int32_t window,
-                         BilinearWindows& w) {
+                         BilinearBlockWindows& w) {
     if (width < window) {
         return false;
     }
-    auto place = [](int32_t i) { return static_cast<uint32_t>(i) | (i >= 8 ? 0x80000000u : 0u); };
     for (int32_t g = 0; g < w.groups; ++g) {
         const int32_t first = c.left[8 * g];
         const int32_t base = first < width - window ? first : width - window;
@@ -119,8 +117,8 @@ bool fillBilinearWindows(const BilinearColumns& c, int32_t width, int32_t window
             if (left < 0 || right >= window) {
                 return false;
             }
-            w.tapLeft[k] = place(left);
-            w.tapRight[k] = place(right);
+            w.tapLeft[k] = static_cast<uint32_t>(left);
+            w.tapRight[k] = static_cast<uint32_t>(right);
         }
     }
     return true;
@@ -130,40 +128,49 @@ inline __m256i load256(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
 
+/// One group of eight columns from the window of kWindow pixels at `from`:
+/// each column's left and right tap picked out of it by its place, mixed
+/// by the columns' weights into out[0 .. 7].
+template <int kWindow>
+inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i placeRight,
+                                const uint32_t* leftWeight, const uint32_t* rightWeight,
+                                uint32_t* out) {
+    const __m256i lo = load256(from);
+    __m256i a;
+    __m256i b;
+    if constexpr (kWindow == 8) {
+        a = _mm256_permutevar8x32_epi32(lo, placeLeft);
+        b = _mm256_permutevar8x32_epi32(lo, placeRight);
+    } else {
+        // The permute reads bits 0-2 of a place; bit 3 (shifted up to the
+        // sign, which the blend reads) says which half.
+        const __m256i hi = load256(from + 8);
+        auto pick = [lo, hi](__m256i place) {
+            return _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, place)),
+                                 _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, place)),
+                                 _mm256_castsi256_ps(_mm256_slli_epi32(place, 28))));
+        };
+        a = pick(placeLeft);
+        b = pick(placeRight);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        lerpChannels256(a, b, load256(leftWeight), load256(rightWeight)));
+}
+
 template <int kWindow> struct BilinearStagesAvx2 {
     const BilinearColumns* columns;
-    const BilinearWindows* windows;
+    const BilinearBlockWindows* windows;
 
     // Writes whole groups: the kept rows hold the padded columns.
     void horizontal(const uint32_t* row, uint32_t* out) const {
         const BilinearColumns& c = *columns;
-        const BilinearWindows& w = *windows;
+        const BilinearBlockWindows& w = *windows;
         for (int32_t g = 0; g < w.groups; ++g) {
             const int32_t k = 8 * g;
-            const uint32_t* from = row + w.base[g];
-            const __m256i tl = load256(w.tapLeft + k);
-            const __m256i tr = load256(w.tapRight + k);
-            const __m256i lo = load256(from);
-            __m256i a;
-            __m256i b;
-            if constexpr (kWindow == 8) {
-                a = _mm256_permutevar8x32_epi32(lo, tl);
-                b = _mm256_permutevar8x32_epi32(lo, tr);
-            } else {
-                // The permute reads bits 0-2 of each place, the blend bit 31.
-                const __m256i hi = load256(from + 8);
-                auto pick = [lo, hi](__m256i place) {
-                    return _mm256_castps_si256(_mm256_blendv_ps(
-                        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, place)),
-                        _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, place)),
-                        _mm256_castsi256_ps(place)));
-                };
-                a = pick(tl);
-                b = pick(tr);
-            }
-            _mm256_storeu_si256(
-                reinterpret_cast<__m256i*>(out + k),
-                lerpChannels256(a, b, load256(c.leftWeight + k), load256(c.rightWeight + k)));
+            bilinearWindowGroup<kWindow>(row + w.base[g], load256(w.tapLeft + k),
+                                         load256(w.tapRight + k), c.leftWeight + k,
+                                         c.rightWeight + k, out + k);
         }
     }
 
@@ -190,7 +197,7 @@ void bilinearBlockAvx2(const BilinearPlan& plan) {
         plan, 8, windowWords,
         [&](const BilinearColumns& columns, BilinearArena& arena, uint32_t* kept0,
             uint32_t* kept1) {
-            BilinearWindows windows{};
+            BilinearBlockWindows windows{};
             windows.groups = groups;
             windows.base = reinterpret_cast<int32_t*>(arena.take(static_cast<size_t>(groups)));
             windows.tapLeft = arena.take(padded);
@@ -207,6 +214,15 @@ void bilinearBlockAvx2(const BilinearPlan& plan) {
         });
 }
 
+// The 128-bit horizontal stage of a caller's columns from..from + count - 1.
+void bilinearHorizontalNarrowAvx2(const uint32_t* row, const BilinearTaps& taps, int32_t from,
+                                  int32_t count, uint32_t* out) {
+    const BilinearColumns columns{count, count, const_cast<int32_t*>(taps.left + from),
+                                  const_cast<uint32_t*>(taps.leftWeight + from),
+                                  const_cast<uint32_t*>(taps.rightWeight + from)};
+    bilinearHorizontal128(row, columns, out + from);
+}
+
 // The horizontal stage of a caller's columns, eight at a time, by the same
 // windows as the block's: a group whose taps lie within 8 (or 16) source
 // pixels loads that window and permutes each column's two taps out of it.
@@ -217,14 +233,8 @@ void bilinearBlockAvx2(const BilinearPlan& plan) {
 void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
     const int32_t n = taps.count;
     const int32_t groups = n / 8;
-    auto narrow = [&](int32_t from, int32_t count) {
-        const BilinearColumns columns{count, count, const_cast<int32_t*>(taps.left + from),
-                                      const_cast<uint32_t*>(taps.leftWeight + from),
-                                      const_cast<uint32_t*>(taps.rightWeight + from)};
-        bilinearHorizontal128(row, columns, out + from);
-    };
     if (groups == 0) {
-        narrow(0, n);
+        bilinearHorizontalNarrowAvx2(row, taps, 0, n, out);
         return;
     }
     // No window reaches past the rightmost tap of the first or last column:
@@ -232,7 +242,6 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
     const int32_t ends[2] = {taps.left[0], taps.left[n - 1]};
     const int32_t last = (ends[0] > ends[1] ? ends[0] : ends[1]) + 1;
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i seven = _mm256_set1_epi32(7);
     // Columns at .. at + 7.
     const auto group = [&](int32_t at) {
         const __m256i left = load256(taps.left + at);
@@ -242,38 +251,25 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         const int32_t window = spread < 8 ? 8 : 16;
         int32_t base = low < last + 1 - window ? low : last + 1 - window;
         if (spread >= 16 || base < 0) {
-            narrow(at, 8);
+            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
             return;
         }
         const __m256i place = _mm256_sub_epi32(left, _mm256_set1_epi32(base));
         const __m256i placeRight = _mm256_add_epi32(place, one);
         // Every tap inside the window (the taps need not be in order).
-        const __m256i beyond = _mm256_or_si256(
-            _mm256_cmpgt_epi32(_mm256_setzero_si256(), place),
-            _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
+        const __m256i beyond =
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), place),
+                            _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
         if (!_mm256_testz_si256(beyond, beyond)) {
-            narrow(at, 8);
+            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
             return;
         }
-        const __m256i lo = load256(row + base);
-        __m256i a;
-        __m256i b;
-        if (window == 8) {
-            a = _mm256_permutevar8x32_epi32(lo, place);
-            b = _mm256_permutevar8x32_epi32(lo, placeRight);
-        } else {
-            const __m256i hi = load256(row + base + 8);
-            auto pick = [lo, hi, seven](__m256i p) {
-                return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, p),
-                                          _mm256_permutevar8x32_epi32(hi, p),
-                                          _mm256_cmpgt_epi32(p, seven));
-            };
-            a = pick(place);
-            b = pick(placeRight);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
-                            lerpChannels256(a, b, load256(taps.leftWeight + at),
-                                            load256(taps.rightWeight + at)));
+        if (window == 8)
+            bilinearWindowGroup<8>(row + base, place, placeRight, taps.leftWeight + at,
+                                   taps.rightWeight + at, out + at);
+        else
+            bilinearWindowGroup<16>(row + base, place, placeRight, taps.leftWeight + at,
+                                    taps.rightWeight + at, out + at);
     };
     for (int32_t g = 0; g < groups; ++g)
         group(8 * g);
@@ -281,6 +277,34 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
     // group before come out the same again.
     if (8 * groups < n)
         group(n - 8);
+}
+
+// The same with the windows worked out beforehand for these taps.
+void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& taps,
+                                    const BilinearWindows& windows, uint32_t* out) {
+    const int32_t n = taps.count;
+    const int32_t groups = windows.groups;
+    if (groups == 0 || windows.count != n) {
+        bilinearHorizontalAvx2(row, taps, out);
+        return;
+    }
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
+        const int32_t base = windows.base[g];
+        if (base < 0) {
+            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
+            continue;
+        }
+        const __m256i place = load256(windows.place + 8 * g);
+        const __m256i placeRight = _mm256_add_epi32(place, one);
+        if (windows.wide[g])
+            bilinearWindowGroup<16>(row + base, place, placeRight, taps.leftWeight + at,
+                                    taps.rightWeight + at, out + at);
+        else
+            bilinearWindowGroup<8>(row + base, place, placeRight, taps.leftWeight + at,
+                                   taps.rightWeight + at, out + at);
+    }
 }
 
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
@@ -306,6 +330,7 @@ void installAvx2(PrimitiveTable& table) {
     table.bilinearBlock = bilinearBlockAvx2;
     table.bilinearVertical = bilinearVerticalAvx2;
     table.bilinearHorizontal = bilinearHorizontalAvx2;
+    table.bilinearHorizontalWindowed = bilinearHorizontalWindowedAvx2;
 }
 
 } // namespace Pixel

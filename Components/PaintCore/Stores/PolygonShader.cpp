@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
 #include "Components/Base/Utility/ktUtilKeptThreadPool.h"
@@ -55,6 +56,73 @@ struct SpanEdge {
         v += dv;
     }
 };
+
+// One row's span between its edges before any clipping: the pixels whose
+// centres lie from the left edge on and before the right, and the source
+// step per pixel.
+struct PolygonShaderSpanRow {
+    int32_t xs, xe;
+    double dudx, dvdx;
+
+    static PolygonShaderSpanRow between(const SpanEdge& left, const SpanEdge& right) {
+        return {firstCentreAtOrAfter(left.x), firstCentreAtOrAfter(right.x),
+                (right.u - left.u) / (right.x - left.x), (right.v - left.v) / (right.x - left.x)};
+    }
+    // The source position of pixel xs of the row.
+    void start(const SpanEdge& left, int32_t xs0, double& u, double& v) const {
+        u = left.u + (double(xs0) + 0.5 - left.x) * dudx;
+        v = left.v + (double(xs0) + 0.5 - left.x) * dvdx;
+    }
+};
+
+// Calls row(left, right, y) for every row y of the sorted triangle inside
+// rows box.y .. box.y + box.ny - 1, with the triangle's edges on the left
+// and right of the row placed at its centre (each edge started at the
+// first row drawn and stepped row by row).
+template <class Row>
+void polygonShaderWalkRows(const TexVertex s[3], const ImageBox& box, Row row) {
+    const TexVertex& top = s[0];
+    const TexVertex& mid = s[1];
+    const TexVertex& bottom = s[2];
+    int32_t yTop = firstCentreAtOrAfter(top.y);
+    int32_t yMid = firstCentreAtOrAfter(mid.y);
+    int32_t yBot = firstCentreAtOrAfter(bottom.y);
+    if (yTop < box.y) {
+        yTop = box.y;
+        if (yMid < box.y)
+            yMid = box.y;
+    }
+    const int32_t clipEnd = box.y + box.ny;
+    if (yBot > clipEnd) {
+        yBot = clipEnd;
+        if (yMid > yBot)
+            yMid = yBot;
+    }
+    if (yTop >= yBot)
+        return;
+    SpanEdge longEdge = SpanEdge::between(top, bottom, yTop);
+    SpanEdge upper = SpanEdge::between(top, mid, yTop);
+    // The short edges lie on the left when the long edge leans further
+    // right than the first short edge.
+    const bool shortLeft = longEdge.dx > upper.dx;
+    for (int32_t y = yTop; y < yMid; ++y) {
+        if (shortLeft)
+            row(upper, longEdge, y);
+        else
+            row(longEdge, upper, y);
+        upper.advance();
+        longEdge.advance();
+    }
+    SpanEdge lower = SpanEdge::between(mid, bottom, yMid);
+    for (int32_t y = yMid; y < yBot; ++y) {
+        if (shortLeft)
+            row(lower, longEdge, y);
+        else
+            row(longEdge, lower, y);
+        lower.advance();
+        longEdge.advance();
+    }
+}
 
 // Makes a run of the target's tiles filled tiles holding the target's fill.
 class FillTilesTask : public ktUtil::ThreadedTask {
@@ -454,8 +522,8 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
     // A small triangle is drawn before helpers would have woken up (six
     // tiles' worth of pixels take about a millisecond).
     constexpr double kThreadedArea = 98304.0;
-    const double area =
-        0.5 * std::fabs((s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y));
+    const double area = 0.5 * std::fabs((s[1].x - s[0].x) * (s[2].y - s[0].y) -
+                                        (s[2].x - s[0].x) * (s[1].y - s[0].y));
     if (!Wide || !threaded_ || tiles <= 4 || !(area >= kThreadedArea)) {
         drawTiles<Wide>(s, rowStart, rowEnd, colStart, colEnd);
         return;
@@ -492,78 +560,79 @@ void PolygonShader::runWorker(void* data) {
 template <bool Wide>
 void PolygonShader::drawTiles(const TexVertex s[3], int32_t firstRow, int32_t lastRow,
                               int32_t colStart, int32_t colEnd) const {
-    for (int32_t row = firstRow; row <= lastRow; ++row)
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        if constexpr (Wide)
+            if (bufferPixels_ && colEnd > colStart && rasteriseAcross(s, row, colStart, colEnd))
+                continue;
         for (int32_t col = colStart; col <= colEnd; ++col) {
             const int32_t index = row * tileCols_ + col;
             rasterise<Wide>(s, bufferPixels_ ? bufferPixels_ : tileWriters_[index].pixels(),
                             clips_[index]);
         }
+    }
 }
 
 template <bool Wide>
 void PolygonShader::rasterise(const TexVertex s[3], uint8_t* pixels, const TileClip& clip) const {
     if (!pixels)
         return;
-    const TexVertex& top = s[0];
-    const TexVertex& mid = s[1];
-    const TexVertex& bottom = s[2];
-    int32_t yTop = firstCentreAtOrAfter(top.y);
-    int32_t yMid = firstCentreAtOrAfter(mid.y);
-    int32_t yBot = firstCentreAtOrAfter(bottom.y);
-    if (yTop < clip.box.y) {
-        yTop = clip.box.y;
-        if (yMid < clip.box.y)
-            yMid = clip.box.y;
-    }
-    const int32_t clipEnd = clip.box.y + clip.box.ny;
-    if (yBot > clipEnd) {
-        yBot = clipEnd;
-        if (yMid > yBot)
-            yMid = yBot;
-    }
-    if (yTop >= yBot)
-        return;
     constexpr int32_t bpp = Wide ? 4 : 1;
     const int32_t xMin = clip.box.x, xEnd = clip.box.x + clip.box.nx;
-    auto span = [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
-        int32_t xs = firstCentreAtOrAfter(left.x);
-        int32_t xe = firstCentreAtOrAfter(right.x);
-        xs = std::max(xs, xMin);
-        xe = std::min(xe, xEnd);
-        if (xs >= xe)
-            return;
-        const double dudx = (right.u - left.u) / (right.x - left.x);
-        const double dvdx = (right.v - left.v) / (right.x - left.x);
-        const double u = left.u + (double(xs) + 0.5 - left.x) * dudx;
-        const double v = left.v + (double(xs) + 0.5 - left.x) * dvdx;
-        uint8_t* out =
-            pixels + (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * bpp;
-        if constexpr (Wide)
-            filter_->sampleSpan32(reinterpret_cast<uint32_t*>(out), xe - xs, u, v, dudx, dvdx);
-        else
-            filter_->sampleSpan8(out, xe - xs, u, v, dudx, dvdx);
-    };
+    polygonShaderWalkRows(
+        s, clip.box, [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
+            const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
+            const int32_t xs = std::max(across.xs, xMin);
+            const int32_t xe = std::min(across.xe, xEnd);
+            if (xs >= xe)
+                return;
+            double u, v;
+            across.start(left, xs, u, v);
+            uint8_t* out =
+                pixels + (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * bpp;
+            if constexpr (Wide)
+                filter_->sampleSpan32(reinterpret_cast<uint32_t*>(out), xe - xs, u, v, across.dudx,
+                                      across.dvdx);
+            else
+                filter_->sampleSpan8(out, xe - xs, u, v, across.dudx, across.dvdx);
+        });
+}
 
-    SpanEdge longEdge = SpanEdge::between(top, bottom, yTop);
-    SpanEdge upper = SpanEdge::between(top, mid, yTop);
-    // The short edges lie on the left when the long edge leans further
-    // right than the first short edge.
-    const bool shortLeft = longEdge.dx > upper.dx;
-    for (int32_t row = yTop; row < yMid; ++row) {
-        if (shortLeft)
-            span(upper, longEdge, row);
-        else
-            span(longEdge, upper, row);
-        upper.advance();
-        longEdge.advance();
+bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32_t colStart,
+                                    int32_t colEnd) const {
+    // The blocks of one tile row of a caller's buffer share their rows and
+    // their row length, so each row's edges are those every block works out
+    // for itself: they are worked out once, and the row's spans go to the
+    // filter together. The same spans with the same positions as block by
+    // block.
+    const TileClip& first = clips_[tileRow * tileCols_ + colStart];
+    for (int32_t col = colStart + 1; col <= colEnd; ++col) {
+        const TileClip& clip = clips_[tileRow * tileCols_ + col];
+        if (clip.box.y != first.box.y || clip.box.ny != first.box.ny ||
+            clip.rowLength != first.rowLength || clip.originX != first.originX ||
+            clip.originY != first.originY)
+            return false;
     }
-    SpanEdge lower = SpanEdge::between(mid, bottom, yMid);
-    for (int32_t row = yMid; row < yBot; ++row) {
-        if (shortLeft)
-            span(lower, longEdge, row);
-        else
-            span(longEdge, lower, row);
-        lower.advance();
-        longEdge.advance();
-    }
+    thread_local std::vector<ResampleFilter::SampleSpan> spans;
+    polygonShaderWalkRows(
+        s, first.box, [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
+            const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
+            spans.clear();
+            for (int32_t col = colStart; col <= colEnd; ++col) {
+                const TileClip& clip = clips_[tileRow * tileCols_ + col];
+                const int32_t xs = std::max(across.xs, clip.box.x);
+                const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
+                if (xs >= xe)
+                    continue;
+                double u, v;
+                across.start(left, xs, u, v);
+                uint8_t* out =
+                    bufferPixels_ +
+                    (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
+                spans.push_back(
+                    {reinterpret_cast<uint32_t*>(out), xe - xs, u, v, across.dudx, across.dvdx});
+            }
+            if (!spans.empty())
+                filter_->sampleSpans32(spans.data(), int32_t(spans.size()));
+        });
+    return true;
 }

@@ -206,6 +206,11 @@ void ResampleFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         sample32(out + i, u, v);
 }
 
+void ResampleFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const {
+    for (int32_t k = 0; k < count; ++k)
+        sampleSpan32(spans[k].out, spans[k].n, spans[k].u, spans[k].v, spans[k].du, spans[k].dv);
+}
+
 // Nearest.
 
 NearestFilter::NearestFilter(int32_t edgeMode) : SpanSampler(NearestKind, 1, 1, edgeMode) {}
@@ -298,48 +303,85 @@ void BilinearFilter::sample32(uint32_t* out, double u, double v) const {
     *out = blend256(blend256(s00, s01, ax.fraction), blend256(s10, s11, ax.fraction), ay.fraction);
 }
 
+namespace {
+
+// Whether every pixel of a span from v in n steps of dv reads the row pair
+// and vertical weight of `ay` (v's own). A span that drifts across rows by
+// a rounding's worth (the edges of a zoom's triangles are interpolated)
+// reads one row pair all the same when its last pixel's row and fraction
+// are its first's: the positions added up step by step only move one way,
+// and so do the row and fraction they give.
+bool bilinearRowHolds(double v, double dv, int32_t n, const BilinearAxis& ay) {
+    if (dv == 0.0)
+        return true;
+    // The sum lies within a rounding per step of its exact value: when both
+    // ends of that reach give the first pixel's row and fraction, so does
+    // the sum, without adding it up.
+    const auto sameRow = [&](double at) {
+        const BilinearAxis a = bilinearAxis(at);
+        return a.index == ay.index && a.fraction == ay.fraction;
+    };
+    const double reach = v + dv * double(n - 1);
+    const double slack = double(n) * (std::fabs(v) + double(n) * std::fabs(dv)) * 0x1p-52;
+    if (std::isfinite(reach + slack) && sameRow(reach - slack) && sameRow(reach + slack))
+        return true;
+    double vLast = v;
+    for (int32_t i = 1; i < n; ++i)
+        vLast += dv;
+    return sameRow(vLast);
+}
+
+} // namespace
+
 void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
                                   double dv) const {
+    (void)sampleRun(out, n, u, v, du, dv, nullptr, 0);
+}
+
+void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const {
+    // The spans of one row laid one after another in the output, all with
+    // one step (the tiles a row of a zoom crosses) are sampled as one run
+    // when every span's own positions give the run's taps and weights.
+    bool oneRun = count >= 2;
+    int32_t total = 0;
+    const BilinearAxis ay = bilinearAxis(oneRun ? spans[0].v : 0.0);
+    for (int32_t k = 0; oneRun && k < count; ++k) {
+        const SampleSpan& span = spans[k];
+        const BilinearAxis at = bilinearAxis(span.v);
+        oneRun = span.n > 0 && span.out == spans[0].out + total &&
+                 std::memcmp(&span.du, &spans[0].du, sizeof span.du) == 0 && at.index == ay.index &&
+                 at.fraction == ay.fraction && bilinearRowHolds(span.v, span.dv, span.n, ay);
+        total += span.n;
+    }
+    if (oneRun &&
+        sampleRun(spans[0].out, total, spans[0].u, spans[0].v, spans[0].du, 0.0, spans, count))
+        return;
+    for (int32_t k = 0; k < count; ++k)
+        sampleSpan32(spans[k].out, spans[k].n, spans[k].u, spans[k].v, spans[k].du, spans[k].dv);
+}
+
+bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, double du, double dv,
+                               const SampleSpan* parts, int32_t partCount) const {
     constexpr int32_t kMaxRun = 4096;
     if (n < 8 || n > kMaxRun) {
+        if (parts)
+            return false;
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
-        return;
+        return true;
     }
     const BilinearAxis ay = bilinearAxis(v);
-    if (dv != 0.0) {
-        // A span that drifts across rows by a rounding's worth (the edges of
-        // a zoom's triangles are interpolated) reads one row pair all the
-        // same when its last pixel's row and fraction are its first's: the
-        // positions added up step by step only move one way, and so do the
-        // row and fraction they give.
-        // The sum lies within a rounding per step of its exact value: when
-        // both ends of that reach give the first pixel's row and fraction,
-        // so does the sum, without adding it up.
-        const auto sameRow = [&](double at) {
-            const BilinearAxis a = bilinearAxis(at);
-            return a.index == ay.index && a.fraction == ay.fraction;
-        };
-        const double reach = v + dv * double(n - 1);
-        const double slack = double(n) * (std::fabs(v) + double(n) * std::fabs(dv)) * 0x1p-52;
-        bool oneRow = std::isfinite(reach + slack) && sameRow(reach - slack) &&
-                      sameRow(reach + slack);
-        if (!oneRow) {
-            double vLast = v;
-            for (int32_t i = 1; i < n; ++i)
-                vLast += dv;
-            oneRow = sameRow(vLast);
-        }
-        if (!oneRow) {
-            SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
-            return;
-        }
+    if (!bilinearRowHolds(v, dv, n, ay)) {
+        SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
+        return true;
     }
     // The taps of the first and last pixel bound the rest (u moves one way);
     // a pixel of margin covers the rounding of the running sum.
     const int32_t first = bilinearAxis(u).index, last = bilinearAxis(u + du * (n - 1)).index;
     if (std::max(first, last) - std::min(first, last) + 4 > 2 * kMaxRun + 8) {
+        if (parts)
+            return false;
         SpanSampler<BilinearFilter>::sampleSpan32(out, n, u, v, du, dv);
-        return;
+        return true;
     }
     // The columns' taps and weights: every row of a zoom without a turn
     // starts its spans at the same positions with the same step, so they are
@@ -361,6 +403,8 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         std::vector<int32_t> left;
         std::vector<uint32_t> leftWeight, rightWeight;
         std::vector<double> at;
+        // Where the vector stages find each group's taps.
+        Pixel::BilinearWindowStore windows;
     };
     thread_local ColumnAxes columns;
     // Whether n positions from (u, du) give the taps and weights of the
@@ -368,14 +412,15 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     // most the start's difference, the steps' differences so far and two
     // roundings per step. Kept four times as far from the margin, with a
     // little more, as a guard on the rounding of the weights themselves.
-    const auto fits = [&](int32_t at0) {
-        const double start = std::fabs(u - columns.at[size_t(at0)]),
-                     step = std::fabs(du - columns.du);
+    const auto fitsSpan = [&](double pu, double pdu, int32_t pn, int32_t at0) {
+        const double start = std::fabs(pu - columns.at[size_t(at0)]),
+                     step = std::fabs(pdu - columns.du);
         const double rounding =
-            (columns.largest + start + double(n) * (std::fabs(du) + step)) * 0x1p-52;
-        const double drift = start + double(n) * (step + 2.0 * rounding);
+            (columns.largest + start + double(pn) * (std::fabs(pdu) + step)) * 0x1p-52;
+        const double drift = start + double(pn) * (step + 2.0 * rounding);
         return std::isfinite(drift) && 4.0 * drift + 1e-9 < columns.margin;
     };
+    const auto fits = [&](int32_t at0) { return fitsSpan(u, du, n, at0); };
     // Works out columns from..to - 1, their positions going on from `at`.
     double margin = 1.0, largest = 0.0;
     int32_t least = 0, most = 0;
@@ -402,6 +447,19 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         columns.rightWeight.resize(size_t(count));
         columns.at.resize(size_t(count));
     };
+    // Closes n placed columns: taps counted from the leftmost one, and the
+    // bounds and margin that the next spans are checked against.
+    const auto close = [&](int32_t count) {
+        for (int32_t& left : columns.left)
+            left -= least;
+        columns.n = count;
+        columns.lo = least;
+        columns.hi = most + 1;
+        columns.margin = std::isfinite(margin) ? margin : 0.0;
+        columns.largest = largest;
+        columns.windows.prepare(
+            {count, columns.left.data(), columns.leftWeight.data(), columns.rightWeight.data()});
+    };
     int32_t offset = 0;
     bool sameColumns = columns.n == n && std::memcmp(&columns.u, &u, sizeof u) == 0 &&
                        std::memcmp(&columns.du, &du, sizeof du) == 0;
@@ -414,21 +472,30 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         if (offset == 0 && n > columns.n && du > 0.0 && columns.du > 0.0 && fits(0)) {
             // The same start, further out: the columns go on as they were
             // added up, so the drift rule holds for the new ones too.
+            // With room for the rows after it to grow into (a triangle's
+            // row grows by its slant on every row, and growing drops the
+            // kept rows): half as many again, short of the source's edge.
             const int32_t had = columns.n;
-            resize(n);
+            const int32_t want = std::min(kMaxRun, std::max(n, had + had / 2));
+            resize(want);
             least = columns.lo;
             most = columns.hi - 1;
             margin = columns.margin;
             largest = columns.largest;
             for (int32_t i = 0; i < had; ++i)
                 columns.left[size_t(i)] += least;
-            place(had, n, columns.next);
-            for (int32_t& left : columns.left)
-                left -= least;
-            columns.n = n;
-            columns.hi = most + 1;
-            columns.margin = std::isfinite(margin) ? margin : 0.0;
-            columns.largest = largest;
+            place(had, want, columns.next);
+            int32_t keep = want;
+            while (keep > n && columns.left[size_t(keep - 1)] + 1 >= x1())
+                --keep;
+            if (keep < want) {
+                most = columns.left[0];
+                for (int32_t i = 1; i < keep; ++i)
+                    most = std::max(most, columns.left[size_t(i)]);
+                columns.next = columns.at[size_t(keep)];
+                resize(keep);
+            }
+            close(keep);
             grown = true;
         }
         // Rows are filtered across all the columns: a span taking less than
@@ -439,21 +506,16 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         offset = 0;
         columns.u = u;
         columns.du = du;
-        columns.n = n;
         resize(n);
         place(0, n, u);
-        for (int32_t& left : columns.left)
-            left -= least;
-        columns.lo = least;
-        columns.hi = most + 1;
-        columns.margin = std::isfinite(margin) ? margin : 0.0;
-        columns.largest = largest;
+        close(n);
     }
     // The rows are filtered across all the columns; the span takes its own.
     const int32_t lo = columns.lo, hi = columns.hi;
     const int32_t width = columns.n;
     const Pixel::BilinearTaps taps{width, columns.left.data(), columns.leftWeight.data(),
                                    columns.rightWeight.data()};
+    const Pixel::BilinearWindows windows = columns.windows.view();
 
     // Each source row filtered across the columns, kept while the filter's
     // source and the columns stay the same: zooming in, the rows of a pair
@@ -479,6 +541,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         bool cut = false;
         std::vector<Piece> pieces;
         std::vector<int32_t> from;
+        std::vector<Pixel::BilinearWindowStore> windows; // per piece
     };
     thread_local KeptRows kept;
     if (!sameColumns || grown || kept.serial != samplingSerial()) {
@@ -486,6 +549,12 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         kept.held[0] = kept.held[1] = false;
         kept.cut = false;
     }
+    // Each span the run stands for must give the run's taps and weights
+    // from its own positions (the kept rows above are of the columns as they
+    // now are).
+    for (int32_t k = 0, at0 = offset; k < partCount; at0 += parts[k].n, ++k)
+        if (!fitsSpan(parts[k].u, parts[k].du, parts[k].n, at0))
+            return false;
     // A span reaching past the source's edge takes its taps there by the
     // edge rule, as the single sample does.
     const bool inside = blockInside(lo, ay.index - 1, hi, ay.index);
@@ -532,31 +601,62 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
             kept.pieces.push_back({i, j - i, a, reach, run >= reach});
             i = j;
         }
-        return kept.pieces.size() * 16 <= size_t(width);
+        if (kept.pieces.size() * 16 > size_t(width))
+            return false;
+        kept.windows.resize(kept.pieces.size());
+        for (size_t p = 0; p < kept.pieces.size(); ++p) {
+            const auto& piece = kept.pieces[p];
+            kept.windows[p].prepare({piece.count, kept.from.data() + piece.first,
+                                     columns.leftWeight.data() + piece.first,
+                                     columns.rightWeight.data() + piece.first});
+        }
+        return true;
+    };
+    // Asks memory for the taps of row y ahead of their use: a page's rows
+    // lie a few hundred bytes apart, too far for the processor to guess.
+    const auto askAhead = [&](int32_t y) {
+        if (!inside || y >= y1())
+            return;
+        const auto ask = [](const uint8_t* at, int32_t pixels) {
+            const int32_t bytes = pixels * 4;
+            for (int32_t b = 0; b < bytes; b += 64)
+                __builtin_prefetch(at + b);
+            __builtin_prefetch(at + bytes - 1);
+        };
+        if (sourceRunsAlikeOnEveryRow()) {
+            if (sourceRun(lo, y, count) >= count) {
+                ask(pixelAddress(lo, y), count);
+                return;
+            }
+            if (kept.cut) {
+                for (const auto& piece : kept.pieces)
+                    ask(pixelAddress(piece.x, y), piece.together ? piece.width : 1);
+                return;
+            }
+        }
+        for (int32_t x = lo; x <= hi; x += 16)
+            __builtin_prefetch(pixelAddress(x, y));
+        __builtin_prefetch(pixelAddress(hi, y));
     };
     const auto filter = [&](int32_t y, int slot) {
         kept.rows[slot].resize(size_t(width));
         uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
-        // The row filtered two rows on is asked of memory now: a page's rows
-        // lie a few hundred bytes apart, too far for the processor to guess.
-        if (inside && y + 2 < y1()) {
-            for (int32_t x = lo; x <= hi; x += 16)
-                __builtin_prefetch(pixelAddress(x, y + 2));
-            __builtin_prefetch(pixelAddress(hi, y + 2));
-        }
+        // The row filtered two rows on is asked of memory now.
+        askAhead(y + 2);
         if (inside && sourceRun(lo, y, count) >= count) {
             // The taps lie one after another in the source: read in place.
             Pixel::bilinearRowHorizontal(reinterpret_cast<const uint32_t*>(pixelAddress(lo, y)),
-                                         taps, filtered);
+                                         taps, windows, filtered);
             return;
         }
         if (inside && du > 0.0 && (kept.cut || (kept.cut = cutColumns(y)))) {
             // Pages and buffers lay out every row alike: a piece whose pixels
             // lay together on the row it was cut from does so on every row.
             const bool runsAlike = sourceRunsAlikeOnEveryRow();
-            for (const auto& piece : kept.pieces) {
+            for (size_t p = 0; p < kept.pieces.size(); ++p) {
+                const auto& piece = kept.pieces[p];
                 const uint32_t* row;
                 uint32_t pair[2];
                 if ((piece.together && runsAlike) ||
@@ -575,7 +675,8 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
                 const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
                                                taps.leftWeight + piece.first,
                                                taps.rightWeight + piece.first};
-                Pixel::bilinearRowHorizontal(row, part, filtered + piece.first);
+                Pixel::bilinearRowHorizontal(row, part, kept.windows[p].view(),
+                                             filtered + piece.first);
             }
             return;
         }
@@ -594,7 +695,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
         }
         if (from <= to)
             gatherInside(from, to, y, into + (from - lo));
-        Pixel::bilinearRowHorizontal(into, taps, filtered);
+        Pixel::bilinearRowHorizontal(into, taps, windows, filtered);
     };
     const auto heldSlot = [&](int32_t y) {
         for (int slot = 0; slot < 2; ++slot)
@@ -615,6 +716,7 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
     const uint32_t* top = kept.rows[topSlot].data();
     const uint32_t* bottom = kept.rows[bottomSlot].data();
     Pixel::bilinearRowsVertical(top + offset, bottom + offset, ay.fraction, n, out);
+    return true;
 }
 
 // Bicubic.

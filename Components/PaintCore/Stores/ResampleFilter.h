@@ -54,8 +54,7 @@ public:
     bool runsAlikeOnEveryRow() const { return reader_ == nullptr; }
 
 private:
-    static constexpr int32_t kPageShift = 7, kPageSide = 1 << kPageShift,
-                             kPageMask = kPageSide - 1;
+    static constexpr int32_t kPageShift = 7, kPageSide = 1 << kPageShift, kPageMask = kPageSide - 1;
 
     const ktTiledImage::PixelReader* reader_ = nullptr;
     const uint8_t* pixels_ = nullptr;
@@ -124,6 +123,15 @@ public:
                              double dv) const;
     virtual void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
                               double dv) const;
+    /// One span of sampleSpans32.
+    struct SampleSpan {
+        uint32_t* out;
+        int32_t n;
+        double u, v, du, dv;
+    };
+    /// sampleSpan32 of each span in turn: the spans of one row, which a
+    /// filter may sample together.
+    virtual void sampleSpans32(const SampleSpan* spans, int32_t count) const;
 
     int32_t tapsX() const { return tapsX_; }
     int32_t tapsY() const { return tapsY_; }
@@ -222,6 +230,18 @@ public:
     /// there: the same taps and arithmetic as sample32, pixel for pixel.
     void sampleSpan32(uint32_t* out, int32_t n, double u, double v, double du,
                       double dv) const override;
+    /// Spans laid one after another in the output with one step, all on
+    /// one row pair (the tiles that a row of a zoom crosses), are sampled
+    /// as one run when each span's own positions give the run's taps and
+    /// weights: the same bits as span by span.
+    void sampleSpans32(const SampleSpan* spans, int32_t count) const override;
+
+private:
+    /// sampleSpan32 over n pixels; with parts (the spans that the run
+    /// stands for, from `out` on), false, writing nothing, when the run
+    /// cannot be sampled as one.
+    bool sampleRun(uint32_t* out, int32_t n, double u, double v, double du, double dv,
+                   const SampleSpan* parts, int32_t partCount) const;
 };
 
 /// 4 x 4 taps of the Keys cubic (a = -0.75), sums in double, results

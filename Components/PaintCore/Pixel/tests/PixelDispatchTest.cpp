@@ -290,23 +290,33 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
         std::vector<int32_t> left(static_cast<size_t>(count));
         std::vector<uint32_t> leftWeight(left.size()), rightWeight(left.size());
         for (size_t k = 0; k < left.size(); ++k) {
-            left[k] = k == 0 ? rowLength - 2 : static_cast<int32_t>(rng() % uint32_t(rowLength - 1));
+            left[k] =
+                k == 0 ? rowLength - 2 : static_cast<int32_t>(rng() % uint32_t(rowLength - 1));
             const uint32_t w = k < 256 ? uint32_t(k * 37 % 256) : uint32_t(rng() % 256);
             leftWeight[k] = (256 - w) * 0x10001u;
             rightWeight[k] = w * 0x10001u;
         }
         const BilinearTaps taps{count, left.data(), leftWeight.data(), rightWeight.data()};
         const std::vector<uint32_t> start(left.size(), 0x11111111u);
-        expectSameAsScalar<uint32_t>(
-            isa, start, [&](std::vector<uint32_t>& out) {
-                bilinearRowHorizontal(row.data(), taps, out.data());
-            },
-            false);
+        // Also with the windows worked out beforehand.
+        BilinearWindowStore windows;
+        windows.prepare(taps);
+        for (bool windowed : {false, true})
+            expectSameAsScalar<uint32_t>(
+                isa, start,
+                [&](std::vector<uint32_t>& out) {
+                    if (windowed)
+                        bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
+                    else
+                        bilinearRowHorizontal(row.data(), taps, out.data());
+                },
+                false);
         const std::vector<uint32_t> top = PixelTest::randomPixels(rng, left.size());
         const std::vector<uint32_t> bottom = PixelTest::randomPixels(rng, left.size());
         for (uint32_t wy : {0u, 1u, 77u, 128u, 254u, 255u})
             expectSameAsScalar<uint32_t>(
-                isa, start, [&](std::vector<uint32_t>& out) {
+                isa, start,
+                [&](std::vector<uint32_t>& out) {
                     bilinearRowsVertical(top.data(), bottom.data(), wy, count, out.data());
                 },
                 false);
@@ -316,7 +326,8 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
 // Columns as a zoom places them: taps in order (or in reverse order, for a
 // mirrored zoom) a step apart, so that groups of them share a few source
 // pixels; the row ends at the rightmost tap read, so a window reaching past
-// it would be caught reading outside the row.
+// it would be caught reading outside the row. Windows worked out once for
+// the columns give the same bits.
 TEST_P(PixelVariant, BilinearHorizontalStageOverZoomedColumns) {
     const Isa isa = GetParam();
     std::mt19937 rng(7);
@@ -340,11 +351,18 @@ TEST_P(PixelVariant, BilinearHorizontalStageOverZoomedColumns) {
                 }
                 const BilinearTaps taps{count, left.data(), leftWeight.data(), rightWeight.data()};
                 const std::vector<uint32_t> outStart(left.size(), 0x11111111u);
-                expectSameAsScalar<uint32_t>(
-                    isa, outStart, [&](std::vector<uint32_t>& out) {
-                        bilinearRowHorizontal(row.data(), taps, out.data());
-                    },
-                    false);
+                BilinearWindowStore windows;
+                windows.prepare(taps);
+                for (bool windowed : {false, true})
+                    expectSameAsScalar<uint32_t>(
+                        isa, outStart,
+                        [&](std::vector<uint32_t>& out) {
+                            if (windowed)
+                                bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
+                            else
+                                bilinearRowHorizontal(row.data(), taps, out.data());
+                        },
+                        false);
             }
 }
 

@@ -320,7 +320,8 @@ TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
     std::vector<std::vector<uint8_t>> pageBytes(3, std::vector<uint8_t>(128 * 128 * 4, 0));
     for (int32_t y = -3; y < 6; ++y)
         for (int32_t x = -20; x < 108; ++x)
-            std::memcpy(&pageBytes[size_t((x + 148) / 128)][(size_t(y + 3) * 128 + size_t((x + 148) % 128)) * 4],
+            std::memcpy(&pageBytes[size_t((x + 148) / 128)]
+                                  [(size_t(y + 3) * 128 + size_t((x + 148) % 128)) * 4],
                         &memory.at(x, y), 4);
     const uint32_t constant = 0x80402010u;
     for (size_t k = 0; k < 128 * 128; ++k)
@@ -337,8 +338,8 @@ TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
         int32_t n;
     };
     const Span spans[] = {
-        {-10.3, 0.5, 120},       {-10.3, 2.0, 100},     {3.7, 1.0 / 1.3, 200}, {100.1, 0.7, 90},
-        {-139.0, 0.5, 60},       {250.0, 1.0, 40},      {270.2, -0.5, 80},     {-30.0, 1.0, 30},
+        {-10.3, 0.5, 120},       {-10.3, 2.0, 100},    {3.7, 1.0 / 1.3, 200}, {100.1, 0.7, 90},
+        {-139.0, 0.5, 60},       {250.0, 1.0, 40},     {270.2, -0.5, 80},     {-30.0, 1.0, 30},
         {120.0, 1.0 / 1.3, 128}, {-5.0, 3.9e-3, 4096},
     };
     for (const Source& s : sources)
@@ -419,8 +420,8 @@ TEST(ResampleFilter, BilinearSpansWhoseStartDriftsTakeTheirOwnTaps) {
     const int32_t n = 120;
     for (double u0 : {3.0, 3.0 + 1.0 / 255.0, 3.0 + 1.0 / 510.0, 10.123456789, 2.5})
         for (double du0 : {1.0 / 1.3, 0.7, 0.5, 1.0 / 255.0, 1.0})
-            for (double shift : {0.0, 1e-15, -1e-13, 1e-11, 4e-10, -1e-9, 1e-7, 3e-6, 1.0 / 700.0,
-                                 0.0, 2e-16})
+            for (double shift :
+                 {0.0, 1e-15, -1e-13, 1e-11, 4e-10, -1e-9, 1e-7, 3e-6, 1.0 / 700.0, 0.0, 2e-16})
                 for (double stepShift : {0.0, 1e-16, -1e-12, 1e-9}) {
                     const double u = u0 + shift, du = du0 + stepShift;
                     std::vector<uint32_t> row(static_cast<size_t>(n)), single(row);
@@ -428,8 +429,8 @@ TEST(ResampleFilter, BilinearSpansWhoseStartDriftsTakeTheirOwnTaps) {
                     double at = u;
                     for (int32_t i = 0; i < n; ++i, at += du)
                         f->sample32(&single[size_t(i)], at, 2.3);
-                    ASSERT_EQ(row, single) << "u " << u0 << " + " << shift << " du " << du0
-                                           << " + " << stepShift;
+                    ASSERT_EQ(row, single)
+                        << "u " << u0 << " + " << shift << " du " << du0 << " + " << stepShift;
                 }
 }
 
@@ -451,9 +452,9 @@ TEST(ResampleFilter, BilinearSpansCutByASlantedEdgeTakeTheirOwnTaps) {
         int32_t endStep;   // columns the end moves out per row
         double dv;         // row drift along a span
     };
-    const Case cases[] = {{1.0 / 1.3, 1, 0, 0.0},  {1.0 / 1.3, 0, 1, 0.0}, {0.5, 2, 0, 1e-16},
-                          {1.0 / 0.7, 0, 3, 0.0},  {2.0, 1, 0, 0.0},      {1.0 / 0.7, 1, 1, 0.0},
-                          {-1.0 / 1.3, 1, 0, 0.0}, {-0.5, 0, 2, 0.0},     {0.5, 0, 1, 3e-3},
+    const Case cases[] = {{1.0 / 1.3, 1, 0, 0.0},   {1.0 / 1.3, 0, 1, 0.0}, {0.5, 2, 0, 1e-16},
+                          {1.0 / 0.7, 0, 3, 0.0},   {2.0, 1, 0, 0.0},       {1.0 / 0.7, 1, 1, 0.0},
+                          {-1.0 / 1.3, 1, 0, 0.0},  {-0.5, 0, 2, 0.0},      {0.5, 0, 1, 3e-3},
                           {1.0 / 1.3, 0, 1, -2e-16}};
     for (const Case& c : cases)
         for (double nudge : {0.0, 1e-13, -3e-12, 1e-6}) {
@@ -480,4 +481,77 @@ TEST(ResampleFilter, BilinearSpansCutByASlantedEdgeTakeTheirOwnTaps) {
                 }
             }
         }
+}
+
+TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
+    // The spans of one row as the tiles of a zoom cut it, each start worked
+    // out for itself (off by a rounding or more from where the spans before
+    // reach), handed over together: rows that grow and shrink as a
+    // triangle's slanted edge cuts them, steps that differ from row to row
+    // by a rounding, rows that drift by a rounding or cross a row, spans of
+    // one pixel and gaps between spans. Every pixel must be what a sample
+    // of its own gives.
+    MemorySource memory(700, 40, 4);
+    std::mt19937 rng(31);
+    for (uint8_t& b : memory.bytes)
+        b = uint8_t(rng());
+    HeldFilter f(makeResampleFilter(1, ResampleFilter::EdgeOutside));
+    ASSERT_TRUE(f->begin(memory.source(), 0, 0, 700, 40));
+    struct Case {
+        double du;        // source step per pixel
+        int32_t tile;     // pixels per span (the last one of a row may be shorter)
+        int32_t grow;     // pixels the row grows by per row (negative: shrinks from the left)
+        double nudge;     // how far each span's start lies off the run's
+        double stepDrift; // the step's change per row
+        double dv;        // row drift along a span
+        int32_t gap;      // pixels left out between spans
+    };
+    const Case cases[] = {
+        {0.5, 128, 3, 0.0, 0.0, 0.0, 0},
+        {1.0 / 0.7, 128, 2, 1e-12, 1e-16, 0.0, 0},
+        {1.0 / 1.3, 128, -2, -1e-12, 0.0, 1e-17, 0},
+        {2.0, 64, 5, 3e-6, 0.0, 0.0, 0},
+        {0.5, 128, 1, 0.0, 0.0, 0.02, 0},
+        {1.0 / 1.3, 100, 4, 0.0, 0.0, 0.0, 3},
+        {0.7, 1, 0, 0.0, 0.0, 0.0, 0},
+        {1.0 / 0.7, 128, 9, 1.0 / 600.0, 0.0, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "du " << c.du << " tile " << c.tile << " grow " << c.grow << " nudge "
+                     << c.nudge << " dv " << c.dv << " gap " << c.gap);
+        int32_t first = 0, width = 200;
+        double du = c.du;
+        for (int32_t row = 0; row < 50; ++row) {
+            const double v = 1.0 + row * 0.61;
+            std::vector<uint32_t> drawn(size_t(width + 8 * c.gap) + 16, 0xEEEEEEEEu);
+            std::vector<uint32_t> single(drawn);
+            std::vector<ResampleFilter::SampleSpan> spans;
+            int32_t placed = 0, outAt = 0;
+            for (int32_t k = 0; placed < width; ++k) {
+                const int32_t n = std::min(c.tile, width - placed);
+                const int32_t x = first + placed;
+                const double u = 0.75 + double(x) * du + (k % 2 ? c.nudge : 0.0);
+                spans.push_back({drawn.data() + outAt, n, u, v + k * 1e-15, du, c.dv});
+                double at = u, atV = v + k * 1e-15;
+                for (int32_t i = 0; i < n; ++i, at += du, atV += c.dv)
+                    f->sample32(&single[size_t(outAt + i)], at, atV);
+                placed += n;
+                outAt += n + c.gap;
+            }
+            f->sampleSpans32(spans.data(), int32_t(spans.size()));
+            ASSERT_EQ(drawn, single) << "row " << row;
+            du += c.stepDrift;
+            if (c.grow >= 0) {
+                width += c.grow;
+            } else {
+                first -= c.grow;
+                width += c.grow;
+            }
+            if (width < 9 || first + width > 400) {
+                first = 0;
+                width = 200;
+            }
+        }
+    }
 }
