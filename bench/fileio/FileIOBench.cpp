@@ -451,6 +451,9 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
 /// The program's open as far as the layers: the file read for its layers
 /// and the layers put into a stack (the picture the open hands back is made
 /// from the stack afterwards, one canvas-sized image by its interface).
+/// Argument 0: the layers' strips written straight into the pages the stack
+/// takes, as the program opens; 1: each layer read into an image of its own
+/// first and copied into the stack's pages, as opens went before.
 void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
     const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
     ktString::CString error;
@@ -458,11 +461,13 @@ void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
     writeImagesWithLibtiff(plain, patchImages());
     LayerStack* stack = new LayerStack(0, nullptr);
     stack->ref();
+    const auto read =
+        state.range(0) == 0 ? &ktLayeredTiff::readLayerPages : &ktLayeredTiff::readLayers;
     compare(
         state,
         [&] {
             ktLayeredDocument back;
-            if (!ktLayeredTiff::readLayers(u8(ours), back, nullptr, error) ||
+            if (!read(u8(ours), back, nullptr, error) ||
                 !ktStackDocument::replaceLayers(*stack, back, error))
                 state.SkipWithError(error.asChar());
         },
@@ -602,7 +607,9 @@ BENCHMARK(BM_LayeredTiffSaveFromStack)
 BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(20)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

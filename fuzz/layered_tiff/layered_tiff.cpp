@@ -3,11 +3,31 @@
 // was; a document that reads keeps the limits, holds the pixels its sizes
 // say and premultiplied colour, and is written again to the same layers;
 // it goes into a layer stack whole or is refused with the stack unchanged;
-// read for its layers alone it gives the same layers and no composite.
+// read for its layers alone it gives the same layers and no composite; read
+// into pages for a stack it reads or fails just the same, and a stack made
+// from its pages holds what a stack made from its images holds.
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
 FILEIO_FUZZ_INITIALIZE()
+
+namespace {
+
+/// The layers of `d` as a stack (no view: its canvas is the document's)
+/// holds them, or an empty document when the stack refuses them.
+ktLayeredDocument layeredTiffThroughStack(const ktLayeredDocument& d) {
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    ktLayeredDocument back;
+    ktString::CString error;
+    if (ktStackDocument::replaceLayers(*stack, d, error))
+        KT_FUZZ_CHECK(ktStackDocument::fromStack(
+            *stack, ktStackDocument::canvasOf(*stack, d.width, d.height), nullptr, back, error));
+    stack->unref();
+    return back;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fileioFuzz::inputFile("input.tif", data, size);
@@ -22,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (layersRead) {
         fileioFuzz::checkDocument(layers);
         KT_FUZZ_CHECK(layers.composite.isEmpty());
+    }
+    ktLayeredDocument pages;
+    const bool pagesRead =
+        fileioFuzz::readsOrFailsCleanly(pages, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktLayeredTiff::readLayerPages(name, doc, nullptr, e);
+        });
+    KT_FUZZ_CHECK(pagesRead == layersRead);
+    if (pagesRead) {
+        const ktLayeredDocument fromImages = layeredTiffThroughStack(layers);
+        const ktLayeredDocument fromPages = layeredTiffThroughStack(pages);
+        KT_FUZZ_CHECK(fromPages.layers.size() == fromImages.layers.size());
+        fileioFuzz::checkSameLayers(fromImages, fromPages);
+        KT_FUZZ_CHECK(fromPages.composite.pixels == fromImages.composite.pixels);
     }
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {

@@ -24,6 +24,8 @@ struct LayersOnlyFormat {
     bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
     LayersOnlyReader read;
     LayersOnlyReader readLayers;
+    /// The read of the layers into pages for a stack, where the format has one.
+    LayersOnlyReader readLayerPages;
 };
 
 bool layersOnlyWriteTiff(const ktLayeredDocument& d, const ktString::IString& path,
@@ -37,8 +39,9 @@ bool layersOnlyWritePsd(const ktLayeredDocument& d, const ktString::IString& pat
 }
 
 const LayersOnlyFormat kLayersOnlyFormats[] = {
-    {"tif", &layersOnlyWriteTiff, &ktLayeredTiff::read, &ktLayeredTiff::readLayers},
-    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers},
+    {"tif", &layersOnlyWriteTiff, &ktLayeredTiff::read, &ktLayeredTiff::readLayers,
+     &ktLayeredTiff::readLayerPages},
+    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers, nullptr},
 };
 
 /// A small document of two painted layers and an empty one.
@@ -153,6 +156,15 @@ TEST(LayersOnlyRead, ACutFileIsRefusedWheneverAWholeReadRefusesIt) {
             EXPECT_EQ(layersRead, wholeRead) << "cut at " << length << " of " << bytes.size();
             if (!layersRead) {
                 EXPECT_FALSE(error.isEmpty());
+            }
+            if (format.readLayerPages) {
+                // Read into pages, the same answer in the same words.
+                ktLayeredDocument pages;
+                ktString::CString pagesError;
+                EXPECT_EQ(format.readLayerPages(u8(cut), pages, nullptr, pagesError), layersRead)
+                    << "cut at " << length;
+                EXPECT_STREQ(pagesError.asChar(), layersRead ? "" : error.asChar())
+                    << "cut at " << length;
             }
         }
     }
