@@ -29,10 +29,11 @@ bool ktDocumentPages::begin(int32_t width, int32_t height, int32_t channels,
                      width, height, limits.maxSide, static_cast<long long>(limits.maxPixels));
         return false;
     }
-    try {
-        band_.resize(size_t(width) * size_t(channels) *
-                     size_t(std::min<int32_t>(height, kSmartPageSize)));
-    } catch (const std::bad_alloc&) {
+    // Every row of the band is written before the band goes into the
+    // pages: the memory needs no clearing first.
+    band_.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(channels) *
+                                           size_t(std::min<int32_t>(height, kSmartPageSize))]);
+    if (!band_) {
         error.format("not enough memory for an image of %d x %d pixels", width, height);
         return false;
     }
@@ -50,7 +51,7 @@ bool ktDocumentPages::flushBand() {
     if (bandHigh_ <= bandLow_)
         return true;
     const int32_t y = y_ + bandLow_, rows = bandHigh_ - bandLow_;
-    const bool ok = image_->writeRegion(x_, y, 0, width_, rows, 1, band_.data(), x_, y, 0, width_,
+    const bool ok = image_->writeRegion(x_, y, 0, width_, rows, 1, band_.get(), x_, y, 0, width_,
                                         rows, 1, nullptr) == 0;
     bandHigh_ = bandLow_;
     return ok;
@@ -71,7 +72,7 @@ uint8_t* ktDocumentPages::row(int32_t r) {
         bandHigh_ = r + 1;
     }
     --nextRow_;
-    return band_.data() + size_t(r - bandLow_) * size_t(width_) * size_t(channels_);
+    return band_.get() + size_t(r - bandLow_) * size_t(width_) * size_t(channels_);
 }
 
 bool ktDocumentPages::finish(ktString::CString& error) {
@@ -86,7 +87,7 @@ bool ktDocumentPages::finish(ktString::CString& error) {
     }
     finished_ = true;
     // The band is not needed again.
-    std::vector<uint8_t>().swap(band_);
+    band_.reset();
     return true;
 }
 

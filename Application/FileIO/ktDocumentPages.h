@@ -4,7 +4,7 @@
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 struct ktDocumentImage;
 
@@ -75,7 +75,7 @@ private:
     // The rows of one page row wait here (rows from the bottom) until the
     // last of them is written: each page is then written once, whole where
     // the layer covers it.
-    std::vector<uint8_t> band_;
+    std::unique_ptr<uint8_t[]> band_;
     int32_t bandLow_ = 0;
     int32_t bandHigh_ = 0;
     int32_t nextRow_ = -1;
