@@ -1,6 +1,7 @@
 #include "Application/FileIO/ktPsdFormat.h"
 
 #include "Application/FileIO/ktDataStream.h"
+#include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
@@ -717,11 +718,14 @@ void decodeChannel(ktDataStream& in, uint16_t compression, size_t length, int32_
 }
 
 /// Straight planes (red, green, blue, alpha; grey repeated for a grey
-/// document; missing alpha opaque) into a layer-order image.
+/// document; missing alpha opaque) into layer-order rows: those of a
+/// document image, or of pages when `pages` is given (the image is then
+/// left alone).
 void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint8_t>* alpha,
-                   int32_t width, int32_t height, ktDocumentImage& image) {
+                   int32_t width, int32_t height, ktDocumentImage& image,
+                   ktDocumentPages* pages = nullptr) {
     ktString::CString error;
-    if (!image.allocate(width, height, 4, error))
+    if (pages ? !pages->begin(width, height, 4, error) : !image.allocate(width, height, 4, error))
         throw ReadError(error.asChar());
     std::vector<uint8_t> row(size_t(width) * 4);
     for (int32_t r = 0; r < height; ++r) {
@@ -732,9 +736,14 @@ void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint
             row[size_t(x) * 4 + 2] = (*colour[2])[i];
             row[size_t(x) * 4 + 3] = alpha ? (*alpha)[i] : 255;
         }
-        ktFilePixels::fileRowToLayer(row.data(), image.row(ktFilePixels::flipRow(r, height)), width,
-                                     ktFilePixels::Alpha::Straight);
+        const int32_t at = ktFilePixels::flipRow(r, height);
+        uint8_t* out = pages ? pages->row(at) : image.row(at);
+        if (!out)
+            throw std::bad_alloc();
+        ktFilePixels::fileRowToLayer(row.data(), out, width, ktFilePixels::Alpha::Straight);
     }
+    if (pages && !pages->finish(error))
+        throw std::bad_alloc();
 }
 
 struct LayerRecord {
@@ -838,7 +847,7 @@ struct Parsed {
 /// The layers of the layer section, bottom first.
 void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed& parsed,
                 ProgressTracker*& tracker, ktUtil::TaskProgress* progress,
-                std::unique_ptr<ProgressTracker>& owned) {
+                std::unique_ptr<ProgressTracker>& owned, bool intoPages) {
     const size_t sectionEnd_ = sectionEnd(in, in.readUInt32(), "layer section");
     if (sectionEnd_ == in.position())
         return;
@@ -903,7 +912,12 @@ void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed&
                     planes[c].assign(size_t(width) * height, 0);
             const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
                                                      &planes[h.mode == 3 ? 2 : 0]};
-            planesToImage(colour, have[3] ? &planes[3] : nullptr, width, height, layer.image);
+            // A layer's pixels sit at its own (0, 0); the offset places them.
+            std::shared_ptr<ktDocumentPages> pages =
+                intoPages ? std::make_shared<ktDocumentPages>(0, 0) : nullptr;
+            planesToImage(colour, have[3] ? &planes[3] : nullptr, width, height, layer.image,
+                          pages.get());
+            layer.pages = std::move(pages);
             layer.offsetX = float(r.left);
             layer.offsetY = float(h.height - r.bottom);
         }
@@ -984,8 +998,13 @@ void skipImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
         throw ReadError("the image data is shorter than its rows");
 }
 
+/// What a read gives: the picture too, or the layers alone (their pixels
+/// in document images or in pages).
+enum class PsdRead { Whole, Layers, LayerPages };
+
 void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress,
-              bool withComposite) {
+              PsdRead what) {
+    const bool withComposite = what == PsdRead::Whole;
     Parsed parsed;
     const Header h = readHeader(in);
     parsed.header = h;
@@ -998,7 +1017,7 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
 
     std::unique_ptr<ProgressTracker> owned;
     ProgressTracker* tracker = nullptr;
-    readLayers(in, h, d, parsed, tracker, progress, owned);
+    readLayers(in, h, d, parsed, tracker, progress, owned, what == PsdRead::LayerPages);
     if (!tracker) {
         owned = std::make_unique<ProgressTracker>(progress, h.width, h.height, 1, 1);
         tracker = owned.get();
@@ -1085,7 +1104,7 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
     return ktFormatSupport::readDocumentFile(
         path, document, progress, error, kDamaged,
         [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, true);
+            readBody(in, d, p, PsdRead::Whole);
         });
 }
 
@@ -1095,7 +1114,17 @@ bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
     return ktFormatSupport::readDocumentFile(
         path, document, progress, error, kDamaged,
         [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, false);
+            readBody(in, d, p, PsdRead::Layers);
+        });
+}
+
+bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
+                    ktUtil::TaskProgress* progress, ktString::CString& error) {
+    error = ktString::CString();
+    return ktFormatSupport::readDocumentFile(
+        path, document, progress, error, kDamaged,
+        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, PsdRead::LayerPages);
         });
 }
 
@@ -1106,7 +1135,7 @@ bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& documen
     return ktFormatSupport::readDocument(
         in, document, nullptr, error, kDamaged,
         [](ktDataStream& stream, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(stream, d, p, true);
+            readBody(stream, d, p, PsdRead::Whole);
         });
 }
 

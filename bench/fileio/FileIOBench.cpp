@@ -551,6 +551,23 @@ void BM_PsdSave(benchmark::State& state) {
     std::remove(ours.c_str());
 }
 
+/// The least a PSD reader does: inflate each layer channel and undo its
+/// row differences.
+std::vector<std::vector<uint8_t>> inflatePlanes(const std::vector<std::vector<uint8_t>>& packed) {
+    std::vector<std::vector<uint8_t>> planes;
+    for (const std::vector<uint8_t>& p : packed) {
+        std::vector<uint8_t>& plane = planes.emplace_back(size_t(kPatchWidth) * kPatchHeight);
+        uLongf size = uLongf(plane.size());
+        uncompress(plane.data(), &size, p.data(), uLong(p.size()));
+        for (int32_t r = 0; r < kPatchHeight; ++r) {
+            uint8_t* row = plane.data() + size_t(r) * kPatchWidth;
+            for (int32_t i = 1; i < kPatchWidth; ++i)
+                row[i] = uint8_t(row[i] + row[i - 1]);
+        }
+    }
+    return planes;
+}
+
 void BM_PsdOpen(benchmark::State& state) {
     const std::string ours = scratch("doc.psd");
     ktString::CString error;
@@ -564,22 +581,33 @@ void BM_PsdOpen(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
+        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+    std::remove(ours.c_str());
+}
+
+/// The program's PSD open as far as the layers: the file read for its
+/// layers and the layers put into a stack, beside the least a reader does
+/// (each layer channel inflated and its row differences undone). Argument
+/// 0: the layers' rows written straight into the pages the stack takes, as
+/// the program opens; 1: each layer read into an image of its own first.
+void BM_PsdOpenIntoStack(benchmark::State& state) {
+    const std::string ours = scratch("stack.psd");
+    ktString::CString error;
+    ktPsd::write(document(), u8(ours), nullptr, error);
+    const std::vector<std::vector<uint8_t>> packed = compressPlanes();
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    const auto read = state.range(0) == 0 ? &ktPsd::readLayerPages : &ktPsd::readLayers;
+    compare(
+        state,
         [&] {
-            // The least a reader does: inflate each layer channel and
-            // undo its row differences.
-            std::vector<std::vector<uint8_t>> planes;
-            for (const std::vector<uint8_t>& p : packed) {
-                std::vector<uint8_t>& plane = planes.emplace_back(size_t(kPatchWidth) * kPatchHeight);
-                uLongf size = uLongf(plane.size());
-                uncompress(plane.data(), &size, p.data(), uLong(p.size()));
-                for (int32_t r = 0; r < kPatchHeight; ++r) {
-                    uint8_t* row = plane.data() + size_t(r) * kPatchWidth;
-                    for (int32_t i = 1; i < kPatchWidth; ++i)
-                        row[i] = uint8_t(row[i] + row[i - 1]);
-                }
-            }
-            benchmark::DoNotOptimize(planes.data());
-        });
+            ktLayeredDocument back;
+            if (!read(u8(ours), back, nullptr, error) ||
+                !ktStackDocument::replaceLayers(*stack, back, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+    stack->unref();
     std::remove(ours.c_str());
 }
 
@@ -612,6 +640,12 @@ BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->Arg(1);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PsdOpenIntoStack)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Arg(0)
+    ->Arg(1);
 
 int main(int argc, char** argv) {
     // Layer pages come from the paint-core memory manager, as in the

@@ -11,24 +11,6 @@
 
 FILEIO_FUZZ_INITIALIZE()
 
-namespace {
-
-/// The layers of `d` as a stack (no view: its canvas is the document's)
-/// holds them, or an empty document when the stack refuses them.
-ktLayeredDocument layeredTiffThroughStack(const ktLayeredDocument& d) {
-    LayerStack* stack = new LayerStack(0, nullptr);
-    stack->ref();
-    ktLayeredDocument back;
-    ktString::CString error;
-    if (ktStackDocument::replaceLayers(*stack, d, error))
-        KT_FUZZ_CHECK(ktStackDocument::fromStack(
-            *stack, ktStackDocument::canvasOf(*stack, d.width, d.height), nullptr, back, error));
-    stack->unref();
-    return back;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fileioFuzz::inputFile("input.tif", data, size);
     const ktString::IString name(path.c_str(), ktString::UTF8);
@@ -48,14 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fileioFuzz::readsOrFailsCleanly(pages, [&](ktLayeredDocument& doc, ktString::CString& e) {
             return ktLayeredTiff::readLayerPages(name, doc, nullptr, e);
         });
-    KT_FUZZ_CHECK(pagesRead == layersRead);
-    if (pagesRead) {
-        const ktLayeredDocument fromImages = layeredTiffThroughStack(layers);
-        const ktLayeredDocument fromPages = layeredTiffThroughStack(pages);
-        KT_FUZZ_CHECK(fromPages.layers.size() == fromImages.layers.size());
-        fileioFuzz::checkSameLayers(fromImages, fromPages);
-        KT_FUZZ_CHECK(fromPages.composite.pixels == fromImages.composite.pixels);
-    }
+    fileioFuzz::checkPagesRead(layersRead, layers, pagesRead, pages);
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
             return ktLayeredTiff::read(name, doc, nullptr, e);

@@ -24,7 +24,7 @@ struct LayersOnlyFormat {
     bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
     LayersOnlyReader read;
     LayersOnlyReader readLayers;
-    /// The read of the layers into pages for a stack, where the format has one.
+    /// The read of the layers into pages for a stack.
     LayersOnlyReader readLayerPages;
 };
 
@@ -41,7 +41,7 @@ bool layersOnlyWritePsd(const ktLayeredDocument& d, const ktString::IString& pat
 const LayersOnlyFormat kLayersOnlyFormats[] = {
     {"tif", &layersOnlyWriteTiff, &ktLayeredTiff::read, &ktLayeredTiff::readLayers,
      &ktLayeredTiff::readLayerPages},
-    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers, nullptr},
+    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers, &ktPsd::readLayerPages},
 };
 
 /// A small document of two painted layers and an empty one.
@@ -157,15 +157,13 @@ TEST(LayersOnlyRead, ACutFileIsRefusedWheneverAWholeReadRefusesIt) {
             if (!layersRead) {
                 EXPECT_FALSE(error.isEmpty());
             }
-            if (format.readLayerPages) {
-                // Read into pages, the same answer in the same words.
-                ktLayeredDocument pages;
-                ktString::CString pagesError;
-                EXPECT_EQ(format.readLayerPages(u8(cut), pages, nullptr, pagesError), layersRead)
-                    << "cut at " << length;
-                EXPECT_STREQ(pagesError.asChar(), layersRead ? "" : error.asChar())
-                    << "cut at " << length;
-            }
+            // Read into pages, the same answer in the same words.
+            ktLayeredDocument pages;
+            ktString::CString pagesError;
+            EXPECT_EQ(format.readLayerPages(u8(cut), pages, nullptr, pagesError), layersRead)
+                << "cut at " << length;
+            EXPECT_STREQ(pagesError.asChar(), layersRead ? "" : error.asChar())
+                << "cut at " << length;
         }
     }
 }

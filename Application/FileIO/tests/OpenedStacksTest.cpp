@@ -6,6 +6,7 @@
 #include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredTiff.h"
+#include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktStackDocument.h"
 
 #include "Application/FileIO/tests/DocumentFixtures.h"
@@ -104,6 +105,30 @@ ktLayeredDocument openedStacksBack(LayerStack& stack, const ktLayeredDocument& d
         << error.asChar();
     return back;
 }
+
+/// A layered format as a stack opens it: its layers read into images, or
+/// into pages.
+struct OpenedStacksFormat {
+    const char* extension;
+    bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
+    bool (*readLayers)(const ktString::IString&, ktLayeredDocument&, ktUtil::TaskProgress*,
+                       ktString::CString&);
+    bool (*readLayerPages)(const ktString::IString&, ktLayeredDocument&, ktUtil::TaskProgress*,
+                           ktString::CString&);
+};
+
+const OpenedStacksFormat kOpenedStacksFormats[] = {
+    {"tif",
+     [](const ktLayeredDocument& d, const ktString::IString& path, ktString::CString& error) {
+         return ktLayeredTiff::write(d, path, nullptr, error);
+     },
+     &ktLayeredTiff::readLayers, &ktLayeredTiff::readLayerPages},
+    {"psd",
+     [](const ktLayeredDocument& d, const ktString::IString& path, ktString::CString& error) {
+         return ktPsd::write(d, path, nullptr, error);
+     },
+     &ktPsd::readLayers, &ktPsd::readLayerPages},
+};
 
 /// Two stacks made from the same file hold the same document; a layer the
 /// file left unnamed is named by each stack with its own running count.
@@ -223,54 +248,55 @@ TEST_F(OpenedStacks, LayersReadIntoPagesMakeTheStackOfLayersReadIntoImages) {
     documents.push_back({"converted by the stack", openedStacksConverted()});
     TempFolder folder("opened-pages");
     int32_t handle = 1;
-    for (const NamedDocument& named : documents) {
-        SCOPED_TRACE(named.name);
-        const ktLayeredDocument& d = named.document;
-        const std::string path = folder.file("doc.tif");
-        ktString::CString error;
-        ASSERT_TRUE(ktLayeredTiff::write(d, u8(path), nullptr, error)) << error.asChar();
-        ktLayeredDocument images, pages;
-        ASSERT_TRUE(ktLayeredTiff::readLayers(u8(path), images, nullptr, error)) << error.asChar();
-        ASSERT_TRUE(ktLayeredTiff::readLayerPages(u8(path), pages, nullptr, error))
-            << error.asChar();
-        ASSERT_EQ(pages.layers.size(), images.layers.size());
-        // Every painted layer that the stack holds as stored, near the
-        // canvas, comes in pages holding the very pixels of the image read.
-        for (size_t i = 0; i < images.layers.size(); ++i) {
-            SCOPED_TRACE("layer " + std::to_string(i));
-            const ktDocumentLayer& a = images.layers[i];
-            const ktDocumentLayer& b = pages.layers[i];
-            const bool coverage = a.kind == ktLayerKind::Mask || a.kind == ktLayerKind::Stencil;
-            const bool paged =
-                !a.image.isEmpty() && a.image.channels == (coverage ? 1 : 4) && a.image.x < 65536;
-            EXPECT_EQ(bool(b.pages), paged);
-            if (!b.pages) {
-                expectSameImage(b.image, a.image);
-                continue;
+    for (const OpenedStacksFormat& format : kOpenedStacksFormats)
+        for (const NamedDocument& named : documents) {
+            SCOPED_TRACE(std::string(named.name) + "." + format.extension);
+            const ktLayeredDocument& d = named.document;
+            const std::string path = folder.file(std::string("doc.") + format.extension);
+            ktString::CString error;
+            ASSERT_TRUE(format.write(d, u8(path), error)) << error.asChar();
+            ktLayeredDocument images, pages;
+            ASSERT_TRUE(format.readLayers(u8(path), images, nullptr, error)) << error.asChar();
+            ASSERT_TRUE(format.readLayerPages(u8(path), pages, nullptr, error)) << error.asChar();
+            ASSERT_EQ(pages.layers.size(), images.layers.size());
+            // Every painted layer that the stack holds as stored, near the
+            // canvas, comes in pages holding the very pixels of the image read.
+            for (size_t i = 0; i < images.layers.size(); ++i) {
+                SCOPED_TRACE("layer " + std::to_string(i));
+                const ktDocumentLayer& a = images.layers[i];
+                const ktDocumentLayer& b = pages.layers[i];
+                const bool coverage = a.kind == ktLayerKind::Mask || a.kind == ktLayerKind::Stencil;
+                const bool paged = !a.image.isEmpty() && a.image.channels == (coverage ? 1 : 4) &&
+                                   a.image.x < 65536;
+                EXPECT_EQ(bool(b.pages), paged);
+                if (!b.pages) {
+                    expectSameImage(b.image, a.image);
+                    continue;
+                }
+                EXPECT_TRUE(b.image.pixels.empty());
+                ktDocumentImage back;
+                ASSERT_TRUE(b.pages->toImage(back, error)) << error.asChar();
+                expectSameImage(back, a.image);
             }
-            EXPECT_TRUE(b.image.pixels.empty());
-            ktDocumentImage back;
-            ASSERT_TRUE(b.pages->toImage(back, error)) << error.asChar();
-            expectSameImage(back, a.image);
-        }
-        EXPECT_TRUE(pages.flatten().pixels == images.flatten().pixels);
-        EXPECT_EQ(documentPixelBytes(pages), documentPixelBytes(images));
+            EXPECT_TRUE(pages.flatten().pixels == images.flatten().pixels);
+            EXPECT_EQ(documentPixelBytes(pages), documentPixelBytes(images));
 
-        for (const Placement& placement : placements) {
-            SCOPED_TRACE(placement.name);
-            LayerStack* fromImages = stacks.createStack(handle++, d.width, d.height);
-            LayerStack* fromPages = stacks.createStack(handle++, d.width, d.height);
-            for (LayerStack* stack : {fromImages, fromPages}) {
-                stack->originX = placement.originX;
-                stack->originY = placement.originY;
+            for (const Placement& placement : placements) {
+                SCOPED_TRACE(placement.name);
+                LayerStack* fromImages = stacks.createStack(handle++, d.width, d.height);
+                LayerStack* fromPages = stacks.createStack(handle++, d.width, d.height);
+                for (LayerStack* stack : {fromImages, fromPages}) {
+                    stack->originX = placement.originX;
+                    stack->originY = placement.originY;
+                }
+                ASSERT_TRUE(ktStackDocument::replaceLayers(*fromImages, images, error))
+                    << error.asChar();
+                ASSERT_TRUE(ktStackDocument::replaceLayers(*fromPages, pages, error))
+                    << error.asChar();
+                expectSameStacks(images, openedStacksBack(*fromImages, d),
+                                 openedStacksBack(*fromPages, d));
             }
-            ASSERT_TRUE(ktStackDocument::replaceLayers(*fromImages, images, error))
-                << error.asChar();
-            ASSERT_TRUE(ktStackDocument::replaceLayers(*fromPages, pages, error)) << error.asChar();
-            expectSameStacks(images, openedStacksBack(*fromImages, d),
-                             openedStacksBack(*fromPages, d));
         }
-    }
 }
 
 TEST_F(OpenedStacks, PaintingALayerMadeFromPagesLeavesThePagesAsRead) {
