@@ -60,6 +60,20 @@
 // 1.06-1.12 after. What the stack open has left beyond the reference is
 // memory traffic: the layer decoded into an image of its own, then copied
 // into the pages, whose parts around the patch are filled.
+//
+// Measured (release, load 12-22 on 8 processors; both arguments of each
+// open into a stack in the same run, four runs): layered TIFF open into a
+// stack 0.78-0.85 with the strips written straight into the pages the
+// stack takes, a page row at a time (argument 0, as the program opens),
+// 0.73-0.78 through an image of each layer (argument 1, as before). Of our
+// time then (perf): inflating 44%, the rows into the pages 24% (the copy
+// out of the page-row band and the fill of the pages' parts around a
+// patch, about half each), the pixel conversion 11%, the directories 5%;
+// putting the layers into the stack, under 2%. PSD open into a stack
+// 0.44-0.62 before and 1.03-1.08 after straight colour was premultiplied
+// four pixels at a time (it took 60% of the open; writing into pages
+// alone changed nothing there, 34.1 against 34.5 ms); PSD open of the
+// layers alone 1.21-1.23 after.
 
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredDocument.h"
