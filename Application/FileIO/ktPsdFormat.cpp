@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace ktPsd {
 
 using ktFormatSupport::ProgressTracker;
@@ -729,8 +731,27 @@ void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint
         throw ReadError(error.asChar());
     std::vector<uint8_t> row(size_t(width) * 4);
     for (int32_t r = 0; r < height; ++r) {
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = size_t(r) * width + x;
+        const size_t first = size_t(r) * size_t(width);
+        int32_t x = 0;
+        // Sixteen pixels at a time: the planes' bytes interleaved, red and
+        // green, blue and alpha, then the pairs.
+        for (; x + 16 <= width; x += 16) {
+            const auto load = [&](const std::vector<uint8_t>& plane) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.data() + first + x));
+            };
+            const __m128i a = alpha ? load(*alpha) : _mm_set1_epi8(char(0xFF));
+            const __m128i redGreenLow = _mm_unpacklo_epi8(load(*colour[0]), load(*colour[1]));
+            const __m128i redGreenHigh = _mm_unpackhi_epi8(load(*colour[0]), load(*colour[1]));
+            const __m128i blueAlphaLow = _mm_unpacklo_epi8(load(*colour[2]), a);
+            const __m128i blueAlphaHigh = _mm_unpackhi_epi8(load(*colour[2]), a);
+            auto* pixels = reinterpret_cast<__m128i*>(row.data() + size_t(x) * 4);
+            _mm_storeu_si128(pixels, _mm_unpacklo_epi16(redGreenLow, blueAlphaLow));
+            _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(redGreenLow, blueAlphaLow));
+            _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(redGreenHigh, blueAlphaHigh));
+            _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(redGreenHigh, blueAlphaHigh));
+        }
+        for (; x < width; ++x) {
+            const size_t i = first + size_t(x);
             row[size_t(x) * 4 + 0] = (*colour[0])[i];
             row[size_t(x) * 4 + 1] = (*colour[1])[i];
             row[size_t(x) * 4 + 2] = (*colour[2])[i];

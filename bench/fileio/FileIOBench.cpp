@@ -73,7 +73,11 @@
 // 0.44-0.62 before and 1.03-1.08 after straight colour was premultiplied
 // four pixels at a time (it took 60% of the open; writing into pages
 // alone changed nothing there, 34.1 against 34.5 ms); PSD open of the
-// layers alone 1.21-1.23 after.
+// layers alone 1.21-1.23 after. With the channel planes interleaved
+// sixteen pixels at a time as well (load 28-30, three runs): PSD open into
+// a stack 1.29-1.38 with pages, 1.09-1.23 through images; PSD open of the
+// layers alone 1.55-1.58; layered TIFF open into a stack 0.83-0.87 with
+// pages, 0.76-0.82 through images.
 
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredDocument.h"
