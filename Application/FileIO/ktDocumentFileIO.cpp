@@ -53,6 +53,15 @@ bool ktDocumentFileIO::readDocumentLayers(const ktString::IString& fileName,
     return codec_.readLayers(fileName, document, progress, error) || fail(error);
 }
 
+bool ktDocumentFileIO::readDocumentLayerPages(const ktString::IString& fileName,
+                                              ktLayeredDocument& document,
+                                              ktUtil::TaskProgress* progress) {
+    if (!codec_.readLayerPages)
+        return readDocumentLayers(fileName, document, progress);
+    ktString::CString error;
+    return codec_.readLayerPages(fileName, document, progress, error) || fail(error);
+}
+
 bool ktDocumentFileIO::writeDocument(const ktLayeredDocument& document,
                                      const ktString::IString& fileName,
                                      ktUtil::TaskProgress* progress) {

@@ -25,6 +25,10 @@ public:
         /// empty); null: `read`.
         bool (*readLayers)(const ktString::IString& fileName, ktLayeredDocument& document,
                            ktUtil::TaskProgress* progress, ktString::CString& error) = nullptr;
+        /// Reads the layers for a layer stack, their pixels in pages where
+        /// the format can; null: `readLayers`.
+        bool (*readLayerPages)(const ktString::IString& fileName, ktLayeredDocument& document,
+                               ktUtil::TaskProgress* progress, ktString::CString& error) = nullptr;
     };
 
     explicit ktDocumentFileIO(const Codec& codec);
@@ -40,6 +44,8 @@ public:
                       ktUtil::TaskProgress* progress) override;
     bool readDocumentLayers(const ktString::IString& fileName, ktLayeredDocument& document,
                             ktUtil::TaskProgress* progress) override;
+    bool readDocumentLayerPages(const ktString::IString& fileName, ktLayeredDocument& document,
+                                ktUtil::TaskProgress* progress) override;
     bool writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,
                        ktUtil::TaskProgress* progress) override;
 

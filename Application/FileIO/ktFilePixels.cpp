@@ -37,21 +37,47 @@ void layerRowToFile(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha)
 
 namespace {
 
+/// Four file pixels (red, green, blue, alpha) with red and blue swapped.
+inline __m128i filePixelsSwapRedBlue4(__m128i v) {
+    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    return _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                     _mm_and_si128(_mm_srli_epi32(v, 16), low)));
+}
+
+/// Each of four pixels' alpha in its three colour bytes, 255 in its own.
+inline __m128i filePixelsAlphaCap4(__m128i v) {
+    const __m128i a = _mm_srli_epi32(v, 24);
+    return _mm_or_si128(_mm_or_si128(a, _mm_slli_epi32(a, 8)),
+                        _mm_or_si128(_mm_slli_epi32(a, 16), _mm_set1_epi32(int32_t(0xFF000000u))));
+}
+
 /// Four associated-alpha file pixels (red, green, blue, alpha) as layer
 /// pixels (blue, green, red, alpha), each colour held to the alpha.
 inline __m128i filePixelsFileToLayer4(__m128i v) {
-    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
-    const __m128i low = _mm_set1_epi32(0xFF);
-    const __m128i swapped =
-        _mm_or_si128(_mm_and_si128(v, greenAlpha),
-                     _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
-                                  _mm_and_si128(_mm_srli_epi32(v, 16), low)));
-    // The alpha in the three colour bytes, 255 in its own.
-    const __m128i a = _mm_srli_epi32(v, 24);
-    const __m128i cap = _mm_or_si128(
-        _mm_or_si128(a, _mm_slli_epi32(a, 8)),
-        _mm_or_si128(_mm_slli_epi32(a, 16), _mm_set1_epi32(int32_t(0xFF000000u))));
-    return _mm_min_epu8(swapped, cap);
+    return _mm_min_epu8(filePixelsSwapRedBlue4(v), filePixelsAlphaCap4(v));
+}
+
+/// Eight bytes (as 16-bit lanes) times eight factors, rounded to nearest
+/// as `premultiply` rounds: t = s * a + 128, (t + (t >> 8)) >> 8. Every
+/// step stays below 65,536.
+inline __m128i filePixelsMulUn8(__m128i s, __m128i a) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+/// Four straight-alpha file pixels as layer pixels: the colours multiplied
+/// by the alpha, the alpha by 255 (which leaves it as it is).
+inline __m128i filePixelsStraightToLayer4(__m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i swapped = filePixelsSwapRedBlue4(v);
+    const __m128i cap = filePixelsAlphaCap4(v);
+    const __m128i low =
+        filePixelsMulUn8(_mm_unpacklo_epi8(swapped, zero), _mm_unpacklo_epi8(cap, zero));
+    const __m128i high =
+        filePixelsMulUn8(_mm_unpackhi_epi8(swapped, zero), _mm_unpackhi_epi8(cap, zero));
+    return _mm_packus_epi16(low, high);
 }
 
 } // namespace
@@ -72,7 +98,12 @@ void fileRowToLayer(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha)
         }
         return;
     }
-    for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+    int32_t i = 0;
+    for (; i + 4 <= width; i += 4, in += 16, out += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), filePixelsStraightToLayer4(v));
+    }
+    for (; i < width; ++i, in += 4, out += 4) {
         const uint8_t r = in[0], g = in[1], b = in[2], a = in[3];
         if (a == 255) {
             out[0] = b;

@@ -112,6 +112,12 @@ bool checkDocument(const ktLayeredDocument& document, ktString::CString& error) 
     for (const ktDocumentLayer& layer : document.layers) {
         if (!checkImage(layer.image, "a layer image", error))
             return false;
+        // Pages are made for a layer stack to take; a writer reads images.
+        if (layer.pages) {
+            error.format("the pixels of layer \"%s\" are held in pages and cannot be written",
+                         layer.name.asChar());
+            return false;
+        }
         if (layer.note.length() > kMaxNoteBytes) {
             error.format("the note of layer \"%s\" is too long to be written", layer.name.asChar());
             return false;

@@ -57,9 +57,10 @@ ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString
     if (!target)
         return failed("there is no layer stack to load the file into");
     // The picture is made from the stack once the layers are in it, so the
-    // file's own composite is not decoded.
+    // file's own composite is not decoded; the layers' pixels may come in
+    // pages that the stack takes as they are.
     ktLayeredDocument document;
-    if (!readDocumentLayers(fileName, document, progress))
+    if (!readDocumentLayerPages(fileName, document, progress))
         return image;
     if (progress && progress->isCancelled())
         return failed("cancelled");
@@ -143,6 +144,12 @@ bool ktImageFileIO::readDocumentLayers(const ktString::IString& fileName,
                                        ktLayeredDocument& document,
                                        ktUtil::TaskProgress* progress) {
     return readDocument(fileName, document, progress);
+}
+
+bool ktImageFileIO::readDocumentLayerPages(const ktString::IString& fileName,
+                                           ktLayeredDocument& document,
+                                           ktUtil::TaskProgress* progress) {
+    return readDocumentLayers(fileName, document, progress);
 }
 
 bool ktImageFileIO::writeDocument(const ktLayeredDocument&, const ktString::IString&,

@@ -76,6 +76,13 @@ public:
     /// the whole document.
     virtual bool readDocumentLayers(const ktString::IString& fileName,
                                     ktLayeredDocument& document, ktUtil::TaskProgress* progress);
+    /// `readDocumentLayers` for a caller that puts the layers into a layer
+    /// stack at once, on this thread: a format may leave a layer's pixels
+    /// in pages of the paint core (`ktDocumentLayer::pages`) that the stack
+    /// takes without a copy. The default reads the layers into images.
+    virtual bool readDocumentLayerPages(const ktString::IString& fileName,
+                                        ktLayeredDocument& document,
+                                        ktUtil::TaskProgress* progress);
     /// Writes the document; false (with `lastError`) for formats that
     /// cannot.
     virtual bool writeDocument(const ktLayeredDocument& document, const ktString::IString& fileName,

@@ -1,5 +1,6 @@
 #include "Application/FileIO/ktLayeredDocument.h"
 
+#include "Application/FileIO/ktDocumentPages.h"
 #include "Components/PaintCore/Pixel/BlendSpans.h"
 #include "Components/PaintCore/Pixel/PixelPrimitives.h"
 
@@ -117,10 +118,13 @@ ktDocumentImage ktLayeredDocument::flatten() const {
     }
     std::vector<uint32_t> span;
     for (const ktDocumentLayer& layer : layers) {
-        if (!layer.visible || layer.image.isEmpty() || layer.kind == ktLayerKind::Mask ||
-            layer.kind == ktLayerKind::Stencil)
+        if (!layer.visible || (layer.image.isEmpty() && !layer.pages) ||
+            layer.kind == ktLayerKind::Mask || layer.kind == ktLayerKind::Stencil)
             continue;
-        const ktDocumentImage source = layer.image.toFourChannels();
+        ktDocumentImage fromPages;
+        if (layer.pages && !layer.pages->toImage(fromPages, ignored))
+            return ktDocumentImage();
+        const ktDocumentImage source = (layer.pages ? fromPages : layer.image).toFourChannels();
         const float opacity = std::clamp(layer.opacity, 0.0f, 1.0f);
         const uint32_t opacity8 = uint32_t(std::lround(opacity * 255.0f));
         if (opacity8 == 0)
@@ -150,6 +154,6 @@ ktDocumentImage ktLayeredDocument::flatten() const {
 uint64_t documentPixelBytes(const ktLayeredDocument& document) {
     uint64_t total = document.composite.pixels.size();
     for (const ktDocumentLayer& layer : document.layers)
-        total += layer.image.pixels.size();
+        total += layer.image.pixels.size() + (layer.pages ? layer.pages->pixelBytes() : 0);
     return total;
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class ktDocumentPages;
+
 /// The layered document as the file formats see it: a canvas, its layers
 /// bottom first with every attribute a layer keeps, the text of text
 /// layers and the pixels of each layer. Readers build one before anything
@@ -140,6 +142,11 @@ struct ktDocumentLayer {
     std::optional<ktDocumentText> text;
     /// Shrink-wrapped: only the box that holds pixels.
     ktDocumentImage image;
+    /// The layer's pixels when a reader put them straight into pages of the
+    /// paint core for a layer stack (`image` then holds none); null
+    /// otherwise. Only readers asked for pages make them; the writers
+    /// refuse such layers.
+    std::shared_ptr<const ktDocumentPages> pages;
 };
 
 /// The rows of a canvas-sized 4-channel picture kept where it was made (a
@@ -178,9 +185,10 @@ struct ktLayeredDocument {
     /// The composite when there is one (the rows of `compositeRows` when
     /// only they are), else the visible paint and text
     /// layers composited over transparency with their blend modes and
-    /// opacities (mask and stencil layers take no part).
+    /// opacities (mask and stencil layers take no part; pixels held in
+    /// pages are read from them).
     ktDocumentImage flatten() const;
 };
 
-/// Sum of the pixel bytes the document holds.
+/// Sum of the pixel bytes the document holds (in pages too).
 uint64_t documentPixelBytes(const ktLayeredDocument& document);

@@ -1,6 +1,7 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 
 #include "Application/FileIO/ktDataStream.h"
+#include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktLayerRecords.h"
 #include "Application/FileIO/ktTiffSupportPrivate.h"
@@ -8,6 +9,7 @@
 #include "Components/Base/Values/ktAtomicFile.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -116,24 +118,79 @@ bool looksLayered(TIFF* t) {
            getBlob(t, ktTiffSupport::kNoteTag, data, size);
 }
 
-/// Reads the first image as a document of one layer (its picture too when
-/// `withComposite`).
-bool readPlain(TIFF* t, ktLayeredDocument& out, bool withComposite, ktString::CString& error) {
-    ktDocumentImage image;
-    if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, image, error))
+/// What a read gives: the picture too, or the layers alone (their pixels
+/// in document images or in pages).
+enum class LayeredTiffRead { Whole, Layers, LayerPages };
+
+/// The rows of a TIFF image written straight into pages.
+class LayeredTiffPageRows final : public ktTiffSupport::ImageRows {
+public:
+    explicit LayeredTiffPageRows(ktDocumentPages& pages) : pages_(pages) {}
+    bool begin(int32_t width, int32_t height, int32_t channels, ktString::CString& error) override {
+        return pages_.begin(width, height, channels, error);
+    }
+    uint8_t* row(int32_t r) override { return pages_.row(r); }
+    bool finish(ktString::CString& error) override { return pages_.finish(error); }
+
+private:
+    ktDocumentPages& pages_;
+};
+
+// Pages are made for layers whose box lies well inside the coordinates a
+// paged image holds; a layer beyond them is read as an image, and the
+// stack says what it makes of it.
+constexpr int64_t kLayeredTiffPagedReach = 65536;
+
+/// Reads the current directory's image placed at (x, y) into pages when
+/// `paged`, else into `image`; `pages` is then set.
+bool layeredTiffReadImage(TIFF* t, ktTiffSupport::Channels channels, bool paged, int32_t x,
+                          int32_t y, ktDocumentImage& image,
+                          std::shared_ptr<ktDocumentPages>& pages, ktString::CString& error,
+                          const ktTiffSupport::StripProgress& progress) {
+    if (!paged)
+        return ktTiffSupport::readImage(t, channels, image, error, progress);
+    auto made = std::make_shared<ktDocumentPages>(x, y);
+    LayeredTiffPageRows rows(*made);
+    if (!ktTiffSupport::readImage(t, channels, rows, error, progress))
         return false;
-    out.width = image.width;
-    out.height = image.height;
+    pages = std::move(made);
+    return true;
+}
+
+/// Whether a layer's pixels at this box go into pages: the box within their
+/// reach, and the channels the layer's kind holds in a stack (a colour mask
+/// or a grey paint layer is converted from an image there).
+bool layeredTiffPageable(const ktLayerRecords::ImageBox& box, ktLayerKind kind) {
+    const bool coverage = kind == ktLayerKind::Mask || kind == ktLayerKind::Stencil;
+    const auto within = [](int64_t at, int64_t extent) {
+        return at >= -kLayeredTiffPagedReach && at + extent <= kLayeredTiffPagedReach;
+    };
+    return box.channels == (coverage ? 1 : 4) && within(box.x, box.width) &&
+           within(box.y, box.height);
+}
+
+/// Reads the first image as a document of one layer (its picture too when
+/// the whole document is read).
+bool readPlain(TIFF* t, ktLayeredDocument& out, LayeredTiffRead what, ktString::CString& error) {
+    ktDocumentImage image;
+    std::shared_ptr<ktDocumentPages> pages;
+    if (!layeredTiffReadImage(t, ktTiffSupport::Channels::Four, what == LayeredTiffRead::LayerPages,
+                              0, 0, image, pages, error, {}))
+        return false;
+    out.width = pages ? pages->width() : image.width;
+    out.height = pages ? pages->height() : image.height;
     out.currentLayer = 0;
     out.layers.resize(1);
-    if (withComposite)
+    if (what == LayeredTiffRead::Whole)
         out.composite = image;
     out.layers[0].image = std::move(image);
+    out.layers[0].pages = std::move(pages);
     return true;
 }
 
 bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& record,
-                ktLayeredDocument& out, ProgressTracker& tracker, ktString::CString& error) {
+                ktLayeredDocument& out, LayeredTiffRead what, ProgressTracker& tracker,
+                ktString::CString& error) {
     uint16_t count = 0;
     uint64_t* found = nullptr;
     std::vector<uint64_t> offsets;
@@ -187,10 +244,14 @@ bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& r
         if (!ktFormatSupport::withinBudget(budget, error))
             return false;
         ktDocumentImage image;
+        std::shared_ptr<ktDocumentPages> pages;
         const auto channels =
             box.channels == 1 ? ktTiffSupport::Channels::AsStored : ktTiffSupport::Channels::Four;
+        const bool paged =
+            what == LayeredTiffRead::LayerPages && !empty && layeredTiffPageable(box, layer.kind);
         ktString::CString why;
-        if (!ktTiffSupport::readImage(t, channels, image, why, tracker.stage(1))) {
+        if (!layeredTiffReadImage(t, channels, paged, box.x, box.y, image, pages, why,
+                                  tracker.stage(1))) {
             if (tracker.cancelled())
                 error = "cancelled";
             else
@@ -198,14 +259,19 @@ bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& r
                              file.hadError() ? file.message().asChar() : why.asChar());
             return false;
         }
-        if (image.channels != box.channels) {
+        const int32_t readChannels = pages ? pages->channels() : image.channels;
+        if (readChannels != box.channels) {
             error.format("layer %u's image has %d channels where its record says %d",
-                         unsigned(i + 1), image.channels, box.channels);
+                         unsigned(i + 1), readChannels, box.channels);
             return false;
         }
         if (empty) {
             layer.image = ktDocumentImage();
             layer.image.channels = box.channels;
+        } else if (pages) {
+            layer.image = ktDocumentImage();
+            layer.image.channels = box.channels;
+            layer.pages = std::move(pages);
         } else {
             image.x = box.x;
             image.y = box.y;
@@ -234,7 +300,7 @@ bool openForReading(const char* path, TiffFile& file, ktString::CString& error) 
 }
 
 bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* progress,
-              bool withComposite, ktString::CString& error) {
+              LayeredTiffRead what, ktString::CString& error) {
     TiffFile file;
     if (!openForReading(path, file, error))
         return false;
@@ -248,7 +314,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
             return false;
         }
         ktString::CString why;
-        if (readPlain(t, out, withComposite, why))
+        if (readPlain(t, out, what, why))
             return true;
         error.format("the TIFF image cannot be read: %s",
                      file.hadError() ? file.message().asChar() : why.asChar());
@@ -275,7 +341,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
 
     ProgressTracker tracker(progress, record.width, record.height, int32_t(record.layerCount),
                             int64_t(record.layerCount) + 1);
-    if (!withComposite) {
+    if (what != LayeredTiffRead::Whole) {
         // The picture is made again from the layers; its directory need
         // only be what the record says.
         uint32_t width = 0, height = 0;
@@ -290,7 +356,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
             error = "cancelled";
             return false;
         }
-        return readLayers(t, file, record, out, tracker, error);
+        return readLayers(t, file, record, out, what, tracker, error);
     }
     ktString::CString why;
     if (!ktTiffSupport::readImage(t, ktTiffSupport::Channels::Four, out.composite, why,
@@ -308,7 +374,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
                      out.composite.width, out.composite.height, record.width, record.height);
         return false;
     }
-    return readLayers(t, file, record, out, tracker, error);
+    return readLayers(t, file, record, out, what, tracker, error);
 }
 
 } // namespace
@@ -382,12 +448,12 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
 namespace {
 
 bool readDocument(const ktString::IString& path, ktLayeredDocument& document,
-                  ktUtil::TaskProgress* progress, bool withComposite, ktString::CString& error) {
+                  ktUtil::TaskProgress* progress, LayeredTiffRead what, ktString::CString& error) {
     error = ktString::CString();
     ktLayeredDocument out;
     bool ok = false;
     try {
-        ok = readFile(path.asUTF8(), out, progress, withComposite, error);
+        ok = readFile(path.asUTF8(), out, progress, what, error);
     } catch (const std::bad_alloc&) {
         error = "not enough memory to read the file";
     }
@@ -406,12 +472,17 @@ bool readDocument(const ktString::IString& path, ktLayeredDocument& document,
 
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return readDocument(path, document, progress, true, error);
+    return readDocument(path, document, progress, LayeredTiffRead::Whole, error);
 }
 
 bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
                 ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return readDocument(path, document, progress, false, error);
+    return readDocument(path, document, progress, LayeredTiffRead::Layers, error);
+}
+
+bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
+                    ktUtil::TaskProgress* progress, ktString::CString& error) {
+    return readDocument(path, document, progress, LayeredTiffRead::LayerPages, error);
 }
 
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,

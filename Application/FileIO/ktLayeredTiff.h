@@ -54,6 +54,16 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
 bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
                 ktUtil::TaskProgress* progress, ktString::CString& error);
 
+/// `readLayers` for a caller that puts the layers into a layer stack at
+/// once, on this thread: the pixels of each layer go straight into pages of
+/// the paint core (`ktDocumentLayer::pages`, its image left without
+/// pixels), which the stack takes without a copy. A layer whose pixels the
+/// stack converts (a mask stored in colour) or that lies far beyond the
+/// canvas is read into its image as `readLayers` reads it. The same checks
+/// and errors as `readLayers`.
+bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
+                    ktUtil::TaskProgress* progress, ktString::CString& error);
+
 /// Only the first image (the composite of a layered file) and the
 /// information: width, height, layer count (1 for a plain TIFF), texts and
 /// resolution. `image` may be null to read the information alone. On

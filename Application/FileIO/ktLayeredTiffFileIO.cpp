@@ -17,9 +17,9 @@ bool readTiffInfo(const ktString::IString& fileName, ImageFileInfo& info,
 } // namespace
 
 ktLayeredTiffFileIO::ktLayeredTiffFileIO()
-    : ktDocumentFileIO(
-          {"KLV", true, &isTiff, &ktLayeredTiff::read, &ktLayeredTiff::write, &readTiffInfo,
-           &ktLayeredTiff::readLayers}) {
+    : ktDocumentFileIO({"KLV", true, &isTiff, &ktLayeredTiff::read, &ktLayeredTiff::write,
+                        &readTiffInfo, &ktLayeredTiff::readLayers,
+                        &ktLayeredTiff::readLayerPages}) {
     filterEntries = {"TIFF Image", "|", "*.tif;*.tiff", "|"};
     extensionPatterns = {"*.tif", "*.tiff"};
     extensions = {".tif", ".tiff"};

@@ -12,9 +12,8 @@ bool writePsd(const ktLayeredDocument& document, const ktString::IString& fileNa
 } // namespace
 
 ktPsdFileIO::ktPsdFileIO()
-    : ktDocumentFileIO(
-          {"PSD", true, &ktPsd::hasSignature, &ktPsd::read, &writePsd, &ktPsd::readInfo,
-           &ktPsd::readLayers}) {
+    : ktDocumentFileIO({"PSD", true, &ktPsd::hasSignature, &ktPsd::read, &writePsd,
+                        &ktPsd::readInfo, &ktPsd::readLayers, &ktPsd::readLayerPages}) {
     filterEntries = {"Photoshop Document", "|", "*.psd", "|"};
     extensionPatterns = {"*.psd"};
     extensions = {".psd"};

@@ -1,6 +1,7 @@
 #include "Application/FileIO/ktPsdFormat.h"
 
 #include "Application/FileIO/ktDataStream.h"
+#include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktFormatSupportPrivate.h"
 #include "Application/FileIO/ktPackBitsPrivate.h"
@@ -19,6 +20,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace ktPsd {
 
@@ -659,24 +662,51 @@ void decodeChannel(ktDataStream& in, uint16_t compression, size_t length, int32_
 }
 
 /// Straight planes (red, green, blue, alpha; grey repeated for a grey
-/// document; missing alpha opaque) into a layer-order image.
+/// document; missing alpha opaque) into layer-order rows: those of a
+/// document image, or of pages when `pages` is given (the image is then
+/// left alone).
 void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint8_t>* alpha,
-                   int32_t width, int32_t height, ktDocumentImage& image) {
+                   int32_t width, int32_t height, ktDocumentImage& image,
+                   ktDocumentPages* pages = nullptr) {
     ktString::CString error;
-    if (!image.allocate(width, height, 4, error))
+    if (pages ? !pages->begin(width, height, 4, error) : !image.allocate(width, height, 4, error))
         throw ReadError(error.asChar());
     std::vector<uint8_t> row(size_t(width) * 4);
     for (int32_t r = 0; r < height; ++r) {
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t i = size_t(r) * width + x;
+        const size_t first = size_t(r) * size_t(width);
+        int32_t x = 0;
+        // Sixteen pixels at a time: the planes' bytes interleaved, red and
+        // green, blue and alpha, then the pairs.
+        for (; x + 16 <= width; x += 16) {
+            const auto load = [&](const std::vector<uint8_t>& plane) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.data() + first + x));
+            };
+            const __m128i a = alpha ? load(*alpha) : _mm_set1_epi8(char(0xFF));
+            const __m128i redGreenLow = _mm_unpacklo_epi8(load(*colour[0]), load(*colour[1]));
+            const __m128i redGreenHigh = _mm_unpackhi_epi8(load(*colour[0]), load(*colour[1]));
+            const __m128i blueAlphaLow = _mm_unpacklo_epi8(load(*colour[2]), a);
+            const __m128i blueAlphaHigh = _mm_unpackhi_epi8(load(*colour[2]), a);
+            auto* pixels = reinterpret_cast<__m128i*>(row.data() + size_t(x) * 4);
+            _mm_storeu_si128(pixels, _mm_unpacklo_epi16(redGreenLow, blueAlphaLow));
+            _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi16(redGreenLow, blueAlphaLow));
+            _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi16(redGreenHigh, blueAlphaHigh));
+            _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi16(redGreenHigh, blueAlphaHigh));
+        }
+        for (; x < width; ++x) {
+            const size_t i = first + size_t(x);
             row[size_t(x) * 4 + 0] = (*colour[0])[i];
             row[size_t(x) * 4 + 1] = (*colour[1])[i];
             row[size_t(x) * 4 + 2] = (*colour[2])[i];
             row[size_t(x) * 4 + 3] = alpha ? (*alpha)[i] : 255;
         }
-        ktFilePixels::fileRowToLayer(row.data(), image.row(ktFilePixels::flipRow(r, height)), width,
-                                     ktFilePixels::Alpha::Straight);
+        const int32_t at = ktFilePixels::flipRow(r, height);
+        uint8_t* out = pages ? pages->row(at) : image.row(at);
+        if (!out)
+            throw std::bad_alloc();
+        ktFilePixels::fileRowToLayer(row.data(), out, width, ktFilePixels::Alpha::Straight);
     }
+    if (pages && !pages->finish(error))
+        throw std::bad_alloc();
 }
 
 struct LayerRecord {
@@ -780,7 +810,7 @@ struct Parsed {
 /// The layers of the layer section, bottom first.
 void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed& parsed,
                 ProgressTracker*& tracker, ktUtil::TaskProgress* progress,
-                std::unique_ptr<ProgressTracker>& owned) {
+                std::unique_ptr<ProgressTracker>& owned, bool intoPages) {
     const size_t sectionEnd_ = sectionEnd(in, in.readUInt32(), "layer section");
     if (sectionEnd_ == in.position())
         return;
@@ -845,7 +875,12 @@ void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed&
                     planes[c].assign(size_t(width) * height, 0);
             const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
                                                      &planes[h.mode == 3 ? 2 : 0]};
-            planesToImage(colour, have[3] ? &planes[3] : nullptr, width, height, layer.image);
+            // A layer's pixels sit at its own (0, 0); the offset places them.
+            std::shared_ptr<ktDocumentPages> pages =
+                intoPages ? std::make_shared<ktDocumentPages>(0, 0) : nullptr;
+            planesToImage(colour, have[3] ? &planes[3] : nullptr, width, height, layer.image,
+                          pages.get());
+            layer.pages = std::move(pages);
             layer.offsetX = float(r.left);
             layer.offsetY = float(h.height - r.bottom);
         }
@@ -926,8 +961,13 @@ void skipImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
         throw ReadError("the image data is shorter than its rows");
 }
 
+/// What a read gives: the picture too, or the layers alone (their pixels
+/// in document images or in pages).
+enum class PsdRead { Whole, Layers, LayerPages };
+
 void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress,
-              bool withComposite) {
+              PsdRead what) {
+    const bool withComposite = what == PsdRead::Whole;
     Parsed parsed;
     const Header h = readHeader(in);
     parsed.header = h;
@@ -940,7 +980,7 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
 
     std::unique_ptr<ProgressTracker> owned;
     ProgressTracker* tracker = nullptr;
-    readLayers(in, h, d, parsed, tracker, progress, owned);
+    readLayers(in, h, d, parsed, tracker, progress, owned, what == PsdRead::LayerPages);
     if (!tracker) {
         owned = std::make_unique<ProgressTracker>(progress, h.width, h.height, 1, 1);
         tracker = owned.get();
@@ -1027,7 +1067,7 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
     return ktFormatSupport::readDocumentFile(
         path, document, progress, error, kDamaged,
         [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, true);
+            readBody(in, d, p, PsdRead::Whole);
         });
 }
 
@@ -1037,7 +1077,17 @@ bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
     return ktFormatSupport::readDocumentFile(
         path, document, progress, error, kDamaged,
         [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, false);
+            readBody(in, d, p, PsdRead::Layers);
+        });
+}
+
+bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
+                    ktUtil::TaskProgress* progress, ktString::CString& error) {
+    error = ktString::CString();
+    return ktFormatSupport::readDocumentFile(
+        path, document, progress, error, kDamaged,
+        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, PsdRead::LayerPages);
         });
 }
 
@@ -1048,7 +1098,7 @@ bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& documen
     return ktFormatSupport::readDocument(
         in, document, nullptr, error, kDamaged,
         [](ktDataStream& stream, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(stream, d, p, true);
+            readBody(stream, d, p, PsdRead::Whole);
         });
 }
 

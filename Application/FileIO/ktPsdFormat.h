@@ -55,6 +55,12 @@ bool read(const ktString::IString& path, ktLayeredDocument& document,
 /// the one layer.
 bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
                 ktUtil::TaskProgress* progress, ktString::CString& error);
+/// `readLayers` for a caller that puts the layers into a layer stack at
+/// once, on this thread: each layer's pixels go straight into pages of the
+/// paint core (`ktDocumentLayer::pages`, its image left without pixels),
+/// which the stack takes without a copy. The same checks and errors.
+bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
+                    ktUtil::TaskProgress* progress, ktString::CString& error);
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
                     ktString::CString& error);
 /// The header and resources: canvas size, layer count and resolution.

@@ -1,5 +1,6 @@
 #include "Application/FileIO/ktStackDocument.h"
 
+#include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -177,21 +178,42 @@ Layer* buildLayer(const ktDocumentLayer& d, const Canvas& canvas, ktString::CStr
     const int64_t shiftX = keeps ? 0 : int64_t(std::trunc(d.offsetX));
     const int64_t shiftY = keeps ? 0 : int64_t(std::trunc(d.offsetY));
     // The document's pixels are used where they lie when they already have
-    // the channels the layer needs.
+    // the channels the layer needs: pages of the right kind become the
+    // layer's own (shared, not copied).
     const bool coverage = mask || stencil;
-    const bool asStored = d.image.channels == (coverage ? 1 : 4);
+    const ktDocumentPages* pages =
+        d.pages && d.pages->channels() == (coverage ? 1 : 4) ? d.pages.get() : nullptr;
+    ktDocumentImage fromPages;
+    if (d.pages && !pages && !d.pages->toImage(fromPages, error))
+        return nullptr;
+    const ktDocumentImage& stored = d.pages && !pages ? fromPages : d.image;
+    const bool asStored = stored.channels == (coverage ? 1 : 4);
     ktDocumentImage converted;
-    if (!asStored)
-        converted = pixelsForKind(d.image, coverage);
-    const ktDocumentImage& pixels = asStored ? d.image : converted;
-    const int64_t x = int64_t(pixels.x) + canvas.x + shiftX;
-    const int64_t y = int64_t(pixels.y) + canvas.y + shiftY;
-    if (!pixels.isEmpty() && (beyondReach(x, pixels.width) || beyondReach(y, pixels.height))) {
+    if (!pages && !asStored)
+        converted = pixelsForKind(stored, coverage);
+    const ktDocumentImage& pixels = asStored ? stored : converted;
+    const int64_t storedX = pages ? pages->x() : pixels.x;
+    const int64_t storedY = pages ? pages->y() : pixels.y;
+    const int32_t width = pages ? pages->width() : pixels.width;
+    const int32_t height = pages ? pages->height() : pixels.height;
+    const bool hasPixels = pages || !pixels.isEmpty();
+    const int64_t x = storedX + canvas.x + shiftX;
+    const int64_t y = storedY + canvas.y + shiftY;
+    if (hasPixels && (beyondReach(x, width) || beyondReach(y, height))) {
         error.format("the layer \"%s\" lies too far from the canvas", d.name.asChar());
         return nullptr;
     }
 
-    ilImageRef color(new ilSmartImage((mask || stencil) ? zeroPixelGrey : zeroPixelRGBA));
+    // Pages where the layer shows them are the layer's image; elsewhere
+    // they are copied to the layer's place.
+    const bool sharePages = pages && x == storedX && y == storedY;
+    ilImageRef color(sharePages
+                         ? pages->shareImage()
+                         : ilImageRef(new ilSmartImage(coverage ? zeroPixelGrey : zeroPixelRGBA)));
+    if (!color) {
+        error.format("not enough memory for the pixels of the layer \"%s\"", d.name.asChar());
+        return nullptr;
+    }
     ResourceRef<Layer> held(new Layer(color.get(), nullptr, mask, stencil, d.flags, 0, 0));
     Layer* layer = held.get();
     if (!d.name.isEmpty())
@@ -218,10 +240,14 @@ Layer* buildLayer(const ktDocumentLayer& d, const Canvas& canvas, ktString::CStr
         }
         layer->setTextObject(object);
     }
-    if (!pixels.isEmpty() &&
-        color->writeRegion(int32_t(x), int32_t(y), 0, pixels.width, pixels.height, 1,
-                           const_cast<uint8_t*>(pixels.pixels.data()), int32_t(x), int32_t(y), 0,
-                           pixels.width, pixels.height, 1, nullptr) != 0) {
+    const bool written =
+        sharePages || !hasPixels ||
+        (pages ? color->copyRegion(int32_t(x), int32_t(y), 0, width, height, 1, pages->image(),
+                                   int32_t(storedX), int32_t(storedY), 0, nullptr, true)
+               : color->writeRegion(int32_t(x), int32_t(y), 0, width, height, 1,
+                                    const_cast<uint8_t*>(pixels.pixels.data()), int32_t(x),
+                                    int32_t(y), 0, width, height, 1, nullptr)) == 0;
+    if (!written) {
         error.format("not enough memory for the pixels of the layer \"%s\"", d.name.asChar());
         return nullptr;
     }

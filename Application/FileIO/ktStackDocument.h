@@ -80,7 +80,9 @@ bool fromImage(ilImage* image, const ImageFileInfo* info, ktLayeredDocument& doc
 /// hold) the answer is false with a message and the stack is as it was.
 /// The stack's composites are dropped and its paint chain and paint mask
 /// made again for the new current layer. Nothing is announced or redrawn;
-/// the caller refreshes the views.
+/// the caller refreshes the views. A layer whose pixels came in pages
+/// shares them (copy on write) when the canvas puts them where they are,
+/// and copies them to their place otherwise.
 bool replaceLayers(LayerStack& stack, const ktLayeredDocument& document, ktString::CString& error);
 
 } // namespace ktStackDocument

@@ -836,14 +836,14 @@ bool checkSize(uint32_t width, uint32_t height, ktString::CString& error) {
 
 /// Through libtiff's RGBA reader, which knows every photometric
 /// interpretation, depth and tiling, and gives associated alpha.
-bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& image,
+bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ImageRows& image,
                      ktString::CString& error) {
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(t, reason)) {
         error.format("the image cannot be read: %s", reason);
         return false;
     }
-    if (!image.allocate(int32_t(width), int32_t(height), 4, error))
+    if (!image.begin(int32_t(width), int32_t(height), 4, error))
         return false;
     std::vector<uint32_t> raster;
     try {
@@ -865,11 +865,15 @@ bool readThroughRgba(TIFF* t, uint32_t width, uint32_t height, ktDocumentImage& 
             row[x * 4 + 2] = uint8_t(TIFFGetB(in[x]));
             row[x * 4 + 3] = uint8_t(TIFFGetA(in[x]));
         }
-        ktFilePixels::fileRowToLayer(row.data(),
-                                     image.row(ktFilePixels::flipRow(int32_t(y), int32_t(height))),
-                                     int32_t(width), ktFilePixels::Alpha::Associated);
+        uint8_t* out = image.row(ktFilePixels::flipRow(int32_t(y), int32_t(height)));
+        if (!out) {
+            error = "not enough memory to read the image";
+            return false;
+        }
+        ktFilePixels::fileRowToLayer(row.data(), out, int32_t(width),
+                                     ktFilePixels::Alpha::Associated);
     }
-    return true;
+    return image.finish(error);
 }
 
 /// How a Deflate strip's inflated bytes become its rows: byte samples with
@@ -949,7 +953,7 @@ bool readDeflateStrip(TIFF* t, uint32_t strip, std::vector<uint8_t>& raw, uint8_
 
 } // namespace
 
-bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CString& error,
+bool readImage(TIFF* t, Channels channels, ImageRows& image, ktString::CString& error,
                const StripProgress& progress) {
     uint32_t width = 0, height = 0;
     uint16_t samples = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
@@ -997,7 +1001,7 @@ bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CSt
         return false;
     }
     const int32_t outChannels = (samples == 1 && channels == Channels::AsStored) ? 1 : 4;
-    if (!image.allocate(int32_t(width), int32_t(height), outChannels, error))
+    if (!image.begin(int32_t(width), int32_t(height), outChannels, error))
         return false;
 
     std::vector<uint8_t> buffer, rgba;
@@ -1040,6 +1044,10 @@ bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CSt
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* in = buffer.data() + size_t(r) * scanline;
             uint8_t* out = image.row(ktFilePixels::flipRow(int32_t(top + r), int32_t(height)));
+            if (!out) {
+                error = "not enough memory to read the image";
+                return false;
+            }
             const uint8_t* fileRow = in;
             if (outChannels == 1) {
                 std::memcpy(out, in, width);
@@ -1071,7 +1079,31 @@ bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CSt
             return false;
         }
     }
-    return true;
+    return image.finish(error);
+}
+
+namespace {
+
+/// Rows put straight into a document image.
+class TiffSupportImageRows final : public ImageRows {
+public:
+    explicit TiffSupportImageRows(ktDocumentImage& image) : image_(image) {}
+    bool begin(int32_t width, int32_t height, int32_t channels, ktString::CString& error) override {
+        return image_.allocate(width, height, channels, error);
+    }
+    uint8_t* row(int32_t r) override { return image_.row(r); }
+    bool finish(ktString::CString&) override { return true; }
+
+private:
+    ktDocumentImage& image_;
+};
+
+} // namespace
+
+bool readImage(TIFF* t, Channels channels, ktDocumentImage& image, ktString::CString& error,
+               const StripProgress& progress) {
+    TiffSupportImageRows rows(image);
+    return readImage(t, channels, rows, error, progress);
 }
 
 void readInfo(TIFF* t, ImageFileInfo& info) {

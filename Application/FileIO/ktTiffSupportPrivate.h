@@ -96,10 +96,29 @@ void setStripThreads(int32_t threads);
 /// without alpha, else 4), or always 4.
 enum class Channels { AsStored, Four };
 
-/// Reads the pixels of the current directory into `image` (x and y are
-/// left at 0). 8-bit RGB, RGBA and grey strips are read directly with any
-/// compression libtiff knows; every other layout goes through libtiff's
-/// RGBA reader. Sizes are checked against the document limits first.
+/// Where `readImage` puts the rows it converts to layer pixels.
+class ImageRows {
+public:
+    virtual ~ImageRows() = default;
+    /// Makes room for an image of width x height pixels (within the
+    /// document limits) of `channels` (1 or 4); false with a message.
+    virtual bool begin(int32_t width, int32_t height, int32_t channels,
+                       ktString::CString& error) = 0;
+    /// The memory of layer row `r` (counted from the bottom), width x
+    /// channels bytes, written whole before the next call. Rows are asked
+    /// for from the top down, each once. Null when memory ran out.
+    virtual uint8_t* row(int32_t r) = 0;
+    /// Every row is written; false with a message when they cannot be kept.
+    virtual bool finish(ktString::CString& error) = 0;
+};
+
+/// Reads the pixels of the current directory into `rows`. 8-bit RGB, RGBA
+/// and grey strips are read directly with any compression libtiff knows;
+/// every other layout goes through libtiff's RGBA reader. Sizes are
+/// checked against the document limits first.
+bool readImage(TIFF* tif, Channels channels, ImageRows& rows, ktString::CString& error,
+               const StripProgress& progress = {});
+/// `readImage` into `image` (x and y are left at 0).
 bool readImage(TIFF* tif, Channels channels, ktDocumentImage& image, ktString::CString& error,
                const StripProgress& progress = {});
 

@@ -79,6 +79,24 @@
 // 1.06-1.12 after. What the stack open has left beyond the reference is
 // memory traffic: the layer decoded into an image of its own, then copied
 // into the pages, whose parts around the patch are filled.
+//
+// Measured (release, load 12-22 on 8 processors; both arguments of each
+// open into a stack in the same run, four runs): layered TIFF open into a
+// stack 0.78-0.85 with the strips written straight into the pages the
+// stack takes, a page row at a time (argument 0, as the program opens),
+// 0.73-0.78 through an image of each layer (argument 1, as before). Of our
+// time then (perf): inflating 44%, the rows into the pages 24% (the copy
+// out of the page-row band and the fill of the pages' parts around a
+// patch, about half each), the pixel conversion 11%, the directories 5%;
+// putting the layers into the stack, under 2%. PSD open into a stack
+// 0.44-0.62 before and 1.03-1.08 after straight colour was premultiplied
+// four pixels at a time (it took 60% of the open; writing into pages
+// alone changed nothing there, 34.1 against 34.5 ms); PSD open of the
+// layers alone 1.21-1.23 after. With the channel planes interleaved
+// sixteen pixels at a time as well (load 28-30, three runs): PSD open into
+// a stack 1.29-1.38 with pages, 1.09-1.23 through images; PSD open of the
+// layers alone 1.55-1.58; layered TIFF open into a stack 0.83-0.87 with
+// pages, 0.76-0.82 through images.
 
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredDocument.h"
@@ -475,6 +493,9 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
 /// The program's open as far as the layers: the file read for its layers
 /// and the layers put into a stack (the picture the open hands back is made
 /// from the stack afterwards, one canvas-sized image by its interface).
+/// Argument 0: the layers' strips written straight into the pages the stack
+/// takes, as the program opens; 1: each layer read into an image of its own
+/// first and copied into the stack's pages, as opens went before.
 void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
     const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
     ktString::CString error;
@@ -482,11 +503,13 @@ void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
     writeImagesWithLibtiff(plain, patchImages());
     LayerStack* stack = new LayerStack(0, nullptr);
     stack->ref();
+    const auto read =
+        state.range(0) == 0 ? &ktLayeredTiff::readLayerPages : &ktLayeredTiff::readLayers;
     compare(
         state,
         [&] {
             ktLayeredDocument back;
-            if (!ktLayeredTiff::readLayers(u8(ours), back, nullptr, error) ||
+            if (!read(u8(ours), back, nullptr, error) ||
                 !ktStackDocument::replaceLayers(*stack, back, error))
                 state.SkipWithError(error.asChar());
         },
@@ -570,6 +593,23 @@ void BM_PsdSave(benchmark::State& state) {
     std::remove(ours.c_str());
 }
 
+/// The least a PSD reader does: inflate each layer channel and undo its
+/// row differences.
+std::vector<std::vector<uint8_t>> inflatePlanes(const std::vector<std::vector<uint8_t>>& packed) {
+    std::vector<std::vector<uint8_t>> planes;
+    for (const std::vector<uint8_t>& p : packed) {
+        std::vector<uint8_t>& plane = planes.emplace_back(size_t(kPatchWidth) * kPatchHeight);
+        uLongf size = uLongf(plane.size());
+        uncompress(plane.data(), &size, p.data(), uLong(p.size()));
+        for (int32_t r = 0; r < kPatchHeight; ++r) {
+            uint8_t* row = plane.data() + size_t(r) * kPatchWidth;
+            for (int32_t i = 1; i < kPatchWidth; ++i)
+                row[i] = uint8_t(row[i] + row[i - 1]);
+        }
+    }
+    return planes;
+}
+
 void BM_PsdOpen(benchmark::State& state) {
     const std::string ours = scratch("doc.psd");
     ktString::CString error;
@@ -583,22 +623,33 @@ void BM_PsdOpen(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
+        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+    std::remove(ours.c_str());
+}
+
+/// The program's PSD open as far as the layers: the file read for its
+/// layers and the layers put into a stack, beside the least a reader does
+/// (each layer channel inflated and its row differences undone). Argument
+/// 0: the layers' rows written straight into the pages the stack takes, as
+/// the program opens; 1: each layer read into an image of its own first.
+void BM_PsdOpenIntoStack(benchmark::State& state) {
+    const std::string ours = scratch("stack.psd");
+    ktString::CString error;
+    ktPsd::write(document(), u8(ours), nullptr, error);
+    const std::vector<std::vector<uint8_t>> packed = compressPlanes();
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    const auto read = state.range(0) == 0 ? &ktPsd::readLayerPages : &ktPsd::readLayers;
+    compare(
+        state,
         [&] {
-            // The least a reader does: inflate each layer channel and
-            // undo its row differences.
-            std::vector<std::vector<uint8_t>> planes;
-            for (const std::vector<uint8_t>& p : packed) {
-                std::vector<uint8_t>& plane = planes.emplace_back(size_t(kPatchWidth) * kPatchHeight);
-                uLongf size = uLongf(plane.size());
-                uncompress(plane.data(), &size, p.data(), uLong(p.size()));
-                for (int32_t r = 0; r < kPatchHeight; ++r) {
-                    uint8_t* row = plane.data() + size_t(r) * kPatchWidth;
-                    for (int32_t i = 1; i < kPatchWidth; ++i)
-                        row[i] = uint8_t(row[i] + row[i - 1]);
-                }
-            }
-            benchmark::DoNotOptimize(planes.data());
-        });
+            ktLayeredDocument back;
+            if (!read(u8(ours), back, nullptr, error) ||
+                !ktStackDocument::replaceLayers(*stack, back, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+    stack->unref();
     std::remove(ours.c_str());
 }
 
@@ -626,9 +677,17 @@ BENCHMARK(BM_LayeredTiffSaveFromStack)
 BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(20)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PsdOpenIntoStack)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Arg(0)
+    ->Arg(1);
 
 int main(int argc, char** argv) {
     // Layer pages come from the paint-core memory manager, as in the

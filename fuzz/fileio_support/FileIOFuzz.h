@@ -135,4 +135,33 @@ inline void checkThroughStack(const ktLayeredDocument& d) {
     }
 }
 
+/// The document a stack (no view: its canvas is the document's) holds once
+/// the layers of `d` are in it; empty when the stack refuses them.
+inline ktLayeredDocument throughNewStack(const ktLayeredDocument& d) {
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    ktLayeredDocument back;
+    ktString::CString error;
+    if (ktStackDocument::replaceLayers(*stack, d, error))
+        KT_FUZZ_CHECK(ktStackDocument::fromStack(
+            *stack, ktStackDocument::canvasOf(*stack, d.width, d.height), nullptr, back, error));
+    stack->unref();
+    return back;
+}
+
+/// A read of the layers into pages (`pagesRead`, `pages`) answers as the
+/// read into images did, and a stack made from the pages holds what a
+/// stack made from the images holds.
+inline void checkPagesRead(bool imagesRead, const ktLayeredDocument& images, bool pagesRead,
+                           const ktLayeredDocument& pages) {
+    KT_FUZZ_CHECK(pagesRead == imagesRead);
+    if (!pagesRead)
+        return;
+    const ktLayeredDocument fromImages = throughNewStack(images);
+    const ktLayeredDocument fromPages = throughNewStack(pages);
+    KT_FUZZ_CHECK(fromPages.layers.size() == fromImages.layers.size());
+    checkSameLayers(fromImages, fromPages);
+    KT_FUZZ_CHECK(fromPages.composite.pixels == fromImages.composite.pixels);
+}
+
 } // namespace fileioFuzz

@@ -3,7 +3,9 @@
 // was; a document that reads keeps the limits, holds the pixels its sizes
 // say and premultiplied colour, and is written again to the same layers;
 // it goes into a layer stack whole or is refused with the stack unchanged;
-// read for its layers alone it gives the same layers and no composite.
+// read for its layers alone it gives the same layers and no composite; read
+// into pages for a stack it reads or fails just the same, and a stack made
+// from its pages holds what a stack made from its images holds.
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -23,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fileioFuzz::checkDocument(layers);
         KT_FUZZ_CHECK(layers.composite.isEmpty());
     }
+    ktLayeredDocument pages;
+    const bool pagesRead =
+        fileioFuzz::readsOrFailsCleanly(pages, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktLayeredTiff::readLayerPages(name, doc, nullptr, e);
+        });
+    fileioFuzz::checkPagesRead(layersRead, layers, pagesRead, pages);
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
             return ktLayeredTiff::read(name, doc, nullptr, e);

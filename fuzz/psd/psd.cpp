@@ -4,7 +4,9 @@
 // is written again (with run-length and with zip channels) to the same
 // number of layers of the same sizes; it goes into a layer stack whole or
 // is refused with the stack unchanged; read for its layers alone it gives
-// the same layers and no composite.
+// the same layers and no composite; read into pages for a stack it reads or
+// fails just the same, and a stack made from its pages holds what a stack
+// made from its images holds.
 #include "Application/FileIO/ktPsdFormat.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 
@@ -27,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fileioFuzz::checkDocument(layers);
         KT_FUZZ_CHECK(layers.composite.isEmpty());
     }
+    ktLayeredDocument pages;
+    const bool pagesRead =
+        fileioFuzz::readsOrFailsCleanly(pages, [&](ktLayeredDocument& doc, ktString::CString& e) {
+            return ktPsd::readLayerPages(ktString::IString(path.c_str(), ktString::UTF8), doc,
+                                         nullptr, e);
+        });
+    fileioFuzz::checkPagesRead(layersRead, layers, pagesRead, pages);
     ktLayeredDocument d;
     if (!fileioFuzz::readsOrFailsCleanly(d, [&](ktLayeredDocument& doc, ktString::CString& e) {
             return ktPsd::readFromMemory(data, size, doc, e);

@@ -24,6 +24,8 @@ struct LayersOnlyFormat {
     bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
     LayersOnlyReader read;
     LayersOnlyReader readLayers;
+    /// The read of the layers into pages for a stack.
+    LayersOnlyReader readLayerPages;
 };
 
 bool layersOnlyWriteTiff(const ktLayeredDocument& d, const ktString::IString& path,
@@ -37,8 +39,9 @@ bool layersOnlyWritePsd(const ktLayeredDocument& d, const ktString::IString& pat
 }
 
 const LayersOnlyFormat kLayersOnlyFormats[] = {
-    {"tif", &layersOnlyWriteTiff, &ktLayeredTiff::read, &ktLayeredTiff::readLayers},
-    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers},
+    {"tif", &layersOnlyWriteTiff, &ktLayeredTiff::read, &ktLayeredTiff::readLayers,
+     &ktLayeredTiff::readLayerPages},
+    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers, &ktPsd::readLayerPages},
 };
 
 /// A small document of two painted layers and an empty one.
@@ -154,6 +157,13 @@ TEST(LayersOnlyRead, ACutFileIsRefusedWheneverAWholeReadRefusesIt) {
             if (!layersRead) {
                 EXPECT_FALSE(error.isEmpty());
             }
+            // Read into pages, the same answer in the same words.
+            ktLayeredDocument pages;
+            ktString::CString pagesError;
+            EXPECT_EQ(format.readLayerPages(u8(cut), pages, nullptr, pagesError), layersRead)
+                << "cut at " << length;
+            EXPECT_STREQ(pagesError.asChar(), layersRead ? "" : error.asChar())
+                << "cut at " << length;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 TEST(ktFilePixels, EveryPremultipliedPixelSurvivesStraightColour) {
@@ -112,4 +113,34 @@ TEST(ktFilePixels, AssociatedRowsBecomeLayerPixelsAtEveryWidth) {
                     << "width " << width << " pixel " << i << " alpha " << a;
             }
         }
+}
+
+TEST(ktFilePixels, StraightRowsBecomeLayerPixelsAtEveryWidth) {
+    // Every pair of colour byte and alpha, in rows cut into pieces of every
+    // length up to 13 (whole groups of four pixels and the rest) and whole.
+    std::vector<uint8_t> file(65536 * 4);
+    for (uint32_t k = 0; k < 65536; ++k) {
+        const uint32_t s = k & 255, a = k >> 8;
+        uint8_t* p = &file[size_t(k) * 4];
+        p[0] = uint8_t(s);
+        p[1] = uint8_t(255 - s);
+        p[2] = uint8_t(s ^ 0x5A);
+        p[3] = uint8_t(a);
+    }
+    for (int32_t piece : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 65536}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        std::vector<uint8_t> layer(file.size(), 0xEE);
+        for (int32_t at = 0; at < 65536; at += piece)
+            ktFilePixels::fileRowToLayer(&file[size_t(at) * 4], &layer[size_t(at) * 4],
+                                         std::min(piece, 65536 - at),
+                                         ktFilePixels::Alpha::Straight);
+        for (uint32_t k = 0; k < 65536; ++k) {
+            const uint8_t* in = &file[size_t(k) * 4];
+            const uint8_t* out = &layer[size_t(k) * 4];
+            const std::vector<uint8_t> want{ktFilePixels::premultiply(in[2], in[3]),
+                                            ktFilePixels::premultiply(in[1], in[3]),
+                                            ktFilePixels::premultiply(in[0], in[3]), in[3]};
+            ASSERT_EQ(std::vector<uint8_t>(out, out + 4), want) << "pixel " << k;
+        }
+    }
 }

@@ -303,6 +303,13 @@ TEST(ktLayeredTiff, DamagedFilesFailWithAReasonAndChangeNothing) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(d.width, 7);
         EXPECT_TRUE(d.layers.empty());
+        // Read for a stack, into images or into pages: the same answer in
+        // the same words.
+        ktLayeredDocument layers, pages;
+        ktString::CString layersError, pagesError;
+        const bool layersRead = ktLayeredTiff::readLayers(u8(path), layers, nullptr, layersError);
+        EXPECT_EQ(ktLayeredTiff::readLayerPages(u8(path), pages, nullptr, pagesError), layersRead);
+        EXPECT_STREQ(pagesError.asChar(), layersError.asChar());
     }
 }
 
