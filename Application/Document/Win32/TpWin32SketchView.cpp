@@ -31,7 +31,11 @@ TpWin32SketchView::~TpWin32SketchView() {
 }
 
 bool TpWin32SketchView::build(HWND parent, bool openGL) {
-    if (!parent || !registerWindowClass(kClass, nullptr, nullptr, nullptr, CS_DBLCLKS))
+    // No double clicks for the canvas: it has no action for them, and a
+    // class that asks for them turns a quick second press near the first
+    // into a double click, so that press, and the stroke or drag it began,
+    // would never reach the view controller.
+    if (!parent || !registerWindowClass(kClass, nullptr, nullptr, nullptr, 0))
         return false;
     RECT client{};
     GetClientRect(parent, &client);

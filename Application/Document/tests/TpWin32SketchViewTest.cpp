@@ -207,6 +207,28 @@ TEST_P(SketchView, ADragPaintsAStrokeThatTheWindowShows) {
     EXPECT_GT(redCount(), 60 * 3);
 }
 
+// A second press where the first one began, at once (the clock stands
+// still, as it nearly does for a quick hand): the canvas has no
+// double-click action, so each press starts a stroke of its own, whether
+// it drags or only taps.
+TEST_P(SketchView, QuickPressesAtOnePointAreEachAStroke) {
+    const int32_t w = controller->window()->clientWidth();
+    const int32_t h = controller->window()->clientHeight();
+    const POINT start{w / 2 - 30, h / 2};
+    POINT tap = start;
+    ClientToScreen(view(), &tap);
+    platUseVirtualClock(true, platClockNow());
+    drag(start, POINT{w / 2 + 30, h / 2});
+    drag(start, POINT{w / 2 + 30, h / 2 + 20});
+    pointerTo(tap.x, tap.y);
+    leftButton(true, tap.x, tap.y);
+    leftButton(false, tap.x, tap.y);
+    platUseVirtualClock(false);
+    EXPECT_EQ(tool->downs, 3);
+    EXPECT_EQ(tool->ups, 3);
+    EXPECT_EQ(GetCapture(), nullptr) << "each press's capture ends with its release";
+}
+
 TEST_P(SketchView, AResizeKeepsTheCanvas) {
     const int32_t w = controller->window()->clientWidth();
     const int32_t h = controller->window()->clientHeight();
