@@ -33,9 +33,12 @@
 // 0.5 us: the copy and the free still write and read a 32-byte node
 // record per knot beside the points and knots (about twice the bytes SISL
 // copies, some 20 instructions a node each way, about 0.8 us together),
-// and the insertion (about 0.4 us) spends more than half of its time
-// classifying the copy's form first: the small-box test and both end
-// points evaluated through the generic entries.
+// and the insertion. The insertion no longer evaluates both end points to
+// classify the copy's form (it needs only whether it is periodic): 0.43-0.49
+// against the old binary's 0.34-0.43 in the same four interleaved rounds at
+// load 17-18 (0.45-0.50 against 0.38-0.40 at load 24-27). What it still
+// spends beside the knot itself is the small-box test over the first
+// control points and the span search.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"

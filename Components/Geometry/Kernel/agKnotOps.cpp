@@ -258,9 +258,16 @@ int ag_spline_insert_knot_periodic(double t, int k, AG_SPLINE* bs, double tol) {
 namespace {
 
 int insertKnotOfForm(double t, int k, AG_SPLINE* bs, double tol) {
-    int f = ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
-    int r = f == 2 ? ag_spline_insert_knot_periodic(t, k, bs, tol)
-                   : ag_spline_insert_knot_basic(t, k, bs, tol);
+    // Only periodic or not matters here: whether the ends meet would cost
+    // two evaluations that also move the current span, and the insertion
+    // comes out the same whichever node its span search starts from.
+    const bool periodic = ag_form_is_periodic(bs, AG_TOL_T, AG_TOL_PT) != 0;
+    // Refused at an end, the insertion leaves the current span alone: leave
+    // it where the end evaluations put it, as callers have always found it.
+    if (!periodic && !(t - *bs->node0->t >= tol && *bs->noden->t - t >= tol))
+        ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
+    int r = periodic ? ag_spline_insert_knot_periodic(t, k, bs, tol)
+                     : ag_spline_insert_knot_basic(t, k, bs, tol);
     if (r == 0)
         return 0;
     if (*bs->node0->t <= t && t <= *bs->noden->t) {
@@ -269,7 +276,7 @@ int insertKnotOfForm(double t, int k, AG_SPLINE* bs, double tol) {
         // node0 and noden: with the knots in order, walking on from there
         // stops where the walk back from noden does.
         AG_CNODE* nd = bs->noden;
-        if (f != 2 && bs->node != nullptr && bs->node->t != nullptr && *bs->node->t <= t) {
+        if (!periodic && bs->node != nullptr && bs->node->t != nullptr && *bs->node->t <= t) {
             nd = bs->node;
             while (nd != bs->noden && nd->next != nullptr && nd->next->t != nullptr &&
                    *nd->next->t <= t)

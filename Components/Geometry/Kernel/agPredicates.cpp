@@ -118,14 +118,17 @@ bool periodicData(AG_SPLINE* bs, double a, double b) {
     return true;
 }
 
-} // namespace
-
-int ag_form_classify(void* ob, double a, double b) {
-    int dim = ag_dim(ob);
-    double d[2];
-    if (dim < 1 || ag_domain(ob, d) != 0)
+// The part of the classification that needs no evaluation: 0 for no
+// dimension or domain and for a spline shorter than the point tolerance, 2
+// for periodic data, -1 when the end points decide between open and closed.
+// The small-box test may store the spline's box, as it always has.
+int predicatesFormBeforeEnds(void* ob, double a, double b, int* dim, double d[2],
+                             AG_SPLINE** bsOut) {
+    *dim = ag_dim(ob);
+    if (*dim < 1 || ag_domain(ob, d) != 0)
         return 0;
     AG_SPLINE* bs = ag_class_id(ob) == AG_SPLINE_ID ? static_cast<AG_SPLINE*>(ob) : nullptr;
+    *bsOut = bs;
     if (bs != nullptr) {
         if (agPrivate::splineBoxShorterThan(bs, AG_TOL_PT))
             return 0;
@@ -136,6 +139,25 @@ int ag_form_classify(void* ob, double a, double b) {
                 return 2;
         }
     }
+    return -1;
+}
+
+} // namespace
+
+int ag_form_is_periodic(void* ob, double a, double b) {
+    int dim = 0;
+    double d[2];
+    AG_SPLINE* bs = nullptr;
+    return predicatesFormBeforeEnds(ob, a, b, &dim, d, &bs) == 2 ? 1 : 0;
+}
+
+int ag_form_classify(void* ob, double a, double b) {
+    int dim = 0;
+    double d[2];
+    AG_SPLINE* bs = nullptr;
+    const int head = predicatesFormBeforeEnds(ob, a, b, &dim, d, &bs);
+    if (head >= 0)
+        return head;
     // The two end points: on the stack for the usual dimensions.
     double ends[2 * 8];
     std::vector<double> work(dim > 8 ? 2 * static_cast<size_t>(dim) : 0);

@@ -14,6 +14,9 @@ int ag_spline_param_at_end(const AG_SPLINE* bs, double t);
 int ag_spline_param_on_knot(double t, const AG_SPLINE* bs);
 int ag_spline_has_weights(const AG_SPLINE* bs, double tol);
 int ag_form_classify(void* ob, double ptol, double ptpoint);
+/// 1 exactly where ag_form_classify answers 2 (periodic), without
+/// evaluating the end points: the spline's current span is left as it was.
+int ag_form_is_periodic(void* ob, double ptol, double ptpoint);
 
 int ag_curve_ends_meet(AG_CURVE* curve);
 int ag_spline_ends_meet(AG_SPLINE* bs);

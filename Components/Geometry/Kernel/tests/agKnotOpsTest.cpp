@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -328,4 +330,172 @@ TEST_F(KnotFixture, KnotBuildersWorkedValues) {
     EXPECT_EQ(sub[1], 0.5);
     EXPECT_EQ(sub[3], 2);
     ag_dbl_free(&sub, 5);
+}
+
+namespace {
+
+// Everything an insertion leaves that a caller can read: its answer, the
+// knots and control data bit for bit, the current span as a node index, and
+// the box as stored (absent, not computed, or its corners).
+std::vector<double> knotOpsInsertedState(AG_SPLINE* bs, int answer) {
+    std::vector<double> out{double(answer), double(bs->n), double(bs->form), double(bs->ctype)};
+    int index = 0, nodeIndex = -1;
+    for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next, ++index) {
+        if (nd == bs->node)
+            nodeIndex = index;
+        out.push_back(nd->t != nullptr ? *nd->t : -1e300);
+        if (nd->Pw != nullptr)
+            out.insert(out.end(), nd->Pw, nd->Pw + ag_spline_width(bs));
+    }
+    out.push_back(nodeIndex);
+    out.push_back(bs->box == nullptr ? 0 : ag_box_valid(bs->box) ? 1 : 2);
+    if (bs->box != nullptr && ag_box_valid(bs->box)) {
+        out.insert(out.end(), bs->box->min, bs->box->min + bs->dim);
+        out.insert(out.end(), bs->box->max, bs->box->max + bs->dim);
+    }
+    return out;
+}
+
+std::vector<AG_CNODE*> knotOpsNodes(AG_SPLINE* bs) {
+    std::vector<AG_CNODE*> out;
+    for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
+        out.push_back(nd);
+    return out;
+}
+
+// A periodic cubic as in the seam test: uniform knots and wrapped points.
+AG_SPLINE* knotOpsPeriodicCubic() {
+    const int n = 6;
+    std::vector<double> knots;
+    for (int i = -2; i <= n + 2; ++i)
+        knots.push_back(i);
+    std::vector<double> pts;
+    for (int i = 0; i < n + 3; ++i) {
+        double a = 2 * M_PI * (i % n) / n;
+        pts.push_back(std::cos(a) * (1 + 0.3 * ((i % n) % 2)));
+        pts.push_back(std::sin(a));
+    }
+    AG_SPLINE* bs = agtest::spline(3, n, knots, pts, 2);
+    if (bs != nullptr)
+        bs->form = -2;
+    return bs;
+}
+
+} // namespace
+
+TEST_F(KnotFixture, InsertionIgnoresTheStartingSpanAndClassifiesAsTheFullForm) {
+    // The insertion asks only whether the form is periodic and leaves the
+    // current span where the caller had it, where it used to evaluate both
+    // end points first (which moved it). The answer, the stored box and the
+    // inserted copy must be those of the full classification, from any
+    // starting node.
+    struct Case {
+        const char* what;
+        std::function<AG_SPLINE*()> make;
+    };
+    const Case cases[] = {
+        {"open cubic", [] { return knotRandomCubic(6, 3, false, 7); }},
+        {"weighted rational cubic", [] { return knotRandomCubic(6, 2, true, 8); }},
+        {"homogeneous rational cubic",
+         [] {
+             AG_SPLINE* bs = knotRandomCubic(6, 3, true, 9);
+             ag_spline_to_homogeneous(bs);
+             return bs;
+         }},
+        {"closed cubic, ends meeting",
+         [] {
+             AG_SPLINE* bs = knotRandomCubic(6, 2, false, 10);
+             AG_CNODE* last = ag_cnode_step(bs->noden, bs->m - 1);
+             ag_v_copy(bs->node0->Pw, last->Pw, 2);
+             return bs;
+         }},
+        {"periodic cubic", [] { return knotOpsPeriodicCubic(); }},
+        {"double and triple interior knots",
+         [] {
+             std::vector<double> pts;
+             for (int i = 0; i < 9; ++i)
+                 pts.insert(pts.end(), {double(i), double((i * 7) % 5)});
+             return agtest::spline(3, 6, {0, 0, 0, 1, 2, 2, 3, 3, 3, 5, 5, 5}, pts, 2);
+         }},
+        {"shorter than the point tolerance",
+         [] {
+             std::vector<double> pts;
+             for (int i = 0; i < 6; ++i)
+                 pts.insert(pts.end(), {1 + 1e-13 * i, 2 - 1e-13 * i});
+             return agtest::spline(3, 3, {0, 0, 0, 1, 2, 3, 3, 3}, pts, 2);
+         }},
+        {"box stored beforehand",
+         [] {
+             AG_SPLINE* bs = knotRandomCubic(6, 3, false, 11);
+             ag_spline_box(bs);
+             return bs;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AG_SPLINE* bs = c.make();
+        ASSERT_NE(bs, nullptr);
+        // Every knot exactly (the ends and repeated ones included), beside
+        // the knots within the tolerance, and inside the first, last and a
+        // middle span.
+        std::vector<double> ts;
+        for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
+            ts.push_back(*nd->t);
+            ts.push_back(*nd->t - AG_TOL_T / 2);
+            ts.push_back(*nd->t + AG_TOL_T / 2);
+            if (nd == bs->noden)
+                break;
+            if (*nd->next->t > *nd->t)
+                ts.push_back(0.5 * (*nd->t + *nd->next->t));
+        }
+        for (double t : ts)
+            for (int k : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "t = " << t << ", k = " << k);
+                // Before any insertion: the periodic answer and the box the
+                // full classification stores.
+                AG_SPLINE* full = ag_spline_dup(bs);
+                AG_SPLINE* quick = ag_spline_dup(bs);
+                ASSERT_NE(full, nullptr);
+                ASSERT_NE(quick, nullptr);
+                quick->node = nullptr;
+                const int form = ag_form_classify(full, AG_TOL_T, AG_TOL_PT);
+                EXPECT_EQ(ag_form_is_periodic(quick, AG_TOL_T, AG_TOL_PT), form == 2 ? 1 : 0);
+                EXPECT_EQ(quick->node, nullptr);
+                AG_CNODE* classified = full->node;
+                full->node = nullptr;
+                EXPECT_EQ(knotOpsInsertedState(quick, 0), knotOpsInsertedState(full, 0));
+                full->node = classified;
+                ag_free(&quick);
+                ag_free(&full);
+                // From every starting node and from none: the insertion as
+                // it was, after the full classification moved the span, and
+                // as it is. A knot that goes in leaves the same copy from any
+                // start.
+                const size_t count = knotOpsNodes(bs).size();
+                std::vector<double> inserted;
+                for (size_t start = 0; start <= count; ++start) {
+                    SCOPED_TRACE(testing::Message() << "starting node " << start);
+                    AG_SPLINE* was = ag_spline_dup(bs);
+                    AG_SPLINE* is = ag_spline_dup(bs);
+                    ASSERT_NE(was, nullptr);
+                    ASSERT_NE(is, nullptr);
+                    was->node = start < count ? knotOpsNodes(was)[start] : nullptr;
+                    is->node = start < count ? knotOpsNodes(is)[start] : nullptr;
+                    ag_form_classify(was, AG_TOL_T, AG_TOL_PT);
+                    const std::vector<double> before =
+                        knotOpsInsertedState(was, ag_spline_insert_knot(t, k, was, AG_TOL_T));
+                    const int r = ag_spline_insert_knot(t, k, is, AG_TOL_T);
+                    const std::vector<double> now = knotOpsInsertedState(is, r);
+                    EXPECT_EQ(now, before);
+                    if (r > 0) {
+                        if (inserted.empty())
+                            inserted = now;
+                        EXPECT_EQ(now, inserted);
+                    }
+                    ag_free(&was);
+                    ag_free(&is);
+                }
+            }
+        ag_free(&bs);
+    }
 }
