@@ -1,10 +1,12 @@
 # kt_subsystem(<target> <alias>
 #              [DEPS <public libs...>] [PRIVATE_DEPS <libs...>]
-#              [TEST_DEPS <libs...>] [EXCLUDE <regex>] [TEST_SHARDS <n>])
+#              [TEST_DEPS <libs...>] [EXCLUDE <regex>] [TEST_SHARDS <n>]
+#              [TEST_ALONE <tests...>])
 #
 # One static library from the *.cpp files of the calling directory (and of its
 # Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
-# registered with CTest in shards (see kt_register_tests). Files matching
+# registered with CTest in shards, the TEST_ALONE tests as entries of their
+# own (see kt_register_tests). Files matching
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
 #
@@ -14,7 +16,7 @@
 # same file-local name (anonymous namespace or static) or open a namespace
 # that brings such a name into view.
 function(kt_subsystem target alias)
-    cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ALONE" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Win32/*.cpp)
     if(A_EXCLUDE)
@@ -34,7 +36,7 @@ function(kt_subsystem target alias)
                               GTest::gtest_main GTest::gmock)
         target_compile_definitions(${target}_tests PRIVATE
             KT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-        kt_register_tests(${target}_tests SHARDS ${A_TEST_SHARDS})
+        kt_register_tests(${target}_tests SHARDS ${A_TEST_SHARDS} ALONE ${A_TEST_ALONE})
     endif()
 endfunction()
 

@@ -50,10 +50,12 @@ void swpCheckResult(AG_XSS_3D_HEADER* h, double scale, double rel) {
     EXPECT_EQ(offPiece, 0) << "of " << samples.size() << " samples";
     const std::vector<agswt::Pt> iso = agswt::points(h->x_pts);
     const std::vector<agswt::Pt> ref = agswt::bruteForce(A, B, 24);
+    const std::vector<double> toCurves = agswt::distToCurves(ref, h->x_crvs);
     int missed = 0;
     double worstMiss = 0;
-    for (const agswt::Pt& P : ref) {
-        double d = agswt::distToCurves(P, h->x_crvs);
+    for (size_t r = 0; r < ref.size(); ++r) {
+        const agswt::Pt& P = ref[r];
+        double d = toCurves[r];
         for (const agswt::Pt& Q : iso)
             d = std::fmin(d, std::hypot(P[0] - Q[0], std::hypot(P[1] - Q[1], P[2] - Q[2])));
         if (d > ag_tol_point * scale) {

@@ -354,38 +354,48 @@ std::vector<Pt> bruteForce(AG_SURFACE* A, AG_SURFACE* B, int n) {
     return out;
 }
 
-double distToCurves(const Pt& P, AG_CRVS_LIST* list) {
-    double best = std::numeric_limits<double>::infinity();
+std::vector<double> distToCurves(const std::vector<Pt>& Ps, AG_CRVS_LIST* list) {
+    std::vector<double> best(Ps.size(), std::numeric_limits<double>::infinity());
     swtEachSpline(list, [&](AG_SPLINE* bs) {
         const double t0 = *bs->node0->t, t1 = *bs->noden->t;
-        auto dist = [&](double t) {
-            double X[3];
-            ag_eval_point(t, bs, X);
-            return swtLen(swtSub(P, swtArr(X)));
-        };
         // The nearest of dense samples, then a golden-section search
-        // between its neighbours.
+        // between its neighbours. The samples are the same for every
+        // point, so they are evaluated once.
         const int count = 400;
-        int at = 0;
-        double near = dist(t0);
-        for (int i = 1; i <= count; ++i) {
-            const double d = dist(t0 + (t1 - t0) * i / count);
-            if (d < near) {
-                near = d;
-                at = i;
+        std::vector<Pt> samples(static_cast<size_t>(count) + 1);
+        for (int i = 0; i <= count; ++i) {
+            double X[3];
+            ag_eval_point(i == 0 ? t0 : t0 + (t1 - t0) * i / count, bs, X);
+            samples[static_cast<size_t>(i)] = swtArr(X);
+        }
+        for (size_t p = 0; p < Ps.size(); ++p) {
+            const Pt& P = Ps[p];
+            auto dist = [&](double t) {
+                double X[3];
+                ag_eval_point(t, bs, X);
+                return swtLen(swtSub(P, swtArr(X)));
+            };
+            int at = 0;
+            double near = swtLen(swtSub(P, samples[0]));
+            for (int i = 1; i <= count; ++i) {
+                const double d = swtLen(swtSub(P, samples[static_cast<size_t>(i)]));
+                if (d < near) {
+                    near = d;
+                    at = i;
+                }
             }
+            double lo = t0 + (t1 - t0) * std::max(0, at - 1) / count;
+            double hi = t0 + (t1 - t0) * std::min(count, at + 1) / count;
+            const double g = (std::sqrt(5.0) - 1) / 2;
+            for (int k = 0; k < 80; ++k) {
+                const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+                if (dist(x1) < dist(x2))
+                    hi = x2;
+                else
+                    lo = x1;
+            }
+            best[p] = std::min(best[p], std::min(near, dist((lo + hi) / 2)));
         }
-        double lo = t0 + (t1 - t0) * std::max(0, at - 1) / count;
-        double hi = t0 + (t1 - t0) * std::min(count, at + 1) / count;
-        const double g = (std::sqrt(5.0) - 1) / 2;
-        for (int k = 0; k < 80; ++k) {
-            const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
-            if (dist(x1) < dist(x2))
-                hi = x2;
-            else
-                lo = x1;
-        }
-        best = std::min(best, std::min(near, dist((lo + hi) / 2)));
     });
     return best;
 }

@@ -62,8 +62,10 @@ int curveCount(AG_CRVS_LIST* list);
 /// Points on A (iso lines of A, n per direction) where B's implicit
 /// distance changes sign, refined onto both and kept when on B's piece.
 std::vector<Pt> bruteForce(AG_SURFACE* A, AG_SURFACE* B, int n);
-/// Distance from P to the polylines through dense samples of the curves.
-double distToCurves(const Pt& P, AG_CRVS_LIST* list);
+/// Distance from each of Ps (in order) to the curves: the nearest of dense
+/// samples of each curve, refined by a golden-section search. Each curve is
+/// sampled once for all the points.
+std::vector<double> distToCurves(const std::vector<Pt>& Ps, AG_CRVS_LIST* list);
 
 /// A header over A and B with fitting tolerance ftol; freed with free.
 AG_XSS_3D_HEADER* header(AG_SURFACE* A, AG_SURFACE* B, double ftol);

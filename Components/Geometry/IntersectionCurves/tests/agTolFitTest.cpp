@@ -63,6 +63,7 @@ struct TolFitProjector {
     AG_SPLINE* bs;
     std::vector<double> ts;
     std::vector<V3> pts;
+    std::vector<double> xyz; // pts flattened, for the nearest-sample scan
     explicit TolFitProjector(AG_SPLINE* s) : bs(s) {
         const std::vector<double> br = tolFitBreaksOf(s);
         const int n = 1500;
@@ -72,15 +73,26 @@ struct TolFitProjector {
             ag_eval_point(t, s, P.data());
             ts.push_back(t);
             pts.push_back(P);
+            xyz.insert(xyz.end(), P.begin(), P.end());
         }
     }
     double distance(const V3& P) const {
+        // The nearest sample, each distance computed once: the test code runs
+        // without optimisation, and this scan is most of the fit tests' time.
+        const double px = P[0], py = P[1], pz = P[2];
+        const double* q = xyz.data();
         size_t best = 0;
-        for (size_t k = 1; k < pts.size(); ++k)
-            if (tolFitDist(pts[k], P) < tolFitDist(pts[best], P))
+        double d = tolFitDist(pts.front(), P);
+        for (size_t k = 1; k < pts.size(); ++k) {
+            q += 3;
+            const double dk = std::sqrt((q[0] - px) * (q[0] - px) + (q[1] - py) * (q[1] - py) +
+                                        (q[2] - pz) * (q[2] - pz));
+            if (dk < d) {
                 best = k;
+                d = dk;
+            }
+        }
         double t = ts[best];
-        double d = tolFitDist(pts[best], P);
         for (int it = 0; it < 8; ++it) {
             V3 C{}, D1{}, D2{};
             if (ag_eval_deriv2(t, bs, C.data(), D1.data(), D2.data()) != 0)

@@ -203,17 +203,37 @@ void projRecordFree(void** p, size_t) {
 
 } // namespace
 
-TEST(SrfProject, RoundTripsOnRandomBicubics) {
+namespace {
+
+// Round trips of 10,000 random points on a random polynomial and then a
+// rational bicubic of 8 x 8 patches: the global search and the local one
+// started 5 % of the domain away both find the point's parameters again.
+// The tests below each check the points [from, to) of one surface; the
+// random stream is replayed from its start, so together they check every
+// point of both surfaces, and each is short enough to run beside the
+// others.
+constexpr int kSrfProjectRoundTrips = 10000;
+
+void srfProjectRoundTrips(bool wantRational, int from, int to) {
     std::mt19937 rng(121);
     for (bool rational : {false, true}) {
         SCOPED_TRACE(rational ? "rational" : "polynomial");
         const Flat f = projWavy(rng, 8, 8, rational);
+        std::uniform_real_distribution<double> par(0.0, 1.0);
+        if (rational != wantRational) {
+            for (int i = 0; i < kSrfProjectRoundTrips; ++i) {
+                par(rng);
+                par(rng);
+            }
+            continue;
+        }
         AG_SURFACE* S = build(f);
         ASSERT_NE(S, nullptr);
-        std::uniform_real_distribution<double> par(0.0, 1.0);
         int misses = 0, localMisses = 0;
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < to; ++i) {
             const double u = par(rng), v = par(rng);
+            if (i < from)
+                continue;
             const auto X = projAt(S, u, v);
             double uv[2] = {-7, -7};
             int err = -1;
@@ -233,7 +253,26 @@ TEST(SrfProject, RoundTripsOnRandomBicubics) {
         EXPECT_EQ(misses, 0);
         EXPECT_EQ(localMisses, 0);
         freeSrf(S);
+        return;
     }
+}
+
+} // namespace
+
+TEST(SrfProject, RoundTripsOnRandomBicubics) {
+    srfProjectRoundTrips(false, 0, kSrfProjectRoundTrips / 2);
+}
+
+TEST(SrfProject, RoundTripsOnRandomBicubicsSecondHalf) {
+    srfProjectRoundTrips(false, kSrfProjectRoundTrips / 2, kSrfProjectRoundTrips);
+}
+
+TEST(SrfProject, RoundTripsOnRandomRationalBicubics) {
+    srfProjectRoundTrips(true, 0, kSrfProjectRoundTrips / 2);
+}
+
+TEST(SrfProject, RoundTripsOnRandomRationalBicubicsSecondHalf) {
+    srfProjectRoundTrips(true, kSrfProjectRoundTrips / 2, kSrfProjectRoundTrips);
 }
 
 TEST(SrfProject, GlobalSearchMatchesDenseSampling) {
