@@ -173,9 +173,11 @@ endfunction()
 # sanitizers means nothing, yet every benchmark must still compile. The
 # compiler checks them without generating code (cmake/SyntaxCheck.sh), with
 # Google Benchmark and the common standard headers precompiled once, and
-# without instrumentation or debug information. A benchmark sets our code
-# beside a foreign library whose headers use the same names, so its sources
-# never share a unity batch.
+# without instrumentation or debug information. A benchmark whose libraries
+# bring flags that change the language (MagickCore's OpenMP, say) sets
+# DISABLE_PRECOMPILE_HEADERS: clang 14 crashes on a precompiled header built
+# without them. A benchmark sets our code beside a foreign library whose
+# headers use the same names, so its sources never share a unity batch.
 function(kt_benchmark name)
     cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
     if(KT_BENCH_COMPILE_ONLY)
