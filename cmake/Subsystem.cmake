@@ -173,21 +173,54 @@ endfunction()
 # kt_benchmark(<name> <sources...> LIBS <libs...>)
 #
 # The benchmark program bench_<name>. With KT_BENCH_COMPILE_ONLY (the
-# sanitized test build) its sources are compiled but never linked, outside
+# sanitized test build) its sources are checked but never linked, outside
 # the default target, by the target bench_compile: a benchmark timed under
-# sanitizers means nothing, yet every benchmark must still compile. Their
-# objects are made only to be checked, so they go without instrumentation
-# and debug information. A benchmark sets our code beside a foreign library
-# whose headers use the same names, so its sources never share a unity batch.
+# sanitizers means nothing, yet every benchmark must still compile. The
+# compiler checks them without generating code (cmake/SyntaxCheck.sh), with
+# Google Benchmark and the common standard headers precompiled once, and
+# without instrumentation or debug information. A benchmark whose libraries
+# bring flags that change the language (MagickCore's OpenMP, say) sets
+# DISABLE_PRECOMPILE_HEADERS: clang 14 crashes on a precompiled header built
+# without them. A benchmark sets our code beside a foreign library whose
+# headers use the same names, so its sources never share a unity batch.
 function(kt_benchmark name)
     cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
     if(KT_BENCH_COMPILE_ONLY)
+        _kt_bench_pch()
         add_library(bench_${name} OBJECT EXCLUDE_FROM_ALL ${A_UNPARSED_ARGUMENTS})
-        target_compile_options(bench_${name} PRIVATE -fno-sanitize=all -g0)
+        _kt_bench_check_options(bench_${name})
+        target_precompile_headers(bench_${name} REUSE_FROM kt_bench_pch)
+        set_target_properties(bench_${name} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${PROJECT_SOURCE_DIR}/cmake/SyntaxCheck.sh;${CMAKE_CXX_COMPILER_LAUNCHER}")
         add_dependencies(bench_compile bench_${name})
     else()
         add_executable(bench_${name} ${A_UNPARSED_ARGUMENTS})
     endif()
     set_target_properties(bench_${name} PROPERTIES UNITY_BUILD OFF)
     target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+endfunction()
+
+# The options of the benchmarks' check-only build; the precompiled header
+# gets the same, or the compiler would refuse it.
+function(_kt_bench_check_options target)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -g0)
+endfunction()
+
+# Google Benchmark and the standard headers most benchmarks include,
+# precompiled once for every benchmark checked by bench_compile.
+function(_kt_bench_pch)
+    if(TARGET kt_bench_pch)
+        return()
+    endif()
+    add_library(kt_bench_pch OBJECT EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/BenchPch.cpp)
+    target_link_libraries(kt_bench_pch PRIVATE benchmark::benchmark)
+    target_precompile_headers(kt_bench_pch PRIVATE
+        <benchmark/benchmark.h> <algorithm> <array> <atomic> <chrono> <cmath> <cstdint>
+        <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <mutex> <random> <string>
+        <vector>)
+    _kt_bench_check_options(kt_bench_pch)
+    # Without a time stamp inside, the compiler cache can keep it.
+    target_compile_options(kt_bench_pch PRIVATE
+        "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
+    add_dependencies(bench_compile kt_bench_pch)
 endfunction()
