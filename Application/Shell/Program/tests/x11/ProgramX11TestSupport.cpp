@@ -227,10 +227,15 @@ WindowPixels screenPixelsOver(const RECT& r) {
     HDC memory = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(memory, dib);
     EXPECT_TRUE(BitBlt(memory, 0, 0, s.width, s.height, screen, r.left, r.top, SRCCOPY));
-    const auto* p = static_cast<const uint32_t*>(bits);
-    s.pixels.reserve(size_t(s.width) * size_t(s.height));
-    for (size_t i = 0; i < size_t(s.width) * size_t(s.height); ++i)
-        s.pixels.push_back(p[i] & 0xFFFFFF);
+    // Through plain pointers: test code is built without optimisation, and
+    // a whole screen read a pixel at a time through the vector's members was
+    // most of a session's processor time.
+    const size_t count = size_t(s.width) * size_t(s.height);
+    const auto* from = static_cast<const uint32_t*>(bits);
+    s.pixels.assign(from, from + count);
+    uint32_t* to = s.pixels.data();
+    for (size_t i = 0; i < count; ++i)
+        to[i] &= 0xFFFFFF;
     SelectObject(memory, old);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
