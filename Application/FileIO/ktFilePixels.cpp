@@ -37,15 +37,6 @@ void layerRowToFile(const uint8_t* in, uint8_t* out, int32_t width, Alpha alpha)
 
 namespace {
 
-/// Four file pixels (red, green, blue, alpha) with red and blue swapped.
-inline __m128i filePixelsSwapRedBlue4(__m128i v) {
-    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
-    const __m128i low = _mm_set1_epi32(0xFF);
-    return _mm_or_si128(_mm_and_si128(v, greenAlpha),
-                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
-                                     _mm_and_si128(_mm_srli_epi32(v, 16), low)));
-}
-
 /// Each of four pixels' alpha in its three colour bytes, 255 in its own.
 inline __m128i filePixelsAlphaCap4(__m128i v) {
     const __m128i a = _mm_srli_epi32(v, 24);
@@ -56,7 +47,7 @@ inline __m128i filePixelsAlphaCap4(__m128i v) {
 /// Four associated-alpha file pixels (red, green, blue, alpha) as layer
 /// pixels (blue, green, red, alpha), each colour held to the alpha.
 inline __m128i filePixelsFileToLayer4(__m128i v) {
-    return _mm_min_epu8(filePixelsSwapRedBlue4(v), filePixelsAlphaCap4(v));
+    return _mm_min_epu8(swapRedBlue4(v), filePixelsAlphaCap4(v));
 }
 
 /// Eight bytes (as 16-bit lanes) times eight factors, rounded to nearest
@@ -71,7 +62,7 @@ inline __m128i filePixelsMulUn8(__m128i s, __m128i a) {
 /// by the alpha, the alpha by 255 (which leaves it as it is).
 inline __m128i filePixelsStraightToLayer4(__m128i v) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i swapped = filePixelsSwapRedBlue4(v);
+    const __m128i swapped = swapRedBlue4(v);
     const __m128i cap = filePixelsAlphaCap4(v);
     const __m128i low =
         filePixelsMulUn8(_mm_unpacklo_epi8(swapped, zero), _mm_unpacklo_epi8(cap, zero));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <emmintrin.h>
 #include <vector>
 
 struct ktDocumentImage;
@@ -51,6 +52,16 @@ inline uint8_t unpremultiply(uint32_t c, uint32_t a) {
 inline uint8_t premultiply(uint32_t s, uint32_t a) {
     const uint32_t t = s * a + 128;
     return uint8_t((t + (t >> 8)) >> 8);
+}
+
+/// Four pixels with their first and third bytes swapped: file pixels (red,
+/// green, blue, alpha) as layer pixels (blue, green, red, alpha) and back.
+inline __m128i swapRedBlue4(__m128i v) {
+    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    return _mm_or_si128(_mm_and_si128(v, greenAlpha),
+                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
+                                     _mm_and_si128(_mm_srli_epi32(v, 16), low)));
 }
 
 } // namespace ktFilePixels

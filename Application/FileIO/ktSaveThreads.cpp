@@ -38,6 +38,11 @@ bool OrderedJobs::writeReady() {
     while (written_ < count_ && !stop_.load(std::memory_order_relaxed)) {
         if (!ready_[written_].load(std::memory_order_acquire))
             return true;
+        // A job that failed, or was never encoded because another failed,
+        // is marked ready after the stop: read the stop again now that the
+        // mark is seen, or its empty bytes would be written.
+        if (stop_.load(std::memory_order_relaxed))
+            break;
         if (!write_(written_)) {
             stop_.store(true);
             return false;

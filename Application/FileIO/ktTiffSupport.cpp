@@ -340,16 +340,6 @@ int tiffSupportScratchWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-/// Four layer pixels (blue, green, red, alpha) in file order (red, green,
-/// blue, alpha).
-inline __m128i tiffSupportFileOrder4(__m128i v) {
-    const __m128i greenAlpha = _mm_set1_epi32(int32_t(0xFF00FF00u));
-    const __m128i low = _mm_set1_epi32(0xFF);
-    return _mm_or_si128(_mm_and_si128(v, greenAlpha),
-                        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, low), 16),
-                                     _mm_and_si128(_mm_srli_epi32(v, 16), low)));
-}
-
 /// One row of `width` layer pixels as the file holds it after the
 /// horizontal predictor: file order, each byte less the same byte of the
 /// pixel before it (the first pixel as it is). Four pixels at a time: the
@@ -360,7 +350,7 @@ void tiffSupportPredictRow4(const uint8_t* in, uint8_t* out, size_t width) {
     size_t x = 0;
     for (; x + 4 <= width; x += 4) {
         const __m128i file =
-            tiffSupportFileOrder4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4)));
+            ktFilePixels::swapRedBlue4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4)));
         const __m128i previous = _mm_or_si128(_mm_slli_si128(file, 4), _mm_srli_si128(before, 12));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_sub_epi8(file, previous));
         before = file;
@@ -467,7 +457,13 @@ private:
         return m;
     }
     static std::vector<std::unique_ptr<TiffSupportDeflater>>& list() {
-        static auto* kept = new std::vector<std::unique_ptr<TiffSupportDeflater>>();
+        // Room for all sixteen from the start: give() runs in a destructor
+        // and must not allocate.
+        static auto* kept = [] {
+            auto* made = new std::vector<std::unique_ptr<TiffSupportDeflater>>();
+            made->reserve(16);
+            return made;
+        }();
         return *kept;
     }
 };

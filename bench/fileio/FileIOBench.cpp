@@ -36,9 +36,10 @@
 // its ratio printed (0.27-0.66) was not to be trusted at that load: the
 // reference, run right after our threads, slowed from about 100 ms to
 // 130-215 ms (120-150 ms since it waits 200 ms first; at load 21-22 then,
-// ours 418-449 ms on threads, 469-537 ms on one). The whole save is about 0.5 s of processor time, so the 0.67
-// asked for (ours within 150 ms of a 100 ms reference) needs about four
-// free processors; it could not be seen here.
+// ours 418-449 ms on threads, 469-537 ms on one). The whole save is about 0.5 s of processor time, so a
+// ratio of 0.67 (ours within 150 ms of a 100 ms reference) needs about
+// four free processors; it could not be seen here. Figures above were taken
+// with the pause before the reference only; both sides pause now.
 //
 // Measured (release, load 10-26, so noisy; both sides hand out images in
 // new memory): the ten patches' layered TIFF open (layers alone, as the
@@ -144,14 +145,16 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     ours();
     reference();
     double oursTotal = 0, referenceTotal = 0;
+    // A pause before each side: on a loaded machine the processes one
+    // side's threads kept waiting run first once they stop, and would slow
+    // the side timed right after; both sides wait alike.
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); };
     for (auto _ : state) {
+        pause();
         const double t = secondsOf(ours);
         state.SetIterationTime(t);
         oursTotal += t;
-        // A pause first: on a loaded machine the processes our threads
-        // kept waiting run first once they stop, and would slow the
-        // reference timed right after.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pause();
         referenceTotal += secondsOf(reference);
     }
     const double n = double(state.iterations());
