@@ -1061,34 +1061,33 @@ bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& byte
     });
 }
 
-bool read(const ktString::IString& path, ktLayeredDocument& document,
-          ktUtil::TaskProgress* progress, ktString::CString& error) {
+namespace {
+
+bool psdReadFileAs(const ktString::IString& path, ktLayeredDocument& document,
+                   ktUtil::TaskProgress* progress, ktString::CString& error, PsdRead what) {
     error = ktString::CString();
     return ktFormatSupport::readDocumentFile(
         path, document, progress, error, kDamaged,
-        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, PsdRead::Whole);
+        [what](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
+            readBody(in, d, p, what);
         });
+}
+
+} // namespace
+
+bool read(const ktString::IString& path, ktLayeredDocument& document,
+          ktUtil::TaskProgress* progress, ktString::CString& error) {
+    return psdReadFileAs(path, document, progress, error, PsdRead::Whole);
 }
 
 bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
                 ktUtil::TaskProgress* progress, ktString::CString& error) {
-    error = ktString::CString();
-    return ktFormatSupport::readDocumentFile(
-        path, document, progress, error, kDamaged,
-        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, PsdRead::Layers);
-        });
+    return psdReadFileAs(path, document, progress, error, PsdRead::Layers);
 }
 
 bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
                     ktUtil::TaskProgress* progress, ktString::CString& error) {
-    error = ktString::CString();
-    return ktFormatSupport::readDocumentFile(
-        path, document, progress, error, kDamaged,
-        [](ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(in, d, p, PsdRead::LayerPages);
-        });
+    return psdReadFileAs(path, document, progress, error, PsdRead::LayerPages);
 }
 
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,

@@ -403,6 +403,15 @@ void expectSamePlacedPixels(const ktDocumentLayer& a, const ktDocumentLayer& b) 
 
 } // namespace
 
+uint64_t bytesHash(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
 ktLayeredDocument psdKept(const ktLayeredDocument& d) {
     ktLayeredDocument out;
     out.width = d.width;

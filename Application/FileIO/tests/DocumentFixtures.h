@@ -60,6 +60,9 @@ struct NamedDocument {
 /// one pixel wide or high.
 std::vector<NamedDocument> flatStretchDocuments();
 
+/// A 64-bit FNV-1a hash of saved bytes, to pin a file's exact bytes.
+uint64_t bytesHash(const std::vector<uint8_t>& bytes);
+
 /// What PSD keeps of a document: whole-pixel positions in the offset,
 /// paint layers without text objects or notes.
 ktLayeredDocument psdKept(const ktLayeredDocument& d);

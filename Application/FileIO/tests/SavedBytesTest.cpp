@@ -19,15 +19,6 @@ using namespace fixtures;
 
 namespace {
 
-uint64_t savedBytesHash(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 struct SavedBytesSharing {
     ~SavedBytesSharing() {
         ktTiffSupport::shareFlatStrips(true);
@@ -97,8 +88,8 @@ TEST(SavedBytes, PsdFilesKeepTheirBytes) {
                                          ktPsd::ChannelCompression::Raw));
         ASSERT_TRUE(ktPsd::writeToMemory(documents[i].document, runLength, error,
                                          ktPsd::ChannelCompression::RunLength));
-        EXPECT_EQ(savedBytesHash(raw), expected[i].raw);
-        EXPECT_EQ(savedBytesHash(runLength), expected[i].runLength);
+        EXPECT_EQ(bytesHash(raw), expected[i].raw);
+        EXPECT_EQ(bytesHash(runLength), expected[i].runLength);
 
         // The predicted channels come back as the layers' pixels.
         ASSERT_TRUE(ktPsd::writeToMemory(documents[i].document, zip, error));

@@ -88,15 +88,6 @@ private:
     ktDocumentImage picture_;
 };
 
-uint64_t stripThreadsHash(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
 } // namespace
 
 TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
@@ -140,8 +131,8 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
             return std::strcmp(p.name, named.name) == 0;
         });
         ASSERT_NE(pin, std::end(pinned));
-        EXPECT_EQ(stripThreadsHash(expected), pin->hash)
-            << std::hex << "0x" << stripThreadsHash(expected);
+        EXPECT_EQ(bytesHash(expected), pin->hash)
+            << std::hex << "0x" << bytesHash(expected);
         // The composite from the picture's pixels and read as rows.
         ktLayeredDocument rows = named.document;
         rows.composite = ktDocumentImage();

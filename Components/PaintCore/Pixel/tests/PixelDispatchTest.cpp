@@ -56,6 +56,25 @@ void expectSameAsScalar(Isa isa, const std::vector<T>& start,
     }
 }
 
+// The horizontal bilinear stage over one row, with its windows worked out
+// on the spot and beforehand: both give the scalar reference's bits.
+void expectHorizontalStagesSameAsScalar(Isa isa, const std::vector<uint32_t>& row,
+                                        const BilinearTaps& taps,
+                                        const std::vector<uint32_t>& start) {
+    BilinearWindowStore windows;
+    windows.prepare(taps);
+    for (bool windowed : {false, true})
+        expectSameAsScalar<uint32_t>(
+            isa, start,
+            [&](std::vector<uint32_t>& out) {
+                if (windowed)
+                    bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
+                else
+                    bilinearRowHorizontal(row.data(), taps, out.data());
+            },
+            false);
+}
+
 } // namespace
 
 TEST_P(PixelVariant, EveryDispatchedPrimitiveRunsThePinnedVariant) {
@@ -298,19 +317,7 @@ TEST_P(PixelVariant, BilinearRowStagesMatchTheReference) {
         }
         const BilinearTaps taps{count, left.data(), leftWeight.data(), rightWeight.data()};
         const std::vector<uint32_t> start(left.size(), 0x11111111u);
-        // Also with the windows worked out beforehand.
-        BilinearWindowStore windows;
-        windows.prepare(taps);
-        for (bool windowed : {false, true})
-            expectSameAsScalar<uint32_t>(
-                isa, start,
-                [&](std::vector<uint32_t>& out) {
-                    if (windowed)
-                        bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
-                    else
-                        bilinearRowHorizontal(row.data(), taps, out.data());
-                },
-                false);
+        expectHorizontalStagesSameAsScalar(isa, row, taps, start);
         const std::vector<uint32_t> top = PixelTest::randomPixels(rng, left.size());
         const std::vector<uint32_t> bottom = PixelTest::randomPixels(rng, left.size());
         for (uint32_t wy : {0u, 1u, 77u, 128u, 254u, 255u})
@@ -351,18 +358,7 @@ TEST_P(PixelVariant, BilinearHorizontalStageOverZoomedColumns) {
                 }
                 const BilinearTaps taps{count, left.data(), leftWeight.data(), rightWeight.data()};
                 const std::vector<uint32_t> outStart(left.size(), 0x11111111u);
-                BilinearWindowStore windows;
-                windows.prepare(taps);
-                for (bool windowed : {false, true})
-                    expectSameAsScalar<uint32_t>(
-                        isa, outStart,
-                        [&](std::vector<uint32_t>& out) {
-                            if (windowed)
-                                bilinearRowHorizontal(row.data(), taps, windows.view(), out.data());
-                            else
-                                bilinearRowHorizontal(row.data(), taps, out.data());
-                        },
-                        false);
+                expectHorizontalStagesSameAsScalar(isa, row, taps, outStart);
             }
 }
 
