@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -402,6 +403,15 @@ void expectSamePlacedPixels(const ktDocumentLayer& a, const ktDocumentLayer& b) 
 }
 
 } // namespace
+
+bool PictureRows::readRows(int32_t first, int32_t count, uint8_t* out) const {
+    if (onRead && !onRead(first))
+        return false;
+    if (first < 0 || count < 0 || first + count > picture_.height)
+        return false;
+    std::memcpy(out, picture_.row(first), size_t(count) * picture_.rowBytes());
+    return true;
+}
 
 uint64_t bytesHash(const std::vector<uint8_t>& bytes) {
     uint64_t h = 0xcbf29ce484222325ull;

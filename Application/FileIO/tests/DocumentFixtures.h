@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixtures {
@@ -59,6 +61,19 @@ struct NamedDocument {
 /// bands of solid colours (repeating, ending in a short strip), and layers
 /// one pixel wide or high.
 std::vector<NamedDocument> flatStretchDocuments();
+
+/// A composite's rows read from a picture, as the stack hands them to a
+/// save; `onRead` is told the first row of each read and may refuse it.
+class PictureRows final : public ktDocumentRows {
+public:
+    explicit PictureRows(ktDocumentImage picture) : picture_(std::move(picture)) {}
+    std::function<bool(int32_t first)> onRead;
+
+    bool readRows(int32_t first, int32_t count, uint8_t* out) const override;
+
+private:
+    ktDocumentImage picture_;
+};
 
 /// A 64-bit FNV-1a hash of saved bytes, to pin a file's exact bytes.
 uint64_t bytesHash(const std::vector<uint8_t>& bytes);

@@ -50,25 +50,6 @@ ktLayeredDocument psdLayerThreadsDocument() {
     return d;
 }
 
-/// The composite's rows, read from a picture; `onRead` is told of each.
-class PsdLayerThreadsRows final : public ktDocumentRows {
-public:
-    explicit PsdLayerThreadsRows(ktDocumentImage picture) : picture_(std::move(picture)) {}
-    std::function<void()> onRead;
-
-    bool readRows(int32_t first, int32_t count, uint8_t* out) const override {
-        if (onRead)
-            onRead();
-        if (first < 0 || count < 0 || first + count > picture_.height)
-            return false;
-        std::memcpy(out, picture_.row(first), size_t(count) * picture_.rowBytes());
-        return true;
-    }
-
-private:
-    ktDocumentImage picture_;
-};
-
 } // namespace
 
 TEST(PsdLayerThreads, FilesEqualThoseWithTheLayersEncodedInTurn) {
@@ -112,8 +93,11 @@ TEST(PsdLayerThreads, ASaveStoppedOnThreadsKeepsTheOldFile) {
         writeFile(path, {5, 6, 7});
         ktUtil::TaskProgress progress;
         ktLayeredDocument stopped = d;
-        auto rows = std::make_shared<PsdLayerThreadsRows>(d.composite);
-        rows->onRead = [&progress] { progress.cancel(); };
+        auto rows = std::make_shared<PictureRows>(d.composite);
+        rows->onRead = [&progress](int32_t) {
+            progress.cancel();
+            return true;
+        };
         stopped.composite = ktDocumentImage();
         stopped.compositeRows = rows;
         if (atOnce)

@@ -68,26 +68,6 @@ ktLayeredDocument stripThreadsTallDocument() {
     return d;
 }
 
-/// The composite's rows read from the document's own picture, as the stack
-/// hands them to a save; `onRead` is told the first row of each read.
-class StripThreadsRows final : public ktDocumentRows {
-public:
-    explicit StripThreadsRows(ktDocumentImage picture) : picture_(std::move(picture)) {}
-    std::function<bool(int32_t first)> onRead;
-
-    bool readRows(int32_t first, int32_t count, uint8_t* out) const override {
-        if (onRead && !onRead(first))
-            return false;
-        if (first < 0 || count < 0 || first + count > picture_.height)
-            return false;
-        std::memcpy(out, picture_.row(first), size_t(count) * picture_.rowBytes());
-        return true;
-    }
-
-private:
-    ktDocumentImage picture_;
-};
-
 } // namespace
 
 TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
@@ -136,7 +116,7 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
         // The composite from the picture's pixels and read as rows.
         ktLayeredDocument rows = named.document;
         rows.composite = ktDocumentImage();
-        rows.compositeRows = std::make_shared<StripThreadsRows>(named.document.flatten());
+        rows.compositeRows = std::make_shared<PictureRows>(named.document.flatten());
         const ktLayeredDocument* forms[] = {&named.document, &rows};
         for (const bool here : {true, false}) {
             ktTiffSupport::deflateStripsHere(here);
@@ -208,7 +188,7 @@ TEST(TiffStripThreads, ASaveStoppedMidwayKeepsTheOldFile) {
         SCOPED_TRACE(cancel ? "cancelled" : "rows unreadable");
         writeFile(path, {7, 7, 7});
         ktUtil::TaskProgress progress;
-        auto rows = std::make_shared<StripThreadsRows>(d.composite);
+        auto rows = std::make_shared<PictureRows>(d.composite);
         rows->onRead = [&](int32_t first) {
             // Half way down the composite (read from its top, the rows of
             // the file's first strips, down).
