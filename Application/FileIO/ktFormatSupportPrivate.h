@@ -24,6 +24,10 @@ constexpr uint32_t kMaxNoteBytes = 1u << 20;     // stack and layer notes
 constexpr uint32_t kMaxRunTextBytes = 1u << 20;  // one run of a text layer
 constexpr uint32_t kMaxInfoTextBytes = 1u << 16; // each metadata text
 
+/// What a layered reader gives: the picture too, or the layers alone (their
+/// pixels in document images or in pages).
+enum class LayeredRead { Whole, Layers, LayerPages };
+
 /// Called with the fraction of one step done (0..1); false stops the work.
 using StepProgress = std::function<bool(double)>;
 

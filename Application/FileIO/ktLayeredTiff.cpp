@@ -15,6 +15,7 @@
 
 namespace ktLayeredTiff {
 
+using ktFormatSupport::LayeredRead;
 using ktFormatSupport::ProgressTracker;
 using ktTiffSupport::TiffFile;
 
@@ -118,10 +119,6 @@ bool looksLayered(TIFF* t) {
            getBlob(t, ktTiffSupport::kNoteTag, data, size);
 }
 
-/// What a read gives: the picture too, or the layers alone (their pixels
-/// in document images or in pages).
-enum class LayeredTiffRead { Whole, Layers, LayerPages };
-
 /// The rows of a TIFF image written straight into pages.
 class LayeredTiffPageRows final : public ktTiffSupport::ImageRows {
 public:
@@ -171,17 +168,17 @@ bool layeredTiffPageable(const ktLayerRecords::ImageBox& box, ktLayerKind kind) 
 
 /// Reads the first image as a document of one layer (its picture too when
 /// the whole document is read).
-bool readPlain(TIFF* t, ktLayeredDocument& out, LayeredTiffRead what, ktString::CString& error) {
+bool readPlain(TIFF* t, ktLayeredDocument& out, LayeredRead what, ktString::CString& error) {
     ktDocumentImage image;
     std::shared_ptr<ktDocumentPages> pages;
-    if (!layeredTiffReadImage(t, ktTiffSupport::Channels::Four, what == LayeredTiffRead::LayerPages,
-                              0, 0, image, pages, error, {}))
+    if (!layeredTiffReadImage(t, ktTiffSupport::Channels::Four, what == LayeredRead::LayerPages, 0,
+                              0, image, pages, error, {}))
         return false;
     out.width = pages ? pages->width() : image.width;
     out.height = pages ? pages->height() : image.height;
     out.currentLayer = 0;
     out.layers.resize(1);
-    if (what == LayeredTiffRead::Whole)
+    if (what == LayeredRead::Whole)
         out.composite = image;
     out.layers[0].image = std::move(image);
     out.layers[0].pages = std::move(pages);
@@ -189,7 +186,7 @@ bool readPlain(TIFF* t, ktLayeredDocument& out, LayeredTiffRead what, ktString::
 }
 
 bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& record,
-                ktLayeredDocument& out, LayeredTiffRead what, ProgressTracker& tracker,
+                ktLayeredDocument& out, LayeredRead what, ProgressTracker& tracker,
                 ktString::CString& error) {
     uint16_t count = 0;
     uint64_t* found = nullptr;
@@ -248,7 +245,7 @@ bool readLayers(TIFF* t, TiffFile& file, const ktLayerRecords::DocumentRecord& r
         const auto channels =
             box.channels == 1 ? ktTiffSupport::Channels::AsStored : ktTiffSupport::Channels::Four;
         const bool paged =
-            what == LayeredTiffRead::LayerPages && !empty && layeredTiffPageable(box, layer.kind);
+            what == LayeredRead::LayerPages && !empty && layeredTiffPageable(box, layer.kind);
         ktString::CString why;
         if (!layeredTiffReadImage(t, channels, paged, box.x, box.y, image, pages, why,
                                   tracker.stage(1))) {
@@ -300,7 +297,7 @@ bool openForReading(const char* path, TiffFile& file, ktString::CString& error) 
 }
 
 bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* progress,
-              LayeredTiffRead what, ktString::CString& error) {
+              LayeredRead what, ktString::CString& error) {
     TiffFile file;
     if (!openForReading(path, file, error))
         return false;
@@ -341,7 +338,7 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
 
     ProgressTracker tracker(progress, record.width, record.height, int32_t(record.layerCount),
                             int64_t(record.layerCount) + 1);
-    if (what != LayeredTiffRead::Whole) {
+    if (what != LayeredRead::Whole) {
         // The picture is made again from the layers; its directory need
         // only be what the record says.
         uint32_t width = 0, height = 0;
@@ -448,7 +445,7 @@ bool write(const ktLayeredDocument& document, const ktString::IString& path,
 namespace {
 
 bool readDocument(const ktString::IString& path, ktLayeredDocument& document,
-                  ktUtil::TaskProgress* progress, LayeredTiffRead what, ktString::CString& error) {
+                  ktUtil::TaskProgress* progress, LayeredRead what, ktString::CString& error) {
     error = ktString::CString();
     ktLayeredDocument out;
     bool ok = false;
@@ -472,17 +469,17 @@ bool readDocument(const ktString::IString& path, ktLayeredDocument& document,
 
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return readDocument(path, document, progress, LayeredTiffRead::Whole, error);
+    return readDocument(path, document, progress, LayeredRead::Whole, error);
 }
 
 bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
                 ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return readDocument(path, document, progress, LayeredTiffRead::Layers, error);
+    return readDocument(path, document, progress, LayeredRead::Layers, error);
 }
 
 bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
                     ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return readDocument(path, document, progress, LayeredTiffRead::LayerPages, error);
+    return readDocument(path, document, progress, LayeredRead::LayerPages, error);
 }
 
 bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageFileInfo& info,

@@ -25,6 +25,7 @@
 
 namespace ktPsd {
 
+using ktFormatSupport::LayeredRead;
 using ktFormatSupport::ProgressTracker;
 using ReadError = ktDataStream::ReadError;
 
@@ -961,13 +962,9 @@ void skipImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
         throw ReadError("the image data is shorter than its rows");
 }
 
-/// What a read gives: the picture too, or the layers alone (their pixels
-/// in document images or in pages).
-enum class PsdRead { Whole, Layers, LayerPages };
-
 void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* progress,
-              PsdRead what) {
-    const bool withComposite = what == PsdRead::Whole;
+              LayeredRead what) {
+    const bool withComposite = what == LayeredRead::Whole;
     Parsed parsed;
     const Header h = readHeader(in);
     parsed.header = h;
@@ -980,7 +977,7 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
 
     std::unique_ptr<ProgressTracker> owned;
     ProgressTracker* tracker = nullptr;
-    readLayers(in, h, d, parsed, tracker, progress, owned, what == PsdRead::LayerPages);
+    readLayers(in, h, d, parsed, tracker, progress, owned, what == LayeredRead::LayerPages);
     if (!tracker) {
         owned = std::make_unique<ProgressTracker>(progress, h.width, h.height, 1, 1);
         tracker = owned.get();
@@ -1064,7 +1061,7 @@ bool writeToMemory(const ktLayeredDocument& document, std::vector<uint8_t>& byte
 namespace {
 
 bool psdReadFileAs(const ktString::IString& path, ktLayeredDocument& document,
-                   ktUtil::TaskProgress* progress, ktString::CString& error, PsdRead what) {
+                   ktUtil::TaskProgress* progress, ktString::CString& error, LayeredRead what) {
     error = ktString::CString();
     return ktFormatSupport::readDocumentFile(
         path, document, progress, error, kDamaged,
@@ -1077,17 +1074,17 @@ bool psdReadFileAs(const ktString::IString& path, ktLayeredDocument& document,
 
 bool read(const ktString::IString& path, ktLayeredDocument& document,
           ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return psdReadFileAs(path, document, progress, error, PsdRead::Whole);
+    return psdReadFileAs(path, document, progress, error, LayeredRead::Whole);
 }
 
 bool readLayers(const ktString::IString& path, ktLayeredDocument& document,
                 ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return psdReadFileAs(path, document, progress, error, PsdRead::Layers);
+    return psdReadFileAs(path, document, progress, error, LayeredRead::Layers);
 }
 
 bool readLayerPages(const ktString::IString& path, ktLayeredDocument& document,
                     ktUtil::TaskProgress* progress, ktString::CString& error) {
-    return psdReadFileAs(path, document, progress, error, PsdRead::LayerPages);
+    return psdReadFileAs(path, document, progress, error, LayeredRead::LayerPages);
 }
 
 bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& document,
@@ -1097,7 +1094,7 @@ bool readFromMemory(const uint8_t* data, size_t size, ktLayeredDocument& documen
     return ktFormatSupport::readDocument(
         in, document, nullptr, error, kDamaged,
         [](ktDataStream& stream, ktLayeredDocument& d, ktUtil::TaskProgress* p) {
-            readBody(stream, d, p, PsdRead::Whole);
+            readBody(stream, d, p, LayeredRead::Whole);
         });
 }
 
