@@ -164,12 +164,37 @@ void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32
     activeTable().bilinearHorizontal(row, taps, out);
 }
 
+int32_t bilinearGroupWindow(const int32_t* left, int32_t last, BilinearWindowKind& kind,
+                            int32_t place[8]) {
+    const int32_t first = left[0], end = left[7];
+    const int32_t low = std::min(first, end);
+    const int32_t spread = std::max(first, end) + 1 - low;
+    const int32_t window = spread < 8 ? 8 : 16;
+    const int32_t base = std::min(low, last + 1 - window);
+    if (spread >= 16 || base < 0)
+        return -1;
+    // Every tap inside the window (the taps need not be in order).
+    bool evenPairs = true;
+    for (int32_t k = 0; k < 8; ++k) {
+        place[k] = left[k] - base;
+        if (place[k] < 0 || place[k] + 1 > window - 1)
+            return -1;
+        evenPairs = evenPairs && place[k] == 2 * k;
+    }
+    // Columns two pixels apart (a zoom to a half) take their taps as the
+    // window's pixel pairs: a split into even and odd pixels instead of a
+    // pick by place.
+    kind = evenPairs ? BilinearWindowKind::EvenPairs
+                     : (window == 16 ? BilinearWindowKind::Wide : BilinearWindowKind::Narrow);
+    return base;
+}
+
 void BilinearWindowStore::prepare(const BilinearTaps& taps) {
     const int32_t n = taps.count;
     const int32_t groups = n < 8 ? 0 : (n + 7) / 8;
     count_ = n;
     base_.assign(size_t(groups), -1);
-    wide_.assign(size_t(groups), 0);
+    kind_.assign(size_t(groups), BilinearWindowKind::Narrow);
     place_.assign(size_t(groups) * 8, 0);
     if (groups == 0)
         return;
@@ -178,24 +203,8 @@ void BilinearWindowStore::prepare(const BilinearTaps& taps) {
     const int32_t last = std::max(taps.left[0], taps.left[n - 1]) + 1;
     for (int32_t g = 0; g < groups; ++g) {
         const int32_t at = std::min(8 * g, n - 8);
-        const int32_t first = taps.left[at], end = taps.left[at + 7];
-        const int32_t low = std::min(first, end);
-        const int32_t spread = std::max(first, end) + 1 - low;
-        const int32_t window = spread < 8 ? 8 : 16;
-        const int32_t base = std::min(low, last + 1 - window);
-        if (spread >= 16 || base < 0)
-            continue;
-        // Every tap inside the window (the taps need not be in order).
-        bool fits = true;
-        for (int32_t k = 0; k < 8; ++k) {
-            const int32_t place = taps.left[at + k] - base;
-            fits = fits && place >= 0 && place + 1 <= window - 1;
-            place_[size_t(8 * g + k)] = place;
-        }
-        if (!fits)
-            continue;
-        base_[size_t(g)] = base;
-        wide_[size_t(g)] = window == 16 ? 1 : 0;
+        base_[size_t(g)] =
+            bilinearGroupWindow(taps.left + at, last, kind_[size_t(g)], &place_[size_t(8 * g)]);
     }
 }
 
@@ -233,7 +242,7 @@ void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t*
 
 void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows&, uint32_t* out) {
-    bilinearHorizontal(row, taps, out);
+    activeTable().bilinearHorizontal(row, taps, out);
 }
 
 void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,

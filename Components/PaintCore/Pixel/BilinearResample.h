@@ -79,6 +79,13 @@ struct BilinearTaps {
 /// bilinearRowsVertical: the same bits as sampling pixel by pixel.
 void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
 
+/// How a group of eight columns reads its taps out of its window.
+enum class BilinearWindowKind : uint8_t {
+    Narrow,   ///< every tap within 8 pixels
+    Wide,     ///< every tap within 16 pixels
+    EvenPairs ///< 16 pixels whose pairs in order are the eight columns' taps
+};
+
 /// Where the vector stages find the taps of a set of columns, worked out
 /// once for columns that filter many rows: the taps of each group of eight
 /// columns that lie within 8 (or 16) source pixels are read as that window
@@ -86,12 +93,20 @@ void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32
 /// group is taken as the last eight columns. A view of a
 /// BilinearWindowStore's arrays.
 struct BilinearWindows {
-    int32_t count = 0;              ///< the columns they were worked out for
-    int32_t groups = 0;             ///< 0 for fewer than eight columns
-    const int32_t* base = nullptr;  ///< per group: its window's first pixel, -1: tap by tap
-    const uint8_t* wide = nullptr;  ///< per group: 1 for a window of 16 pixels, 0 for 8
-    const int32_t* place = nullptr; ///< per group, eight columns: the left tap's place in it
+    int32_t count = 0;                        ///< the columns they were worked out for
+    int32_t groups = 0;                       ///< 0 for fewer than eight columns
+    const int32_t* base = nullptr;            ///< per group: its window's first pixel, -1: tap by tap
+    const BilinearWindowKind* kind = nullptr; ///< per group: how it reads its window
+    const int32_t* place = nullptr;           ///< per group, eight columns: the left tap's place in it
 };
+
+/// The window of the group of eight columns whose left taps are left[0 .. 7]
+/// in a row whose last pixel any column reads is `last`: its first pixel
+/// (-1 when the taps spread over 16 pixels or more, or the window would start
+/// before the row), and its kind and the left taps' places in it. A window
+/// never reaches past `last`, so it reads only what the taps do.
+int32_t bilinearGroupWindow(const int32_t* left, int32_t last, BilinearWindowKind& kind,
+                            int32_t place[8]);
 
 /// The arrays of a set of windows, kept by the caller with its columns.
 class BilinearWindowStore {
@@ -101,13 +116,13 @@ public:
     /// row, so it reads only what the taps do.
     void prepare(const BilinearTaps& taps);
     BilinearWindows view() const {
-        return {count_, int32_t(base_.size()), base_.data(), wide_.data(), place_.data()};
+        return {count_, int32_t(base_.size()), base_.data(), kind_.data(), place_.data()};
     }
 
 private:
     int32_t count_ = 0;
     std::vector<int32_t> base_;
-    std::vector<uint8_t> wide_;
+    std::vector<BilinearWindowKind> kind_;
     std::vector<int32_t> place_;
 };
 

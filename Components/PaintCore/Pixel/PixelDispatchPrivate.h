@@ -103,7 +103,9 @@ void overlayBlendSpan(uint32_t* dst, const uint32_t* src, int n);
 void overlayBlendColor(uint32_t* dst, uint32_t color, int n);
 void bilinearBlock(const BilinearPlan& plan);
 void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
-/// The reference reads tap by tap: the windows change nothing.
+/// The windowed stage of every variant without one of its own: the active
+/// variant's plain stage, which reads tap by tap (the windows change
+/// nothing).
 void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows& windows, uint32_t* out);
 void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,

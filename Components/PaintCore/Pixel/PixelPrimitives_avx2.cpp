@@ -158,6 +158,42 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
                         lerpChannels256(a, b, load256(leftWeight), load256(rightWeight)));
 }
 
+/// One group of eight columns whose taps are the 16 pixels at `from` in
+/// pairs: the even pixels are the left taps, the odd ones the right. The
+/// split works within each half of the register, so the columns come out
+/// in the order 0 1 4 5 | 2 3 6 7; the weights are put in that order and
+/// the result back in order by one 64-bit permute each (the same one both
+/// ways), cheaper than picking every tap by its place.
+inline void bilinearEvenPairsGroup(const uint32_t* from, const uint32_t* leftWeight,
+                                   const uint32_t* rightWeight, uint32_t* out) {
+    const __m256 lo = _mm256_castsi256_ps(load256(from));
+    const __m256 hi = _mm256_castsi256_ps(load256(from + 8));
+    const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    constexpr int kHalves = _MM_SHUFFLE(3, 1, 2, 0);
+    const __m256i wa = _mm256_permute4x64_epi64(load256(leftWeight), kHalves);
+    const __m256i wb = _mm256_permute4x64_epi64(load256(rightWeight), kHalves);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permute4x64_epi64(lerpChannels256(a, b, wa, wb), kHalves));
+}
+
+/// A group of eight columns of a caller's taps from its window: base, kind
+/// and places as bilinearGroupWindow gives them.
+inline void bilinearTapsGroup(const uint32_t* row, int32_t base, BilinearWindowKind kind,
+                              const int32_t* place, const uint32_t* leftWeight,
+                              const uint32_t* rightWeight, uint32_t* out) {
+    if (kind == BilinearWindowKind::EvenPairs) {
+        bilinearEvenPairsGroup(row + base, leftWeight, rightWeight, out);
+        return;
+    }
+    const __m256i left = load256(place);
+    const __m256i right = _mm256_add_epi32(left, _mm256_set1_epi32(1));
+    if (kind == BilinearWindowKind::Wide)
+        bilinearWindowGroup<16>(row + base, left, right, leftWeight, rightWeight, out);
+    else
+        bilinearWindowGroup<8>(row + base, left, right, leftWeight, rightWeight, out);
+}
+
 template <int kWindow> struct BilinearStagesAvx2 {
     const BilinearColumns* columns;
     const BilinearBlockWindows* windows;
@@ -225,11 +261,10 @@ void bilinearHorizontalNarrowAvx2(const uint32_t* row, const BilinearTaps& taps,
 
 // The horizontal stage of a caller's columns, eight at a time, by the same
 // windows as the block's: a group whose taps lie within 8 (or 16) source
-// pixels loads that window and permutes each column's two taps out of it.
-// A window never reaches past the rightmost tap any column reads, so it
-// reads only what the caller's taps do; a group whose taps spread wider
-// (zooming out past a half) or that the row is too short for takes the
-// 128-bit stage. The same arithmetic as every variant: the same bits.
+// pixels loads that window and takes each column's two taps out of it
+// (bilinearGroupWindow says how). A group whose taps spread wider (zooming
+// out past a half) or that the row is too short for takes the 128-bit
+// stage. The same arithmetic as every variant: the same bits.
 void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
     const int32_t n = taps.count;
     const int32_t groups = n / 8;
@@ -239,37 +274,17 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
     }
     // No window reaches past the rightmost tap of the first or last column:
     // the row holds that pixel whatever the order of the rest.
-    const int32_t ends[2] = {taps.left[0], taps.left[n - 1]};
-    const int32_t last = (ends[0] > ends[1] ? ends[0] : ends[1]) + 1;
-    const __m256i one = _mm256_set1_epi32(1);
+    const int32_t last = (taps.left[0] > taps.left[n - 1] ? taps.left[0] : taps.left[n - 1]) + 1;
     // Columns at .. at + 7.
     const auto group = [&](int32_t at) {
-        const __m256i left = load256(taps.left + at);
-        const int32_t first = taps.left[at], end = taps.left[at + 7];
-        const int32_t low = first < end ? first : end;
-        const int32_t spread = (first < end ? end : first) + 1 - low;
-        const int32_t window = spread < 8 ? 8 : 16;
-        int32_t base = low < last + 1 - window ? low : last + 1 - window;
-        if (spread >= 16 || base < 0) {
+        BilinearWindowKind kind;
+        int32_t place[8];
+        const int32_t base = bilinearGroupWindow(taps.left + at, last, kind, place);
+        if (base < 0)
             bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
-            return;
-        }
-        const __m256i place = _mm256_sub_epi32(left, _mm256_set1_epi32(base));
-        const __m256i placeRight = _mm256_add_epi32(place, one);
-        // Every tap inside the window (the taps need not be in order).
-        const __m256i beyond =
-            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), place),
-                            _mm256_cmpgt_epi32(placeRight, _mm256_set1_epi32(window - 1)));
-        if (!_mm256_testz_si256(beyond, beyond)) {
-            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
-            return;
-        }
-        if (window == 8)
-            bilinearWindowGroup<8>(row + base, place, placeRight, taps.leftWeight + at,
-                                   taps.rightWeight + at, out + at);
         else
-            bilinearWindowGroup<16>(row + base, place, placeRight, taps.leftWeight + at,
-                                    taps.rightWeight + at, out + at);
+            bilinearTapsGroup(row, base, kind, place, taps.leftWeight + at, taps.rightWeight + at,
+                              out + at);
     };
     for (int32_t g = 0; g < groups; ++g)
         group(8 * g);
@@ -288,22 +303,14 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
         bilinearHorizontalAvx2(row, taps, out);
         return;
     }
-    const __m256i one = _mm256_set1_epi32(1);
     for (int32_t g = 0; g < groups; ++g) {
         const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
         const int32_t base = windows.base[g];
-        if (base < 0) {
+        if (base < 0)
             bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
-            continue;
-        }
-        const __m256i place = load256(windows.place + 8 * g);
-        const __m256i placeRight = _mm256_add_epi32(place, one);
-        if (windows.wide[g])
-            bilinearWindowGroup<16>(row + base, place, placeRight, taps.leftWeight + at,
-                                    taps.rightWeight + at, out + at);
         else
-            bilinearWindowGroup<8>(row + base, place, placeRight, taps.leftWeight + at,
-                                   taps.rightWeight + at, out + at);
+            bilinearTapsGroup(row, base, windows.kind[g], windows.place + 8 * g,
+                              taps.leftWeight + at, taps.rightWeight + at, out + at);
     }
 }
 

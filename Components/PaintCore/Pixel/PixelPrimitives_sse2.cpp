@@ -38,11 +38,6 @@ void bilinearHorizontalSse2(const uint32_t* row, const BilinearTaps& taps, uint3
     bilinearHorizontal128(row, columns, out);
 }
 
-void bilinearHorizontalWindowedSse2(const uint32_t* row, const BilinearTaps& taps,
-                                    const BilinearWindows&, uint32_t* out) {
-    bilinearHorizontalSse2(row, taps, out);
-}
-
 void bilinearVerticalSse2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
                           uint32_t* out) {
     bilinearVertical128(top, bottom, wy, n, out);
@@ -59,7 +54,6 @@ void installSse2(PrimitiveTable& table) {
     installCommon<OpsSse2>(table);
     table.bilinearBlock = bilinearBlock128<Isa::Sse2>;
     table.bilinearHorizontal = bilinearHorizontalSse2;
-    table.bilinearHorizontalWindowed = bilinearHorizontalWindowedSse2;
     table.bilinearVertical = bilinearVerticalSse2;
 }
 

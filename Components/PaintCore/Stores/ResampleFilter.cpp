@@ -527,6 +527,10 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         uint64_t serial = 0;
         int32_t y[2] = {0, 0};
         bool held[2] = {false, false};
+        // The columns each row holds, from .. to - 1: a row read piece by
+        // piece is filtered only where the span takes its columns (the
+        // columns of a triangle's rows reach past most of its spans).
+        int32_t cover[2][2] = {{0, 0}, {0, 0}};
         std::vector<uint32_t> rows[2];
         std::vector<uint32_t> gathered;
         // The columns cut where the source's pixels stop lying one after
@@ -614,25 +618,25 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     };
     // Asks memory for the taps of row y ahead of their use: a page's rows
     // lie a few hundred bytes apart, too far for the processor to guess.
+    const auto ask = [](const uint8_t* at, int32_t pixels) {
+        const int32_t bytes = pixels * 4;
+        for (int32_t b = 0; b < bytes; b += 64)
+            __builtin_prefetch(at + b);
+        __builtin_prefetch(at + bytes - 1);
+    };
+    // Rows read piece by piece ask for each piece as they filter it (see
+    // below): asked all at once, the requests of a whole row queue up behind
+    // each other.
     const auto askAhead = [&](int32_t y) {
         if (!inside || y >= y1())
             return;
-        const auto ask = [](const uint8_t* at, int32_t pixels) {
-            const int32_t bytes = pixels * 4;
-            for (int32_t b = 0; b < bytes; b += 64)
-                __builtin_prefetch(at + b);
-            __builtin_prefetch(at + bytes - 1);
-        };
         if (sourceRunsAlikeOnEveryRow()) {
             if (sourceRun(lo, y, count) >= count) {
                 ask(pixelAddress(lo, y), count);
                 return;
             }
-            if (kept.cut) {
-                for (const auto& piece : kept.pieces)
-                    ask(pixelAddress(piece.x, y), piece.together ? piece.width : 1);
+            if (kept.cut)
                 return;
-            }
         }
         for (int32_t x = lo; x <= hi; x += 16)
             __builtin_prefetch(pixelAddress(x, y));
@@ -643,6 +647,8 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
+        kept.cover[slot][0] = 0;
+        kept.cover[slot][1] = width;
         // The row filtered two rows on is asked of memory now.
         askAhead(y + 2);
         if (inside && sourceRun(lo, y, count) >= count) {
@@ -655,8 +661,22 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             // Pages and buffers lay out every row alike: a piece whose pixels
             // lay together on the row it was cut from does so on every row.
             const bool runsAlike = sourceRunsAlikeOnEveryRow();
-            for (size_t p = 0; p < kept.pieces.size(); ++p) {
+            // The same piece two rows on is asked of memory as each piece
+            // is filtered, so that the requests spread over the row.
+            const bool askPieces = runsAlike && y + 2 < y1();
+            // The pieces holding the span's columns (those of a row are in
+            // column order).
+            size_t p = 0, pEnd = kept.pieces.size();
+            while (p + 1 < pEnd && kept.pieces[p].first + kept.pieces[p].count <= offset)
+                ++p;
+            while (pEnd > p + 1 && kept.pieces[pEnd - 1].first >= offset + n)
+                --pEnd;
+            kept.cover[slot][0] = kept.pieces[p].first;
+            kept.cover[slot][1] = kept.pieces[pEnd - 1].first + kept.pieces[pEnd - 1].count;
+            for (; p < pEnd; ++p) {
                 const auto& piece = kept.pieces[p];
+                if (askPieces)
+                    ask(pixelAddress(piece.x, y + 2), piece.together ? piece.width : 1);
                 const uint32_t* row;
                 uint32_t pair[2];
                 if ((piece.together && runsAlike) ||
@@ -703,14 +723,22 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                 return slot;
         return -1;
     };
+    // A row held for other columns of the span is filtered again in place.
+    const auto covers = [&](int slot) {
+        return kept.cover[slot][0] <= offset && kept.cover[slot][1] >= offset + n;
+    };
     int topSlot = heldSlot(ay.index - 1);
     int bottomSlot = heldSlot(ay.index);
     if (topSlot < 0) {
         topSlot = bottomSlot == 0 ? 1 : 0;
         filter(ay.index - 1, topSlot);
+    } else if (!covers(topSlot)) {
+        filter(ay.index - 1, topSlot);
     }
     if (bottomSlot < 0) {
         bottomSlot = 1 - topSlot;
+        filter(ay.index, bottomSlot);
+    } else if (!covers(bottomSlot)) {
         filter(ay.index, bottomSlot);
     }
     const uint32_t* top = kept.rows[topSlot].data();
