@@ -562,6 +562,17 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     // A span reaching past the source's edge takes its taps there by the
     // edge rule, as the single sample does.
     const bool inside = blockInside(lo, ay.index - 1, hi, ay.index);
+    // The columns whose two taps lie inside the bounds across, from
+    // insideFrom to insideTo - 1: for a span at the source's left or right
+    // edge, all but the few at its ends (the taps go one way).
+    int32_t insideFrom = 0, insideTo = width;
+    if (!inside && du > 0.0) {
+        const int32_t* left = columns.left.data();
+        while (insideFrom < width && lo + left[insideFrom] < x0())
+            ++insideFrom;
+        while (insideTo > insideFrom && lo + left[insideTo - 1] + 1 >= x1())
+            --insideTo;
+    }
     const int32_t count = hi - lo + 1;
     // Filters source row y into kept slot `slot`.
     // Copies the pixels from .. to of source row y (inside the bounds) into
@@ -592,20 +603,21 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         const int32_t* left = columns.left.data();
         kept.pieces.clear();
         kept.from.resize(size_t(width));
-        for (int32_t i = 0; i < width;) {
+        const int32_t reach = std::min(hi, x1() - 1);
+        for (int32_t i = insideFrom; i < insideTo;) {
             const int32_t a = lo + left[i];
-            const int32_t run = sourceRun(a, y, hi - a + 1);
+            const int32_t run = sourceRun(a, y, reach - a + 1);
             int32_t j = i;
-            while (j < width && lo + left[j] + 1 < a + run)
+            while (j < insideTo && lo + left[j] + 1 < a + run)
                 ++j;
             j = std::max(j, i + 1);
             for (int32_t k = i; k < j; ++k)
                 kept.from[size_t(k)] = left[k] - left[i];
-            const int32_t reach = left[j - 1] + 2 - left[i];
-            kept.pieces.push_back({i, j - i, a, reach, run >= reach});
+            const int32_t pieceWidth = left[j - 1] + 2 - left[i];
+            kept.pieces.push_back({i, j - i, a, pieceWidth, run >= pieceWidth});
             i = j;
         }
-        if (kept.pieces.size() * 16 > size_t(width))
+        if (kept.pieces.empty() || kept.pieces.size() * 16 > size_t(insideTo - insideFrom))
             return false;
         kept.windows.resize(kept.pieces.size());
         for (size_t p = 0; p < kept.pieces.size(); ++p) {
@@ -657,7 +669,9 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                                          taps, windows, filtered);
             return;
         }
-        if (inside && du > 0.0 && (kept.cut || (kept.cut = cutColumns(y)))) {
+        const bool rowInside = y >= y0() && y < y1();
+        if ((inside || (rowInside && insideFrom < insideTo)) && du > 0.0 &&
+            (kept.cut || (kept.cut = cutColumns(y)))) {
             // Pages and buffers lay out every row alike: a piece whose pixels
             // lay together on the row it was cut from does so on every row.
             const bool runsAlike = sourceRunsAlikeOnEveryRow();
@@ -671,8 +685,25 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                 ++p;
             while (pEnd > p + 1 && kept.pieces[pEnd - 1].first >= offset + n)
                 --pEnd;
-            kept.cover[slot][0] = kept.pieces[p].first;
-            kept.cover[slot][1] = kept.pieces[pEnd - 1].first + kept.pieces[pEnd - 1].count;
+            // The columns with a tap past the bounds (a span at the source's
+            // edge) are all filtered, each from its two taps by the edge
+            // rule.
+            kept.cover[slot][0] = p == 0 ? 0 : kept.pieces[p].first;
+            kept.cover[slot][1] = pEnd == kept.pieces.size()
+                                      ? width
+                                      : kept.pieces[pEnd - 1].first + kept.pieces[pEnd - 1].count;
+            const auto byEdgeRule = [&](int32_t from, int32_t to) {
+                for (int32_t k = from; k < to; ++k) {
+                    const int32_t x = lo + columns.left[size_t(k)];
+                    const uint32_t pair[2] = {tap32(x, y), tap32(x + 1, y)};
+                    const int32_t atPairStart = 0;
+                    Pixel::bilinearRowHorizontal(
+                        pair, {1, &atPairStart, taps.leftWeight + k, taps.rightWeight + k},
+                        filtered + k);
+                }
+            };
+            byEdgeRule(0, insideFrom);
+            byEdgeRule(insideTo, width);
             for (; p < pEnd; ++p) {
                 const auto& piece = kept.pieces[p];
                 if (askPieces)
@@ -706,7 +737,6 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         // a run at a time.
         int32_t from = lo, to = hi;
         if (!inside) {
-            const bool rowInside = y >= y0() && y < y1();
             from = rowInside ? std::max(lo, x0()) : hi + 1;
             to = rowInside ? std::min(hi, x1() - 1) : hi;
             for (int32_t x = lo; x <= hi; ++x)
