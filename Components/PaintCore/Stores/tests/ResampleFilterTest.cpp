@@ -434,124 +434,110 @@ TEST(ResampleFilter, BilinearSpansWhoseStartDriftsTakeTheirOwnTaps) {
                 }
 }
 
-TEST(ResampleFilter, BilinearSpansCutByASlantedEdgeTakeTheirOwnTaps) {
-    // Rows of spans as a triangle's slanted edge cuts them: starting further
-    // in on every row, or ending further out, each start worked out anew (so
-    // off by a rounding or more from where the row before had that column),
-    // also mirrored, and rows drifting by a fraction of a row: every span
-    // must sample exactly its own positions.
-    MemorySource memory(400, 40, 4);
-    std::mt19937 rng(23);
-    for (uint8_t& b : memory.bytes)
-        b = uint8_t(rng());
-    HeldFilter f(makeResampleFilter(1, ResampleFilter::EdgeOutside));
-    ASSERT_TRUE(f->begin(memory.source(), 0, 0, 400, 40));
-    struct Case {
-        double du;         // source step per pixel
-        int32_t firstStep; // columns the start moves in per row (0: the end moves)
-        int32_t endStep;   // columns the end moves out per row
-        double dv;         // row drift along a span
-    };
-    const Case cases[] = {{1.0 / 1.3, 1, 0, 0.0},   {1.0 / 1.3, 0, 1, 0.0}, {0.5, 2, 0, 1e-16},
-                          {1.0 / 0.7, 0, 3, 0.0},   {2.0, 1, 0, 0.0},       {1.0 / 0.7, 1, 1, 0.0},
-                          {-1.0 / 1.3, 1, 0, 0.0},  {-0.5, 0, 2, 0.0},      {0.5, 0, 1, 3e-3},
-                          {1.0 / 1.3, 0, 1, -2e-16}};
-    for (const Case& c : cases)
-        for (double nudge : {0.0, 1e-13, -3e-12, 1e-6}) {
-            SCOPED_TRACE(testing::Message() << "du " << c.du << " in " << c.firstStep << " out "
-                                            << c.endStep << " dv " << c.dv << " nudge " << nudge);
-            const double origin = c.du > 0 ? 1.25 : 390.0;
-            int32_t first = 0, count = 40;
-            for (int32_t row = 0; row < 60; ++row) {
-                const double v = 1.0 + row * 0.37;
-                // The start as a rasteriser works it out: from the edge, with
-                // a rounding of its own on odd rows.
-                const double u = origin + double(first) * c.du + (row % 2 ? nudge : 0.0);
-                std::vector<uint32_t> span(static_cast<size_t>(count)), single(span);
-                f->sampleSpan32(span.data(), count, u, v, c.du, c.dv);
-                double at = u, atV = v;
-                for (int32_t i = 0; i < count; ++i, at += c.du, atV += c.dv)
-                    f->sample32(&single[size_t(i)], at, atV);
-                ASSERT_EQ(span, single) << "row " << row;
-                first += c.firstStep;
-                count += c.endStep - c.firstStep;
-                if (count < 9) {
-                    first = 0;
-                    count = 40;
-                }
-            }
-        }
-}
-
 TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
-    // The spans of one row as the tiles of a zoom cut it, each start worked
-    // out for itself (off by a rounding or more from where the spans before
-    // reach), handed over together: rows that grow and shrink as a
-    // triangle's slanted edge cuts them, steps that differ from row to row
-    // by a rounding, rows that drift by a rounding or cross a row, spans of
-    // one pixel and gaps between spans. Every pixel must be what a sample
-    // of its own gives.
+    // Rows of spans as a zoom's triangles cut them: the row as one span, or
+    // its tiles' spans handed over together, each start worked out for
+    // itself (off by a rounding or more from where the columns before
+    // reach); rows starting further in or ending further out on every row
+    // as a slanted edge cuts them (also mirrored), steps that differ from
+    // row to row by a rounding, rows that drift by a rounding or cross a
+    // row, spans of one pixel and gaps between spans. Over a memory source
+    // and the same pixels in pages (read piece by piece), every pixel must
+    // be what a sample of its own gives.
     MemorySource memory(700, 40, 4);
     std::mt19937 rng(31);
     for (uint8_t& b : memory.bytes)
         b = uint8_t(rng());
-    HeldFilter f(makeResampleFilter(1, ResampleFilter::EdgeOutside));
-    ASSERT_TRUE(f->begin(memory.source(), 0, 0, 700, 40));
+    std::vector<std::vector<uint8_t>> pageBytes(6, std::vector<uint8_t>(128 * 128 * 4, 0));
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 700; ++x)
+            std::memcpy(&pageBytes[size_t(x / 128)][(size_t(y) * 128 + size_t(x % 128)) * 4],
+                        &memory.at(x, y), 4);
+    const uint8_t* pages[6];
+    for (size_t k = 0; k < 6; ++k)
+        pages[k] = pageBytes[k].data();
     struct Case {
         double du;        // source step per pixel
-        int32_t tile;     // pixels per span (the last one of a row may be shorter)
-        int32_t grow;     // pixels the row grows by per row (negative: shrinks from the left)
-        double nudge;     // how far each span's start lies off the run's
+        int32_t tile;     // pixels per span (0: the row as one span)
+        int32_t width;    // pixels in the first row
+        int32_t in;       // columns the start moves in per row
+        int32_t out;      // columns the end moves out per row
+        double nudge;     // how far a start lies off the run's, besides those below
         double stepDrift; // the step's change per row
         double dv;        // row drift along a span
         int32_t gap;      // pixels left out between spans
     };
     const Case cases[] = {
-        {0.5, 128, 3, 0.0, 0.0, 0.0, 0},
-        {1.0 / 0.7, 128, 2, 1e-12, 1e-16, 0.0, 0},
-        {1.0 / 1.3, 128, -2, -1e-12, 0.0, 1e-17, 0},
-        {2.0, 64, 5, 3e-6, 0.0, 0.0, 0},
-        {0.5, 128, 1, 0.0, 0.0, 0.02, 0},
-        {1.0 / 1.3, 100, 4, 0.0, 0.0, 0.0, 3},
-        {0.7, 1, 0, 0.0, 0.0, 0.0, 0},
-        {1.0 / 0.7, 128, 9, 1.0 / 600.0, 0.0, 0.0, 0},
+        {1.0 / 1.3, 0, 40, 1, 0, 0.0, 0.0, 0.0, 0},
+        {1.0 / 1.3, 0, 40, 0, 1, 0.0, 0.0, 0.0, 0},
+        {0.5, 0, 40, 2, 0, 0.0, 0.0, 1e-16, 0},
+        {1.0 / 0.7, 0, 40, 0, 3, 0.0, 0.0, 0.0, 0},
+        {2.0, 0, 40, 1, 0, 0.0, 0.0, 0.0, 0},
+        {1.0 / 0.7, 0, 40, 1, 1, 0.0, 0.0, 0.0, 0},
+        {-1.0 / 1.3, 0, 40, 1, 0, 0.0, 0.0, 0.0, 0},
+        {-0.5, 0, 40, 0, 2, 0.0, 0.0, 0.0, 0},
+        {0.5, 0, 40, 0, 1, 0.0, 0.0, 3e-3, 0},
+        {1.0 / 1.3, 0, 40, 0, 1, 0.0, 0.0, -2e-16, 0},
+        {0.5, 128, 200, 0, 3, 0.0, 0.0, 0.0, 0},
+        {1.0 / 0.7, 128, 200, 0, 2, 1e-12, 1e-16, 0.0, 0},
+        {1.0 / 1.3, 128, 200, 2, 0, -1e-12, 0.0, 1e-17, 0},
+        {2.0, 64, 200, 0, 5, 3e-6, 0.0, 0.0, 0},
+        {0.5, 128, 200, 0, 1, 0.0, 0.0, 0.02, 0},
+        {1.0 / 1.3, 100, 200, 0, 4, 0.0, 0.0, 0.0, 3},
+        {0.7, 1, 200, 0, 0, 0.0, 0.0, 0.0, 0},
+        {1.0 / 0.7, 128, 200, 0, 9, 1.0 / 600.0, 0.0, 0.0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "du " << c.du << " tile " << c.tile << " grow " << c.grow << " nudge "
-                     << c.nudge << " dv " << c.dv << " gap " << c.gap);
-        int32_t first = 0, width = 200;
-        double du = c.du;
-        for (int32_t row = 0; row < 50; ++row) {
-            const double v = 1.0 + row * 0.61;
-            std::vector<uint32_t> drawn(size_t(width + 8 * c.gap) + 16, 0xEEEEEEEEu);
-            std::vector<uint32_t> single(drawn);
-            std::vector<ResampleFilter::SampleSpan> spans;
-            int32_t placed = 0, outAt = 0;
-            for (int32_t k = 0; placed < width; ++k) {
-                const int32_t n = std::min(c.tile, width - placed);
-                const int32_t x = first + placed;
-                const double u = 0.75 + double(x) * du + (k % 2 ? c.nudge : 0.0);
-                spans.push_back({drawn.data() + outAt, n, u, v + k * 1e-15, du, c.dv});
-                double at = u, atV = v + k * 1e-15;
-                for (int32_t i = 0; i < n; ++i, at += du, atV += c.dv)
-                    f->sample32(&single[size_t(outAt + i)], at, atV);
-                placed += n;
-                outAt += n + c.gap;
+    const struct {
+        const char* name;
+        ResampleSource source;
+    } sources[] = {{"memory", memory.source()}, {"pages", ResampleSource::pages(pages, 6, 0, 0, 4)}};
+    for (const auto& s : sources) {
+        HeldFilter f(makeResampleFilter(1, ResampleFilter::EdgeOutside));
+        ASSERT_TRUE(f->begin(s.source, 0, 0, 700, 40));
+        for (const Case& c : cases)
+            for (double nudge : {c.nudge, 1e-13, -3e-12, 1e-6}) {
+                SCOPED_TRACE(testing::Message()
+                             << s.name << " du " << c.du << " tile " << c.tile << " in " << c.in
+                             << " out " << c.out << " nudge " << nudge << " step drift "
+                             << c.stepDrift << " dv " << c.dv << " gap " << c.gap);
+                const double origin = c.du > 0 ? 1.25 : 390.0;
+                int32_t first = 0, width = c.width;
+                double du = c.du;
+                for (int32_t row = 0; row < 60; ++row) {
+                    const double v = 1.0 + row * 0.37;
+                    std::vector<uint32_t> drawn(size_t(width + 8 * c.gap) + 16, 0xEEEEEEEEu);
+                    std::vector<uint32_t> single(drawn);
+                    std::vector<ResampleFilter::SampleSpan> spans;
+                    const int32_t tile = c.tile > 0 ? c.tile : width;
+                    int32_t placed = 0, outAt = 0;
+                    for (int32_t k = 0; placed < width; ++k) {
+                        // Each start as a rasteriser works it out: from the
+                        // edge, with a rounding of its own on every other one.
+                        const int32_t n = std::min(tile, width - placed);
+                        const double u =
+                            origin + double(first + placed) * du + ((row + k) % 2 ? nudge : 0.0);
+                        const double atV = v + k * 1e-15;
+                        spans.push_back({drawn.data() + outAt, n, u, atV, du, c.dv});
+                        double at = u, at2 = atV;
+                        for (int32_t i = 0; i < n; ++i, at += du, at2 += c.dv)
+                            f->sample32(&single[size_t(outAt + i)], at, at2);
+                        placed += n;
+                        outAt += n + c.gap;
+                    }
+                    if (c.tile == 0)
+                        f->sampleSpan32(spans[0].out, spans[0].n, spans[0].u, spans[0].v, du,
+                                        c.dv);
+                    else
+                        f->sampleSpans32(spans.data(), int32_t(spans.size()));
+                    ASSERT_EQ(drawn, single) << "row " << row;
+                    du += c.stepDrift;
+                    first += c.in;
+                    width += c.out - c.in;
+                    if (width < 9 || first + width > 400) {
+                        first = 0;
+                        width = c.width;
+                    }
+                }
             }
-            f->sampleSpans32(spans.data(), int32_t(spans.size()));
-            ASSERT_EQ(drawn, single) << "row " << row;
-            du += c.stepDrift;
-            if (c.grow >= 0) {
-                width += c.grow;
-            } else {
-                first -= c.grow;
-                width += c.grow;
-            }
-            if (width < 9 || first + width > 400) {
-                first = 0;
-                width = 200;
-            }
-        }
     }
 }
