@@ -163,16 +163,17 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
 /// split works within each half of the register, so the columns come out
 /// in the order 0 1 4 5 | 2 3 6 7; the weights are put in that order and
 /// the result back in order by one 64-bit permute each (the same one both
-/// ways), cheaper than picking every tap by its place.
-inline void bilinearEvenPairsGroup(const uint32_t* from, const uint32_t* leftWeight,
-                                   const uint32_t* rightWeight, uint32_t* out) {
+/// ways), cheaper than picking every tap by its place. The left weights are
+/// 256 less the right ones (the taps' rule), so only the right ones are read.
+inline void bilinearEvenPairsGroup(const uint32_t* from, const uint32_t* rightWeight,
+                                   uint32_t* out) {
     const __m256 lo = _mm256_castsi256_ps(load256(from));
     const __m256 hi = _mm256_castsi256_ps(load256(from + 8));
     const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
     constexpr int kHalves = _MM_SHUFFLE(3, 1, 2, 0);
-    const __m256i wa = _mm256_permute4x64_epi64(load256(leftWeight), kHalves);
     const __m256i wb = _mm256_permute4x64_epi64(load256(rightWeight), kHalves);
+    const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                         _mm256_permute4x64_epi64(lerpChannels256(a, b, wa, wb), kHalves));
 }
@@ -183,7 +184,7 @@ inline void bilinearTapsGroup(const uint32_t* row, int32_t base, BilinearWindowK
                               const int32_t* place, const uint32_t* leftWeight,
                               const uint32_t* rightWeight, uint32_t* out) {
     if (kind == BilinearWindowKind::EvenPairs) {
-        bilinearEvenPairsGroup(row + base, leftWeight, rightWeight, out);
+        bilinearEvenPairsGroup(row + base, rightWeight, out);
         return;
     }
     const __m256i left = load256(place);
@@ -303,15 +304,20 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
         bilinearHorizontalAvx2(row, taps, out);
         return;
     }
+    // The groups read through windows first, then those tap by tap: a loop
+    // without calls keeps its constants in registers.
+    bool tapByTap = false;
     for (int32_t g = 0; g < groups; ++g) {
         const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
         const int32_t base = windows.base[g];
-        if (base < 0)
-            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
-        else
+        tapByTap = tapByTap || base < 0;
+        if (base >= 0)
             bilinearTapsGroup(row, base, windows.kind[g], windows.place + 8 * g,
                               taps.leftWeight + at, taps.rightWeight + at, out + at);
     }
+    for (int32_t g = 0; tapByTap && g < groups; ++g)
+        if (windows.base[g] < 0)
+            bilinearHorizontalNarrowAvx2(row, taps, 8 * g < n - 8 ? 8 * g : n - 8, 8, out);
 }
 
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,

@@ -706,18 +706,24 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             byEdgeRule(insideTo, width);
             for (; p < pEnd; ++p) {
                 const auto& piece = kept.pieces[p];
-                if (askPieces)
-                    ask(pixelAddress(piece.x, y + 2), piece.together ? piece.width : 1);
+                // A piece not lying together is a pair astride an edge (or
+                // one of a row of tiles of one value): the pieces beside it
+                // ask for its pixels.
+                if (askPieces && piece.together)
+                    ask(pixelAddress(piece.x, y + 2), piece.width);
                 const uint32_t* row;
-                uint32_t pair[2];
                 if ((piece.together && runsAlike) ||
                     sourceRun(piece.x, y, piece.width) >= piece.width) {
                     row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
                 } else if (piece.width == 2) {
-                    // A pair astride an edge.
-                    pair[0] = load32(pixelAddress(piece.x, y));
-                    pair[1] = load32(pixelAddress(piece.x + 1, y));
-                    row = pair;
+                    // A pair astride an edge: its columns all take the
+                    // pair, mixed here (the same bits as the row stage)
+                    // rather than through a call for a column or two.
+                    const uint32_t a = load32(pixelAddress(piece.x, y));
+                    const uint32_t b = load32(pixelAddress(piece.x + 1, y));
+                    for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
+                        filtered[k] = blend256(a, b, taps.rightWeight[k] & 0xffffu);
+                    continue;
                 } else {
                     kept.gathered.resize(size_t(piece.width));
                     gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
