@@ -69,6 +69,27 @@
 // pixman's single pass and its window picks cost more than pixman's pair
 // loads. With the band threads our time is below the one without them in
 // 11 of the 12 zoom rounds (one equal) and BM_BufferZoomSmall starts none.
+// Later (load 14-17, every processor busy, so noisy; the old and the new
+// program in turn, three rounds, before -> after, without band threads):
+// rows read from pages ask for each piece two rows ahead as they filter it
+// (asked all at once per row, the requests queued up and the hardware
+// could not follow 32 page rows at once: a third of the horizontal stage
+// waited on memory), a row read piece by piece is filtered only where the
+// span takes its columns (a triangle's columns reach past most of its
+// spans), spans at the source's edge read their inside columns in place
+// instead of copying the row, a pair astride a page edge is mixed in
+// place, and columns two pixels apart take their taps by an even/odd
+// split instead of four lane permutes. Zoom-only bilinear: 0.5 0.31-0.32
+// -> 0.46-0.50, 0.7 0.31-0.36 -> 0.44-0.47, 1.3 0.62-0.69 -> 0.84-0.87,
+// 2 0.84-0.93 -> 1.05-1.16; BM_BufferZoomSmall 0.33-0.51 -> 0.48-0.58.
+// Zooming out the horizontal stage alone now takes about pixman's whole
+// time at 0.7: every output pixel needs 1 / zoom freshly filtered source
+// pixels and a vertical mix, each with its own truncation, where pixman
+// mixes once per pixel; at 0.5 pixman reads the source at about the
+// machine's memory speed. With the band threads our time was below the
+// one without them in 11 of the 12 zoom rounds (at 0.5 once 23.7 ms
+// against 21.4 ms, on this busy machine) and in 8 of 8 rounds at 0.5 and
+// 0.7 run on their own (15-19 ms against 21-25 ms at 0.5).
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
