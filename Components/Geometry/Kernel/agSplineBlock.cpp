@@ -45,7 +45,7 @@ bool gSplineBlockOn = true;
 // while set: a block's release clears its entry). Evaluation asks for the
 // same spline's block call after call, and a copy made and changed asks for
 // its own block between two asks for its source's; the registry answers the
-// rest. A new entry replaces the older one.
+// rest. A new entry takes an empty place, else replaces the older one.
 constexpr int kSplineBlockRecent = 2;
 const AG_SPLINE* gSplineBlockRecentSpline[kSplineBlockRecent] = {};
 SplineBlock* gSplineBlockRecentBlock[kSplineBlockRecent] = {};
@@ -134,6 +134,18 @@ SplineBlock* splineBlockFind(uintptr_t address) {
     }
 }
 
+// bs and its block b as the newest of the recent entries: in a place
+// cleared by a block's release if there is one, else in the older one's.
+void splineBlockRemember(const AG_SPLINE* bs, SplineBlock* b) {
+    int k = gSplineBlockRecentNext;
+    for (int j = 0; j < kSplineBlockRecent; ++j)
+        if (gSplineBlockRecentBlock[j] == nullptr)
+            k = j;
+    gSplineBlockRecentNext = (k + 1) % kSplineBlockRecent;
+    gSplineBlockRecentSpline[k] = bs;
+    gSplineBlockRecentBlock[k] = b;
+}
+
 void splineBlockErasePages(const void* b, size_t bytes) {
     const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
     for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
@@ -141,6 +153,13 @@ void splineBlockErasePages(const void* b, size_t bytes) {
 }
 
 constexpr size_t kSplineBlockHeader = (sizeof(SplineBlock) + 63) / 64 * 64;
+
+// Whether the `bytes` bytes at address a lie in the room b has handed out.
+bool splineBlockInRoom(const SplineBlock* b, uintptr_t a, size_t bytes) {
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(b) + kSplineBlockHeader;
+    const size_t room = b->used - kSplineBlockHeader;
+    return a >= lo && bytes <= room && a - lo <= room - bytes;
+}
 
 void splineBlockPoison(const void* p, size_t bytes) {
 #ifdef AG_SPLINE_BLOCK_ASAN
@@ -207,8 +226,7 @@ bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
         static_cast<size_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(b));
     const size_t room = b->used > offset ? b->used - offset : 0;
     splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
-    const auto* nd = static_cast<const AG_CNODE*>(p);
-    return nd >= b->nodes && nd < b->nodes + b->count;
+    return agPrivate::splineBlockIndexOf(b, static_cast<const AG_CNODE*>(p)) >= 0;
 }
 
 // Two machine words, added, subtracted and or-ed lane by lane (two lanes
@@ -225,8 +243,7 @@ SplineBlockWords splineBlockLoadWords(const void* p) {
 // it (see splineBlockLaidListPieces): the room's bounds and the pieces of
 // the runs of nodes spliced in between the array's nodes.
 struct SplineBlockLaidRead {
-    uintptr_t lo;       ///< the room's first byte
-    uintptr_t end;      ///< one past the room's last byte
+    const SplineBlock* b;
     uintptr_t arrayEnd; ///< one past the node array
     uintptr_t w8;       ///< bytes of a control point
     long spliced;       ///< pieces of the spliced runs and knot changes they add
@@ -234,7 +251,7 @@ struct SplineBlockLaidRead {
 };
 
 bool splineBlockLaidInRoom(const SplineBlockLaidRead& r, uintptr_t a, uintptr_t bytes) {
-    return a >= r.lo && a <= r.end - bytes;
+    return splineBlockInRoom(r.b, a, bytes);
 }
 
 // The run of nodes spliced in between array node q and `to`, the next node
@@ -284,13 +301,8 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
         nd != b->nodes + first)
         return -1;
     const AG_CNODE* const s = b->nodes;
-    const uintptr_t base = reinterpret_cast<uintptr_t>(b);
-    SplineBlockLaidRead r{base + kSplineBlockHeader,
-                          base + b->used,
-                          reinterpret_cast<uintptr_t>(s + count),
-                          sizeof(double) * static_cast<uintptr_t>(width),
-                          0,
-                          b->live};
+    SplineBlockLaidRead r{b, reinterpret_cast<uintptr_t>(s + count),
+                          sizeof(double) * static_cast<uintptr_t>(width), 0, b->live};
     // The nodes up to node0 one by one: no point before it, its own in the
     // room, the knot records from the first node's on, both links.
     const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t);
@@ -303,7 +315,8 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
         if (i > 0)
             wrong |= (reinterpret_cast<uintptr_t>(q->t) - reinterpret_cast<uintptr_t>(q[-1].t)) &
                      ~uintptr_t{8};
-        before = q->next == q + 1 ? reinterpret_cast<uintptr_t>(q) : splineBlockLaidRun(r, q, q + 1);
+        before =
+            q->next == q + 1 ? reinterpret_cast<uintptr_t>(q) : splineBlockLaidRun(r, q, q + 1);
         wrong |= before == 0 ? 1 : 0;
     }
     if (wrong != 0 || !splineBlockLaidInRoom(r, t0, sizeof(double)) ||
@@ -352,12 +365,8 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     const AG_CNODE* const s = from->nodes;
     AG_CNODE* const d = to->nodes;
     const uintptr_t base = reinterpret_cast<uintptr_t>(from);
-    SplineBlockLaidRead r{base + kSplineBlockHeader,
-                          base + from->used,
-                          reinterpret_cast<uintptr_t>(s + count),
-                          sizeof(double) * static_cast<uintptr_t>(width),
-                          0,
-                          0};
+    SplineBlockLaidRead r{from, reinterpret_cast<uintptr_t>(s + count),
+                          sizeof(double) * static_cast<uintptr_t>(width), 0, 0};
     const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - base;
     constexpr uintptr_t step = sizeof(AG_CNODE);
     auto moved = [shift](uintptr_t a) { return a + shift; };
@@ -385,32 +394,50 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     if (wrong != 0 || !splineBlockLaidInRoom(r, t0, sizeof(double)) ||
         !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
         return -1;
-    // The nodes between, two words at a time; the links are checked one by
-    // one, which leaves the vector unit to the points and records.
-    const SplineBlockWords pointStep = {r.w8, 0};
+    // The nodes between, two words at a time and two nodes a step: the
+    // first node's links against its place in the array, the second's one
+    // node past the first's.
+    const SplineBlockWords stepWords = {step, step}, pointStep = {r.w8, 0};
     const SplineBlockWords shiftWords = {shift, shift};
+    SplineBlockWords expected = {reinterpret_cast<uintptr_t>(s + first + 2),
+                                 reinterpret_cast<uintptr_t>(s + first)};
     SplineBlockWords previous = splineBlockLoadWords(&s[first].Pw);
-    SplineBlockWords dataSteps = {0, 0};
-    for (int i = first + 1; i < count - 1; ++i) {
-        const AG_CNODE* q = s + i;
-        wrong |= (reinterpret_cast<uintptr_t>(q->next) ^ reinterpret_cast<uintptr_t>(q + 1)) |
-                 (reinterpret_cast<uintptr_t>(q->prev) ^ reinterpret_cast<uintptr_t>(q - 1));
-        const SplineBlockWords ends = splineBlockLoadWords(q);
-        const SplineBlockWords data = splineBlockLoadWords(&q->Pw);
+    SplineBlockWords links = {0, 0}, dataSteps = {0, 0};
+    int i = first + 1;
+    auto store = [&](int k, SplineBlockWords ends, SplineBlockWords data) {
+        ends += shiftWords;
+        data += shiftWords;
+        std::memcpy(d + k, &ends, sizeof ends);
+        std::memcpy(&d[k].Pw, &data, sizeof data);
+    };
+    for (; i + 2 < count; i += 2) {
+        const SplineBlockWords ends = splineBlockLoadWords(s + i);
+        const SplineBlockWords data = splineBlockLoadWords(&s[i].Pw);
+        const SplineBlockWords ends2 = splineBlockLoadWords(s + i + 1);
+        const SplineBlockWords data2 = splineBlockLoadWords(&s[i + 1].Pw);
+        links |= (ends - expected) | ((ends2 - ends) ^ stepWords);
+        expected += stepWords + stepWords;
+        dataSteps |= ((data - previous) ^ pointStep) | ((data2 - data) ^ pointStep);
+        previous = data2;
+        store(i, ends, data);
+        store(i + 1, ends2, data2);
+    }
+    if (i < count - 1) {
+        const SplineBlockWords ends = splineBlockLoadWords(s + i);
+        const SplineBlockWords data = splineBlockLoadWords(&s[i].Pw);
+        links |= ends - expected;
         dataSteps |= (data - previous) ^ pointStep;
         previous = data;
-        const SplineBlockWords endsMoved = ends + shiftWords, dataMoved = data + shiftWords;
-        std::memcpy(d + i, &endsMoved, sizeof endsMoved);
-        std::memcpy(&d[i].Pw, &dataMoved, sizeof dataMoved);
+        store(i, ends, data);
     }
+    wrong |= links[0] | links[1];
     // The last node: no next one.
     const AG_CNODE* z = s + count - 1;
     const SplineBlockWords data = splineBlockLoadWords(&z->Pw);
     dataSteps |= (data - previous) ^ pointStep;
     const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
     if ((wrong | dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
-        z->prev != z - 1 ||
-        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
+        z->prev != z - 1 || !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
         !splineBlockLaidInRoom(r, tn, sizeof(double)))
         return -1;
     d[count - 1].next = nullptr;
@@ -662,10 +689,7 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
     SplineBlock* b = splineBlockOf(bs->node0);
     if (b == nullptr || !holds(b))
         return nullptr;
-    const int k = gSplineBlockRecentNext;
-    gSplineBlockRecentNext = (k + 1) % kSplineBlockRecent;
-    gSplineBlockRecentSpline[k] = bs;
-    gSplineBlockRecentBlock[k] = b;
+    splineBlockRemember(bs, b);
     return b;
 }
 
@@ -693,8 +717,6 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
     // blocks.
     const uintptr_t shift =
         reinterpret_cast<uintptr_t>(toBase) - reinterpret_cast<uintptr_t>(fromBase);
-    const uintptr_t lo = reinterpret_cast<uintptr_t>(fromBase) + kSplineBlockHeader;
-    const uintptr_t last = lo + room - sizeof(double);
     long knots = splineBlockCopyLaidNodes(from, to, width);
     if (knots < 0)
         knots = splineBlockCopyAnyNodes(from, to);
@@ -707,8 +729,8 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
                 room - nodeBytes);
     long pieces = (count - first) + knots;
     // src's box goes with the rest when it lies in the room too.
-    auto inRoom = [lo, last](const void* p) {
-        return reinterpret_cast<uintptr_t>(p) - lo <= last - lo;
+    auto inRoom = [from](const void* p) {
+        return splineBlockInRoom(from, reinterpret_cast<uintptr_t>(p), sizeof(double));
     };
     const AG_BOX* box = src->box;
     if (box != nullptr && inRoom(box) && inRoom(box->min) && inRoom(box->max)) {
@@ -720,6 +742,8 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
     }
     to->used = from->used;
     to->live += pieces;
+    // The copy is the spline whose block is asked for next.
+    splineBlockRemember(copy, to);
     return true;
 }
 
@@ -762,12 +786,9 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     // The walk and the rule for shared knots are ag_cnode_list_free's and
     // ag_cnode_free's; only a piece of b is counted instead of searched.
-    const char* const lo = reinterpret_cast<const char*>(b);
-    const char* const hi = lo + b->used;
     long given = 0;
     auto giveBack = [&](void* p, size_t bytes) {
-        const char* c = static_cast<const char*>(p);
-        if (c >= lo && c < hi) {
+        if (splineBlockInRoom(b, reinterpret_cast<uintptr_t>(p), 1)) {
             splineBlockTakeBack(b, p, bytes);
             ++given;
         } else {

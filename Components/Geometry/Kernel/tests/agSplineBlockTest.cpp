@@ -420,8 +420,8 @@ TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
         AG_SPLINE* bs = blockTestSpline(c);
         ASSERT_NE(bs, nullptr);
         for (const BlockTestChange& change : changes) {
-            SCOPED_TRACE(std::string(change.name) + ", spans " + std::to_string(c.n) +
-                         ", degree " + std::to_string(c.m));
+            SCOPED_TRACE(std::string(change.name) + ", spans " + std::to_string(c.n) + ", degree " +
+                         std::to_string(c.m));
             AG_SPLINE* copy = ag_spline_dup(bs);
             ASSERT_NE(copy, nullptr);
             EXPECT_NE(agPrivate::splineBlockIntact(copy), nullptr);
