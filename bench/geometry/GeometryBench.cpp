@@ -19,26 +19,22 @@
 //   inserted, then freed, at 256 shuffled interior parameters:
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
-// Measured (release, 3 repetitions, medians of four interleaved rounds of
-// the old and new binaries, load 19-20 on 8 processors): position
-// 1.31-1.44 (the old binary 1.35-1.38 in the same rounds; 1.20-1.53 at load
-// 38-40, 0.55 before the spline blocks); copy with an inserted knot
-// 0.38-0.42 (the old binary 0.33-0.36; 0.12-0.16 before the one-pass copy,
-// 0.03 before the blocks). A source still laid out in its block as made is
-// copied by one pass over its nodes, two words at a time, that checks the
-// layout and moves every pointer by the distance between the blocks, plus
-// one copy of the points and knots; the copy, whose nodes are its block's
-// array with the inserted node spliced in, is freed by one read of that
-// array and the block goes whole. What is left, about 1.3 us beside SISL's
-// 0.5 us: the copy and the free still write and read a 32-byte node
-// record per knot beside the points and knots (about twice the bytes SISL
-// copies, some 20 instructions a node each way, about 0.8 us together),
-// and the insertion. The insertion no longer evaluates both end points to
-// classify the copy's form (it needs only whether it is periodic): 0.43-0.49
-// against the old binary's 0.34-0.43 in the same four interleaved rounds at
-// load 17-18 (0.45-0.50 against 0.38-0.40 at load 24-27). What it still
-// spends beside the knot itself is the small-box test over the first
-// control points and the span search.
+// Measured (release, 3 repetitions, medians, the old and new binaries in
+// turns over four rounds, load 12-14 on 8 processors): copy with an
+// inserted knot 0.66-0.69 (the binary before these steps 0.43-0.46 in the
+// same rounds; 0.03 before the spline blocks); position 1.30-1.39 (the old
+// binary 1.33-1.38; runs swing between two speeds on this machine, both
+// sides alike). Where the copy spends its time, about 0.75 us beside
+// SISL's 0.5 us: writing the copy's node array (a 32-byte record per knot,
+// each checked two words at a time against the node before: about 0.17
+// us), reading it again when it is freed (about 0.12 us), copying the
+// points and knot records (0.09 us, a plain memcpy), and the insertion
+// itself (span search, the small-box test, three new points: about 0.15
+// us); the rest is the header and block bookkeeping. The copy and the free
+// count a list laid out as made from its first and last point and knot
+// record, so only links and one step per node are checked; the span search
+// in a block first probes where the parameter falls on evenly spaced
+// knots.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"

@@ -257,15 +257,21 @@ int ag_spline_insert_knot_periodic(double t, int k, AG_SPLINE* bs, double tol) {
 
 namespace {
 
-int insertKnotOfForm(double t, int k, AG_SPLINE* bs, double tol) {
-    // Only periodic or not matters here: whether the ends meet would cost
-    // two evaluations that also move the current span, and the insertion
-    // comes out the same whichever node its span search starts from.
+// Whether an insertion of t into bs takes the periodic way. Only periodic
+// or not matters here: whether the ends meet would cost two evaluations
+// that also move the current span, and an insertion comes out the same
+// whichever node its span search starts from.
+bool knotOpsInsertsPeriodic(double t, AG_SPLINE* bs, double tol) {
     const bool periodic = ag_form_is_periodic(bs, AG_TOL_T, AG_TOL_PT) != 0;
     // Refused at an end, the insertion leaves the current span alone: leave
     // it where the end evaluations put it, as callers have always found it.
     if (!periodic && !(t - *bs->node0->t >= tol && *bs->noden->t - t >= tol))
         ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
+    return periodic;
+}
+
+int insertKnotOfForm(double t, int k, AG_SPLINE* bs, double tol) {
+    const bool periodic = knotOpsInsertsPeriodic(t, bs, tol);
     int r = periodic ? ag_spline_insert_knot_periodic(t, k, bs, tol)
                      : ag_spline_insert_knot_basic(t, k, bs, tol);
     if (r == 0)
@@ -313,9 +319,9 @@ int ag_spline_insert_split_knot(double t, AG_SPLINE* bs, double tol) {
 int ag_spline_add_knot(double t, int k, AG_SPLINE* bs) {
     if (!usableForKnotOps(bs))
         return 0;
-    int f = ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
-    return f == 2 ? ag_spline_insert_knot_periodic(t, k, bs, AG_TOL_T)
-                  : ag_spline_insert_knot_basic(t, k, bs, AG_TOL_T);
+    return knotOpsInsertsPeriodic(t, bs, AG_TOL_T)
+               ? ag_spline_insert_knot_periodic(t, k, bs, AG_TOL_T)
+               : ag_spline_insert_knot_basic(t, k, bs, AG_TOL_T);
 }
 
 int ag_spline_insert_knot_nodes(double t, int k, AG_SPLINE* bs) {

@@ -83,6 +83,27 @@ int locate(double t, AG_SPLINE* bs, Side side) {
         auto stop = [&](const AG_CNODE* q) { return side == Side::Right ? t < *q->t : t <= *q->t; };
         if (block != nullptr) {
             long lo = iN + 1, hi = block->m - 1 + block->n;
+            // No stop at lo, a stop at hi unless it is the last node: every
+            // probe below keeps that, so the search ends on the same node
+            // whatever it probes. The first probes go where t falls if the
+            // knots between are evenly spaced, with both neighbours, read
+            // together: on such knots the search ends there.
+            if (hi - lo > 2) {
+                const double a = *block->nodes[lo].t, b = *block->nodes[hi].t;
+                double f = (t - a) / (b - a);
+                f = f >= 0.0 ? (f <= 1.0 ? f : 1.0) : 0.0;
+                long g = lo + 1 + static_cast<long>(f * static_cast<double>(hi - lo));
+                g = g < hi - 1 ? g : hi - 1;
+                const bool before = stop(block->nodes + g - 1), at = stop(block->nodes + g),
+                           after = stop(block->nodes + g + 1);
+                if (at) {
+                    hi = g;
+                    lo = before ? lo : g - 1;
+                } else {
+                    lo = g;
+                    hi = after ? g + 1 : hi;
+                }
+            }
             while (hi - lo > 1) {
                 const long mid = lo + (hi - lo) / 2;
                 if (stop(block->nodes + mid))

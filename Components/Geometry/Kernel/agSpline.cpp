@@ -414,7 +414,8 @@ AG_SPLINE* ag_spline_dup(const AG_SPLINE* src) {
         return nullptr;
     if (block != nullptr) {
         // A source laid out by the block constructors is copied whole.
-        if (agPrivate::splineBlockCopyList(agPrivate::splineBlockIntact(src), block, src, bs)) {
+        if (agPrivate::splineBlockCopyList(agPrivate::splineBlockIntact(src), block, src, bs,
+                                           ag_spline_width(bs))) {
             if (src->box != nullptr && bs->box == nullptr) {
                 bs->box = agPrivate::splineBlockBox(block, src->dim);
                 if (bs->box == nullptr)

@@ -41,16 +41,22 @@ size_t gSplineBlockCapacity = 0; // a power of two
 size_t gSplineBlockPagesUsed = 0;
 long gSplineBlockLive = 0;
 bool gSplineBlockOn = true;
-// The spline whose block was asked for last and that block (alive while
-// set: its release clears them). Evaluation asks for the same spline's
-// block call after call; the registry answers the rest.
-const AG_SPLINE* gSplineBlockLastSpline = nullptr;
-SplineBlock* gSplineBlockLastBlock = nullptr;
+// The two splines whose blocks were asked for last and those blocks (alive
+// while set: a block's release clears its entry). Evaluation asks for the
+// same spline's block call after call, and a copy made and changed asks for
+// its own block between two asks for its source's; the registry answers the
+// rest. A new entry takes an empty place, else replaces the older one.
+constexpr int kSplineBlockRecent = 2;
+const AG_SPLINE* gSplineBlockRecentSpline[kSplineBlockRecent] = {};
+SplineBlock* gSplineBlockRecentBlock[kSplineBlockRecent] = {};
+int gSplineBlockRecentNext = 0;
 // The block freed last, up to kSplineBlockSpareLimit bytes, kept for the
 // next block of its size: copies made and freed one after another would
 // otherwise take an aligned allocation from the C heap and give it back
 // each time. It stays poisoned while kept, so the address checker still
-// sees any use of the freed block.
+// sees any use of the freed block. Its pages stay in the registry, which
+// does not name it (splineBlockFind), so that taking it back costs no
+// registry work.
 SplineBlock* gSplineBlockSpare = nullptr;
 size_t gSplineBlockSpareBytes = 0;
 constexpr size_t kSplineBlockSpareLimit = 64 * 1024;
@@ -119,14 +125,41 @@ SplineBlock* splineBlockFind(uintptr_t address) {
     const size_t mask = gSplineBlockCapacity - 1;
     for (size_t i = splineBlockHashOf(page) & mask;; i = (i + 1) & mask) {
         const SplineBlockSlot& s = gSplineBlockSlots[i];
-        if (s.page == page)
-            return reinterpret_cast<SplineBlock*>(s.block ^ kSplineBlockScramble);
+        if (s.page == page) {
+            auto* b = reinterpret_cast<SplineBlock*>(s.block ^ kSplineBlockScramble);
+            return b != gSplineBlockSpare ? b : nullptr;
+        }
         if (s.page == 0)
             return nullptr;
     }
 }
 
+// bs and its block b as the newest of the recent entries: in a place
+// cleared by a block's release if there is one, else in the older one's.
+void splineBlockRemember(const AG_SPLINE* bs, SplineBlock* b) {
+    int k = gSplineBlockRecentNext;
+    for (int j = 0; j < kSplineBlockRecent; ++j)
+        if (gSplineBlockRecentBlock[j] == nullptr)
+            k = j;
+    gSplineBlockRecentNext = (k + 1) % kSplineBlockRecent;
+    gSplineBlockRecentSpline[k] = bs;
+    gSplineBlockRecentBlock[k] = b;
+}
+
+void splineBlockErasePages(const void* b, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
+    for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
+        splineBlockErasePage(first + k);
+}
+
 constexpr size_t kSplineBlockHeader = (sizeof(SplineBlock) + 63) / 64 * 64;
+
+// Whether the `bytes` bytes at address a lie in the room b has handed out.
+bool splineBlockInRoom(const SplineBlock* b, uintptr_t a, size_t bytes) {
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(b) + kSplineBlockHeader;
+    const size_t room = b->used - kSplineBlockHeader;
+    return a >= lo && bytes <= room && a - lo <= room - bytes;
+}
 
 void splineBlockPoison(const void* p, size_t bytes) {
 #ifdef AG_SPLINE_BLOCK_ASAN
@@ -158,17 +191,16 @@ void splineBlockCheckNotGiven(const void* p) {
 }
 
 void splineBlockRelease(SplineBlock* b) {
-    if (gSplineBlockLastBlock == b) {
-        gSplineBlockLastSpline = nullptr;
-        gSplineBlockLastBlock = nullptr;
-    }
-    const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
-    for (size_t k = 0; k < b->bytes / kSplineBlockPage; ++k)
-        splineBlockErasePage(first + k);
+    for (int k = 0; k < kSplineBlockRecent; ++k)
+        if (gSplineBlockRecentBlock[k] == b) {
+            gSplineBlockRecentSpline[k] = nullptr;
+            gSplineBlockRecentBlock[k] = nullptr;
+        }
     --gSplineBlockLive;
     const size_t bytes = b->bytes;
     if (bytes <= kSplineBlockSpareLimit) {
         if (gSplineBlockSpare != nullptr) {
+            splineBlockErasePages(gSplineBlockSpare, gSplineBlockSpareBytes);
             splineBlockUnpoison(gSplineBlockSpare, gSplineBlockSpareBytes);
             std::free(gSplineBlockSpare);
         }
@@ -177,6 +209,7 @@ void splineBlockRelease(SplineBlock* b) {
         gSplineBlockSpareBytes = bytes;
         return;
     }
+    splineBlockErasePages(b, bytes);
     splineBlockUnpoison(b, bytes);
     std::free(b);
 }
@@ -193,8 +226,302 @@ bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
         static_cast<size_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(b));
     const size_t room = b->used > offset ? b->used - offset : 0;
     splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
-    const auto* nd = static_cast<const AG_CNODE*>(p);
-    return nd >= b->nodes && nd < b->nodes + b->count;
+    return agPrivate::splineBlockIndexOf(b, static_cast<const AG_CNODE*>(p)) >= 0;
+}
+
+// Two machine words, added, subtracted and or-ed lane by lane (two lanes
+// of one vector register where the processor has them).
+using SplineBlockWords = uintptr_t __attribute__((vector_size(2 * sizeof(uintptr_t))));
+
+SplineBlockWords splineBlockLoadWords(const void* p) {
+    SplineBlockWords w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The state of one read of a list laid out as the block constructors lay
+// it (see splineBlockLaidListPieces): the room's bounds and the pieces of
+// the runs of nodes spliced in between the array's nodes.
+struct SplineBlockLaidRead {
+    const SplineBlock* b;
+    uintptr_t arrayEnd; ///< one past the node array
+    uintptr_t w8;       ///< bytes of a control point
+    long spliced;       ///< pieces of the spliced runs and knot changes they add
+    long guard;         ///< spliced nodes still allowed
+};
+
+bool splineBlockLaidInRoom(const SplineBlockLaidRead& r, uintptr_t a, uintptr_t bytes) {
+    return splineBlockInRoom(r.b, a, bytes);
+}
+
+// The run of nodes spliced in between array node q and `to`, the next node
+// of the array: each from the room past the array, linked back to the node
+// before it, with a point and a knot record of the room. Its pieces go into
+// r.spliced, with the knot records it adds (a record is counted once per
+// run of neighbours holding it, so the run's changes of record replace the
+// one between q and to). The run's last node, or 0 for any other run.
+uintptr_t splineBlockLaidRun(SplineBlockLaidRead& r, const AG_CNODE* q, const AG_CNODE* to) {
+    if (to == nullptr)
+        return 0;
+    uintptr_t before = reinterpret_cast<uintptr_t>(q);
+    const double* lastKnot = q->t;
+    long changes = 0;
+    for (const AG_CNODE* x = q->next; x != to; x = x->next) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(x);
+        if (a < r.arrayEnd || !splineBlockLaidInRoom(r, a, sizeof(AG_CNODE)) ||
+            reinterpret_cast<uintptr_t>(x->prev) != before || --r.guard < 0 ||
+            !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(x->Pw), r.w8) ||
+            !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(x->t), sizeof(double)))
+            return 0;
+        r.spliced += 2;
+        changes += x->t != lastKnot ? 1 : 0;
+        lastKnot = x->t;
+        before = a;
+    }
+    changes += to->t != lastKnot ? 1 : 0;
+    r.spliced += changes - (to->t != q->t ? 1 : 0);
+    return before;
+}
+
+// The pieces of b that the list through nd gives back when it goes, for a
+// list as the block constructors and a copy lay it, nd its node0: b's node
+// array in order (runs of nodes from the room past it may be spliced in,
+// as knot insertion splices them), no point before node0, the points from
+// node0 on one after another, each knot record either the one before it or
+// the next one in the room. The points and records are then counted from
+// the first and last alone. -1 for any other list (splineBlockArrayListPieces
+// reads those). Only the links that the walk giving the list back follows
+// are checked: both links of the nodes up to node0 and the next links
+// after it, so a list whose later backward links are wrong is given back
+// just as the walk would give it back.
+long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int width) {
+    const int count = b->count;
+    const int first = b->m - 1;
+    if (!b->intact || b->nodes == nullptr || width < 1 || first < 0 || first + 2 > count ||
+        nd != b->nodes + first)
+        return -1;
+    const AG_CNODE* const s = b->nodes;
+    SplineBlockLaidRead r{b, reinterpret_cast<uintptr_t>(s + count),
+                          sizeof(double) * static_cast<uintptr_t>(width), 0, b->live};
+    // The nodes up to node0 one by one: no point before it, its own in the
+    // room, the knot records from the first node's on, both links.
+    const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t);
+    uintptr_t wrong = 0, before = 0;
+    for (int i = 0; i <= first && wrong == 0; ++i) {
+        const AG_CNODE* q = s + i;
+        wrong |= reinterpret_cast<uintptr_t>(q->prev) ^ before;
+        if (i < first)
+            wrong |= reinterpret_cast<uintptr_t>(q->Pw);
+        if (i > 0)
+            wrong |= (reinterpret_cast<uintptr_t>(q->t) - reinterpret_cast<uintptr_t>(q[-1].t)) &
+                     ~uintptr_t{8};
+        before =
+            q->next == q + 1 ? reinterpret_cast<uintptr_t>(q) : splineBlockLaidRun(r, q, q + 1);
+        wrong |= before == 0 ? 1 : 0;
+    }
+    if (wrong != 0 || !splineBlockLaidInRoom(r, t0, sizeof(double)) ||
+        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
+        return -1;
+    // The nodes after node0: each point one point past the one before and
+    // each knot record the one before or the next (the steps' lanes or-ed
+    // together, two words at a time), the next link to the next node of the
+    // array unless a run is spliced in.
+    const SplineBlockWords pointStep = {r.w8, 0};
+    SplineBlockWords previous = splineBlockLoadWords(&s[first].Pw);
+    SplineBlockWords dataSteps = {0, 0};
+    for (int i = first + 1; i < count - 1; ++i) {
+        const AG_CNODE* q = s + i;
+        const SplineBlockWords data = splineBlockLoadWords(&q->Pw);
+        dataSteps |= (data - previous) ^ pointStep;
+        previous = data;
+        if (__builtin_expect(q->next != q + 1, 0) && splineBlockLaidRun(r, q, q + 1) == 0)
+            return -1;
+    }
+    const AG_CNODE* z = s + count - 1;
+    const SplineBlockWords data = splineBlockLoadWords(&z->Pw);
+    dataSteps |= (data - previous) ^ pointStep;
+    const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
+    if ((dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
+        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
+        !splineBlockLaidInRoom(r, tn, sizeof(double)))
+        return -1;
+    const long knots = static_cast<long>((tn - t0) / sizeof(double)) + 1;
+    return static_cast<long>(count) + (count - first) + knots + r.spliced;
+}
+
+// splineBlockCopyList's copy of the node array of a list laid out as
+// splineBlockLaidListPieces reads it, with no node spliced in: every link,
+// point and knot record moved by the distance between the blocks into the
+// array of `to`. The knot records the list holds, or -1 for any other list
+// (the array of `to` then partly written). The nodes between node0 and the
+// last are read and written two words at a time, their links checked
+// against their places in the array, their points and records against the
+// node before.
+long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int width) {
+    const int count = to->count;
+    const int first = to->m - 1;
+    if (width < 1 || first < 0 || first + 2 > count || from->count != count)
+        return -1;
+    const AG_CNODE* const s = from->nodes;
+    AG_CNODE* const d = to->nodes;
+    const uintptr_t base = reinterpret_cast<uintptr_t>(from);
+    SplineBlockLaidRead r{from, reinterpret_cast<uintptr_t>(s + count),
+                          sizeof(double) * static_cast<uintptr_t>(width), 0, 0};
+    const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - base;
+    constexpr uintptr_t step = sizeof(AG_CNODE);
+    auto moved = [shift](uintptr_t a) { return a + shift; };
+    // The nodes up to node0 one by one: links to the neighbours in the
+    // array, no point before node0, each knot record the one before or the
+    // next.
+    uintptr_t wrong = 0, before = 0;
+    const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t);
+    uintptr_t lastKnot = t0;
+    for (int i = 0; i <= first; ++i) {
+        const uintptr_t self = reinterpret_cast<uintptr_t>(s + i);
+        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next);
+        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev);
+        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        wrong |= (next - self - step) | (prev ^ before) | (i < first ? Pw : 0) |
+                 ((t - lastKnot) & ~uintptr_t{8});
+        d[i].next = reinterpret_cast<AG_CNODE*>(moved(next));
+        d[i].prev = i > 0 ? reinterpret_cast<AG_CNODE*>(moved(prev)) : nullptr;
+        d[i].Pw = i < first ? nullptr : reinterpret_cast<double*>(moved(Pw));
+        d[i].t = reinterpret_cast<double*>(moved(t));
+        before = self;
+        lastKnot = t;
+    }
+    if (wrong != 0 || !splineBlockLaidInRoom(r, t0, sizeof(double)) ||
+        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
+        return -1;
+    // The nodes between, two words at a time and two nodes a step: the
+    // first node's links against its place in the array, the second's one
+    // node past the first's.
+    const SplineBlockWords stepWords = {step, step}, pointStep = {r.w8, 0};
+    const SplineBlockWords shiftWords = {shift, shift};
+    SplineBlockWords expected = {reinterpret_cast<uintptr_t>(s + first + 2),
+                                 reinterpret_cast<uintptr_t>(s + first)};
+    SplineBlockWords previous = splineBlockLoadWords(&s[first].Pw);
+    SplineBlockWords links = {0, 0}, dataSteps = {0, 0};
+    int i = first + 1;
+    auto store = [&](int k, SplineBlockWords ends, SplineBlockWords data) {
+        ends += shiftWords;
+        data += shiftWords;
+        std::memcpy(d + k, &ends, sizeof ends);
+        std::memcpy(&d[k].Pw, &data, sizeof data);
+    };
+    for (; i + 2 < count; i += 2) {
+        const SplineBlockWords ends = splineBlockLoadWords(s + i);
+        const SplineBlockWords data = splineBlockLoadWords(&s[i].Pw);
+        const SplineBlockWords ends2 = splineBlockLoadWords(s + i + 1);
+        const SplineBlockWords data2 = splineBlockLoadWords(&s[i + 1].Pw);
+        links |= (ends - expected) | ((ends2 - ends) ^ stepWords);
+        expected += stepWords + stepWords;
+        dataSteps |= ((data - previous) ^ pointStep) | ((data2 - data) ^ pointStep);
+        previous = data2;
+        store(i, ends, data);
+        store(i + 1, ends2, data2);
+    }
+    if (i < count - 1) {
+        const SplineBlockWords ends = splineBlockLoadWords(s + i);
+        const SplineBlockWords data = splineBlockLoadWords(&s[i].Pw);
+        links |= ends - expected;
+        dataSteps |= (data - previous) ^ pointStep;
+        previous = data;
+        store(i, ends, data);
+    }
+    wrong |= links[0] | links[1];
+    // The last node: no next one.
+    const AG_CNODE* z = s + count - 1;
+    const SplineBlockWords data = splineBlockLoadWords(&z->Pw);
+    dataSteps |= (data - previous) ^ pointStep;
+    const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
+    if ((wrong | dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
+        z->prev != z - 1 || !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
+        !splineBlockLaidInRoom(r, tn, sizeof(double)))
+        return -1;
+    d[count - 1].next = nullptr;
+    d[count - 1].prev = d + count - 2;
+    d[count - 1].Pw = reinterpret_cast<double*>(moved(reinterpret_cast<uintptr_t>(z->Pw)));
+    d[count - 1].t = reinterpret_cast<double*>(moved(tn));
+    return static_cast<long>((tn - t0) / sizeof(double)) + 1;
+}
+
+// splineBlockCopyList's copy of the node array of any list in array order
+// (checked as below): the knot records the list holds, or -1.
+long splineBlockCopyAnyNodes(const SplineBlock* from, SplineBlock* to) {
+    // Every link, point and knot record moves by the distance between the
+    // blocks. The source must be laid out as the block constructors lay it:
+    // the nodes linked in array order, each with a knot record of from's
+    // handed-out room (one piece per run of nodes sharing it), a control
+    // point of the room from node0 on and none before. The checks gather
+    // without branches, in the sign bit of `outside` (an address below the
+    // room or past its last double) and in `links` (a link that is not to
+    // the neighbour in the array, a point before node0); the loads of a
+    // node come before the stores of its copy.
+    const int count = to->count;
+    const int first = to->m - 1;
+    const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(from) + kSplineBlockHeader;
+    const uintptr_t last = reinterpret_cast<uintptr_t>(from) + from->used - sizeof(double);
+    const AG_CNODE* const s = from->nodes;
+    AG_CNODE* const d = to->nodes;
+    const uintptr_t self0 = reinterpret_cast<uintptr_t>(s);
+    constexpr uintptr_t step = sizeof(AG_CNODE);
+    uintptr_t outside = 0, links = 0, lastKnot = 0;
+    long knots = 0;
+    auto copyNode = [&](int i, bool point, bool hasPrev, bool hasNext) {
+        const uintptr_t self = self0 + static_cast<uintptr_t>(i) * step;
+        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next);
+        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev);
+        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        links |= (hasNext ? next - self - step : next) | (hasPrev ? self - prev - step : prev);
+        outside |= (t - lo) | (last - t);
+        if (point)
+            outside |= (Pw - lo) | (last - Pw);
+        else
+            links |= Pw;
+        knots += t != lastKnot ? 1 : 0;
+        lastKnot = t;
+        d[i].next = hasNext ? reinterpret_cast<AG_CNODE*>(next + shift) : nullptr;
+        d[i].prev = hasPrev ? reinterpret_cast<AG_CNODE*>(prev + shift) : nullptr;
+        d[i].Pw = point ? reinterpret_cast<double*>(Pw + shift) : nullptr;
+        d[i].t = reinterpret_cast<double*>(t + shift);
+    };
+    // node0 lies before the last node (count is n + 2m - 1, node0's index
+    // m - 1).
+    int i = 0;
+    for (; i < first; ++i)
+        copyNode(i, false, i > 0, true);
+    if (i == 0)
+        copyNode(i++, true, false, true);
+    // The nodes between, two words at a time: the links against the
+    // neighbours' addresses, point and knot against the room.
+    const SplineBlockWords stepWords = {step, step}, shiftWords = {shift, shift};
+    const SplineBlockWords loWords = {lo, lo}, lastWords = {last, last};
+    const uintptr_t selfI = self0 + static_cast<uintptr_t>(i) * step;
+    SplineBlockWords expected = {selfI + step, selfI - step};
+    SplineBlockWords linkWords = {0, 0}, outsideWords = {0, 0};
+    for (; i + 1 < count; ++i) {
+        SplineBlockWords ends, data;
+        std::memcpy(&ends, reinterpret_cast<const char*>(s + i), sizeof ends);
+        std::memcpy(&data, reinterpret_cast<const char*>(s + i) + sizeof ends, sizeof data);
+        linkWords |= ends - expected;
+        outsideWords |= (data - loWords) | (lastWords - data);
+        expected += stepWords;
+        ends += shiftWords;
+        data += shiftWords;
+        std::memcpy(reinterpret_cast<char*>(d + i), &ends, sizeof ends);
+        std::memcpy(reinterpret_cast<char*>(d + i) + sizeof ends, &data, sizeof data);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        knots += t != lastKnot ? 1 : 0;
+        lastKnot = t;
+    }
+    links |= linkWords[0] | linkWords[1];
+    outside |= outsideWords[0] | outsideWords[1];
+    copyNode(count - 1, true, true, false);
+    return links == 0 && (outside >> 63) == 0 ? knots : -1;
 }
 
 // The pieces of b that the list through nd gives back when it goes, when
@@ -288,23 +615,23 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
         (kSplineBlockHeader + need + kSplineBlockPage - 1) / kSplineBlockPage * kSplineBlockPage;
     SplineBlock* b = nullptr;
     if (gSplineBlockSpare != nullptr && gSplineBlockSpareBytes == bytes) {
+        // Its pages are still in the registry.
         b = gSplineBlockSpare;
         gSplineBlockSpare = nullptr;
         splineBlockUnpoison(b, bytes);
     } else {
         b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
-    }
-    if (b == nullptr)
-        return nullptr;
-    const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
-    const uintptr_t scrambled = reinterpret_cast<uintptr_t>(b) ^ kSplineBlockScramble;
-    for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
-        if (!splineBlockInsertPage(first + k, scrambled)) {
-            for (size_t j = 0; j < k; ++j)
-                splineBlockErasePage(first + j);
-            std::free(b);
+        if (b == nullptr)
             return nullptr;
-        }
+        const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
+        const uintptr_t scrambled = reinterpret_cast<uintptr_t>(b) ^ kSplineBlockScramble;
+        for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
+            if (!splineBlockInsertPage(first + k, scrambled)) {
+                splineBlockErasePages(b, k * kSplineBlockPage);
+                std::free(b);
+                return nullptr;
+            }
+    }
     ++gSplineBlockLive;
     b->bytes = bytes;
     b->used = kSplineBlockHeader;
@@ -356,22 +683,18 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
         return b->intact && bs->m == b->m && bs->n == b->n && bs->node0 == b->nodes + (b->m - 1) &&
                bs->noden == b->nodes + (b->m - 1 + b->n);
     };
-    if (bs == gSplineBlockLastSpline && holds(gSplineBlockLastBlock))
-        return gSplineBlockLastBlock;
+    for (int k = 0; k < kSplineBlockRecent; ++k)
+        if (bs == gSplineBlockRecentSpline[k] && holds(gSplineBlockRecentBlock[k]))
+            return gSplineBlockRecentBlock[k];
     SplineBlock* b = splineBlockOf(bs->node0);
     if (b == nullptr || !holds(b))
         return nullptr;
-    gSplineBlockLastSpline = bs;
-    gSplineBlockLastBlock = b;
+    splineBlockRemember(bs, b);
     return b;
 }
 
-// Two machine words, added, subtracted and or-ed lane by lane (two lanes
-// of one vector register where the processor has them).
-using SplineBlockWords = uintptr_t __attribute__((vector_size(2 * sizeof(uintptr_t))));
-
 bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
-                         AG_SPLINE* copy) {
+                         AG_SPLINE* copy, int width) {
     const int count = to != nullptr ? to->count : 0;
     const int first = to != nullptr ? to->m - 1 : 0; // node0's index
     if (from == nullptr || to == nullptr || from->bytes != to->bytes || from->count != count ||
@@ -391,76 +714,13 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
         return false;
 #endif
     // Every link, point and knot record moves by the distance between the
-    // blocks. The source must be laid out as the block constructors lay it:
-    // the nodes linked in array order, each with a knot record of from's
-    // handed-out room (one piece per run of nodes sharing it), a control
-    // point of the room from node0 on and none before. The checks gather
-    // without branches, in the sign bit of `outside` (an address below the
-    // room or past its last double) and in `links` (a link that is not to
-    // the neighbour in the array, a point before node0); the loads of a
-    // node come before the stores of its copy.
+    // blocks.
     const uintptr_t shift =
         reinterpret_cast<uintptr_t>(toBase) - reinterpret_cast<uintptr_t>(fromBase);
-    const uintptr_t lo = reinterpret_cast<uintptr_t>(fromBase) + kSplineBlockHeader;
-    const uintptr_t last = lo + room - sizeof(double);
-    const AG_CNODE* const s = from->nodes;
-    AG_CNODE* const d = to->nodes;
-    const uintptr_t self0 = reinterpret_cast<uintptr_t>(s);
-    constexpr uintptr_t step = sizeof(AG_CNODE);
-    uintptr_t outside = 0, links = 0, lastKnot = 0;
-    long knots = 0;
-    auto copyNode = [&](int i, bool point, bool hasPrev, bool hasNext) {
-        const uintptr_t self = self0 + static_cast<uintptr_t>(i) * step;
-        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next);
-        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev);
-        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw);
-        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
-        links |= (hasNext ? next - self - step : next) | (hasPrev ? self - prev - step : prev);
-        outside |= (t - lo) | (last - t);
-        if (point)
-            outside |= (Pw - lo) | (last - Pw);
-        else
-            links |= Pw;
-        knots += t != lastKnot ? 1 : 0;
-        lastKnot = t;
-        d[i].next = hasNext ? reinterpret_cast<AG_CNODE*>(next + shift) : nullptr;
-        d[i].prev = hasPrev ? reinterpret_cast<AG_CNODE*>(prev + shift) : nullptr;
-        d[i].Pw = point ? reinterpret_cast<double*>(Pw + shift) : nullptr;
-        d[i].t = reinterpret_cast<double*>(t + shift);
-    };
-    // node0 lies before the last node (count is n + 2m - 1, node0's index
-    // m - 1).
-    int i = 0;
-    for (; i < first; ++i)
-        copyNode(i, false, i > 0, true);
-    if (i == 0)
-        copyNode(i++, true, false, true);
-    // The nodes between, two words at a time: the links against the
-    // neighbours' addresses, point and knot against the room.
-    const SplineBlockWords stepWords = {step, step}, shiftWords = {shift, shift};
-    const SplineBlockWords loWords = {lo, lo}, lastWords = {last, last};
-    const uintptr_t selfI = self0 + static_cast<uintptr_t>(i) * step;
-    SplineBlockWords expected = {selfI + step, selfI - step};
-    SplineBlockWords linkWords = {0, 0}, outsideWords = {0, 0};
-    for (; i + 1 < count; ++i) {
-        SplineBlockWords ends, data;
-        std::memcpy(&ends, reinterpret_cast<const char*>(s + i), sizeof ends);
-        std::memcpy(&data, reinterpret_cast<const char*>(s + i) + sizeof ends, sizeof data);
-        linkWords |= ends - expected;
-        outsideWords |= (data - loWords) | (lastWords - data);
-        expected += stepWords;
-        ends += shiftWords;
-        data += shiftWords;
-        std::memcpy(reinterpret_cast<char*>(d + i), &ends, sizeof ends);
-        std::memcpy(reinterpret_cast<char*>(d + i) + sizeof ends, &data, sizeof data);
-        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
-        knots += t != lastKnot ? 1 : 0;
-        lastKnot = t;
-    }
-    links |= linkWords[0] | linkWords[1];
-    outside |= outsideWords[0] | outsideWords[1];
-    copyNode(count - 1, true, true, false);
-    if (links != 0 || (outside >> 63) != 0)
+    long knots = splineBlockCopyLaidNodes(from, to, width);
+    if (knots < 0)
+        knots = splineBlockCopyAnyNodes(from, to);
+    if (knots < 0)
         return false;
     // The points, knot records and whatever else was handed out after the
     // nodes, in one copy.
@@ -469,8 +729,8 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
                 room - nodeBytes);
     long pieces = (count - first) + knots;
     // src's box goes with the rest when it lies in the room too.
-    auto inRoom = [lo, last](const void* p) {
-        return reinterpret_cast<uintptr_t>(p) - lo <= last - lo;
+    auto inRoom = [from](const void* p) {
+        return splineBlockInRoom(from, reinterpret_cast<uintptr_t>(p), sizeof(double));
     };
     const AG_BOX* box = src->box;
     if (box != nullptr && inRoom(box) && inRoom(box->min) && inRoom(box->max)) {
@@ -482,6 +742,8 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
     }
     to->used = from->used;
     to->live += pieces;
+    // The copy is the spline whose block is asked for next.
+    splineBlockRemember(copy, to);
     return true;
 }
 
@@ -513,7 +775,10 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     // A list that holds every live piece of its block, and nothing from
     // elsewhere, goes with the block in one step.
-    if (splineBlockArrayListPieces(b, *node) == b->live) {
+    long pieces = splineBlockLaidListPieces(b, *node, width);
+    if (pieces < 0)
+        pieces = splineBlockArrayListPieces(b, *node);
+    if (pieces == b->live) {
         *node = nullptr;
         b->live = 0;
         splineBlockRelease(b);
@@ -521,12 +786,9 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     // The walk and the rule for shared knots are ag_cnode_list_free's and
     // ag_cnode_free's; only a piece of b is counted instead of searched.
-    const char* const lo = reinterpret_cast<const char*>(b);
-    const char* const hi = lo + b->used;
     long given = 0;
     auto giveBack = [&](void* p, size_t bytes) {
-        const char* c = static_cast<const char*>(p);
-        if (c >= lo && c < hi) {
+        if (splineBlockInRoom(b, reinterpret_cast<uintptr_t>(p), 1)) {
             splineBlockTakeBack(b, p, bytes);
             ++given;
         } else {

@@ -84,8 +84,9 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
 /// lay it (nodes out of array order, a control point or knot record
 /// outside `from`, a point on a node before node0 or none on one after)
 /// or, under the address checker, when some piece of `from` was given back.
+/// width: the doubles of a control point.
 bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
-                         AG_SPLINE* copy);
+                         AG_SPLINE* copy, int width);
 /// The index of node p in block's node array, or -1 (no block, p elsewhere).
 inline int splineBlockIndexOf(const SplineBlock* block, const AG_CNODE* p) {
     if (block == nullptr || p == nullptr)

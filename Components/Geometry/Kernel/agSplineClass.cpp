@@ -345,6 +345,57 @@ AG_BOX* ag_spline_box(AG_SPLINE* bs) {
     return bs != nullptr ? computeBox(bs) : nullptr;
 }
 
+namespace {
+
+// splineBoxShorterThan's walk over the control points as they stand: 1 or
+// 0 once decided, -1 when a node without a point stops it first. D is the
+// dimension when known at compile time, else 0 (dimRun, at most kMaxDim).
+template <int D> int splineClassShorterByPoints(const AG_SPLINE* bs, int dimRun, double size) {
+    constexpr int kMaxDim = 8;
+    const int dim = D > 0 ? D : dimRun;
+    double lo[D > 0 ? D : kMaxDim], hi[D > 0 ? D : kMaxDim];
+    // The squared diagonal as ag_v_dist2 sums it.
+    auto diagonal2 = [&] {
+        double s = 0.0;
+        for (int i = 0; i < dim; ++i) {
+            const double d = hi[i] - lo[i];
+            s += d * d;
+        }
+        return s;
+    };
+    // sqrt(s) >= size, with the square root taken only near the edge: a
+    // zero diagonal is 0, and one whose square passes four times size's
+    // square (which is rounded by far less than that factor, or is 0 only
+    // where every positive square lies past it) has a root past size.
+    const double beyond = 4.0 * size * size;
+    auto asLongAs = [&](double s) {
+        if (s == 0.0)
+            return 0.0 >= size;
+        return s > beyond || std::sqrt(s) >= size;
+    };
+    bool first = true;
+    int count = 0;
+    const AG_CNODE* nd = bs->node0;
+    for (; nd != nullptr && count < bs->n + bs->m; nd = nd->next, ++count) {
+        const double* Pw = nd->Pw;
+        if (Pw == nullptr)
+            break;
+        for (int i = 0; i < dim; ++i) {
+            const double p = Pw[i];
+            lo[i] = first || p < lo[i] ? p : lo[i];
+            hi[i] = first || p > hi[i] ? p : hi[i];
+        }
+        first = false;
+        if (asLongAs(diagonal2()))
+            return 0;
+    }
+    if (nd == nullptr || count == bs->n + bs->m)
+        return !first && hi[0] >= lo[0] && std::sqrt(diagonal2()) < size ? 1 : 0;
+    return -1;
+}
+
+} // namespace
+
 int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
     constexpr int kMaxDim = 8;
     const int dim = bs->dim;
@@ -353,25 +404,11 @@ int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
     // only grows it, so once it is as long as size it stays so.
     if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kMaxDim && bs->rat != AG_RAT_HOMOGENEOUS &&
         splineClassBoxWay(bs) == SplineClassBoxWay::ControlPoints) {
-        double lo[kMaxDim], hi[kMaxDim];
-        bool first = true;
-        int count = 0;
-        const AG_CNODE* nd = bs->node0;
-        for (; nd != nullptr && count < bs->n + bs->m; nd = nd->next, ++count) {
-            const double* Pw = nd->Pw;
-            if (Pw == nullptr)
-                break;
-            for (int i = 0; i < dim; ++i) {
-                const double p = Pw[i];
-                lo[i] = first || p < lo[i] ? p : lo[i];
-                hi[i] = first || p > hi[i] ? p : hi[i];
-            }
-            first = false;
-            if (std::sqrt(ag_v_dist2(lo, hi, dim)) >= size)
-                return 0;
-        }
-        if (nd == nullptr || count == bs->n + bs->m)
-            return !first && hi[0] >= lo[0] && std::sqrt(ag_v_dist2(lo, hi, dim)) < size ? 1 : 0;
+        const int shorter = dim == 3   ? splineClassShorterByPoints<3>(bs, dim, size)
+                            : dim == 2 ? splineClassShorterByPoints<2>(bs, dim, size)
+                                       : splineClassShorterByPoints<0>(bs, dim, size);
+        if (shorter >= 0)
+            return shorter;
     }
     AG_BOX* box = ag_box_of(bs);
     return box != nullptr && ag_box_valid(box) && std::sqrt(ag_box_diag2(box, dim)) < size ? 1 : 0;

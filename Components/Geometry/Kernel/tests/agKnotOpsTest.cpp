@@ -384,11 +384,31 @@ AG_SPLINE* knotOpsPeriodicCubic() {
 } // namespace
 
 TEST_F(KnotFixture, InsertionIgnoresTheStartingSpanAndClassifiesAsTheFullForm) {
-    // The insertion asks only whether the form is periodic and leaves the
-    // current span where the caller had it, where it used to evaluate both
-    // end points first (which moved it). The answer, the stored box and the
-    // inserted copy must be those of the full classification, from any
-    // starting node.
+    // The insertions ask only whether the form is periodic and leave the
+    // current span where the caller had it, where they used to evaluate
+    // both end points first (which moved it). The answer, the stored box
+    // and the inserted copy must be those of the full classification, from
+    // any starting node.
+    struct Entry {
+        const char* what;
+        int (*was)(double t, int k, AG_SPLINE* bs); ///< the full classification first
+        int (*is)(double t, int k, AG_SPLINE* bs);
+    };
+    const Entry entries[] = {
+        {"inserted",
+         [](double t, int k, AG_SPLINE* bs) {
+             ag_form_classify(bs, AG_TOL_T, AG_TOL_PT);
+             return ag_spline_insert_knot(t, k, bs, AG_TOL_T);
+         },
+         [](double t, int k, AG_SPLINE* bs) { return ag_spline_insert_knot(t, k, bs, AG_TOL_T); }},
+        {"added",
+         [](double t, int k, AG_SPLINE* bs) {
+             return ag_form_classify(bs, AG_TOL_T, AG_TOL_PT) == 2
+                        ? ag_spline_insert_knot_periodic(t, k, bs, AG_TOL_T)
+                        : ag_spline_insert_knot_basic(t, k, bs, AG_TOL_T);
+         },
+         [](double t, int k, AG_SPLINE* bs) { return ag_spline_add_knot(t, k, bs); }},
+    };
     struct Case {
         const char* what;
         std::function<AG_SPLINE*()> make;
@@ -472,28 +492,30 @@ TEST_F(KnotFixture, InsertionIgnoresTheStartingSpanAndClassifiesAsTheFullForm) {
                 // as it is. A knot that goes in leaves the same copy from any
                 // start.
                 const size_t count = knotOpsNodes(bs).size();
-                std::vector<double> inserted;
-                for (size_t start = 0; start <= count; ++start) {
-                    SCOPED_TRACE(testing::Message() << "starting node " << start);
-                    AG_SPLINE* was = ag_spline_dup(bs);
-                    AG_SPLINE* is = ag_spline_dup(bs);
-                    ASSERT_NE(was, nullptr);
-                    ASSERT_NE(is, nullptr);
-                    was->node = start < count ? knotOpsNodes(was)[start] : nullptr;
-                    is->node = start < count ? knotOpsNodes(is)[start] : nullptr;
-                    ag_form_classify(was, AG_TOL_T, AG_TOL_PT);
-                    const std::vector<double> before =
-                        knotOpsInsertedState(was, ag_spline_insert_knot(t, k, was, AG_TOL_T));
-                    const int r = ag_spline_insert_knot(t, k, is, AG_TOL_T);
-                    const std::vector<double> now = knotOpsInsertedState(is, r);
-                    EXPECT_EQ(now, before);
-                    if (r > 0) {
-                        if (inserted.empty())
-                            inserted = now;
-                        EXPECT_EQ(now, inserted);
+                for (const Entry& entry : entries) {
+                    SCOPED_TRACE(entry.what);
+                    std::vector<double> inserted;
+                    for (size_t start = 0; start <= count; ++start) {
+                        SCOPED_TRACE(testing::Message() << "starting node " << start);
+                        AG_SPLINE* was = ag_spline_dup(bs);
+                        AG_SPLINE* is = ag_spline_dup(bs);
+                        ASSERT_NE(was, nullptr);
+                        ASSERT_NE(is, nullptr);
+                        was->node = start < count ? knotOpsNodes(was)[start] : nullptr;
+                        is->node = start < count ? knotOpsNodes(is)[start] : nullptr;
+                        const std::vector<double> before =
+                            knotOpsInsertedState(was, entry.was(t, k, was));
+                        const int r = entry.is(t, k, is);
+                        const std::vector<double> now = knotOpsInsertedState(is, r);
+                        EXPECT_EQ(now, before);
+                        if (r > 0) {
+                            if (inserted.empty())
+                                inserted = now;
+                            EXPECT_EQ(now, inserted);
+                        }
+                        ag_free(&was);
+                        ag_free(&is);
                     }
-                    ag_free(&was);
-                    ag_free(&is);
                 }
             }
         ag_free(&bs);

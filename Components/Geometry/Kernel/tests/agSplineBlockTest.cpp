@@ -349,6 +349,96 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
         }
 }
 
+// A node of the middle of bs whose knot record is its own.
+AG_CNODE* blockTestOwnRecord(AG_SPLINE* bs) {
+    AG_CNODE* nd = ag_cnode_step(bs->node0, bs->n / 2);
+    while (nd->next != bs->noden &&
+           (nd->prev->t == nd->t || nd->next->t == nd->t || nd->next->next->t == nd->next->t))
+        nd = nd->next;
+    return nd;
+}
+
+// A copy's list changed after the copy, by the kernel or by hand, goes
+// back with nothing lost and nothing given back twice (the address checker
+// sees both): whole with its block when it still holds exactly the block's
+// pieces, piece by piece otherwise, and the block goes with its last piece.
+TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
+    struct BlockTestChange {
+        const char* name;
+        void (*apply)(AG_SPLINE* copy, AG_SPLINE** other);
+    };
+    const std::vector<BlockTestChange> changes = {
+        {"as copied", [](AG_SPLINE*, AG_SPLINE**) {}},
+        {"a knot inserted",
+         [](AG_SPLINE* bs, AG_SPLINE**) { ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T); }},
+        {"a knot inserted twice at one place",
+         [](AG_SPLINE* bs, AG_SPLINE**) { ag_spline_insert_knot(10.3, 2, bs, AG_TOL_T); }},
+        {"knots inserted in the first and the last span",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             ag_spline_insert_knot(0.5 * (*bs->node0->t + *bs->node0->next->t), 1, bs, AG_TOL_T);
+             ag_spline_insert_knot(0.5 * (*bs->noden->prev->t + *bs->noden->t), 1, bs, AG_TOL_T);
+         }},
+        {"a knot inserted at a knot",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             ag_spline_insert_knot(*blockTestOwnRecord(bs)->t, 2, bs, AG_TOL_T);
+         }},
+        {"a control point from the heap",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             AG_CNODE* nd = blockTestOwnRecord(bs);
+             const int width = ag_spline_width(bs);
+             std::vector<double> P(nd->Pw, nd->Pw + width);
+             ag_cnode_free_point(nd, width);
+             ag_cnode_set_point(nd, width, P.data());
+         }},
+        {"a knot record from the heap",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             AG_CNODE* nd = blockTestOwnRecord(bs);
+             const double v = *nd->t;
+             ag_cnode_free_knot(nd);
+             ag_cnode_set_knot(nd, v);
+         }},
+        {"a node from the heap spliced in",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             AG_CNODE* nd = blockTestOwnRecord(bs);
+             ag_cnode_new_point(nd->next, nd, ag_spline_width(bs), nd->Pw);
+             nd->next->t = nd->t;
+             ++bs->n;
+         }},
+        {"a backward link past node0 moved",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             AG_CNODE* nd = blockTestOwnRecord(bs);
+             nd->prev = nd->prev->prev;
+         }},
+        {"a knot removed", [](AG_SPLINE* bs, AG_SPLINE**) { ag_spline_remove_knot(bs, 1e6, 0); }},
+        {"its second half split off",
+         [](AG_SPLINE* bs, AG_SPLINE** other) { *other = ag_spline_split(bs, 20.5); }},
+    };
+    const long before = agPrivate::splineBlockCount();
+    for (const BlockTestCurve& c : blockTestCurves()) {
+        if (c.n < 40)
+            continue;
+        AG_SPLINE* bs = blockTestSpline(c);
+        ASSERT_NE(bs, nullptr);
+        for (const BlockTestChange& change : changes) {
+            SCOPED_TRACE(std::string(change.name) + ", spans " + std::to_string(c.n) + ", degree " +
+                         std::to_string(c.m));
+            AG_SPLINE* copy = ag_spline_dup(bs);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_NE(agPrivate::splineBlockIntact(copy), nullptr);
+            AG_SPLINE* other = nullptr;
+            change.apply(copy, &other);
+            ag_free(&copy);
+            if (other != nullptr) {
+                EXPECT_EQ(agPrivate::splineBlockCount(), before + 2);
+                ag_free(&other);
+            }
+            EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+        }
+        ag_free(&bs);
+        EXPECT_EQ(agPrivate::splineBlockCount(), before);
+    }
+}
+
 // Whether a spline is too small to classify is read from as few control
 // points as decide it: the same answer as from its computed box, for tiny,
 // ordinary and collapsed splines, open and closed, boxed first or not.
