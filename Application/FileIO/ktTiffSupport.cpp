@@ -632,9 +632,9 @@ constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
 
 /// `writeStrips` with the strips encoded by up to `threads` threads (1:
 /// the saving thread alone).
-bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image,
-                               const StripProgress& progress, const ktDocumentRows* source,
-                               uint32_t rowsPerStrip, int32_t threads, bool here) {
+bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image, const StripProgress& progress,
+                               const ktDocumentRows* source, uint32_t rowsPerStrip, int32_t threads,
+                               bool here) {
     TiffSupportStripPass s;
     s.tif = t;
     s.here = here;
@@ -738,8 +738,8 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     const int32_t threads = tiffSupportStripThreadSetting.threads();
     const uint32_t strips = rowsPerStrip > 0 ? (height + rowsPerStrip - 1) / rowsPerStrip : 0;
     const bool shared = threads > 1 && strips >= (here ? 2u : uint32_t(threads) * 4);
-    return tiffSupportWriteStripPass(t, image, progress, source, rowsPerStrip,
-                                     shared ? threads : 1, here);
+    return tiffSupportWriteStripPass(t, image, progress, source, rowsPerStrip, shared ? threads : 1,
+                                     here);
 }
 
 namespace {
