@@ -32,18 +32,14 @@ add_compile_options(
     # fused multiply-add, no fast-math anywhere.
     -ffp-contract=off -fno-fast-math
 )
-# gcc 12 reports false positives from the standard library at -O2/-O3
-# (std::string and std::function inlined into large test bodies, a test's
-# own replacement of operator new and delete inlined into its callers); the
-# unoptimised builds keep the array-bounds, restrict, overread and
-# new/delete pairing checks.
-set(_kt_gcc_optimised $<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>)
+# gcc 12 reports false positives from the standard library at -O2/-O3.
+# Optimised test code drops four more of its checks (_kt_test_code_options
+# in cmake/Subsystem.cmake); the few library sources and benchmarks where
+# gcc misreads a string concatenation as an overlapping copy drop
+# -Wrestrict alone, each with $<${KT_GCC_OPTIMISED}:...> where it is built.
+set(KT_GCC_OPTIMISED $<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>)
 add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
-                    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>
-                    $<${_kt_gcc_optimised}:-Wno-array-bounds>
-                    $<${_kt_gcc_optimised}:-Wno-restrict>
-                    $<${_kt_gcc_optimised}:-Wno-stringop-overread>
-                    $<${_kt_gcc_optimised}:-Wno-mismatched-new-delete>)
+                    $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 
 # In a unity build every source is an included file, and gcc then warns of
 # any class whose base lives in an anonymous namespace (GoogleTest fixtures

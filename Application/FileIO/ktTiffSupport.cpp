@@ -17,7 +17,6 @@
 
 #include <emmintrin.h>
 #include <libdeflate.h>
-#include <unistd.h>
 
 namespace ktTiffSupport {
 
@@ -230,26 +229,6 @@ public:
             if (e.value == value && e.rows == rows)
                 return &e.bytes;
         return nullptr;
-    }
-
-    /// Keeps the bytes strip `index` was just written with, read back from
-    /// the file; nothing when they cannot be read (the strip is then simply
-    /// encoded again next time).
-    void keep(TIFF* t, uint32_t index, uint32_t value, uint32_t rows) {
-        if (entries_.size() >= kMostEntries)
-            return;
-        const int fd = TIFFFileno(t);
-        int failed = 0;
-        const uint64_t offset = TIFFGetStrileOffsetWithErr(t, index, &failed);
-        if (fd < 0 || failed)
-            return;
-        const uint64_t size = TIFFGetStrileByteCountWithErr(t, index, &failed);
-        if (failed || size == 0 || size > (uint64_t(1) << 24))
-            return;
-        Entry e{value, rows, std::vector<uint8_t>(size_t(size))};
-        if (::pread(fd, e.bytes.data(), e.bytes.size(), off_t(offset)) != ssize_t(size))
-            return;
-        entries_.push_back(std::move(e));
     }
 
     /// Keeps the bytes a strip of one value was encoded into.
@@ -595,11 +574,11 @@ struct TiffSupportStripSlot {
     std::vector<uint8_t> bytes;
 };
 
-/// The strips of an image being written on threads: encoded by whichever
-/// thread takes them, written into the file in order by the saving thread
-/// alone (the file's handle, the rows' source and the progress belong to
-/// it).
-struct TiffSupportThreadedStrips {
+/// The strips of an image being written: encoded by whichever thread of
+/// the pass takes them, written into the file in order by the saving
+/// thread alone (the file's handle, the rows' source and the progress
+/// belong to it).
+struct TiffSupportStripPass {
     TIFF* tif = nullptr;
     const ktDocumentImage* image = nullptr;
     const StripProgress* progress = nullptr;
@@ -615,7 +594,7 @@ struct TiffSupportThreadedStrips {
     TiffSupportFlatStrips flat;
 };
 
-bool tiffSupportEncodeSlot(TiffSupportThreadedStrips& s, TiffSupportStripSlot& slot,
+bool tiffSupportEncodeSlot(TiffSupportStripPass& s, TiffSupportStripSlot& slot,
                            int32_t threadIndex) {
     std::unique_ptr<TiffSupportStripEncoder>& encoder = s.encoders[size_t(threadIndex)];
     if (!encoder) {
@@ -633,7 +612,7 @@ bool tiffSupportEncodeSlot(TiffSupportThreadedStrips& s, TiffSupportStripSlot& s
 
 /// Writes one encoded (or copied) strip into the file; false on a write
 /// error or a cancel.
-bool tiffSupportWriteSlot(TiffSupportThreadedStrips& s, const TiffSupportStripSlot& slot) {
+bool tiffSupportWriteSlot(TiffSupportStripPass& s, const TiffSupportStripSlot& slot) {
     const std::vector<uint8_t>& bytes = slot.same ? *slot.same : slot.bytes;
     if (TIFFWriteRawStrip(s.tif, slot.index, const_cast<uint8_t*>(bytes.data()),
                           tmsize_t(bytes.size())) < 0)
@@ -651,11 +630,12 @@ bool tiffSupportWriteSlot(TiffSupportThreadedStrips& s, const TiffSupportStripSl
 /// from a source are held for one batch at a time.
 constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
 
-/// `writeStrips` with the strips encoded by up to `threads` threads.
-bool tiffSupportWriteStripsOnThreads(TIFF* t, const ktDocumentImage& image,
-                                     const StripProgress& progress, const ktDocumentRows* source,
-                                     uint32_t rowsPerStrip, int32_t threads, bool here) {
-    TiffSupportThreadedStrips s;
+/// `writeStrips` with the strips encoded by up to `threads` threads (1:
+/// the saving thread alone).
+bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image, const StripProgress& progress,
+                               const ktDocumentRows* source, uint32_t rowsPerStrip, int32_t threads,
+                               bool here) {
+    TiffSupportStripPass s;
     s.tif = t;
     s.here = here;
     s.image = &image;
@@ -748,69 +728,18 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
                  const ktDocumentRows* source) {
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    const size_t rowBytes = image.rowBytes();
     const uint32_t height = uint32_t(image.height);
-    // Strips are encoded on threads when there are enough of them to share
-    // out: two when they are deflated here (kept compressors cost nothing
-    // to start), four a thread through libtiff (each thread's encoder costs
-    // fresh memory). Each strip is the same bytes either way.
+    // Strips are shared out to threads when there are enough of them: two
+    // when they are deflated here (kept compressors cost nothing to start),
+    // four a thread through libtiff (each thread's encoder costs fresh
+    // memory); otherwise the saving thread encodes them all. Each strip is
+    // the same bytes either way.
     const bool here = tiffSupportDeflatesHere();
     const int32_t threads = tiffSupportStripThreadSetting.threads();
     const uint32_t strips = rowsPerStrip > 0 ? (height + rowsPerStrip - 1) / rowsPerStrip : 0;
-    if (threads > 1 && strips >= (here ? 2u : uint32_t(threads) * 4))
-        return tiffSupportWriteStripsOnThreads(t, image, progress, source, rowsPerStrip, threads,
-                                               here);
-    const bool share = flatStripsShared.load();
-    TiffSupportFlatStrips flat;
-    std::optional<TiffSupportDeflaterLease> deflater;
-    if (here)
-        deflater.emplace();
-    std::vector<uint8_t> strip(size_t(rowsPerStrip) * rowBytes), bytes;
-    std::vector<uint8_t> fetched(source ? strip.size() : 0);
-    uint32_t index = 0;
-    for (uint32_t top = 0; top < height; top += rowsPerStrip, ++index) {
-        const uint32_t rows = std::min(rowsPerStrip, height - top);
-        // The strip's rows lie together in the image, bottom row first.
-        const int32_t bottom = ktFilePixels::flipRow(int32_t(top + rows - 1), image.height);
-        const uint8_t* block = fetched.data();
-        if (!source)
-            block = image.row(bottom);
-        else if (!source->readRows(bottom, int32_t(rows), fetched.data()))
-            return false;
-        uint32_t value = 0;
-        const bool oneValue =
-            share && tiffSupportIsOneValue(block, rowBytes, rows, image.channels, value);
-        if (const std::vector<uint8_t>* same = oneValue ? flat.find(value, rows) : nullptr) {
-            if (TIFFWriteRawStrip(t, index, const_cast<uint8_t*>(same->data()),
-                                  tmsize_t(same->size())) < 0)
-                return false;
-            flatStripsCopiedCount.fetch_add(1);
-        } else if (here) {
-            tiffSupportPredictRows(block, rows, rowBytes, image.channels, strip.data());
-            if (!(**deflater).deflate(strip.data(), size_t(rows) * rowBytes, bytes) ||
-                TIFFWriteRawStrip(t, index, bytes.data(), tmsize_t(bytes.size())) < 0)
-                return false;
-            if (oneValue)
-                flat.keep(value, rows, bytes);
-        } else {
-            for (uint32_t r = 0; r < rows; ++r) {
-                const uint8_t* in = block + size_t(rows - 1 - r) * rowBytes;
-                uint8_t* out = strip.data() + size_t(r) * rowBytes;
-                if (image.channels == 4)
-                    ktFilePixels::layerRowToFile(in, out, image.width,
-                                                 ktFilePixels::Alpha::Associated);
-                else
-                    std::memcpy(out, in, rowBytes);
-            }
-            if (TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(rows * rowBytes)) < 0)
-                return false;
-            if (oneValue)
-                flat.keep(t, index, value, rows);
-        }
-        if (progress && !progress(double(top + rows) / height))
-            return false;
-    }
-    return true;
+    const bool shared = threads > 1 && strips >= (here ? 2u : uint32_t(threads) * 4);
+    return tiffSupportWriteStripPass(t, image, progress, source, rowsPerStrip, shared ? threads : 1,
+                                     here);
 }
 
 namespace {

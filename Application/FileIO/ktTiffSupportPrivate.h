@@ -69,14 +69,14 @@ bool setImageTags(TIFF* tif, const ktDocumentImage& image);
 /// A strip of one pixel value whose like was already written in this image
 /// is copied from the bytes written then, not encoded again: the file's
 /// bytes are the same either way.
-/// With `rows`, the pixels are read from it a strip at a time (`image`
-/// then gives only the size and channels).
+/// With `rows`, the pixels are read from it a batch of strips at a time
+/// (`image` then gives only the size and channels).
 bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& progress,
                  const ktDocumentRows* rows = nullptr);
 /// Whether `writeStrips` deflates strips itself (the default; libtiff's
 /// own Deflate of a whole strip is libdeflate, and the bytes are checked
-/// once to be libtiff's) or hands them to libtiff with the predictor;
-/// tests turn it off to compare the two files. Process-wide.
+/// once to be libtiff's) or has libtiff deflate them; tests turn it off
+/// to compare the two files. Process-wide.
 void deflateStripsHere(bool on);
 /// True when strips are deflated here: switched on, and the check that
 /// the bytes are libtiff's passed.

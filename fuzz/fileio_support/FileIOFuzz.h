@@ -5,6 +5,7 @@
 // input as a file for the readers that take a path, and the checks every
 // document that reads must pass, in a layer stack too.
 
+#include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktStackDocument.h"
 #include "Components/PaintCore/Layers/Layer.h"
@@ -80,6 +81,15 @@ inline void checkDocument(const ktLayeredDocument& d) {
     KT_FUZZ_CHECK(documentPixelBytes(d) <= limits.maxTotalBytes);
     for (const ktDocumentLayer& layer : d.layers) {
         checkImage(layer.image);
+        if (layer.pages) {
+            // Pixels read into pages: none in the image beside them, and
+            // the pages' pixels held to the same rules.
+            KT_FUZZ_CHECK(layer.image.pixels.empty());
+            ktDocumentImage paged;
+            ktString::CString error;
+            KT_FUZZ_CHECK(layer.pages->toImage(paged, error));
+            checkImage(paged);
+        }
         KT_FUZZ_CHECK(layer.name.length() <= 127);
         KT_FUZZ_CHECK(layer.opacity >= 0.0f && layer.opacity <= 1.0f);
         KT_FUZZ_CHECK(layer.blendMode >= kBlendNormal && layer.blendMode <= kBlendOverlay);
@@ -150,13 +160,16 @@ inline ktLayeredDocument throughNewStack(const ktLayeredDocument& d) {
 }
 
 /// A read of the layers into pages (`pagesRead`, `pages`) answers as the
-/// read into images did, and a stack made from the pages holds what a
-/// stack made from the images holds.
+/// read into images did, gives a document that passes the same checks
+/// without a composite, and a stack made from the pages holds what a stack
+/// made from the images holds.
 inline void checkPagesRead(bool imagesRead, const ktLayeredDocument& images, bool pagesRead,
                            const ktLayeredDocument& pages) {
     KT_FUZZ_CHECK(pagesRead == imagesRead);
     if (!pagesRead)
         return;
+    checkDocument(pages);
+    KT_FUZZ_CHECK(pages.composite.isEmpty());
     const ktLayeredDocument fromImages = throughNewStack(images);
     const ktLayeredDocument fromPages = throughNewStack(pages);
     KT_FUZZ_CHECK(fromPages.layers.size() == fromImages.layers.size());

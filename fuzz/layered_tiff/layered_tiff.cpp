@@ -4,8 +4,9 @@
 // say and premultiplied colour, and is written again to the same layers;
 // it goes into a layer stack whole or is refused with the stack unchanged;
 // read for its layers alone it gives the same layers and no composite; read
-// into pages for a stack it reads or fails just the same, and a stack made
-// from its pages holds what a stack made from its images holds.
+// into pages for a stack it reads or fails just the same, passes the same
+// checks (the pages' pixels too), and a stack made from its pages holds
+// what a stack made from its images holds.
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "fuzz/fileio_support/FileIOFuzz.h"
 

@@ -1,5 +1,7 @@
 #include "Application/FileIO/tests/DocumentFixtures.h"
 
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "Application/FileIO/ktPsdFormat.h"
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
 
 #include <algorithm>
@@ -411,6 +413,22 @@ bool PictureRows::readRows(int32_t first, int32_t count, uint8_t* out) const {
         return false;
     std::memcpy(out, picture_.row(first), size_t(count) * picture_.rowBytes());
     return true;
+}
+
+std::span<const LayeredFormat> layeredFormats() {
+    static const LayeredFormat formats[] = {
+        {"tif",
+         [](const ktLayeredDocument& d, const ktString::IString& path, ktString::CString& error) {
+             return ktLayeredTiff::write(d, path, nullptr, error);
+         },
+         &ktLayeredTiff::read, &ktLayeredTiff::readLayers, &ktLayeredTiff::readLayerPages},
+        {"psd",
+         [](const ktLayeredDocument& d, const ktString::IString& path, ktString::CString& error) {
+             return ktPsd::write(d, path, nullptr, error);
+         },
+         &ktPsd::read, &ktPsd::readLayers, &ktPsd::readLayerPages},
+    };
+    return formats;
 }
 
 uint64_t bytesHash(const std::vector<uint8_t>& bytes) {

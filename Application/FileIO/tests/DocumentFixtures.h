@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace ktUtil {
+class TaskProgress;
+}
 
 namespace fixtures {
 
@@ -74,6 +79,21 @@ public:
 private:
     ktDocumentImage picture_;
 };
+
+/// A layered format as the tests write and read it: the whole read, the
+/// read of its layers alone (no composite) and the read of its layers into
+/// pages for a layer stack.
+struct LayeredFormat {
+    using Read = bool (*)(const ktString::IString&, ktLayeredDocument&, ktUtil::TaskProgress*,
+                          ktString::CString&);
+    const char* extension;
+    bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
+    Read read;
+    Read readLayers;
+    Read readLayerPages;
+};
+/// The layered TIFF and the Photoshop format.
+std::span<const LayeredFormat> layeredFormats();
 
 /// A 64-bit FNV-1a hash of saved bytes, to pin a file's exact bytes.
 uint64_t bytesHash(const std::vector<uint8_t>& bytes);

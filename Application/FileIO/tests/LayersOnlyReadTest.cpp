@@ -16,34 +16,6 @@ using namespace fixtures;
 
 namespace {
 
-using LayersOnlyReader = bool (*)(const ktString::IString&, ktLayeredDocument&,
-                                  ktUtil::TaskProgress*, ktString::CString&);
-
-struct LayersOnlyFormat {
-    const char* extension;
-    bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
-    LayersOnlyReader read;
-    LayersOnlyReader readLayers;
-    /// The read of the layers into pages for a stack.
-    LayersOnlyReader readLayerPages;
-};
-
-bool layersOnlyWriteTiff(const ktLayeredDocument& d, const ktString::IString& path,
-                         ktString::CString& error) {
-    return ktLayeredTiff::write(d, path, nullptr, error);
-}
-
-bool layersOnlyWritePsd(const ktLayeredDocument& d, const ktString::IString& path,
-                        ktString::CString& error) {
-    return ktPsd::write(d, path, nullptr, error);
-}
-
-const LayersOnlyFormat kLayersOnlyFormats[] = {
-    {"tif", &layersOnlyWriteTiff, &ktLayeredTiff::read, &ktLayeredTiff::readLayers,
-     &ktLayeredTiff::readLayerPages},
-    {"psd", &layersOnlyWritePsd, &ktPsd::read, &ktPsd::readLayers, &ktPsd::readLayerPages},
-};
-
 /// A small document of two painted layers and an empty one.
 ktLayeredDocument layersOnlySmallDocument() {
     ktLayeredDocument d;
@@ -66,7 +38,7 @@ TEST(LayersOnlyRead, GivesTheLayersOfAWholeReadWithoutTheComposite) {
     std::vector<NamedDocument> documents = flatStretchDocuments();
     documents.push_back({"rich", richDocument()});
     documents.push_back({"small", layersOnlySmallDocument()});
-    for (const LayersOnlyFormat& format : kLayersOnlyFormats)
+    for (const LayeredFormat& format : layeredFormats())
         for (const NamedDocument& named : documents) {
             SCOPED_TRACE(std::string(named.name) + "." + format.extension);
             const std::string path = folder.file(std::string("doc.") + format.extension);
@@ -141,7 +113,7 @@ TEST(LayersOnlyRead, APlainPictureIsItsOneLayer) {
 TEST(LayersOnlyRead, ACutFileIsRefusedWheneverAWholeReadRefusesIt) {
     TempFolder folder("layers-only-cut");
     const ktLayeredDocument d = layersOnlySmallDocument();
-    for (const LayersOnlyFormat& format : kLayersOnlyFormats) {
+    for (const LayeredFormat& format : layeredFormats()) {
         SCOPED_TRACE(format.extension);
         const std::string good = folder.file(std::string("good.") + format.extension);
         ktString::CString error;

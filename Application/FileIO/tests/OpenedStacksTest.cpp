@@ -6,7 +6,6 @@
 #include "Application/FileIO/ktDocumentPages.h"
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredTiff.h"
-#include "Application/FileIO/ktPsdFormat.h"
 #include "Application/FileIO/ktStackDocument.h"
 
 #include "Application/FileIO/tests/DocumentFixtures.h"
@@ -105,30 +104,6 @@ ktLayeredDocument openedStacksBack(LayerStack& stack, const ktLayeredDocument& d
         << error.asChar();
     return back;
 }
-
-/// A layered format as a stack opens it: its layers read into images, or
-/// into pages.
-struct OpenedStacksFormat {
-    const char* extension;
-    bool (*write)(const ktLayeredDocument&, const ktString::IString&, ktString::CString&);
-    bool (*readLayers)(const ktString::IString&, ktLayeredDocument&, ktUtil::TaskProgress*,
-                       ktString::CString&);
-    bool (*readLayerPages)(const ktString::IString&, ktLayeredDocument&, ktUtil::TaskProgress*,
-                           ktString::CString&);
-};
-
-const OpenedStacksFormat kOpenedStacksFormats[] = {
-    {"tif",
-     [](const ktLayeredDocument& d, const ktString::IString& path, ktString::CString& error) {
-         return ktLayeredTiff::write(d, path, nullptr, error);
-     },
-     &ktLayeredTiff::readLayers, &ktLayeredTiff::readLayerPages},
-    {"psd",
-     [](const ktLayeredDocument& d, const ktString::IString& path, ktString::CString& error) {
-         return ktPsd::write(d, path, nullptr, error);
-     },
-     &ktPsd::readLayers, &ktPsd::readLayerPages},
-};
 
 /// Two stacks made from the same file hold the same document; a layer the
 /// file left unnamed is named by each stack with its own running count.
@@ -248,7 +223,7 @@ TEST_F(OpenedStacks, LayersReadIntoPagesMakeTheStackOfLayersReadIntoImages) {
     documents.push_back({"converted by the stack", openedStacksConverted()});
     TempFolder folder("opened-pages");
     int32_t handle = 1;
-    for (const OpenedStacksFormat& format : kOpenedStacksFormats)
+    for (const LayeredFormat& format : layeredFormats())
         for (const NamedDocument& named : documents) {
             SCOPED_TRACE(std::string(named.name) + "." + format.extension);
             const ktLayeredDocument& d = named.document;

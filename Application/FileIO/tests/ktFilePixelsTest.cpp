@@ -89,35 +89,23 @@ TEST(ktLayeredDocument, FlattenBlendsVisiblePaintLayersAtTheirPlaces) {
     EXPECT_EQ(std::vector<uint8_t>(q, q + 4), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
-TEST(ktFilePixels, AssociatedRowsBecomeLayerPixelsAtEveryWidth) {
-    // Rows of every length up to 13 (whole groups of four pixels and the
-    // rest), over every alpha with colours below, at and above it.
-    for (int32_t width = 1; width <= 13; ++width)
-        for (uint32_t a = 0; a < 256; ++a) {
-            std::vector<uint8_t> file(size_t(width) * 4), layer(file.size(), 0xEE);
-            for (int32_t i = 0; i < width; ++i) {
-                uint8_t* p = &file[size_t(i) * 4];
-                p[0] = uint8_t(a + uint32_t(i) * 37);
-                p[1] = uint8_t(a * 3 + uint32_t(i));
-                p[2] = uint8_t(255 - a + uint32_t(i) * 11);
-                p[3] = uint8_t(a + uint32_t(i) * 5);
-            }
-            ktFilePixels::fileRowToLayer(file.data(), layer.data(), width,
-                                         ktFilePixels::Alpha::Associated);
-            for (int32_t i = 0; i < width; ++i) {
-                const uint8_t* in = &file[size_t(i) * 4];
-                const uint8_t* out = &layer[size_t(i) * 4];
-                const std::vector<uint8_t> want{std::min(in[2], in[3]), std::min(in[1], in[3]),
-                                                std::min(in[0], in[3]), in[3]};
-                ASSERT_EQ(std::vector<uint8_t>(out, out + 4), want)
-                    << "width " << width << " pixel " << i << " alpha " << a;
-            }
-        }
-}
-
-TEST(ktFilePixels, StraightRowsBecomeLayerPixelsAtEveryWidth) {
-    // Every pair of colour byte and alpha, in rows cut into pieces of every
-    // length up to 13 (whole groups of four pixels and the rest) and whole.
+TEST(ktFilePixels, FileRowsBecomeLayerPixelsAtEveryWidth) {
+    // Every pair of colour byte and alpha (so colours below, at and above
+    // their alpha), in rows cut into pieces of every length up to 13 (whole
+    // groups of four pixels and the rest, starting anywhere) and whole, in
+    // either alpha form: associated colour is lowered to its alpha, straight
+    // colour is premultiplied.
+    struct Form {
+        const char* name;
+        ktFilePixels::Alpha alpha;
+        uint8_t (*layerSample)(uint8_t c, uint8_t a);
+    };
+    const Form forms[] = {
+        {"associated", ktFilePixels::Alpha::Associated,
+         [](uint8_t c, uint8_t a) { return std::min(c, a); }},
+        {"straight", ktFilePixels::Alpha::Straight,
+         [](uint8_t c, uint8_t a) { return ktFilePixels::premultiply(c, a); }},
+    };
     std::vector<uint8_t> file(65536 * 4);
     for (uint32_t k = 0; k < 65536; ++k) {
         const uint32_t s = k & 255, a = k >> 8;
@@ -127,20 +115,20 @@ TEST(ktFilePixels, StraightRowsBecomeLayerPixelsAtEveryWidth) {
         p[2] = uint8_t(s ^ 0x5A);
         p[3] = uint8_t(a);
     }
-    for (int32_t piece : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 65536}) {
-        SCOPED_TRACE("pieces of " + std::to_string(piece));
-        std::vector<uint8_t> layer(file.size(), 0xEE);
-        for (int32_t at = 0; at < 65536; at += piece)
-            ktFilePixels::fileRowToLayer(&file[size_t(at) * 4], &layer[size_t(at) * 4],
-                                         std::min(piece, 65536 - at),
-                                         ktFilePixels::Alpha::Straight);
-        for (uint32_t k = 0; k < 65536; ++k) {
-            const uint8_t* in = &file[size_t(k) * 4];
-            const uint8_t* out = &layer[size_t(k) * 4];
-            const std::vector<uint8_t> want{ktFilePixels::premultiply(in[2], in[3]),
-                                            ktFilePixels::premultiply(in[1], in[3]),
-                                            ktFilePixels::premultiply(in[0], in[3]), in[3]};
-            ASSERT_EQ(std::vector<uint8_t>(out, out + 4), want) << "pixel " << k;
+    for (const Form& form : forms)
+        for (int32_t piece : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 65536}) {
+            SCOPED_TRACE(std::string(form.name) + " in pieces of " + std::to_string(piece));
+            std::vector<uint8_t> layer(file.size(), 0xEE);
+            for (int32_t at = 0; at < 65536; at += piece)
+                ktFilePixels::fileRowToLayer(&file[size_t(at) * 4], &layer[size_t(at) * 4],
+                                             std::min(piece, 65536 - at), form.alpha);
+            for (uint32_t k = 0; k < 65536; ++k) {
+                const uint8_t* in = &file[size_t(k) * 4];
+                const uint8_t* out = &layer[size_t(k) * 4];
+                const std::vector<uint8_t> want{form.layerSample(in[2], in[3]),
+                                                form.layerSample(in[1], in[3]),
+                                                form.layerSample(in[0], in[3]), in[3]};
+                ASSERT_EQ(std::vector<uint8_t>(out, out + 4), want) << "pixel " << k;
+            }
         }
-    }
 }

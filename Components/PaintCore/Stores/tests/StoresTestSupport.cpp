@@ -205,14 +205,14 @@ std::string runInChild(const std::function<std::string()>& body) {
 namespace storetest {
 namespace {
 
-// A run of this program started by a multi-process test plays its role and
-// exits before any test runs.
+// A run of this program started as the next process of a multi-process
+// test makes its first cache, which cleans up, and exits before any test
+// runs. (The swapping children's roles are the swap file tests'.)
 const bool gPlayedChildRole = [] {
     const char* role = std::getenv(kChildRoleVariable);
-    if (!role)
+    if (!role || std::strcmp(role, "first-cache") != 0)
         return false;
-    if (std::strcmp(role, "first-cache") == 0)
-        new SmartImageCache(); // the first cache of the process cleans up
+    new SmartImageCache(); // the first cache of the process cleans up
     ::_exit(0);
 }();
 

@@ -81,7 +81,7 @@ namespace storetest {
 std::string runInChild(const std::function<std::string()>& body);
 
 /// Environment variable that makes a run of this test program play one role
-/// of a multi-process test and exit before any test runs.
+/// of a multi-process test instead of running its tests.
 constexpr const char* kChildRoleVariable = "KT_STORES_CHILD_ROLE";
 
 } // namespace storetest

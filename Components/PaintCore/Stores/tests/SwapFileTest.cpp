@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Components/PaintCore/Stores/tests/StoresTestSupport.h"
@@ -41,22 +43,112 @@ std::string readAll(int fd) {
     return text;
 }
 
-// Forks a child that pages a page out through the process-wide cache,
-// writes the path of its swap file to the pipe and then runs rest.
-pid_t startSwappingChild(int pipeFds[2], const std::function<void()>& rest) {
+/// How a swapping child ends once it has told the test its swap file:
+/// through exit(), never (it waits to be killed), or through exit() once
+/// the test closes the other end of its hold pipe.
+enum class SwapChildEnd { Exit, Wait, ExitWhenReleased };
+
+/// The ends of the test's pipes a swapping child writes its swap file's
+/// path to and waits on, "<path fd> <hold fd>".
+constexpr const char* kSwapChildFdsVariable = "KT_STORES_SWAP_CHILD_FDS";
+
+const char* swapChildRole(SwapChildEnd end) {
+    switch (end) {
+    case SwapChildEnd::Exit:
+        return "swap-then-exit";
+    case SwapChildEnd::Wait:
+        return "swap-then-wait";
+    case SwapChildEnd::ExitWhenReleased:
+        return "swap-then-exit-when-released";
+    }
+    return "";
+}
+
+/// A swapping child: pages a page out through the process-wide cache,
+/// writes the path of its swap file to the test's pipe and ends as its
+/// role says. It plays its part once the program has started (the paged
+/// store's own start-up done), before any test runs.
+class SwapFileTestChild : public testing::Environment {
+public:
+    SwapFileTestChild(SwapChildEnd end, int pathFd, int holdFd)
+        : end_(end), pathFd_(pathFd), holdFd_(holdFd) {}
+
+    void SetUp() override {
+        CapturedDiagnostics quiet;
+        SmartPageHandle h = makePage(1, 1);
+        SmartImageCache::instance()->evictPage(h.page);
+        const std::string& path = SmartImageCache::instance()->smallSwapFile.path();
+        [[maybe_unused]] ssize_t n = ::write(pathFd_, path.data(), path.size());
+        ::close(pathFd_);
+        if (end_ == SwapChildEnd::Wait)
+            for (;;)
+                ::pause();
+        if (end_ == SwapChildEnd::ExitWhenReleased)
+            readAll(holdFd_); // until the test lets go
+        std::exit(0);
+    }
+
+private:
+    SwapChildEnd end_;
+    int pathFd_;
+    int holdFd_;
+};
+
+const bool gSwapFileTestChildRole = [] {
+    const char* role = std::getenv(kChildRoleVariable);
+    const char* fds = std::getenv(kSwapChildFdsVariable);
+    int pathFd = -1, holdFd = -1;
+    if (!role || !fds || std::sscanf(fds, "%d %d", &pathFd, &holdFd) != 2)
+        return false;
+    for (SwapChildEnd end :
+         {SwapChildEnd::Exit, SwapChildEnd::Wait, SwapChildEnd::ExitWhenReleased})
+        if (std::strcmp(role, swapChildRole(end)) == 0) {
+            testing::AddGlobalTestEnvironment(new SwapFileTestChild(end, pathFd, holdFd));
+            return true;
+        }
+    return false;
+}();
+
+/// Starts a swapping child that writes its swap file's path to `pathFd`
+/// and, for ExitWhenReleased, waits on `holdFd`; both stay open in it,
+/// every other descriptor of the test must close on exec. The child is
+/// this program run afresh, not a forked copy of this process: a copy
+/// would hold the thread-local caches of band threads it does not have,
+/// which its leak check at exit would report.
+pid_t startSwappingChild(SwapChildEnd end, int pathFd, int holdFd = -1) {
+    // The test's environment (its $TMPDIR in particular) without the
+    // sharding of the test run, so that the child's test filter finds the
+    // current test.
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0)
+            variables.emplace_back(*e);
+    variables.push_back(std::string(kChildRoleVariable) + "=" + swapChildRole(end));
+    variables.push_back(std::string(kSwapChildFdsVariable) + "=" + std::to_string(pathFd) + " " +
+                        std::to_string(holdFd));
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char program[] = "paintcore_stores_tests";
+    char brief[] = "--gtest_brief=1";
+    char* argv[] = {program, filter.data(), brief, nullptr};
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    ::close(pipeFds[0]);
-    CapturedDiagnostics quiet;
-    SmartImageCache::install(nullptr); // the process-wide cache, with its at-exit step
-    SmartPageHandle h = makePage(1, 1);
-    SmartImageCache::instance()->evictPage(h.page);
-    const std::string& path = SmartImageCache::instance()->smallSwapFile.path();
-    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], path.data(), path.size());
-    ::close(pipeFds[1]);
-    rest();
+    ::fcntl(pathFd, F_SETFD, 0);
+    if (holdFd >= 0)
+        ::fcntl(holdFd, F_SETFD, 0);
+    // GoogleTest's greeting stays out of the test's output; what the child
+    // reports goes to the standard error.
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0)
+        ::dup2(quiet, STDOUT_FILENO);
+    ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(3);
 }
 
@@ -366,7 +458,7 @@ TEST_F(SwapFileTest, ReadThatKeepsFailingReportsAShortCount) {
 TEST_F(SwapFileTest, ChildThatExitsLeavesNoFile) {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t child = startSwappingChild(fds, [] { std::exit(0); });
+    const pid_t child = startSwappingChild(SwapChildEnd::Exit, fds[1]);
     ::close(fds[1]);
     const std::string path = readAll(fds[0]);
     ::close(fds[0]);
@@ -380,10 +472,7 @@ TEST_F(SwapFileTest, ChildThatExitsLeavesNoFile) {
 TEST_F(SwapFileTest, NextProcessDeletesTheFileOfAKilledOneOnly) {
     int killedFds[2];
     ASSERT_EQ(::pipe2(killedFds, O_CLOEXEC), 0);
-    const pid_t killed = startSwappingChild(killedFds, [] {
-        for (;;)
-            ::pause();
-    });
+    const pid_t killed = startSwappingChild(SwapChildEnd::Wait, killedFds[1]);
     ::close(killedFds[1]);
     const std::string killedPath = readAll(killedFds[0]);
     ::close(killedFds[0]);
@@ -392,11 +481,7 @@ TEST_F(SwapFileTest, NextProcessDeletesTheFileOfAKilledOneOnly) {
     int holdFds[2];
     ASSERT_EQ(::pipe2(liveFds, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(holdFds, O_CLOEXEC), 0);
-    const pid_t live = startSwappingChild(liveFds, [&] {
-        ::close(holdFds[1]);
-        readAll(holdFds[0]); // until the test lets go
-        std::exit(0);
-    });
+    const pid_t live = startSwappingChild(SwapChildEnd::ExitWhenReleased, liveFds[1], holdFds[0]);
     ::close(liveFds[1]);
     ::close(holdFds[0]);
     const std::string livePath = readAll(liveFds[0]);
