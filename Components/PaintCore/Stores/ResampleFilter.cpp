@@ -861,7 +861,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         bottomSlot = 1 - topSlot;
     // Zooming out, the lower row (and often the upper one) is new for every
     // output row: filtered and mixed in one pass.
-    if (bottomNew && filterPair(ay.index, bottomSlot, topSlot, topNew))
+    if (bottomNew && topNew && filterPair(ay.index, bottomSlot, topSlot, topNew))
         return true;
     if (topNew)
         filter(ay.index - 1, topSlot);
