@@ -90,6 +90,21 @@
 // one without them in 11 of the 12 zoom rounds (at 0.5 once 23.7 ms
 // against 21.4 ms, on this busy machine) and in 8 of 8 rounds at 0.5 and
 // 0.7 run on their own (15-19 ms against 21-25 ms at 0.5).
+// Later (load 12-17, every processor busy; the old and the new program in
+// turn, eight rounds at 0.5 and 0.7, three at the other zooms, without band
+// threads): a row pair whose two rows are both new (every output row at
+// 0.5, four in ten at 0.7) is filtered and mixed in one pass, each group
+// of columns of the two rows mixed from the registers instead of being
+// stored and read back by a separate vertical stage. Zoom-only bilinear:
+// 0.5 0.44-0.50 -> 0.50-0.58 (one round 0.43; 21.1 -> 18.4 ms in the
+// steady rounds), 0.7
+// 0.46-0.47 -> 0.45-0.46 (35.9 -> 36.6 ms: no gain, the pass is taken in
+// fewer rows there and the row walk around it costs a little more), 1.3
+// and 2 within the noise (0.85-1.0 and 1.0-1.2 both). With the band threads
+// our time was below the one without them in 12 of 12 zoom rounds, and
+// BM_BufferZoomSmall starts none (the two agree within 3 %). Profile at
+// 0.5: the one-pass stage is about seven tenths of our time; the rest is
+// the row walk, the page pieces and the drawing's set-up.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

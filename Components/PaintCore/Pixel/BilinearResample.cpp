@@ -218,6 +218,13 @@ void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t 
     activeTable().bilinearVertical(top, bottom, wy, n, out);
 }
 
+void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
+                     const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
+                     uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
+    activeTable().bilinearRowPair(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom, from,
+                                  to, out);
+}
+
 namespace Scalar {
 
 namespace {
@@ -249,6 +256,17 @@ void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, 
                       uint32_t* out) {
     for (int32_t k = 0; k < n; ++k)
         out[k] = bilinearResampleLerp(top[k], bottom[k], wy);
+}
+
+void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
+                     const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
+                     uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
+    const PrimitiveTable& table = activeTable();
+    if (topRow)
+        table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
+    table.bilinearHorizontalWindowed(bottomRow, taps, windows, keptBottom);
+    if (from < to)
+        table.bilinearVertical(keptTop + from, keptBottom + from, wy, to - from, out);
 }
 
 void bilinearRow(const BilinearPlan& plan, const uint32_t* row, int32_t next, uint32_t wy,

@@ -93,11 +93,11 @@ enum class BilinearWindowKind : uint8_t {
 /// group is taken as the last eight columns. A view of a
 /// BilinearWindowStore's arrays.
 struct BilinearWindows {
-    int32_t count = 0;                        ///< the columns they were worked out for
-    int32_t groups = 0;                       ///< 0 for fewer than eight columns
-    const int32_t* base = nullptr;            ///< per group: its window's first pixel, -1: tap by tap
+    int32_t count = 0;             ///< the columns they were worked out for
+    int32_t groups = 0;            ///< 0 for fewer than eight columns
+    const int32_t* base = nullptr; ///< per group: its window's first pixel, -1: tap by tap
     const BilinearWindowKind* kind = nullptr; ///< per group: how it reads its window
-    const int32_t* place = nullptr;           ///< per group, eight columns: the left tap's place in it
+    const int32_t* place = nullptr; ///< per group, eight columns: the left tap's place in it
 };
 
 /// The window of the group of eight columns whose left taps are left[0 .. 7]
@@ -135,6 +135,18 @@ void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps,
 /// out[k] = (top[k] (256 - wy) + bottom[k] wy) / 256, wy in 0 .. 255.
 void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
                           uint32_t* out);
+
+/// Both stages for a pair of source rows with the same taps and windows, in
+/// one pass: the lower row filtered into keptBottom (taps.count pixels), the
+/// upper one filtered from topRow into keptTop, or, when topRow is null,
+/// taken as keptTop already holds it filtered; and columns from .. to - 1 of
+/// their mix by wy into out[0 .. to - from - 1]. The same bits as
+/// bilinearRowHorizontal of each row, then bilinearRowsVertical; the filtered
+/// rows stay in memory for the next pair, and a row pair that is filtered
+/// for one output row is mixed while its pixels are still in registers.
+void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
+                     const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
+                     uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out);
 
 /// Renders the source rectangle (x, y, w, h), in source pixels, zoomed into
 /// out (outWidth pixels per row, outHeight rows) with its first pixel at

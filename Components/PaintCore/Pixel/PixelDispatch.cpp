@@ -25,13 +25,11 @@ bool hasAvx2() {
 }
 
 constexpr PrimitiveTable kScalarPrimitives = {
-    Scalar::fillPixels,      Scalar::fillPixelsForBlend, Scalar::fillTile,
-    Scalar::isUniformTile32, Scalar::isUniformTile8,     Scalar::addBlendSpan,
-    Scalar::addBlendColor,   Scalar::overlayBlendSpan,   Scalar::overlayBlendColor,
-    Scalar::bilinearBlock,
-    Scalar::bilinearHorizontal,
-    Scalar::bilinearHorizontalWindowed,
-    Scalar::bilinearVertical,
+    Scalar::fillPixels,       Scalar::fillPixelsForBlend, Scalar::fillTile,
+    Scalar::isUniformTile32,  Scalar::isUniformTile8,     Scalar::addBlendSpan,
+    Scalar::addBlendColor,    Scalar::overlayBlendSpan,   Scalar::overlayBlendColor,
+    Scalar::bilinearBlock,    Scalar::bilinearHorizontal, Scalar::bilinearHorizontalWindowed,
+    Scalar::bilinearVertical, Scalar::bilinearRowPair,
 };
 
 // One variant of the whole pixel library: its blend kernels and its

@@ -55,6 +55,10 @@ struct PrimitiveTable {
                                        const BilinearWindows& windows, uint32_t* out);
     void (*bilinearVertical)(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
                              uint32_t* out);
+    void (*bilinearRowPair)(const uint32_t* topRow, const uint32_t* bottomRow,
+                            const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
+                            uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
+                            uint32_t* out);
 };
 
 /// How many variants there are; Isa values run from 0 to kIsaCount - 1.
@@ -110,6 +114,11 @@ void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows& windows, uint32_t* out);
 void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
                       uint32_t* out);
+/// The row pair of every variant without one of its own: the active
+/// variant's windowed stage on each row, then its vertical stage.
+void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
+                     const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
+                     uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out);
 /// The sampled part of one output row of the bilinear walk: plan.mainCount
 /// pixels from plan.posX on, of the source row at row (next: pixels to the
 /// row below, 0 on the last row; wy the vertical weight).

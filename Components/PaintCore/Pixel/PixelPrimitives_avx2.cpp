@@ -132,9 +132,8 @@ inline __m256i load256(const void* p) {
 /// each column's left and right tap picked out of it by its place, mixed
 /// by the columns' weights into out[0 .. 7].
 template <int kWindow>
-inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i placeRight,
-                                const uint32_t* leftWeight, const uint32_t* rightWeight,
-                                uint32_t* out) {
+inline __m256i bilinearWindowGroupValue(const uint32_t* from, __m256i placeLeft, __m256i placeRight,
+                                        const uint32_t* leftWeight, const uint32_t* rightWeight) {
     const __m256i lo = load256(from);
     __m256i a;
     __m256i b;
@@ -154,8 +153,16 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
         a = pick(placeLeft);
         b = pick(placeRight);
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        lerpChannels256(a, b, load256(leftWeight), load256(rightWeight)));
+    return lerpChannels256(a, b, load256(leftWeight), load256(rightWeight));
+}
+
+template <int kWindow>
+inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i placeRight,
+                                const uint32_t* leftWeight, const uint32_t* rightWeight,
+                                uint32_t* out) {
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out),
+        bilinearWindowGroupValue<kWindow>(from, placeLeft, placeRight, leftWeight, rightWeight));
 }
 
 /// One group of eight columns whose taps are the 16 pixels at `from` in
@@ -165,8 +172,7 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
 /// the result back in order by one 64-bit permute each (the same one both
 /// ways), cheaper than picking every tap by its place. The left weights are
 /// 256 less the right ones (the taps' rule), so only the right ones are read.
-inline void bilinearEvenPairsGroup(const uint32_t* from, const uint32_t* rightWeight,
-                                   uint32_t* out) {
+inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight) {
     const __m256 lo = _mm256_castsi256_ps(load256(from));
     const __m256 hi = _mm256_castsi256_ps(load256(from + 8));
     const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
@@ -174,25 +180,28 @@ inline void bilinearEvenPairsGroup(const uint32_t* from, const uint32_t* rightWe
     constexpr int kHalves = _MM_SHUFFLE(3, 1, 2, 0);
     const __m256i wb = _mm256_permute4x64_epi64(load256(rightWeight), kHalves);
     const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_permute4x64_epi64(lerpChannels256(a, b, wa, wb), kHalves));
+    return _mm256_permute4x64_epi64(lerpChannels256(a, b, wa, wb), kHalves);
 }
 
 /// A group of eight columns of a caller's taps from its window: base, kind
 /// and places as bilinearGroupWindow gives them.
-inline void bilinearTapsGroup(const uint32_t* row, int32_t base, BilinearWindowKind kind,
-                              const int32_t* place, const uint32_t* leftWeight,
-                              const uint32_t* rightWeight, uint32_t* out) {
-    if (kind == BilinearWindowKind::EvenPairs) {
-        bilinearEvenPairsGroup(row + base, rightWeight, out);
-        return;
-    }
+inline __m256i bilinearTapsGroupValue(const uint32_t* row, int32_t base, BilinearWindowKind kind,
+                                      const int32_t* place, const uint32_t* leftWeight,
+                                      const uint32_t* rightWeight) {
+    if (kind == BilinearWindowKind::EvenPairs)
+        return bilinearEvenPairsGroupValue(row + base, rightWeight);
     const __m256i left = load256(place);
     const __m256i right = _mm256_add_epi32(left, _mm256_set1_epi32(1));
     if (kind == BilinearWindowKind::Wide)
-        bilinearWindowGroup<16>(row + base, left, right, leftWeight, rightWeight, out);
-    else
-        bilinearWindowGroup<8>(row + base, left, right, leftWeight, rightWeight, out);
+        return bilinearWindowGroupValue<16>(row + base, left, right, leftWeight, rightWeight);
+    return bilinearWindowGroupValue<8>(row + base, left, right, leftWeight, rightWeight);
+}
+
+inline void bilinearTapsGroup(const uint32_t* row, int32_t base, BilinearWindowKind kind,
+                              const int32_t* place, const uint32_t* leftWeight,
+                              const uint32_t* rightWeight, uint32_t* out) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        bilinearTapsGroupValue(row, base, kind, place, leftWeight, rightWeight));
 }
 
 template <int kWindow> struct BilinearStagesAvx2 {
@@ -331,6 +340,77 @@ void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t 
     bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
 }
 
+// Both stages of a row pair group by group: each group's filtered pixels of
+// the two rows are kept in memory for the next pair and mixed straight from
+// the registers, so the vertical stage reads nothing back. The groups read
+// through windows go first, in a loop without calls (a call would take the
+// loop's constants out of the registers); those tap by tap after them.
+void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
+                         const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
+                         uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
+                         uint32_t* out) {
+    const int32_t n = taps.count;
+    const int32_t groups = windows.groups;
+    if (groups == 0 || windows.count != n) {
+        Scalar::bilinearRowPair(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom, from, to,
+                                out);
+        return;
+    }
+    const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
+    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
+    const int32_t* const bases = windows.base;
+    const BilinearWindowKind* const kinds = windows.kind;
+    const int32_t* const places = windows.place;
+    const uint32_t* const leftWeight = taps.leftWeight;
+    const uint32_t* const rightWeight = taps.rightWeight;
+    // The mix of columns at .. at + 7 into out, only those from .. to - 1.
+    const auto mixGroup = [out, from, to](int32_t at, __m256i mixed) {
+        if (at >= from && at + 8 <= to) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (at - from)), mixed);
+            return;
+        }
+        alignas(32) uint32_t group[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(group), mixed);
+        const int32_t first = at > from ? at : from, end = at + 8 < to ? at + 8 : to;
+        for (int32_t k = first; k < end; ++k)
+            out[k - from] = group[k - at];
+    };
+    bool tapByTap = false;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
+        const int32_t base = bases[g];
+        if (base < 0) {
+            tapByTap = true;
+            continue;
+        }
+        // Both rows' groups before any store: they share the weights (and
+        // a store could otherwise be taken to change them).
+        const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
+                                                      leftWeight + at, rightWeight + at);
+        __m256i top;
+        if (topRow) {
+            top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g, leftWeight + at,
+                                         rightWeight + at);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
+        } else {
+            top = load256(keptTop + at);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
+        if (at + 8 > from && at < to)
+            mixGroup(at, lerpChannels256(top, bottom, wt, wb));
+    }
+    for (int32_t g = 0; tapByTap && g < groups; ++g) {
+        if (bases[g] >= 0)
+            continue;
+        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
+        if (topRow)
+            bilinearHorizontalNarrowAvx2(topRow, taps, at, 8, keptTop);
+        bilinearHorizontalNarrowAvx2(bottomRow, taps, at, 8, keptBottom);
+        if (at + 8 > from && at < to)
+            mixGroup(at, lerpChannels256(load256(keptTop + at), load256(keptBottom + at), wt, wb));
+    }
+}
+
 } // namespace
 } // namespace Pixel
 
@@ -344,6 +424,7 @@ void installAvx2(PrimitiveTable& table) {
     table.bilinearVertical = bilinearVerticalAvx2;
     table.bilinearHorizontal = bilinearHorizontalAvx2;
     table.bilinearHorizontalWindowed = bilinearHorizontalWindowedAvx2;
+    table.bilinearRowPair = bilinearRowPairAvx2;
 }
 
 } // namespace Pixel

@@ -654,13 +654,75 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             __builtin_prefetch(pixelAddress(x, y));
         __builtin_prefetch(pixelAddress(hi, y));
     };
-    const auto filter = [&](int32_t y, int slot) {
+    // The pieces holding the span's columns (those of a row are in column
+    // order), from p to pEnd - 1; a row filtered over them holds the columns
+    // cover[slot].
+    const auto spanPieces = [&](int slot, size_t& p, size_t& pEnd) {
+        p = 0;
+        pEnd = kept.pieces.size();
+        while (p + 1 < pEnd && kept.pieces[p].first + kept.pieces[p].count <= offset)
+            ++p;
+        while (pEnd > p + 1 && kept.pieces[pEnd - 1].first >= offset + n)
+            --pEnd;
+        // The columns with a tap past the bounds (a span at the source's
+        // edge) are all filtered, each from its two taps by the edge rule.
+        kept.cover[slot][0] = p == 0 ? 0 : kept.pieces[p].first;
+        kept.cover[slot][1] = pEnd == kept.pieces.size()
+                                  ? width
+                                  : kept.pieces[pEnd - 1].first + kept.pieces[pEnd - 1].count;
+    };
+    const auto byEdgeRule = [&](int32_t y, uint32_t* filtered, int32_t from, int32_t to) {
+        for (int32_t k = from; k < to; ++k) {
+            const int32_t x = lo + columns.left[size_t(k)];
+            const uint32_t pair[2] = {tap32(x, y), tap32(x + 1, y)};
+            const int32_t atPairStart = 0;
+            Pixel::bilinearRowHorizontal(
+                pair, {1, &atPairStart, taps.leftWeight + k, taps.rightWeight + k}, filtered + k);
+        }
+    };
+    // Piece p of row y into its columns of `filtered`.
+    const auto filterPiece = [&](size_t p, int32_t y, uint32_t* filtered) {
+        const auto& piece = kept.pieces[p];
+        const uint32_t* row;
+        if ((piece.together && sourceRunsAlikeOnEveryRow()) ||
+            sourceRun(piece.x, y, piece.width) >= piece.width) {
+            row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
+        } else if (piece.width == 2) {
+            // A pair astride an edge: its columns all take the pair, mixed
+            // here (the same bits as the row stage) rather than through a
+            // call for a column or two.
+            const uint32_t a = load32(pixelAddress(piece.x, y));
+            const uint32_t b = load32(pixelAddress(piece.x + 1, y));
+            for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
+                filtered[k] = blend256(a, b, taps.rightWeight[k] & 0xffffu);
+            return;
+        } else {
+            kept.gathered.resize(size_t(piece.width));
+            gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
+            row = kept.gathered.data();
+        }
+        const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
+                                       taps.leftWeight + piece.first,
+                                       taps.rightWeight + piece.first};
+        Pixel::bilinearRowHorizontal(row, part, kept.windows[p].view(), filtered + piece.first);
+    };
+    const auto hold = [&](int32_t y, int slot) {
         kept.rows[slot].resize(size_t(width));
-        uint32_t* filtered = kept.rows[slot].data();
         kept.y[slot] = y;
         kept.held[slot] = true;
         kept.cover[slot][0] = 0;
         kept.cover[slot][1] = width;
+        return kept.rows[slot].data();
+    };
+    // Whether row y is read piece by piece (cutting the columns when first
+    // asked).
+    const auto byPieces = [&](int32_t y) {
+        const bool rowInside = y >= y0() && y < y1();
+        return (inside || (rowInside && insideFrom < insideTo)) && du > 0.0 &&
+               (kept.cut || (kept.cut = cutColumns(y)));
+    };
+    const auto filter = [&](int32_t y, int slot) {
+        uint32_t* filtered = hold(y, slot);
         // The row filtered two rows on is asked of memory now.
         askAhead(y + 2);
         if (inside && sourceRun(lo, y, count) >= count) {
@@ -670,70 +732,23 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             return;
         }
         const bool rowInside = y >= y0() && y < y1();
-        if ((inside || (rowInside && insideFrom < insideTo)) && du > 0.0 &&
-            (kept.cut || (kept.cut = cutColumns(y)))) {
-            // Pages and buffers lay out every row alike: a piece whose pixels
-            // lay together on the row it was cut from does so on every row.
-            const bool runsAlike = sourceRunsAlikeOnEveryRow();
+        if (byPieces(y)) {
             // The same piece two rows on is asked of memory as each piece
-            // is filtered, so that the requests spread over the row.
-            const bool askPieces = runsAlike && y + 2 < y1();
-            // The pieces holding the span's columns (those of a row are in
-            // column order).
-            size_t p = 0, pEnd = kept.pieces.size();
-            while (p + 1 < pEnd && kept.pieces[p].first + kept.pieces[p].count <= offset)
-                ++p;
-            while (pEnd > p + 1 && kept.pieces[pEnd - 1].first >= offset + n)
-                --pEnd;
-            // The columns with a tap past the bounds (a span at the source's
-            // edge) are all filtered, each from its two taps by the edge
-            // rule.
-            kept.cover[slot][0] = p == 0 ? 0 : kept.pieces[p].first;
-            kept.cover[slot][1] = pEnd == kept.pieces.size()
-                                      ? width
-                                      : kept.pieces[pEnd - 1].first + kept.pieces[pEnd - 1].count;
-            const auto byEdgeRule = [&](int32_t from, int32_t to) {
-                for (int32_t k = from; k < to; ++k) {
-                    const int32_t x = lo + columns.left[size_t(k)];
-                    const uint32_t pair[2] = {tap32(x, y), tap32(x + 1, y)};
-                    const int32_t atPairStart = 0;
-                    Pixel::bilinearRowHorizontal(
-                        pair, {1, &atPairStart, taps.leftWeight + k, taps.rightWeight + k},
-                        filtered + k);
-                }
-            };
-            byEdgeRule(0, insideFrom);
-            byEdgeRule(insideTo, width);
+            // is filtered, so that the requests spread over the row (pages
+            // and buffers lay out every row alike: a piece whose pixels lay
+            // together on the row it was cut from does so on every row).
+            const bool askPieces = sourceRunsAlikeOnEveryRow() && y + 2 < y1();
+            size_t p, pEnd;
+            spanPieces(slot, p, pEnd);
+            byEdgeRule(y, filtered, 0, insideFrom);
+            byEdgeRule(y, filtered, insideTo, width);
             for (; p < pEnd; ++p) {
-                const auto& piece = kept.pieces[p];
                 // A piece not lying together is a pair astride an edge (or
                 // one of a row of tiles of one value): the pieces beside it
                 // ask for its pixels.
-                if (askPieces && piece.together)
-                    ask(pixelAddress(piece.x, y + 2), piece.width);
-                const uint32_t* row;
-                if ((piece.together && runsAlike) ||
-                    sourceRun(piece.x, y, piece.width) >= piece.width) {
-                    row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
-                } else if (piece.width == 2) {
-                    // A pair astride an edge: its columns all take the
-                    // pair, mixed here (the same bits as the row stage)
-                    // rather than through a call for a column or two.
-                    const uint32_t a = load32(pixelAddress(piece.x, y));
-                    const uint32_t b = load32(pixelAddress(piece.x + 1, y));
-                    for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
-                        filtered[k] = blend256(a, b, taps.rightWeight[k] & 0xffffu);
-                    continue;
-                } else {
-                    kept.gathered.resize(size_t(piece.width));
-                    gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
-                    row = kept.gathered.data();
-                }
-                const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
-                                               taps.leftWeight + piece.first,
-                                               taps.rightWeight + piece.first};
-                Pixel::bilinearRowHorizontal(row, part, kept.windows[p].view(),
-                                             filtered + piece.first);
+                if (askPieces && kept.pieces[p].together)
+                    ask(pixelAddress(kept.pieces[p].x, y + 2), kept.pieces[p].width);
+                filterPiece(p, y, filtered);
             }
             return;
         }
@@ -753,6 +768,79 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             gatherInside(from, to, y, into + (from - lo));
         Pixel::bilinearRowHorizontal(into, taps, windows, filtered);
     };
+    // Filters row y into bottomSlot and, when topNew, row y - 1 into topSlot
+    // (else topSlot holds it over the span's columns), and mixes the span's
+    // columns of the two by the row weight into out, in one pass where the
+    // rows are read in place. False, having done nothing, where they are
+    // not: the rows are then filtered one by one.
+    const auto filterPair = [&](int32_t y, int bottomSlot, int topSlot, bool topNew) {
+        const bool topInside = y - 1 >= y0() && y - 1 < y1();
+        const bool whole = inside && sourceRun(lo, y, count) >= count &&
+                           (!topNew || sourceRun(lo, y - 1, count) >= count);
+        if (!whole && (!sourceRunsAlikeOnEveryRow() || (topNew && !topInside) || !byPieces(y)))
+            return false;
+        uint32_t* keptTop = topNew ? hold(y - 1, topSlot) : kept.rows[topSlot].data();
+        uint32_t* keptBottom = hold(y, bottomSlot);
+        const auto rowAt = [&](int32_t x, int32_t at) {
+            return reinterpret_cast<const uint32_t*>(pixelAddress(x, at));
+        };
+        askAhead(y + 2);
+        if (topNew)
+            askAhead(y + 1);
+        if (whole) {
+            Pixel::bilinearRowPair(topNew ? rowAt(lo, y - 1) : nullptr, rowAt(lo, y), taps, windows,
+                                   ay.fraction, keptTop, keptBottom, offset, offset + n, out);
+            return true;
+        }
+        const bool askPieces = y + 2 < y1();
+        size_t p, pEnd;
+        spanPieces(bottomSlot, p, pEnd);
+        if (topNew) {
+            kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
+            kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
+        }
+        // Columns from .. to - 1 filtered row by row: mixed here.
+        const auto mix = [&](int32_t from, int32_t to) {
+            from = std::max(from, offset);
+            to = std::min(to, offset + n);
+            if (from < to)
+                Pixel::bilinearRowsVertical(keptTop + from, keptBottom + from, ay.fraction,
+                                            to - from, out + (from - offset));
+        };
+        const auto edgeColumns = [&](int32_t from, int32_t to) {
+            if (topNew)
+                byEdgeRule(y - 1, keptTop, from, to);
+            byEdgeRule(y, keptBottom, from, to);
+            mix(from, to);
+        };
+        edgeColumns(0, insideFrom);
+        edgeColumns(insideTo, width);
+        for (; p < pEnd; ++p) {
+            const auto& piece = kept.pieces[p];
+            if (!piece.together) {
+                if (topNew)
+                    filterPiece(p, y - 1, keptTop);
+                filterPiece(p, y, keptBottom);
+                mix(piece.first, piece.first + piece.count);
+                continue;
+            }
+            if (askPieces) {
+                ask(pixelAddress(piece.x, y + 2), piece.width);
+                if (topNew)
+                    ask(pixelAddress(piece.x, y + 1), piece.width);
+            }
+            const int32_t from = std::clamp(offset - piece.first, 0, piece.count);
+            const int32_t to = std::clamp(offset + n - piece.first, from, piece.count);
+            const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
+                                           taps.leftWeight + piece.first,
+                                           taps.rightWeight + piece.first};
+            Pixel::bilinearRowPair(topNew ? rowAt(piece.x, y - 1) : nullptr, rowAt(piece.x, y),
+                                   part, kept.windows[p].view(), ay.fraction, keptTop + piece.first,
+                                   keptBottom + piece.first, from, to,
+                                   from < to ? out + (piece.first + from - offset) : out);
+        }
+        return true;
+    };
     const auto heldSlot = [&](int32_t y) {
         for (int slot = 0; slot < 2; ++slot)
             if (kept.held[slot] && kept.y[slot] == y)
@@ -765,18 +853,20 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     };
     int topSlot = heldSlot(ay.index - 1);
     int bottomSlot = heldSlot(ay.index);
-    if (topSlot < 0) {
+    const bool topNew = topSlot < 0 || !covers(topSlot);
+    const bool bottomNew = bottomSlot < 0 || !covers(bottomSlot);
+    if (topSlot < 0)
         topSlot = bottomSlot == 0 ? 1 : 0;
-        filter(ay.index - 1, topSlot);
-    } else if (!covers(topSlot)) {
-        filter(ay.index - 1, topSlot);
-    }
-    if (bottomSlot < 0) {
+    if (bottomSlot < 0)
         bottomSlot = 1 - topSlot;
+    // Zooming out, the lower row (and often the upper one) is new for every
+    // output row: filtered and mixed in one pass.
+    if (bottomNew && topNew && filterPair(ay.index, bottomSlot, topSlot, topNew))
+        return true;
+    if (topNew)
+        filter(ay.index - 1, topSlot);
+    if (bottomNew)
         filter(ay.index, bottomSlot);
-    } else if (!covers(bottomSlot)) {
-        filter(ay.index, bottomSlot);
-    }
     const uint32_t* top = kept.rows[topSlot].data();
     const uint32_t* bottom = kept.rows[bottomSlot].data();
     Pixel::bilinearRowsVertical(top + offset, bottom + offset, ay.fraction, n, out);
