@@ -630,11 +630,23 @@ bool tiffSupportWriteSlot(TiffSupportStripPass& s, const TiffSupportStripSlot& s
 /// from a source are held for one batch at a time.
 constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
 
+/// How many strips of `rowsPerStrip` rows cover `height` rows, without
+/// wrapping for libtiff's one-strip default (0 rows a strip: none).
+uint32_t tiffSupportStripCount(uint32_t height, uint32_t rowsPerStrip) {
+    return rowsPerStrip == 0 || height == 0 ? 0 : (height - 1) / rowsPerStrip + 1;
+}
+
 /// `writeStrips` with the strips encoded by up to `threads` threads (1:
 /// the saving thread alone).
 bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image, const StripProgress& progress,
                                const ktDocumentRows* source, uint32_t rowsPerStrip, int32_t threads,
                                bool here) {
+    const uint32_t height = uint32_t(image.height);
+    // libtiff's default of one strip for the whole image is the largest
+    // count there is; no rows a strip is a broken file.
+    if (rowsPerStrip == 0)
+        return false;
+    rowsPerStrip = std::min(rowsPerStrip, std::max(height, 1u));
     TiffSupportStripPass s;
     s.tif = t;
     s.here = here;
@@ -642,8 +654,7 @@ bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image, const Stri
     s.progress = &progress;
     s.rowBytes = image.rowBytes();
     s.rowsPerStrip = rowsPerStrip;
-    const uint32_t height = uint32_t(image.height);
-    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const uint32_t strips = tiffSupportStripCount(height, rowsPerStrip);
     const size_t stripBytes = size_t(rowsPerStrip) * s.rowBytes;
     const uint32_t perBatch = uint32_t(std::clamp<size_t>(
         kTiffSupportBatchBytes / std::max<size_t>(stripBytes, 1), size_t(threads) * 4, 1024));
@@ -736,7 +747,7 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
     // the same bytes either way.
     const bool here = tiffSupportDeflatesHere();
     const int32_t threads = tiffSupportStripThreadSetting.threads();
-    const uint32_t strips = rowsPerStrip > 0 ? (height + rowsPerStrip - 1) / rowsPerStrip : 0;
+    const uint32_t strips = tiffSupportStripCount(height, rowsPerStrip);
     const bool shared = threads > 1 && strips >= (here ? 2u : uint32_t(threads) * 4);
     return tiffSupportWriteStripPass(t, image, progress, source, rowsPerStrip, shared ? threads : 1,
                                      here);

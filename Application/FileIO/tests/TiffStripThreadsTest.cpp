@@ -209,3 +209,57 @@ TEST(TiffStripThreads, ASaveStoppedMidwayKeepsTheOldFile) {
         EXPECT_EQ(folder.list(), std::vector<std::string>({"kept.tif"}));
     }
 }
+
+TEST(TiffStripThreads, OneStripForTheWholeImageIsWrittenWhole) {
+    // libtiff's default of one strip for any height (the largest rows per
+    // strip there is) and a strip taller than the image both give one strip
+    // holding every row, on the saving thread and on threads; no rows a
+    // strip is refused rather than divided by.
+    StripThreadsRestore restore;
+    TempFolder folder("strip-whole");
+    for (const int32_t height : {1, 2, 37}) {
+        const ktDocumentImage picture = patternImage(64, height, 5);
+        // The same rows as one strip of exactly the image's height.
+        auto stripOf = [&](uint32_t rowsPerStrip, int32_t threads, bool* written) {
+            ktTiffSupport::setStripThreads(threads);
+            const std::string path = folder.file("whole.tif");
+            {
+                ktTiffSupport::TiffFile file;
+                EXPECT_TRUE(file.open(path.c_str(), "w"));
+                EXPECT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
+                TIFFSetField(file.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+                *written = ktTiffSupport::writeStrips(file.get(), picture, [](double) { return true; });
+                EXPECT_TRUE(file.close());
+            }
+            ktTiffSupport::TiffFile file;
+            EXPECT_TRUE(file.open(path.c_str(), "r"));
+            std::vector<uint8_t> rows(size_t(picture.rowBytes()) * size_t(height) + 1, 0xEE);
+            EXPECT_EQ(TIFFNumberOfStrips(file.get()), 1u);
+            const tmsize_t got = TIFFReadEncodedStrip(file.get(), 0, rows.data(), tmsize_t(rows.size()));
+            rows.resize(size_t(std::max<tmsize_t>(got, 0)));
+            return rows;
+        };
+        bool written = false;
+        const std::vector<uint8_t> exact = stripOf(uint32_t(height), 1, &written);
+        ASSERT_TRUE(written);
+        ASSERT_EQ(exact.size(), size_t(picture.rowBytes()) * size_t(height));
+        for (const uint32_t rowsPerStrip : {uint32_t(0xFFFFFFFFu), uint32_t(height) + 5u}) {
+            for (const int32_t threads : {1, 4}) {
+                SCOPED_TRACE(testing::Message() << height << " rows, " << rowsPerStrip
+                                                << " a strip, " << threads << " threads");
+                EXPECT_EQ(stripOf(rowsPerStrip, threads, &written), exact);
+                EXPECT_TRUE(written);
+            }
+        }
+    }
+    // No rows a strip: the save fails and says so.
+    ktTiffSupport::TiffFile file;
+    ASSERT_TRUE(file.open(folder.file("none.tif").c_str(), "w"));
+    const ktDocumentImage picture = patternImage(8, 3, 5);
+    ASSERT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
+    TIFFSetField(file.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(0));
+    uint32_t rowsPerStrip = 1;
+    TIFFGetFieldDefaulted(file.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0)
+        EXPECT_FALSE(ktTiffSupport::writeStrips(file.get(), picture, [](double) { return true; }));
+}
