@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -97,10 +99,23 @@ void readBack(HWND window, RECT r) {
     if (platRectEmpty(r))
         return;
     int rw = r.right - r.left, rh = r.bottom - r.top;
-    std::vector<uint32_t> pixels(static_cast<size_t>(rw) * rh);
+    // One buffer per drawing thread, kept from present to present: a fresh
+    // one of the client's size at every present, its pages mapped and
+    // cleared anew, cost more than the read itself. It is still cleared
+    // first, so what the read leaves out (a drawable smaller than the
+    // client) shows black as before.
+    thread_local std::unique_ptr<uint32_t[]> buffer;
+    thread_local size_t capacity = 0;
+    const size_t count = static_cast<size_t>(rw) * rh;
+    if (count > capacity) {
+        buffer.reset(new uint32_t[count]);
+        capacity = count;
+    }
+    uint32_t* const pixels = buffer.get();
+    std::memset(pixels, 0, count * sizeof *pixels);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(r.left, height - r.bottom, rw, rh, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(r.left, height - r.bottom, rw, rh, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     std::lock_guard guard(PlatWin::lock());
     PlatWin::Window* w = PlatWin::find(window);
     if (!w)
@@ -114,8 +129,8 @@ void readBack(HWND window, RECT r) {
     for (const RECT& v : visible.rects())
         for (LONG sy = v.top; sy < v.bottom; ++sy) {
             int y = sy - area.top - r.top;
-            const uint32_t* src = pixels.data() + static_cast<size_t>(rh - 1 - y) * rw +
-                                  (v.left - area.left - r.left);
+            const uint32_t* src =
+                pixels + static_cast<size_t>(rh - 1 - y) * rw + (v.left - area.left - r.left);
             uint32_t* dst = top->store.pixels + static_cast<size_t>(sy) * top->store.stride;
             for (LONG sx = v.left; sx < v.right; ++sx)
                 dst[sx] = *src++ | 0xFF000000u;

@@ -45,6 +45,32 @@ int quietErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The image's pixels as 0xAARRGGBB with alpha 255, top row first, into
+// `out` (width x height, rows `stride` pixels apart): what XGetPixel gives
+// for each pixel, with alpha set. Images of 32 bits a pixel in this
+// machine's byte order (what a true-colour server of depth 24 or 32 sends)
+// are read a row at a time, without a call per pixel.
+void x11BackendCopyImage(XImage* image, int width, int height, uint32_t* out, size_t stride) {
+    const uint32_t one = 1;
+    const int hostOrder = *reinterpret_cast<const unsigned char*>(&one) ? LSBFirst : MSBFirst;
+    if (image->format == ZPixmap && image->bits_per_pixel == 32 && image->byte_order == hostOrder &&
+        image->depth > 0 && image->depth <= 32) {
+        const uint32_t mask = image->depth == 32 ? 0xFFFFFFFFu : (1u << image->depth) - 1;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                image->data + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line));
+            uint32_t* to = out + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x)
+                to[x] = (row[x] & mask) | 0xFF000000u;
+        }
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<size_t>(y) * stride + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+}
+
 struct Native {
     ::Window xwin = 0;
     GC gc = nullptr;
@@ -330,10 +356,7 @@ public:
                                   static_cast<unsigned>(h), AllPlanes, ZPixmap);
         if (!image)
             return false;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                (*pixels)[static_cast<size_t>(y) * w + x] =
-                    static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+        x11BackendCopyImage(image, w, h, pixels->data(), static_cast<size_t>(w));
         XDestroyImage(image);
         return true;
     }
@@ -432,10 +455,7 @@ public:
         *width = w->store.width;
         *height = w->store.height;
         pixels->resize(static_cast<size_t>(*width) * *height);
-        for (int y = 0; y < *height; ++y)
-            for (int x = 0; x < *width; ++x)
-                (*pixels)[static_cast<size_t>(y) * *width + x] =
-                    static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+        x11BackendCopyImage(image, *width, *height, pixels->data(), static_cast<size_t>(*width));
         XDestroyImage(image);
         return true;
     }

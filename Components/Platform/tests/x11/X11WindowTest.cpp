@@ -1,3 +1,4 @@
+#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/PlatRegion.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
@@ -148,6 +149,76 @@ TEST_F(X11Window, SnapshotEqualsWhatTheServerShows) {
             ++differing;
     EXPECT_EQ(differing, 0u);
     EXPECT_NE(snapshot[15 * sw + 15] & 0xFFFFFF, snapshot[5 * sw + 5] & 0xFFFFFF);
+}
+
+// Pixels the server gives back, of a window and of the screen, are the
+// window's own colours made opaque, bit for bit: a picture of random
+// colours over random alpha values.
+TEST_F(X11Window, WindowAndScreenReadsGiveTheStoredColoursOpaque) {
+    constexpr int kW = 256, kH = 96;
+    static std::vector<uint32_t> picture(size_t(kW) * kH);
+    uint32_t seed = 7;
+    for (uint32_t& p : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        p = seed ^ (seed >> 13);
+    }
+    recorder().handler = [](HWND window, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m != WM_PAINT)
+            return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = kW;
+        bi.bmiHeader.biHeight = -kH;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        SetDIBitsToDevice(dc, 0, 0, kW, kH, 0, 0, 0, kH, picture.data(), &bi, DIB_RGB_COLORS);
+        EndPaint(window, &ps);
+        return 0;
+    };
+    HWND top = popup(400, 500, kW, kH);
+    InvalidateRect(top, nullptr, FALSE);
+    settle();
+    std::vector<uint32_t> stored, server;
+    int sw = 0, sh = 0, xw = 0, xh = 0;
+    ASSERT_TRUE(platSnapshotWindow(top, &stored, &sw, &sh));
+    ASSERT_TRUE(platReadNativeWindow(top, &server, &xw, &xh));
+    ASSERT_EQ(sw, kW);
+    ASSERT_EQ(sh, kH);
+    ASSERT_EQ(xw, kW);
+    ASSERT_EQ(xh, kH);
+    size_t wrongStore = 0, wrongServer = 0;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        wrongStore += (stored[i] & 0xFFFFFF) != (picture[i] & 0xFFFFFF);
+        wrongServer += server[i] != ((picture[i] & 0xFFFFFF) | 0xFF000000u);
+    }
+    EXPECT_EQ(wrongStore, 0u);
+    EXPECT_EQ(wrongServer, 0u) << "the window as the server shows it";
+
+    // The screen's device context over the window.
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = kW;
+    bi.bmiHeader.biHeight = -kH;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, dib);
+    EXPECT_TRUE(BitBlt(memory, 0, 0, kW, kH, screen, 400, 500, SRCCOPY));
+    const auto* shown = static_cast<const uint32_t*>(bits);
+    size_t wrongScreen = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+        wrongScreen += (shown[i] & 0xFFFFFF) != (picture[i] & 0xFFFFFF);
+    EXPECT_EQ(wrongScreen, 0u) << "the screen over the window";
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(dib);
 }
 
 TEST_F(X11Window, AColourKeyedLayeredWindowGetsItsShape) {

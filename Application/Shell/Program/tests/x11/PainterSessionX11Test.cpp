@@ -176,20 +176,26 @@ public:
         const WindowPixels s = screen();
         const int w = int(box.right - box.left) / 2, h = int(box.bottom - box.top) / 2;
         std::vector<uint32_t> out(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
+        // Through plain pointers, two screen rows at a time: test code is
+        // built without optimisation.
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* upper =
+                s.pixels.data() + size_t(box.top + 2 * y) * size_t(s.width) + size_t(box.left);
+            const uint32_t* lower = upper + s.width;
+            uint32_t* to = out.data() + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
+                const uint32_t block[4] = {upper[2 * x], upper[2 * x + 1], lower[2 * x],
+                                           lower[2 * x + 1]};
                 int r = 0, g = 0, b = 0;
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx) {
-                        const uint32_t p =
-                            s.at(int(box.left) + 2 * x + dx, int(box.top) + 2 * y + dy);
-                        r += red(p);
-                        g += green(p);
-                        b += blue(p);
-                    }
-                out[size_t(y) * size_t(w) + size_t(x)] =
+                for (const uint32_t p : block) {
+                    r += red(p);
+                    g += green(p);
+                    b += blue(p);
+                }
+                to[x] =
                     0xFF000000u | uint32_t(r / 4) << 16 | uint32_t(g / 4) << 8 | uint32_t(b / 4);
             }
+        }
         char file[96];
         std::snprintf(file, sizeof file, "%02d-%s.png", ++count_, name);
         EXPECT_TRUE(savePng(folder_ + "/" + file, out, w, h)) << file;
@@ -479,9 +485,8 @@ private:
         (void)programX11::settleProgramUntil(
             [&] {
                 settle(10);
-                WindowPixels now = screen();
-                const bool same = now.pixels == last.pixels;
-                last = std::move(now);
+                const bool same = polled().pixels == last.pixels;
+                std::swap(last, polled_);
                 return same;
             },
             5.0);
@@ -543,8 +548,17 @@ private:
     }
     // Waits until the screen inside the box differs from `before`.
     bool waitForChangeIn(const WindowPixels& before, const RECT& box, double seconds = 8.0) {
-        return programX11::settleProgramUntil([&] { return changedIn(before, screen(), box) > 0; },
+        return programX11::settleProgramUntil([&] { return changedIn(before, polled(), box) > 0; },
                                               seconds);
+    }
+    // The screen as screen() reads it, into a picture kept by the session:
+    // the waits read it many times a second, and a fresh picture of the
+    // whole screen each time cost more than the read. Valid until the next
+    // call.
+    const WindowPixels& polled() {
+        platSyncDisplay();
+        programX11::readScreenPixelsOver(RECT{0, 0, kScreenWidth, kScreenHeight}, &polled_);
+        return polled_;
     }
 
     programX11::ProgramSession program_;
@@ -555,6 +569,7 @@ private:
     std::string pictures_;
     WindowPixels afterStrokes_, afterLayer_, afterSymmetry_, afterRuler_, ringed_, afterFill_;
     WindowPixels saved_;
+    WindowPixels polled_;
 };
 
 void Session::start(bool openGL) {
@@ -583,7 +598,7 @@ void Session::start(bool openGL) {
     ASSERT_GT(pen_, 0);
     const RECT c = client();
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return countIn(screen(), c, &isWhite) > 10000; }, 10.0))
+        [&] { return countIn(polled(), c, &isWhite) > 10000; }, 10.0))
         << "the canvas never showed";
     tour_.picture("first-start", RECT{0, 0, kScreenWidth, kScreenHeight});
 }
@@ -623,7 +638,7 @@ void Session::newCanvas() {
     const RECT c = client();
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
-            const RECT box = canvasBox(screen(), c);
+            const RECT box = canvasBox(polled(), c);
             const double w = double(box.right - box.left), h = double(box.bottom - box.top);
             return h > 300 && std::fabs(w / h - 4.0 / 3.0) < 0.02;
         },
@@ -655,7 +670,7 @@ void Session::chooseBrush() {
     programX11::clickScreenPoint(paintBrush.x + 10, paintBrush.y + 10);
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
-            const WindowPixels s = screen();
+            const WindowPixels& s = polled();
             return chosen(at(s, paintBrush)) && !chosen(at(s, pencil));
         },
         8.0))
@@ -682,7 +697,7 @@ void Session::chooseColour() {
     GetWindowRect(swatch, &swatchBox);
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
-            const WindowPixels s = screen();
+            const WindowPixels& s = polled();
             return isBlueInk(at(s, POINT{swatchBox.left + 4, swatchBox.top + 4}));
         },
         8.0))
@@ -768,7 +783,7 @@ void Session::symmetry() {
     const WindowPixels withAxis = screen();
     ASSERT_TRUE(programX11::chooseMenuItemById(window_, u"&View", kSymmetryXItem));
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return changedOnCanvas(withAxis, screen()) > 0; }, 8.0));
+        [&] { return changedOnCanvas(withAxis, polled()) > 0; }, 8.0));
     settle(10);
     afterSymmetry_ = screen();
 }
@@ -826,7 +841,7 @@ void Session::ruler() {
     ASSERT_GT(to.x - from.x, 100) << "too little of the ruler's edge on the canvas";
     penStroke(pen_, swell(from, to, 80, 8.0));
     park();
-    programX11::settleProgramUntil([&] { return changedIn(withRuler, screen(), canvas_) > 50; },
+    programX11::settleProgramUntil([&] { return changedIn(withRuler, polled(), canvas_) > 50; },
                                    8.0);
     afterRuler_ = screen();
     // Per column, the stroke's outer edge: its last newly inked pixel on
@@ -874,7 +889,7 @@ void Session::ruler() {
     const WindowPixels withStroke = screen();
     programX11::pressChord({'R'});
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return changedOnCanvas(withStroke, screen()) > 0; }, 8.0));
+        [&] { return changedOnCanvas(withStroke, polled()) > 0; }, 8.0));
     settle(10);
     afterRuler_ = screen();
 }
@@ -898,7 +913,7 @@ void Session::floodFill() {
     programX11::clickScreenPoint(centre.x, centre.y);
     park();
     ASSERT_TRUE(
-        programX11::settleProgramUntil([&] { return isBlueInk(at(screen(), centre)); }, 8.0))
+        programX11::settleProgramUntil([&] { return isBlueInk(at(polled(), centre)); }, 8.0))
         << "the fill did not reach the ring's middle";
     afterFill_ = screen();
     const POINT outside{centre.x, LONG(centre.y + radius * 1.6)};
@@ -922,7 +937,7 @@ void Session::undoAndRedo() {
         programX11::pressChord({VK_CONTROL, 'Z'});
     const RECT box = canvas_;
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return changedOnCanvas(afterSymmetry_, screen()) == 0; }, 10.0))
+        [&] { return changedOnCanvas(afterSymmetry_, polled()) == 0; }, 10.0))
         << "three undos do not give the picture before the ruler's stroke back: "
         << differences(afterSymmetry_, screen());
     tour_.picture("undone", canvas_);
@@ -930,7 +945,7 @@ void Session::undoAndRedo() {
         programX11::pressChord({VK_CONTROL, 'Y'});
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
-            const WindowPixels s = screen();
+            const WindowPixels& s = polled();
             // The ring is back, its inside empty again.
             const POINT centre = onCanvas(0.78, 0.25);
             return !isBlueInk(at(s, centre)) && changedIn(before, s, box) > 0 &&
@@ -970,7 +985,7 @@ void Session::hueSaturation() {
     ASSERT_TRUE(programX11::chooseMenuItem(window_, u"&Image", u"&Hue/Saturation..."));
     const POINT from = onCanvas(0.35, 0.45), to = onCanvas(0.35, 0.5);
     const RECT layerStroke = around(from, to, 10);
-    programX11::settleProgramUntil([&] { return changedIn(before, screen(), layerStroke) > 0; },
+    programX11::settleProgramUntil([&] { return changedIn(before, polled(), layerStroke) > 0; },
                                    10.0);
     platSetDialogIdleHook(nullptr);
     EXPECT_TRUE(seen.hueDragged) << "the hue field shows "
@@ -1003,7 +1018,7 @@ void Session::textLayer() {
     });
     ASSERT_TRUE(programX11::chooseMenuItem(window_, u"&Image", u"Add &Text Layer..."));
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return changedIn(before, screen(), canvas_) > 100; }, 10.0))
+        [&] { return changedIn(before, polled(), canvas_) > 100; }, 10.0))
         << "no text showed";
     platSetDialogIdleHook(nullptr);
     EXPECT_TRUE(seen.textTyped);
@@ -1068,7 +1083,7 @@ void Session::saveAndReopen() {
     const RECT empty{middle.x - 400, middle.y - 300, middle.x + 400, middle.y + 300};
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
-            const WindowPixels s = screen();
+            const WindowPixels& s = polled();
             return countIn(s, empty, &isWhite) ==
                    (empty.right - empty.left) * (empty.bottom - empty.top);
         },
@@ -1080,7 +1095,7 @@ void Session::saveAndReopen() {
     programX11::pressChord({VK_CONTROL, '0'});
     park();
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return changedOnCanvas(saved_, screen(), 8) == 0; }, 15.0))
+        [&] { return changedOnCanvas(saved_, polled(), 8) == 0; }, 15.0))
         << "the reopened PSD does not show what was saved: " << differences(saved_, screen());
     tour_.picture("reopened-psd", RECT{0, 0, kScreenWidth, kScreenHeight});
 }

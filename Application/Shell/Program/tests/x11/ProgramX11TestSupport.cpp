@@ -211,35 +211,68 @@ bool workAreaOf(HWND window, RECT* area) {
     return true;
 }
 
-WindowPixels screenPixelsOver(const RECT& r) {
-    WindowPixels s;
-    s.width = r.right - r.left;
-    s.height = r.bottom - r.top;
+namespace {
+
+// The memory context and the DIB that screen reads copy into, kept from
+// read to read while the size stays: a session reads the whole screen many
+// times a second, and a fresh picture's pages cost more than the copy.
+struct SupportScreenTarget {
+    HDC memory = nullptr;
+    HBITMAP dib = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+    int width = 0, height = 0;
+};
+
+SupportScreenTarget& supportScreenTargetOf(HDC screen, int width, int height) {
+    // Kept to the process's end.
+    static auto* target = new SupportScreenTarget;
+    if (target->dib && target->width == width && target->height == height)
+        return *target;
+    if (target->dib) {
+        SelectObject(target->memory, target->old);
+        DeleteDC(target->memory);
+        DeleteObject(target->dib);
+        *target = SupportScreenTarget();
+    }
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = s.width;
-    bi.bmiHeader.biHeight = -s.height;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    target->dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &target->bits, nullptr, 0);
+    target->memory = CreateCompatibleDC(screen);
+    target->old = SelectObject(target->memory, target->dib);
+    target->width = width;
+    target->height = height;
+    return *target;
+}
+
+} // namespace
+
+void readScreenPixelsOver(const RECT& r, WindowPixels* into) {
+    into->width = r.right - r.left;
+    into->height = r.bottom - r.top;
     HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(memory, dib);
-    EXPECT_TRUE(BitBlt(memory, 0, 0, s.width, s.height, screen, r.left, r.top, SRCCOPY));
+    SupportScreenTarget& target = supportScreenTargetOf(screen, into->width, into->height);
+    EXPECT_TRUE(
+        BitBlt(target.memory, 0, 0, into->width, into->height, screen, r.left, r.top, SRCCOPY));
+    ReleaseDC(nullptr, screen);
     // Through plain pointers: test code is built without optimisation, and
     // a whole screen read a pixel at a time through the vector's members was
     // most of a session's processor time.
-    const size_t count = size_t(s.width) * size_t(s.height);
-    const auto* from = static_cast<const uint32_t*>(bits);
-    s.pixels.assign(from, from + count);
-    uint32_t* to = s.pixels.data();
+    const size_t count = size_t(into->width) * size_t(into->height);
+    const auto* from = static_cast<const uint32_t*>(target.bits);
+    into->pixels.assign(from, from + count);
+    uint32_t* to = into->pixels.data();
     for (size_t i = 0; i < count; ++i)
         to[i] &= 0xFFFFFF;
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    DeleteObject(dib);
+}
+
+WindowPixels screenPixelsOver(const RECT& r) {
+    WindowPixels s;
+    readScreenPixelsOver(r, &s);
     return s;
 }
 
@@ -405,8 +438,8 @@ void expectSessionPassesAcrossARestart(const char* sessionTest, const char* fold
     for (const char* run : {"first", "second"}) {
         SCOPED_TRACE(run);
         PlatformTestSupport::HelperProcess session(
-            sessionTest, {std::string(folderVariable) + "=" + folder,
-                          std::string(runVariable) + "=" + run});
+            sessionTest,
+            {std::string(folderVariable) + "=" + folder, std::string(runVariable) + "=" + run});
         ASSERT_TRUE(session.started());
         EXPECT_TRUE(session.finish()) << session.output();
         EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos)

@@ -72,6 +72,9 @@ struct WindowPixels {
 // What the screen shows over the rectangle, read through the screen's
 // device context, as 0xRRGGBB (the screen keeps no alpha).
 WindowPixels screenPixelsOver(const RECT& r);
+// The same into a picture whose buffer is reused: for loops that read the
+// screen until it shows something.
+void readScreenPixelsOver(const RECT& r, WindowPixels* into);
 // The same over the window's rectangle: the window with the popups above
 // it.
 WindowPixels screenPixelsOverWindow(HWND window);

@@ -14,6 +14,9 @@
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Components/Base/Utility/ktUndoGroup.h"
+#include "Components/Base/Utility/ktUndoManager.h"
+
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -69,6 +73,13 @@ bool selectionTransformSameAbout(const programX11::WindowPixels& a,
     return true;
 }
 
+// Where the undo queue's cursor stands: the group at it and, for a group
+// undone a step at a time, how far it is done. Any undo taken changes it.
+std::pair<const ktUndo::Group*, int> selectionTransformUndoCursor(ktUndo::Manager& undo) {
+    const ktUndo::Group* group = undo.currentGroup();
+    return {group, group ? group->lastDoneIndex() : -2};
+}
+
 } // namespace
 
 TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanvas) {
@@ -96,6 +107,12 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
         platX11FakeMotion(c.x, c.y + 180);
         selectionTransformSettle();
         const programX11::WindowPixels band = programX11::displayedPixelsOf(window);
+        // The newest undo group once the band is drawn: undoing back to it
+        // takes away the lift and everything after it.
+        ktUndo::Manager* const undo = controller.document()->undoManager();
+        ASSERT_NE(undo, nullptr);
+        ASSERT_NE(undo->groupAt(-1), nullptr);
+        const int bandGroup = undo->groupAt(-1)->id();
 
         // M: the rectangle selection tool; a drag around the band lifts it.
         programX11::pressChord({'M'});
@@ -186,19 +203,26 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
 
         // Undo, a step at a time, comes back to the band exactly as it was
         // before the lift (the outline of a selection left aside); as many
-        // redos give the committed picture again.
+        // redos give the committed picture again. Each Ctrl+Z is waited for
+        // until the queue's cursor has moved, and the steps end where the
+        // next undo would take the band's own strokes.
         auto sameAs = [&](const programX11::WindowPixels& wanted) {
             const programX11::WindowPixels now = programX11::displayedPixelsOf(window);
             return selectionTransformSameAbout(now, wanted, frame, c);
         };
         int steps = 0;
-        bool before = false;
-        while (!before && steps < 8) {
+        while (!undo->nextUndoReaches(bandGroup) && steps < 8) {
+            const auto cursor = selectionTransformUndoCursor(*undo);
             programX11::pressChord({VK_CONTROL, 'Z'});
             ++steps;
-            before = programX11::settleProgramUntil([&] { return sameAs(band); }, 6.0);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                return selectionTransformUndoCursor(*undo) != cursor;
+            })) << "Ctrl+Z undid nothing at step "
+                << steps;
         }
-        EXPECT_TRUE(before) << "undo did not bring the band back as it was before the lift";
+        EXPECT_TRUE(undo->nextUndoReaches(bandGroup)) << "8 undos did not reach the band";
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return sameAs(band); }, 6.0))
+            << "undo did not bring the band back as it was before the lift";
         for (int i = 0; i < steps; ++i) {
             programX11::pressChord({VK_CONTROL, 'Y'});
             selectionTransformSettle();
