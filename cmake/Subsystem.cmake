@@ -168,6 +168,25 @@ function(_kt_test_code_options target)
     endif()
 endfunction()
 
+# kt_test_sources_optimised(<sources...>)
+#
+# Test sources that hold only the heavy loops of their tests (seeded data
+# generators, per-pixel models, reference searches) compile with the build
+# type's own flags, optimised like the code under test, instead of without
+# optimisation: unoptimised, their call chains were most of some tests' time,
+# while what they compute stays the same (floating point is not contracted in
+# either). Each compiles on its own, outside the unity batches and without the
+# test PCH, which is built unoptimised. Call it from the folder that adds the
+# sources.
+function(kt_test_sources_optimised)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+        return()
+    endif()
+    separate_arguments(_flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${_flags}"
+                                SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # Shards labelled x11 by hand instead of registered with X11 have no server
 # of their own: they use the one scripts/test offers, one at a time.
 function(_kt_share_display exe last)

@@ -582,8 +582,14 @@ std::vector<uint8_t> bytesOf(const ilImageRef& image) {
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
+    // Whole blocks at a time: a stream iterator takes a byte per call, and
+    // in unoptimised test code that cost seconds for each written file.
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::vector<uint8_t> bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    return bytes;
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -20,16 +21,26 @@ struct Shapes {
     TpFrenchCurve3DataProvider three;
 };
 
-double nearestOnSamples(TpBSplineCurveDefinition& d, double x, double y, int count) {
+// The outline sampled at count + 1 evenly spaced parameters over its domain:
+// (x, y) of sample i at [2 i].
+std::vector<double> outlineSamples(TpBSplineCurveDefinition& d, int count) {
     double domain[2] = {0, 0};
     (void)ag_domain(d.spline(), domain);
-    double best = std::numeric_limits<double>::max();
+    std::vector<double> samples(size_t(count + 1) * 2);
     for (int i = 0; i <= count; ++i) {
         const double t = domain[0] + (domain[1] - domain[0]) * i / count;
         double P[3] = {0, 0, 0}, T[3] = {0, 0, 0};
         (void)ag_eval_deriv(t, d.spline(), P, T);
-        best = std::min(best, std::hypot(P[0] - x, P[1] - y));
+        samples[size_t(i) * 2] = P[0];
+        samples[size_t(i) * 2 + 1] = P[1];
     }
+    return samples;
+}
+
+double nearestOnSamples(const std::vector<double>& samples, double x, double y) {
+    double best = std::numeric_limits<double>::max();
+    for (size_t i = 0; i < samples.size(); i += 2)
+        best = std::min(best, std::hypot(samples[i] - x, samples[i + 1] - y));
     return best;
 }
 
@@ -161,6 +172,8 @@ TEST(TpBSplineCurveDefinition, SnappingFindsTheNearestPointOfTheOutline) {
     Shapes shapes;
     TpBSplineCurveDefinition d;
     d.setShape(&shapes.two);
+    // Sampled once: snapping never changes the outline.
+    const std::vector<double> samples = outlineSamples(d, 100000);
     std::mt19937 rng(7u);
     std::uniform_real_distribution<double> near(-500.0, 500.0), far(-5000.0, 5000.0);
     for (int i = 0; i < 40; ++i) {
@@ -171,8 +184,8 @@ TEST(TpBSplineCurveDefinition, SnappingFindsTheNearestPointOfTheOutline) {
         const double found = std::hypot(x - qx, y - qy);
         // No sampled outline point is nearer (float rounding aside), and
         // the snapped point lies on the outline.
-        EXPECT_LE(found, nearestOnSamples(d, qx, qy, 100000) + 1e-3 * (1.0 + found * 1e-3));
-        EXPECT_LT(nearestOnSamples(d, x, y, 100000), 0.05);
+        EXPECT_LE(found, nearestOnSamples(samples, qx, qy) + 1e-3 * (1.0 + found * 1e-3));
+        EXPECT_LT(nearestOnSamples(samples, x, y), 0.05);
     }
     // An offset moves the snapped point to the outline's left.
     float x = 0.0f, y = 1000.0f, ox = 0.0f, oy = 1000.0f;

@@ -128,11 +128,14 @@ void farFromOutline(ilImage& picture, const std::vector<std::pair<double, double
             if (pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3] == 0)
                 continue;
             ++painted;
+            // A pixel is near as soon as one outline point is near enough:
+            // the nearest one could only be nearer.
             const double px = x + 0.5, py = y + 0.5;
-            double nearest = 1e30;
-            for (const auto& [ox, oy] : outline)
-                nearest = std::min(nearest, std::hypot(px - ox, py - oy));
-            if (nearest - 0.5 > limit)
+            bool near = false;
+            const std::pair<double, double>* point = outline.data();
+            for (size_t i = 0; i < outline.size() && !near; ++i, ++point)
+                near = std::hypot(px - point->first, py - point->second) - 0.5 <= limit;
+            if (!near)
                 ++far;
         }
 }

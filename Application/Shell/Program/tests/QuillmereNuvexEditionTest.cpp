@@ -207,12 +207,20 @@ std::vector<uint8_t> pngPixels(const fs::path& path, uint32_t width, uint32_t he
     if (picture.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &pixels) !=
         Gdiplus::Ok)
         return rgba;
+    // Written through a plain pointer: one vector insert a pixel cost
+    // seconds for each picture in this unoptimised test code.
+    rgba.resize(size_t(width) * height * 4);
+    uint8_t* out = rgba.data();
     const auto* rows = static_cast<const uint8_t*>(pixels.Scan0);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* bgra = rows + size_t(y) * size_t(pixels.Stride) + size_t(x) * 4;
-            rgba.insert(rgba.end(), {bgra[2], bgra[1], bgra[0], bgra[3]});
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* bgra = rows + size_t(y) * size_t(pixels.Stride);
+        for (uint32_t x = 0; x < width; ++x, bgra += 4, out += 4) {
+            out[0] = bgra[2];
+            out[1] = bgra[1];
+            out[2] = bgra[0];
+            out[3] = bgra[3];
         }
+    }
     picture.UnlockBits(&pixels);
     return rgba;
 }

@@ -73,10 +73,20 @@ double compatSetDeviation(AG_SPLINE* a, AG_SPLINE* b) {
     const int na = 500;
     for (int k = 0; k <= na; ++k) {
         const V3 P = compatSetAt(a, ba.front() + (ba.back() - ba.front()) * k / na);
+        // The nearest sample, each distance worked out once (the same
+        // expression as compatSetDist, on plain doubles).
         size_t best = 0;
-        for (size_t j = 1; j < pts.size(); ++j)
-            if (compatSetDist(pts[j], P) < compatSetDist(pts[best], P))
+        double bestDist = compatSetDist(pts[0], P);
+        const double px = P[0], py = P[1], pz = P[2];
+        for (size_t j = 1; j < pts.size(); ++j) {
+            const double* c = pts[j].data();
+            const double d = std::sqrt((c[0] - px) * (c[0] - px) + (c[1] - py) * (c[1] - py) +
+                                       (c[2] - pz) * (c[2] - pz));
+            if (d < bestDist) {
                 best = j;
+                bestDist = d;
+            }
+        }
         double t = ts[best];
         for (int it = 0; it < 8; ++it) {
             V3 C{}, D{};

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace aguvimg {
 
@@ -28,21 +30,41 @@ bool uvImgPoint(AG_SPLINE* bs, double t, double* P) {
     return ag_spline_point_at(t, bs, P) >= 0;
 }
 
-// Distance from P to the image of uv: a coarse scan of the whole domain,
-// then a ternary search around the best sample.
-double uvImgNearest(const double* P, AG_SPLINE* uv, AG_SURFACE* srf, double lo, double hi) {
-    auto dist = [&](double s) {
-        s = std::clamp(s, lo, hi);
-        double q[2], S[3];
-        if (!uvImgPoint(uv, s, q) || ag_srf_eval_point(q[0], q[1], srf, S) < 0)
-            return 1e30;
-        return ag_v_dist(P, S, 3);
+constexpr int kUvImgScan = 160;
+
+// The coarse scan of one piece: kUvImgScan + 1 evenly spaced parameters of
+// [lo, hi] and the space point each gives (valid = false where it gives
+// none, a distance of 1e30). The points do not depend on the point measured
+// from, so they are evaluated once for all of them.
+struct UvImgScan {
+    double lo = 0, hi = 0, h = 0;
+    std::vector<double> points; // x, y, z of sample k at [3 k]
+    std::vector<char> valid;
+};
+
+template <class PointAt> UvImgScan uvImgScan(double lo, double hi, PointAt pointAt) {
+    UvImgScan scan;
+    scan.lo = lo;
+    scan.hi = hi;
+    scan.h = (hi - lo) / kUvImgScan;
+    scan.points.resize(size_t(kUvImgScan + 1) * 3);
+    scan.valid.resize(size_t(kUvImgScan) + 1);
+    for (int k = 0; k <= kUvImgScan; ++k)
+        scan.valid[size_t(k)] =
+            pointAt(std::clamp(k == 0 ? lo : lo + scan.h * k, lo, hi), &scan.points[size_t(k) * 3]);
+    return scan;
+}
+
+// Distance from P to a piece: the nearest sample of its coarse scan, then a
+// ternary search around it with dist (the same distance for any parameter).
+template <class Dist> double uvImgNearestOnScan(const double* P, const UvImgScan& scan, Dist dist) {
+    auto sampleDist = [&](int k) {
+        return scan.valid[size_t(k)] ? ag_v_dist(P, &scan.points[size_t(k) * 3], 3) : 1e30;
     };
-    constexpr int kScan = 160;
-    const double h = (hi - lo) / kScan;
-    double best = lo, bd = dist(lo);
-    for (int k = 1; k <= kScan; ++k) {
-        const double d = dist(lo + h * k);
+    const double lo = scan.lo, hi = scan.hi, h = scan.h;
+    double best = lo, bd = sampleDist(0);
+    for (int k = 1; k <= kUvImgScan; ++k) {
+        const double d = sampleDist(k);
         if (d < bd) {
             bd = d;
             best = lo + h * k;
@@ -57,6 +79,12 @@ double uvImgNearest(const double* P, AG_SPLINE* uv, AG_SURFACE* srf, double lo, 
             a = m1;
     }
     return std::min(bd, dist(0.5 * (a + b)));
+}
+
+// The image of uv on srf at parameter s of uv.
+bool uvImgSurfacePoint(AG_SPLINE* uv, AG_SURFACE* srf, double s, double* S) {
+    double q[2];
+    return uvImgPoint(uv, s, q) && ag_srf_eval_point(q[0], q[1], srf, S) >= 0;
 }
 
 } // namespace
@@ -95,6 +123,18 @@ double imageDeviation(AG_SPLINE* space, AG_SPLINE* uv, AG_SURFACE* srf, int n) {
     double d[2];
     if (space == nullptr || uv == nullptr || ag_spline_domain(space, d) != 0)
         return 1e30;
+    // Each piece of uv: its image scanned once for every point of space.
+    std::vector<std::pair<AG_SPLINE*, UvImgScan>> pieces;
+    AG_SPLINE* s = uv;
+    do {
+        double e[2];
+        if (ag_spline_domain(s, e) != 0)
+            return 1e30;
+        pieces.emplace_back(s, uvImgScan(e[0], e[1], [&](double x, double* S) {
+                                return uvImgSurfacePoint(s, srf, x, S);
+                            }));
+        s = s->next;
+    } while (s != nullptr && s != uv);
     double worst = 0;
     for (int i = 0; i <= n; ++i) {
         const double t = d[0] + (d[1] - d[0]) * i / n;
@@ -102,14 +142,16 @@ double imageDeviation(AG_SPLINE* space, AG_SPLINE* uv, AG_SURFACE* srf, int n) {
         if (!uvImgPoint(space, t, P))
             return 1e30;
         double best = 1e30;
-        AG_SPLINE* s = uv;
-        do {
-            double e[2];
-            if (ag_spline_domain(s, e) != 0)
-                return 1e30;
-            best = std::min(best, uvImgNearest(P, s, srf, e[0], e[1]));
-            s = s->next;
-        } while (s != nullptr && s != uv);
+        for (const auto& entry : pieces) {
+            AG_SPLINE* piece = entry.first;
+            const UvImgScan& scan = entry.second;
+            auto dist = [&](double x) {
+                double S[3];
+                x = std::clamp(x, scan.lo, scan.hi);
+                return uvImgSurfacePoint(piece, srf, x, S) ? ag_v_dist(P, S, 3) : 1e30;
+            };
+            best = std::min(best, uvImgNearestOnScan(P, scan, dist));
+        }
         worst = std::max(worst, best);
     }
     return worst;
@@ -120,38 +162,32 @@ double spaceDeviation(AG_SPLINE* space, AG_CURVE* other, int n) {
     if (space == nullptr || other == nullptr || other->bs0 == nullptr ||
         ag_spline_domain(space, d) != 0)
         return 1e30;
+    // Each spline of other scanned once for every point of space.
+    std::vector<std::pair<AG_SPLINE*, UvImgScan>> pieces;
+    AG_SPLINE* s = other->bs0;
+    for (int k = 0; k < other->nbs && s != nullptr; ++k, s = s->next) {
+        double e[2];
+        if (ag_spline_domain(s, e) != 0)
+            return 1e30;
+        pieces.emplace_back(s, uvImgScan(e[0], e[1], [&](double x, double* Q) {
+                                return uvImgPoint(s, x, Q);
+                            }));
+    }
     double worst = 0;
     for (int i = 0; i <= n; ++i) {
         double P[3];
         if (!uvImgPoint(space, d[0] + (d[1] - d[0]) * i / n, P))
             return 1e30;
         double best = 1e30;
-        AG_SPLINE* s = other->bs0;
-        for (int k = 0; k < other->nbs && s != nullptr; ++k, s = s->next) {
-            double e[2];
-            if (ag_spline_domain(s, e) != 0)
-                return 1e30;
+        for (const auto& entry : pieces) {
+            AG_SPLINE* piece = entry.first;
+            const UvImgScan& scan = entry.second;
             auto dist = [&](double x) {
                 double Q[3];
-                x = std::clamp(x, e[0], e[1]);
-                return uvImgPoint(s, x, Q) ? ag_v_dist(P, Q, 3) : 1e30;
+                x = std::clamp(x, scan.lo, scan.hi);
+                return uvImgPoint(piece, x, Q) ? ag_v_dist(P, Q, 3) : 1e30;
             };
-            const double h = (e[1] - e[0]) / 160;
-            double bx = e[0], bd = dist(e[0]);
-            for (int j = 1; j <= 160; ++j)
-                if (dist(e[0] + h * j) < bd) {
-                    bd = dist(e[0] + h * j);
-                    bx = e[0] + h * j;
-                }
-            double a = std::max(bx - h, e[0]), b = std::min(bx + h, e[1]);
-            for (int it = 0; it < 60; ++it) {
-                const double m1 = a + (b - a) / 3, m2 = b - (b - a) / 3;
-                if (dist(m1) < dist(m2))
-                    b = m2;
-                else
-                    a = m1;
-            }
-            best = std::min({best, bd, dist(0.5 * (a + b))});
+            best = std::min(best, uvImgNearestOnScan(P, scan, dist));
         }
         worst = std::max(worst, best);
     }

@@ -8,6 +8,7 @@
 
 #include <Eigen/Core>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 #include <unsupported/Eigen/Polynomials>
@@ -195,11 +196,52 @@ Flat randomFlat(std::mt19937& rng, int dim, int mu, int mv, int nu, int nv, bool
     return f;
 }
 
-std::vector<std::vector<double>> deBoor(const Flat& f, double u, double v, int k, int quadrant) {
-    const std::vector<double> KU = refExtend(f.U), KV = refExtend(f.V);
+namespace {
+
+// The spans a quadrant picks at (u, v) in the extended knots KU, KV.
+std::pair<int, int> algTestSupportSpans(const Flat& f, const std::vector<double>& KU,
+                                        const std::vector<double>& KV, double u, double v,
+                                        int quadrant) {
     const int su = quadrant == 1 || quadrant == 4 ? 1 : -1;
     const int sv = quadrant == 1 || quadrant == 2 ? 1 : -1;
-    const int iu = refSpan(KU, f.mu, f.nu, u, su), iv = refSpan(KV, f.mv, f.nv, v, sv);
+    return {refSpan(KU, f.mu, f.nu, u, su), refSpan(KV, f.mv, f.nv, v, sv)};
+}
+
+// de Boor at (u, v) in the spans iu, iv of the extended knots KU, KV.
+AlgTestSupportTable deBoorInSpans(const Flat& f, const std::vector<double>& KU,
+                                  const std::vector<double>& KV, int iu, int iv, double u,
+                                  double v, int k);
+
+} // namespace
+
+std::vector<std::vector<double>> deBoor(const Flat& f, double u, double v, int k, int quadrant) {
+    const std::vector<double> KU = refExtend(f.U), KV = refExtend(f.V);
+    const auto [iu, iv] = algTestSupportSpans(f, KU, KV, u, v, quadrant);
+    return deBoorInSpans(f, KU, KV, iu, iv, u, v, k);
+}
+
+std::array<std::vector<std::vector<double>>, 4> deBoorQuadrants(const Flat& f, double u,
+                                                                double v, int k) {
+    const std::vector<double> KU = refExtend(f.U), KV = refExtend(f.V);
+    std::array<std::vector<std::vector<double>>, 4> out;
+    std::pair<int, int> spans[4];
+    for (int q = 0; q < 4; ++q) {
+        spans[q] = algTestSupportSpans(f, KU, KV, u, v, q + 1);
+        int same = 0;
+        while (same < q && spans[same] != spans[q])
+            ++same;
+        out[size_t(q)] = same < q ? out[size_t(same)]
+                                  : deBoorInSpans(f, KU, KV, spans[q].first, spans[q].second,
+                                                  u, v, k);
+    }
+    return out;
+}
+
+namespace {
+
+AlgTestSupportTable deBoorInSpans(const Flat& f, const std::vector<double>& KU,
+                                  const std::vector<double>& KV, int iu, int iv, double u,
+                                  double v, int k) {
     const AlgTestSupportTable Nu = refBasis(KU, f.mu, iu, u, k), Nv = refBasis(KV, f.mv, iv, v, k);
     const int G = f.dim + 1;
     // Homogeneous partials A[a][b] (weight last; 1 when polynomial).
@@ -248,6 +290,8 @@ std::vector<std::vector<double>> deBoor(const Flat& f, double u, double v, int k
         }
     return out;
 }
+
+} // namespace
 
 AG_SURFACE* build(const Flat& f) {
     std::vector<double> P, W;

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agKernel.h"
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <random>
@@ -44,6 +45,10 @@ Flat randomFlat(std::mt19937& rng, int dim, int mu, int mv, int nu, int nv, bool
 /// ordered by total order then v-derivative count (S, Su, Sv, Suu, Suv,
 /// Svv, ...): the plain tensor de Boor of the tests.
 std::vector<std::vector<double>> deBoor(const Flat& f, double u, double v, int k, int quadrant = 1);
+/// deBoor from each quadrant 1..4 (element q - 1); quadrants that pick
+/// the same spans (all four, away from the knots) share one evaluation.
+std::array<std::vector<std::vector<double>>, 4> deBoorQuadrants(const Flat& f, double u,
+                                                                double v, int k);
 
 /// Built through the full-knot constructor (weights split out).
 AG_SURFACE* build(const Flat& f);

@@ -107,16 +107,18 @@ TEST(SurfaceEvaluation, AgreesWithPlainDeBoorForEveryConvention) {
             ASSERT_NE(S, nullptr);
             ASSERT_EQ(ag_check(S), 0);
             int bad = 0;
-            for (auto [u, v] : samples(rng, f, 1000))
+            for (auto [u, v] : samples(rng, f, 1000)) {
+                const auto wants = deBoorQuadrants(f, u, v, 3);
                 for (int q = 1; q <= 4; ++q) {
                     const auto got = evalAny(S, u, v, 3, q);
-                    const auto want = deBoor(f, u, v, 3, q);
+                    const auto& want = wants[size_t(q - 1)];
                     ASSERT_EQ(got.size(), want.size());
                     for (size_t e = 0; e < got.size(); ++e)
                         if (!near(got[e], want[e], 1e-12) && ++bad < 5)
                             ADD_FAILURE()
                                 << "(" << u << ", " << v << ") quadrant " << q << " entry " << e;
                 }
+            }
             EXPECT_EQ(bad, 0);
             freeSrf(S);
         }

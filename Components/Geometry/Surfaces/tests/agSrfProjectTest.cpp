@@ -76,13 +76,36 @@ double projDist(const std::vector<double>& a, const double* b) {
                      (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// The independent reference: the nearest of a 200 x 200 sampling by the
-// tests' own de Boor, refined by Newton's method on |S - P|^2 (clamped to
-// the domain).
-double projReferenceDist(const Flat& f, AG_SURFACE* S, const double* P) {
-    const double u0 = f.U[static_cast<size_t>(f.mu - 1)], u1 = f.U[f.U.size() - f.mu];
-    const double v0 = f.V[static_cast<size_t>(f.mv - 1)], v1 = f.V[f.V.size() - f.mv];
-    auto d2 = [&](const std::vector<double>& X) {
+// A 200 x 200 sampling of a surface's domain: (x, y, z) of sample (i, j) at
+// points[3 x (200 i + j)]. Made once for all the reference points of one
+// surface.
+struct ProjSampling {
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    std::vector<double> points;
+};
+
+ProjSampling projSampling(const Flat& f, AG_SURFACE* S) {
+    ProjSampling grid;
+    grid.u0 = f.U[static_cast<size_t>(f.mu - 1)];
+    grid.u1 = f.U[f.U.size() - f.mu];
+    grid.v0 = f.V[static_cast<size_t>(f.mv - 1)];
+    grid.v1 = f.V[f.V.size() - f.mv];
+    grid.points.resize(size_t(200) * 200 * 3);
+    for (int i = 0; i < 200; ++i)
+        for (int j = 0; j < 200; ++j) {
+            const double u = grid.u0 + (grid.u1 - grid.u0) * i / 199.0,
+                         v = grid.v0 + (grid.v1 - grid.v0) * j / 199.0;
+            ag_srf_point(u, v, S, &grid.points[size_t(i * 200 + j) * 3]);
+        }
+    return grid;
+}
+
+// The independent reference: the nearest sample of the surface's sampling,
+// refined by Newton's method on |S - P|^2 with the tests' own de Boor
+// (clamped to the domain).
+double projReferenceDist(const Flat& f, const ProjSampling& grid, const double* P) {
+    const double u0 = grid.u0, u1 = grid.u1, v0 = grid.v0, v1 = grid.v1;
+    auto d2 = [&](const double* X) {
         return (X[0] - P[0]) * (X[0] - P[0]) + (X[1] - P[1]) * (X[1] - P[1]) +
                (X[2] - P[2]) * (X[2] - P[2]);
     };
@@ -90,7 +113,7 @@ double projReferenceDist(const Flat& f, AG_SURFACE* S, const double* P) {
     for (int i = 0; i < 200; ++i)
         for (int j = 0; j < 200; ++j) {
             const double u = u0 + (u1 - u0) * i / 199.0, v = v0 + (v1 - v0) * j / 199.0;
-            const double d = d2(projAt(S, u, v));
+            const double d = d2(&grid.points[size_t(i * 200 + j) * 3]);
             if (d < best) {
                 best = d;
                 bu = u;
@@ -129,7 +152,7 @@ double projReferenceDist(const Flat& f, AG_SURFACE* S, const double* P) {
         bool moved = false;
         for (int h = 0; h < 40 && !moved; ++h, du *= 0.5, dv *= 0.5) {
             const double nu = std::clamp(bu + du, u0, u1), nv = std::clamp(bv + dv, v0, v1);
-            const double dn = d2(deBoor(f, nu, nv, 0)[0]);
+            const double dn = d2(deBoor(f, nu, nv, 0)[0].data());
             if (dn <= best) {
                 moved = nu != bu || nv != bv;
                 best = dn;
@@ -281,6 +304,7 @@ TEST(SrfProject, GlobalSearchMatchesDenseSampling) {
         SCOPED_TRACE(rational ? "rational" : "polynomial");
         const Flat f = projWavy(rng, 8, 8, rational);
         AG_SURFACE* S = build(f);
+        const ProjSampling grid = projSampling(f, S);
         std::uniform_real_distribution<double> par(0.0, 1.0), off(-0.4, 0.4), far(-5.0, 5.0);
         for (int i = 0; i < 40; ++i) {
             double P[3];
@@ -300,7 +324,7 @@ TEST(SrfProject, GlobalSearchMatchesDenseSampling) {
             EXPECT_LE(uv[0], 1.0);
             EXPECT_GE(uv[1], 0.0);
             EXPECT_LE(uv[1], 1.0);
-            EXPECT_NEAR(projDist(projAt(S, uv[0], uv[1]), P), projReferenceDist(f, S, P), 1e-9);
+            EXPECT_NEAR(projDist(projAt(S, uv[0], uv[1]), P), projReferenceDist(f, grid, P), 1e-9);
         }
         freeSrf(S);
     }

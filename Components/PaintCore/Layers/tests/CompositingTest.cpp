@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -405,11 +406,21 @@ TEST_F(CompositingTest, BlockCompositeEqualsLayerByLayerBlendsOfTheEffectiveImag
         after.push_back(std::move(pixels));
     }
 
+    // The whole canvas read at once, as the reference was, and compared row
+    // by row; the first pixel that differs is named.
     auto expectSame = [&](ilImage* got, const std::vector<uint32_t>& want) {
-        for (int32_t y = 0; y < height; ++y)
+        ASSERT_EQ(got->getChannels(), 4);
+        std::vector<uint32_t> pixels(size_t(width) * height);
+        got->readRegion(0, 0, 0, width, height, 1, pixels.data(), 0, 0, 0, width, height, 1,
+                        nullptr);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint32_t* row = pixels.data() + size_t(y) * width;
+            const uint32_t* wantRow = want.data() + size_t(y) * width;
+            if (std::memcmp(row, wantRow, size_t(width) * sizeof(uint32_t)) == 0)
+                continue;
             for (int32_t x = 0; x < width; ++x)
-                ASSERT_EQ(pixelAt(got, x, y), want[size_t(y) * width + size_t(x)])
-                    << x << ", " << y;
+                ASSERT_EQ(row[x], wantRow[x]) << x << ", " << y;
+        }
     };
     {
         SCOPED_TRACE("composite");

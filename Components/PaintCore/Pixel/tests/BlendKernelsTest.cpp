@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,17 +49,18 @@ template <class TP, class SP> struct Family {
         return TP(r);
     }
     static bool gateOpen(uint32_t writeMask) { return kWordTarget || (writeMask >> 24) == 0xff; }
+    // A word or a byte drawn for each pixel, in one call of the generator.
     static std::vector<TP> pixels(Random& rnd, std::size_t n) {
-        std::vector<TP> v(n);
-        for (auto& p : v)
-            p = kWordTarget ? TP(rnd.word()) : TP(rnd.byte());
-        return v;
+        if constexpr (kWordTarget)
+            return rnd.words(n);
+        else
+            return rnd.bytes(n);
     }
     static std::vector<SP> sources(Random& rnd, std::size_t n) {
-        std::vector<SP> v(n);
-        for (auto& p : v)
-            p = kWordSource ? SP(rnd.word()) : SP(rnd.byte());
-        return v;
+        if constexpr (kWordSource)
+            return rnd.words(n);
+        else
+            return rnd.bytes(n);
     }
     static std::vector<uint32_t> writeMasks() {
         if (kWordTarget)
@@ -112,6 +114,9 @@ void checkDitherState(BlendFactorPair pair, uint32_t writeMask, const std::strin
 
 template <class T>
 bool sameBuffers(const std::vector<T>& got, const std::vector<T>& want, const std::string& where) {
+    if (got.size() == want.size() &&
+        std::memcmp(got.data(), want.data(), got.size() * sizeof(T)) == 0)
+        return true;
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (got[i] != want[i]) {
             ADD_FAILURE() << where << ": first difference at element " << i << ": got 0x"

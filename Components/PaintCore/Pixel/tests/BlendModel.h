@@ -3,7 +3,10 @@
 // A per-channel model of the blend kernels, written straight from the case
 // tables with plain integer arithmetic (no packed helpers), and seeded random
 // pixel data. The kernel tests compare every kernel and every instruction-set
-// variant with it.
+// variant with it. The models and the generator are defined in
+// BlendModel.cpp, which is compiled optimised like the code under test: run
+// unoptimised for every pixel of the case tables, they took most of the
+// tests' time.
 
 #include <algorithm>
 #include <cstdint>
@@ -60,120 +63,10 @@ inline bool singleSourceCallIsNoop(int src, int dst, uint32_t m) {
 
 // 32-bit target: s the source pixel word, d the target, m the coverage, D the
 // dither value. nullopt: the pixel is not written.
-inline std::optional<uint32_t> wordPixel(int src, int dst, uint32_t s, uint32_t d, uint32_t m,
-                                         int D) {
-    if (!knownCode(src) || !knownCode(dst))
-        return std::nullopt;
-    const uint32_t a = alpha(d);
-    auto sat = [](uint32_t v) { return std::min(255u, v); };
-    if (isPair(src, dst, 1, 7)) {
-        if (m == 0)
-            return std::nullopt;
-        return eachChannel(
-            [&](int j) { return sat(chan(s, j) + ((chan(d, j) * (256 - m)) >> 8)); });
-    }
-    if (isPair(src, dst, 6, 7)) {
-        if (m == 0)
-            return std::nullopt;
-        return eachChannel([&](int j) {
-            return std::min(16383u, chan(s, j) * m / 4 + chan(d, j) * (256 - m) / 4 + D / 4) >> 6;
-        });
-    }
-    if (isPair(src, dst, 9, 1))
-        return eachChannel(
-            [&](int j) { return sat(((chan(s, j) * (256 - a)) >> 8) + chan(d, j)); });
-    if (isPair(src, dst, 1, 0))
-        return s;
-    if (isPair(src, dst, 8, 0))
-        return eachChannel([&](int j) { return (chan(s, j) * a) >> 8; });
-    if (isPair(src, dst, 0, 6))
-        return eachChannel([&](int j) { return (chan(d, j) * m) >> 8; });
-    if (isPair(src, dst, 9, 0))
-        return eachChannel([&](int j) { return (chan(s, j) * (256 - a)) >> 8; });
-    if (isPair(src, dst, 0, 7)) {
-        if (m == 0)
-            return std::nullopt;
-        return eachChannel([&](int j) { return (chan(d, j) * (256 - m)) >> 8; });
-    }
-    if (isPair(src, dst, 9, 6)) // also with m = 0: the source weighed by 1 - target alpha
-        return eachChannel([&](int j) {
-            return std::min(16383u, chan(s, j) * (256 - a) / 4 + chan(d, j) * m / 4) >> 6;
-        });
-    if (isPair(src, dst, 1, 1))
-        return eachChannel([&](int j) { return sat(chan(s, j) + chan(d, j)); });
-    auto term = [&](int code, uint32_t p) -> uint32_t {
-        switch (code) {
-        case 1:
-            return p;
-        case 6:
-            return (p * m) >> 8;
-        case 7:
-            return m != 0 ? (p * (256 - m)) >> 8 : p;
-        case 8:
-            return (p * a) >> 8;
-        case 9:
-            return (p * (256 - a)) >> 8;
-        default:
-            return 0;
-        }
-    };
-    return eachChannel([&](int j) { return sat(term(src, chan(s, j)) + term(dst, chan(d, j))); });
-}
+std::optional<uint32_t> wordPixel(int src, int dst, uint32_t s, uint32_t d, uint32_t m, int D);
 
 // 8-bit target: s the source byte, d the target byte, m the coverage.
-inline std::optional<uint32_t> bytePixel(int src, int dst, uint32_t s, uint32_t d, uint32_t m,
-                                         int D) {
-    if (!knownCode(src) || !knownCode(dst))
-        return std::nullopt;
-    auto sat = [](uint32_t v) { return std::min(255u, v); };
-    auto narrow = [](uint32_t v) { return v >= 65536 ? 255u : v >> 8; };
-    if (isPair(src, dst, 1, 7)) {
-        if (m == 0)
-            return std::nullopt;
-        return sat(s + (((256 - m) * d) >> 8));
-    }
-    if (isPair(src, dst, 6, 7)) {
-        if (m == 0)
-            return std::nullopt;
-        return narrow((256 - m) * d + m * s + uint32_t(D));
-    }
-    if (isPair(src, dst, 9, 1))
-        return sat((((256 - d) * s) >> 8) + d);
-    if (isPair(src, dst, 1, 0))
-        return s;
-    if (isPair(src, dst, 8, 0))
-        return (d * s) >> 8;
-    if (isPair(src, dst, 0, 6))
-        return (m * d) >> 8;
-    if (isPair(src, dst, 9, 0))
-        return ((256 - d) * s) >> 8;
-    if (isPair(src, dst, 0, 7)) {
-        if (m == 0)
-            return std::nullopt;
-        return ((256 - m) * d) >> 8;
-    }
-    if (isPair(src, dst, 9, 6))
-        return narrow(m * d + (256 - d) * s);
-    if (isPair(src, dst, 1, 1))
-        return sat(s + d);
-    auto term = [&](int code, uint32_t p) -> uint32_t {
-        switch (code) {
-        case 1:
-            return p;
-        case 6:
-            return (m * p) >> 8;
-        case 7:
-            return ((256 - m) * p) >> 8;
-        case 8:
-            return (d * p) >> 8;
-        case 9:
-            return ((256 - d) * p) >> 8;
-        default:
-            return 0;
-        }
-    };
-    return sat(term(src, s) + term(dst, d));
-}
+std::optional<uint32_t> bytePixel(int src, int dst, uint32_t s, uint32_t d, uint32_t m, int D);
 
 // Seeded data with the values that matter over-represented: 0, opaque white,
 // opaque black, transparent colour, well-formed premultiplied pixels and
@@ -182,57 +75,21 @@ class Random {
 public:
     explicit Random(uint32_t seed) : engine_(seed) {}
 
-    uint32_t word() {
-        switch (pick(8)) {
-        case 0:
-            return 0;
-        case 1:
-            return 0xffffffffu;
-        case 2:
-            return 0xff000000u;
-        case 3:
-            return engine_() & 0x00ffffffu; // alpha 0 with colour
-        case 4:
-        case 5: {
-            const uint32_t a = pick(256);
-            uint32_t p = a << 24;
-            for (int j = 0; j < 3; ++j)
-                p |= pick(a + 1) << (8 * j);
-            return p;
-        }
-        default:
-            return engine_();
-        }
-    }
-    uint8_t byte() {
-        switch (pick(6)) {
-        case 0:
-            return 0;
-        case 1:
-            return 255;
-        case 2:
-            return 128;
-        default:
-            return static_cast<uint8_t>(engine_());
-        }
-    }
-    uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(engine_); }
-
-    std::vector<uint32_t> words(std::size_t n) {
-        std::vector<uint32_t> v(n);
-        for (auto& w : v)
-            w = word();
-        return v;
-    }
-    std::vector<uint8_t> bytes(std::size_t n) {
-        std::vector<uint8_t> v(n);
-        for (auto& b : v)
-            b = byte();
-        return v;
-    }
+    uint32_t word();
+    uint8_t byte();
+    uint32_t pick(uint32_t n);
+    std::vector<uint32_t> words(std::size_t n);
+    std::vector<uint8_t> bytes(std::size_t n);
 
 private:
-    std::mt19937 engine_;
+    // std::mt19937's parameters over 32-bit words: the same sequence, in a
+    // type of its own, so that the draws run the optimised code of
+    // BlendModel.cpp rather than an unoptimised copy of std::mt19937's that
+    // a test source made and the linker kept.
+    using Engine = std::mersenne_twister_engine<uint32_t, 32, 624, 397, 31, 0x9908b0dfu, 11,
+                                                0xffffffffu, 7, 0x9d2c5680u, 15, 0xefc60000u,
+                                                18, 1812433253u>;
+    Engine engine_;
 };
 
 // The widths that break vector loops: empty, shorter than a vector, one

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace Pixel;
@@ -73,6 +74,15 @@ void expectSpanOverAllPairs(SpanFn fn, ModelFn model) {
         ASSERT_EQ(t[i], want[i]) << "pixel " << i << " source 0x" << std::hex << s[i];
 }
 
+// The first pixel where a span differs from its rule's row, or -1.
+long blendSpansFirstDifference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
+    if (got.size() == want.size() &&
+        std::memcmp(got.data(), want.data(), got.size() * sizeof(uint32_t)) == 0)
+        return -1;
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    return long(at.first - got.begin());
+}
+
 } // namespace
 
 TEST(BlendSpans, OverMatchesItsRuleForAllChannelPairs) {
@@ -103,28 +113,38 @@ TEST(BlendSpans, MaskedMixMatchesItsRuleForAllChannelMaskPairs) {
 }
 
 TEST(BlendSpans, UniformFormsMatchTheirRules) {
-    forEachKernelVariant([] {
-        std::vector<uint32_t> t, unused;
-        allChannelPairs(t, unused);
-        Random rnd(11);
-        std::vector<uint8_t> m = rnd.bytes(t.size());
-        for (int k = 0; k < 24; ++k) {
-            const uint32_t c = k == 0 ? 0u : k == 1 ? 0xffffffffu : rnd.word();
-            SCOPED_TRACE(c);
+    // Each colour's rule rows are worked out once and every variant's spans
+    // compared with them whole: the same pixels checked as one by one, for
+    // a quarter of the unoptimised model's work.
+    std::vector<uint32_t> t, unused;
+    allChannelPairs(t, unused);
+    Random rnd(11);
+    const std::vector<uint8_t> m = rnd.bytes(t.size());
+    for (int k = 0; k < 24; ++k) {
+        const uint32_t c = k == 0 ? 0u : k == 1 ? 0xffffffffu : rnd.word();
+        SCOPED_TRACE(c);
+        // The first pixel stays out of every span: it must keep its value.
+        std::vector<uint32_t> wantOver = t, wantMultiply = t, wantScreen = t, wantMix = t;
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            wantOver[i] = overModel(t[i], c);
+            wantMultiply[i] = multiplyModel(t[i], c);
+            wantScreen[i] = screenModel(t[i], c);
+            wantMix[i] = maskedMixModel(t[i], c, m[i], 0x5a);
+        }
+        forEachKernelVariant([&] {
             std::vector<uint32_t> a = t, b = t, d = t, e = t;
             overPixelsUniform(a.data() + 1, c, int(t.size()) - 1);
             multiplyPixelsUniform(b.data() + 1, c, int(t.size()) - 1);
             screenPixelsUniform(d.data() + 1, c, int(t.size()) - 1);
             maskedMixPixelsUniform(e.data() + 1, c, m.data() + 1, int(t.size()) - 1, 0x5a5a5a5au);
-            for (std::size_t i = 1; i < t.size(); ++i) {
-                ASSERT_EQ(a[i], overModel(t[i], c)) << i;
-                ASSERT_EQ(b[i], multiplyModel(t[i], c)) << i;
-                ASSERT_EQ(d[i], screenModel(t[i], c)) << i;
-                ASSERT_EQ(e[i], maskedMixModel(t[i], c, m[i], 0x5a)) << i;
-            }
-            ASSERT_EQ(a[0], t[0]);
-        }
-    });
+            ASSERT_EQ(blendSpansFirstDifference(a, wantOver), -1) << "over";
+            ASSERT_EQ(blendSpansFirstDifference(b, wantMultiply), -1) << "multiply";
+            ASSERT_EQ(blendSpansFirstDifference(d, wantScreen), -1) << "screen";
+            ASSERT_EQ(blendSpansFirstDifference(e, wantMix), -1) << "masked mix";
+        });
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST(BlendSpans, WorkedValues) {

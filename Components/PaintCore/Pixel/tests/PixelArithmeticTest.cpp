@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 using namespace Pixel;
 
@@ -136,20 +137,31 @@ TEST(PixelArithmetic, MixPackedAllPairs) {
                    {200, 56}, {77, 179}, {256, 256}, {255, 255}, {0, 0}};
     const uint32_t biases[] = {0, 0x001f001fu, 0x003f003fu, mixBiasForDither(255),
                                mixBiasForDither(100)};
+    // The pairs are spread once for every weight and bias, and each result
+    // is compared as a whole word; a word that differs is checked channel by
+    // channel to name the channel.
+    std::vector<ChannelPair> pairs;
+    pairs.reserve(65536);
+    for (uint32_t x = 0; x < 256; ++x)
+        for (uint32_t y = 0; y < 256; ++y)
+            pairs.push_back(spread(x, y));
     for (const auto& w : weights) {
         for (uint32_t bias : biases) {
             SCOPED_TRACE(testing::Message() << w.ka << "/" << w.kb << " bias " << bias);
-            for (uint32_t x = 0; x < 256; ++x) {
-                for (uint32_t y = 0; y < 256; ++y) {
-                    const ChannelPair p = spread(x, y);
-                    const uint32_t r = mixPacked(p.a, w.ka, p.b, w.kb, bias);
-                    for (int j = 0; j < 4; ++j) {
-                        const uint32_t sum =
-                            p.ac[j] * w.ka / 4 + p.bc[j] * w.kb / 4 + fieldBias(bias, j);
-                        ASSERT_EQ(channelOf(r, j), std::min(16383u, sum) >> 6)
-                            << x << " " << y << " ch " << j;
-                    }
+            for (uint32_t i = 0; i < 65536; ++i) {
+                const ChannelPair& p = pairs[i];
+                const uint32_t r = mixPacked(p.a, w.ka, p.b, w.kb, bias);
+                uint32_t want[4], wantWord = 0;
+                for (int j = 0; j < 4; ++j) {
+                    const uint32_t sum =
+                        p.ac[j] * w.ka / 4 + p.bc[j] * w.kb / 4 + fieldBias(bias, j);
+                    want[j] = std::min(16383u, sum) >> 6;
+                    wantWord |= want[j] << (8 * j);
                 }
+                if (r == wantWord)
+                    continue;
+                for (int j = 0; j < 4; ++j)
+                    ASSERT_EQ(channelOf(r, j), want[j]) << i / 256 << " " << i % 256 << " ch " << j;
             }
         }
     }

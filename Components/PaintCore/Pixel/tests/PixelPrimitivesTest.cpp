@@ -176,6 +176,13 @@ TEST(PixelPrimitives, MixMask8AllInputs) {
         for (uint32_t d = 0; d < 256; ++d) {
             std::vector<uint8_t> dst(256, static_cast<uint8_t>(d));
             mixMask8(dst.data(), v, mask.data(), 256);
+            // The row compared whole; a row that differs names its first
+            // wrong mask value.
+            std::vector<uint8_t> want(256);
+            for (uint32_t m = 0; m < 256; ++m)
+                want[m] = static_cast<uint8_t>((v16 * m + (256 - m) * d) / 256);
+            if (dst == want)
+                continue;
             for (uint32_t m = 0; m < 256; ++m) {
                 ASSERT_EQ(dst[m], (v16 * m + (256 - m) * d) / 256) << v << " " << d << " " << m;
             }

@@ -264,46 +264,51 @@ TEST_F(ilSmartImagePlacementTest, BufferDrawingReadsThePagesAsATiledCopyWould) {
                              0, 40, 30, 1, nullptr),
               0);
     const float w = 600.0f, h = 450.0f;
+    // The tiled copy of the read box, made once: the drawings below never
+    // change the image.
+    ImageBox dataBox;
+    s->getBounds(&dataBox);
+    const ImageBox readBox =
+        ImageBox::intersect(ImageBox(0, 0, 0, int32_t(w), int32_t(h), 1), dataBox);
+    ilImageRef tiled(
+        new ilKTTiledImage(readBox.nx, readBox.ny, 1, 4, PixelValue(DataType::UChar, 4)));
+    ASSERT_EQ(static_cast<ilKTTiledImage*>(tiled.get())->copyFromSmartImage(s.image, readBox), 0);
     for (int32_t filter : {0, 1, 2})
-        for (float zoom : {0.5f, 0.7f, 1.3f, 2.0f})
+        for (float zoom : {0.5f, 0.7f, 1.3f, 2.0f}) {
+            SCOPED_TRACE(testing::Message() << "filter " << filter << " zoom " << zoom);
+            s->setRotZoom(zoom, zoom, 0.0f, 0.0f, 0.0f);
+            s->setMinFilter(filter);
+            s->setMagFilter(filter);
+            int32_t bx, by, bw, bh;
+            s->getTransformedBounds(0, 0, int32_t(w), int32_t(h), bx, by, bw, bh);
+            std::vector<uint32_t> before(size_t(bw) * bh);
+            for (size_t i = 0; i < before.size(); ++i)
+                before[i] = uint32_t(i * 2654435761u);
+            // The tiled copy drawn once with band threads, the way it was
+            // drawn before; the buffer drawings with and without band
+            // threads must both equal it.
+            PolygonShader::setThreadedByDefault(true);
+            std::vector<uint32_t> copied = before;
+            TexTriangleList triangles;
+            s->makeRectTriangles(0, 0, w, h, triangles);
+            ResampleFilter* chosen = s->chooseFilter();
+            auto* shader = new PolygonShader;
+            shader->ref();
+            ASSERT_TRUE(shader->setImagesToBuffer(
+                tiled.get(), readBox, reinterpret_cast<uint8_t*>(copied.data()), bw, bh));
+            shader->setTarget(0, 0, false, chosen);
+            shader->drawTriangles(triangles);
+            shader->finish();
+            shader->unref();
+            chosen->unref();
             for (bool threaded : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "filter " << filter << " zoom " << zoom
-                                                << " threaded " << threaded);
+                SCOPED_TRACE(testing::Message() << "threaded " << threaded);
                 PolygonShader::setThreadedByDefault(threaded);
-                s->setRotZoom(zoom, zoom, 0.0f, 0.0f, 0.0f);
-                s->setMinFilter(filter);
-                s->setMagFilter(filter);
-                int32_t bx, by, bw, bh;
-                s->getTransformedBounds(0, 0, int32_t(w), int32_t(h), bx, by, bw, bh);
-                std::vector<uint32_t> before(size_t(bw) * bh);
-                for (size_t i = 0; i < before.size(); ++i)
-                    before[i] = uint32_t(i * 2654435761u);
-                std::vector<uint32_t> drawn = before, copied = before;
+                std::vector<uint32_t> drawn = before;
                 ASSERT_EQ(s->resampleRectToBuffer(0, 0, w, h, drawn.data(), bw, bh), 0);
-
-                ImageBox dataBox;
-                s->getBounds(&dataBox);
-                const ImageBox readBox =
-                    ImageBox::intersect(ImageBox(0, 0, 0, int32_t(w), int32_t(h), 1), dataBox);
-                ilImageRef tiled(new ilKTTiledImage(readBox.nx, readBox.ny, 1, 4,
-                                                    PixelValue(DataType::UChar, 4)));
-                ASSERT_EQ(static_cast<ilKTTiledImage*>(tiled.get())
-                              ->copyFromSmartImage(s.image, readBox),
-                          0);
-                TexTriangleList triangles;
-                s->makeRectTriangles(0, 0, w, h, triangles);
-                ResampleFilter* chosen = s->chooseFilter();
-                auto* shader = new PolygonShader;
-                shader->ref();
-                ASSERT_TRUE(shader->setImagesToBuffer(
-                    tiled.get(), readBox, reinterpret_cast<uint8_t*>(copied.data()), bw, bh));
-                shader->setTarget(0, 0, false, chosen);
-                shader->drawTriangles(triangles);
-                shader->finish();
-                shader->unref();
-                chosen->unref();
                 ASSERT_EQ(drawn, copied);
             }
+        }
     PolygonShader::setThreadedByDefault(true);
 }
 
