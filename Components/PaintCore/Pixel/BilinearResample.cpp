@@ -262,8 +262,7 @@ void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const Bi
                      const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
                      uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
     const PrimitiveTable& table = activeTable();
-    if (topRow)
-        table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
+    table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
     table.bilinearHorizontalWindowed(bottomRow, taps, windows, keptBottom);
     if (from < to)
         table.bilinearVertical(keptTop + from, keptBottom + from, wy, to - from, out);

@@ -387,14 +387,9 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
         // a store could otherwise be taken to change them).
         const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
                                                       leftWeight + at, rightWeight + at);
-        __m256i top;
-        if (topRow) {
-            top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g, leftWeight + at,
-                                         rightWeight + at);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
-        } else {
-            top = load256(keptTop + at);
-        }
+        const __m256i top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g,
+                                                   leftWeight + at, rightWeight + at);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
         if (at + 8 > from && at < to)
             mixGroup(at, lerpChannels256(top, bottom, wt, wb));
@@ -403,8 +398,7 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
         if (bases[g] >= 0)
             continue;
         const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
-        if (topRow)
-            bilinearHorizontalNarrowAvx2(topRow, taps, at, 8, keptTop);
+        bilinearHorizontalNarrowAvx2(topRow, taps, at, 8, keptTop);
         bilinearHorizontalNarrowAvx2(bottomRow, taps, at, 8, keptBottom);
         if (at + 8 > from && at < to)
             mixGroup(at, lerpChannels256(load256(keptTop + at), load256(keptBottom + at), wt, wb));

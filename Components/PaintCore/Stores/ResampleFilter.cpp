@@ -768,37 +768,33 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             gatherInside(from, to, y, into + (from - lo));
         Pixel::bilinearRowHorizontal(into, taps, windows, filtered);
     };
-    // Filters row y into bottomSlot and, when topNew, row y - 1 into topSlot
-    // (else topSlot holds it over the span's columns), and mixes the span's
-    // columns of the two by the row weight into out, in one pass where the
-    // rows are read in place. False, having done nothing, where they are
-    // not: the rows are then filtered one by one.
-    const auto filterPair = [&](int32_t y, int bottomSlot, int topSlot, bool topNew) {
+    // Filters row y into bottomSlot and row y - 1 into topSlot, and mixes
+    // the span's columns of the two by the row weight into out, in one pass
+    // where the rows are read in place. False, having done nothing, where
+    // they are not: the rows are then filtered one by one.
+    const auto filterPair = [&](int32_t y, int bottomSlot, int topSlot) {
         const bool topInside = y - 1 >= y0() && y - 1 < y1();
-        const bool whole = inside && sourceRun(lo, y, count) >= count &&
-                           (!topNew || sourceRun(lo, y - 1, count) >= count);
-        if (!whole && (!sourceRunsAlikeOnEveryRow() || (topNew && !topInside) || !byPieces(y)))
+        const bool whole =
+            inside && sourceRun(lo, y, count) >= count && sourceRun(lo, y - 1, count) >= count;
+        if (!whole && (!sourceRunsAlikeOnEveryRow() || !topInside || !byPieces(y)))
             return false;
-        uint32_t* keptTop = topNew ? hold(y - 1, topSlot) : kept.rows[topSlot].data();
+        uint32_t* keptTop = hold(y - 1, topSlot);
         uint32_t* keptBottom = hold(y, bottomSlot);
         const auto rowAt = [&](int32_t x, int32_t at) {
             return reinterpret_cast<const uint32_t*>(pixelAddress(x, at));
         };
         askAhead(y + 2);
-        if (topNew)
-            askAhead(y + 1);
+        askAhead(y + 1);
         if (whole) {
-            Pixel::bilinearRowPair(topNew ? rowAt(lo, y - 1) : nullptr, rowAt(lo, y), taps, windows,
-                                   ay.fraction, keptTop, keptBottom, offset, offset + n, out);
+            Pixel::bilinearRowPair(rowAt(lo, y - 1), rowAt(lo, y), taps, windows, ay.fraction,
+                                   keptTop, keptBottom, offset, offset + n, out);
             return true;
         }
         const bool askPieces = y + 2 < y1();
         size_t p, pEnd;
         spanPieces(bottomSlot, p, pEnd);
-        if (topNew) {
-            kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
-            kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
-        }
+        kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
+        kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
         // Columns from .. to - 1 filtered row by row: mixed here.
         const auto mix = [&](int32_t from, int32_t to) {
             from = std::max(from, offset);
@@ -808,8 +804,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                                             to - from, out + (from - offset));
         };
         const auto edgeColumns = [&](int32_t from, int32_t to) {
-            if (topNew)
-                byEdgeRule(y - 1, keptTop, from, to);
+            byEdgeRule(y - 1, keptTop, from, to);
             byEdgeRule(y, keptBottom, from, to);
             mix(from, to);
         };
@@ -818,24 +813,22 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         for (; p < pEnd; ++p) {
             const auto& piece = kept.pieces[p];
             if (!piece.together) {
-                if (topNew)
-                    filterPiece(p, y - 1, keptTop);
+                filterPiece(p, y - 1, keptTop);
                 filterPiece(p, y, keptBottom);
                 mix(piece.first, piece.first + piece.count);
                 continue;
             }
             if (askPieces) {
                 ask(pixelAddress(piece.x, y + 2), piece.width);
-                if (topNew)
-                    ask(pixelAddress(piece.x, y + 1), piece.width);
+                ask(pixelAddress(piece.x, y + 1), piece.width);
             }
             const int32_t from = std::clamp(offset - piece.first, 0, piece.count);
             const int32_t to = std::clamp(offset + n - piece.first, from, piece.count);
             const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
                                            taps.leftWeight + piece.first,
                                            taps.rightWeight + piece.first};
-            Pixel::bilinearRowPair(topNew ? rowAt(piece.x, y - 1) : nullptr, rowAt(piece.x, y),
-                                   part, kept.windows[p].view(), ay.fraction, keptTop + piece.first,
+            Pixel::bilinearRowPair(rowAt(piece.x, y - 1), rowAt(piece.x, y), part,
+                                   kept.windows[p].view(), ay.fraction, keptTop + piece.first,
                                    keptBottom + piece.first, from, to,
                                    from < to ? out + (piece.first + from - offset) : out);
         }
@@ -861,7 +854,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         bottomSlot = 1 - topSlot;
     // Zooming out, the lower row (and often the upper one) is new for every
     // output row: filtered and mixed in one pass.
-    if (bottomNew && topNew && filterPair(ay.index, bottomSlot, topSlot, topNew))
+    if (bottomNew && topNew && filterPair(ay.index, bottomSlot, topSlot))
         return true;
     if (topNew)
         filter(ay.index - 1, topSlot);
