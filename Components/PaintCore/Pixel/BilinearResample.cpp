@@ -249,7 +249,7 @@ void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t*
 
 void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows&, uint32_t* out) {
-    activeTable().bilinearHorizontal(row, taps, out);
+    bilinearRowHorizontal(row, taps, out);
 }
 
 void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,

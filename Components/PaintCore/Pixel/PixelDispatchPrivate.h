@@ -107,8 +107,8 @@ void overlayBlendSpan(uint32_t* dst, const uint32_t* src, int n);
 void overlayBlendColor(uint32_t* dst, uint32_t color, int n);
 void bilinearBlock(const BilinearPlan& plan);
 void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
-/// The windowed stage of every variant without one of its own: the active
-/// variant's plain stage, which reads tap by tap (the windows change
+/// The windowed stage of every variant without one of its own: the plain
+/// bilinearRowHorizontal, which reads tap by tap (the windows change
 /// nothing).
 void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows& windows, uint32_t* out);
