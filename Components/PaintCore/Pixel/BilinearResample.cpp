@@ -202,7 +202,7 @@ void BilinearWindowStore::prepare(const BilinearTaps& taps) {
     // the row holds that pixel whatever the order of the rest.
     const int32_t last = std::max(taps.left[0], taps.left[n - 1]) + 1;
     for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = std::min(8 * g, n - 8);
+        const int32_t at = bilinearGroupStart(g, n);
         base_[size_t(g)] =
             bilinearGroupWindow(taps.left + at, last, kind_[size_t(g)], &place_[size_t(8 * g)]);
     }

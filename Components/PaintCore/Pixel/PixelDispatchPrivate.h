@@ -93,6 +93,13 @@ void installSse2(PrimitiveTable& table);
 void installSse41(PrimitiveTable& table);
 void installAvx2(PrimitiveTable& table);
 
+/// The first column of group g of the groups of eight among n columns
+/// (n >= 8): groups start every eight columns, and a last partial group is
+/// taken as the last eight columns.
+inline int32_t bilinearGroupStart(int32_t g, int32_t n) {
+    return 8 * g < n - 8 ? 8 * g : n - 8;
+}
+
 /// The portable reference of every dispatched primitive; also the tails of
 /// the variants.
 namespace Scalar {

@@ -317,7 +317,7 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
     // without calls keeps its constants in registers.
     bool tapByTap = false;
     for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
+        const int32_t at = bilinearGroupStart(g, n);
         const int32_t base = windows.base[g];
         tapByTap = tapByTap || base < 0;
         if (base >= 0)
@@ -326,7 +326,7 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
     }
     for (int32_t g = 0; tapByTap && g < groups; ++g)
         if (windows.base[g] < 0)
-            bilinearHorizontalNarrowAvx2(row, taps, 8 * g < n - 8 ? 8 * g : n - 8, 8, out);
+            bilinearHorizontalNarrowAvx2(row, taps, bilinearGroupStart(g, n), 8, out);
 }
 
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
@@ -377,7 +377,7 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     };
     bool tapByTap = false;
     for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
+        const int32_t at = bilinearGroupStart(g, n);
         const int32_t base = bases[g];
         if (base < 0) {
             tapByTap = true;
@@ -397,7 +397,7 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     for (int32_t g = 0; tapByTap && g < groups; ++g) {
         if (bases[g] >= 0)
             continue;
-        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
+        const int32_t at = bilinearGroupStart(g, n);
         bilinearHorizontalNarrowAvx2(topRow, taps, at, 8, keptTop);
         bilinearHorizontalNarrowAvx2(bottomRow, taps, at, 8, keptBottom);
         if (at + 8 > from && at < to)
