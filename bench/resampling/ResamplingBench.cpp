@@ -97,14 +97,13 @@
 // of columns of the two rows mixed from the registers instead of being
 // stored and read back by a separate vertical stage. Zoom-only bilinear:
 // 0.5 0.44-0.50 -> 0.50-0.58 (one round 0.43; 21.1 -> 18.4 ms in the
-// steady rounds), 0.7
-// 0.46-0.47 -> 0.45-0.46 (35.9 -> 36.6 ms: no gain, the pass is taken in
-// fewer rows there and the row walk around it costs a little more), 1.3
-// and 2 within the noise (0.85-1.0 and 1.0-1.2 both). With the band threads
-// our time was below the one without them in 12 of 12 zoom rounds, and
-// BM_BufferZoomSmall starts none (the two agree within 3 %). Profile at
-// 0.5: the one-pass stage is about seven tenths of our time; the rest is
-// the row walk, the page pieces and the drawing's set-up.
+// steady rounds), 0.7 0.46-0.47 -> 0.45-0.46 (35.9 -> 36.6 ms: no gain, the
+// pass is taken in fewer rows there and the row walk around it costs a little
+// more), 1.3 and 2 within the noise (0.85-1.0 and 1.0-1.2 both). With the
+// band threads our time was below the one without them in 12 of 12 zoom
+// rounds, and BM_BufferZoomSmall starts none (the two agree within 3 %).
+// Profile at 0.5: the one-pass stage is about seven tenths of our time; the
+// rest is the row walk, the page pieces and the drawing's set-up.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

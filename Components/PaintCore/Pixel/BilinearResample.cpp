@@ -202,7 +202,7 @@ void BilinearWindowStore::prepare(const BilinearTaps& taps) {
     // the row holds that pixel whatever the order of the rest.
     const int32_t last = std::max(taps.left[0], taps.left[n - 1]) + 1;
     for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = std::min(8 * g, n - 8);
+        const int32_t at = bilinearGroupStart(g, n);
         base_[size_t(g)] =
             bilinearGroupWindow(taps.left + at, last, kind_[size_t(g)], &place_[size_t(8 * g)]);
     }
@@ -249,7 +249,7 @@ void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t*
 
 void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows&, uint32_t* out) {
-    activeTable().bilinearHorizontal(row, taps, out);
+    bilinearRowHorizontal(row, taps, out);
 }
 
 void bilinearVertical(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
@@ -262,8 +262,7 @@ void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const Bi
                      const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
                      uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
     const PrimitiveTable& table = activeTable();
-    if (topRow)
-        table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
+    table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
     table.bilinearHorizontalWindowed(bottomRow, taps, windows, keptBottom);
     if (from < to)
         table.bilinearVertical(keptTop + from, keptBottom + from, wy, to - from, out);

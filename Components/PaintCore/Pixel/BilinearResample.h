@@ -137,10 +137,9 @@ void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t 
                           uint32_t* out);
 
 /// Both stages for a pair of source rows with the same taps and windows, in
-/// one pass: the lower row filtered into keptBottom (taps.count pixels), the
-/// upper one filtered from topRow into keptTop, or, when topRow is null,
-/// taken as keptTop already holds it filtered; and columns from .. to - 1 of
-/// their mix by wy into out[0 .. to - from - 1]. The same bits as
+/// one pass: the lower row filtered into keptBottom and the upper one into
+/// keptTop (taps.count pixels each), and columns from .. to - 1 of their mix
+/// by wy into out[0 .. to - from - 1]. The same bits as
 /// bilinearRowHorizontal of each row, then bilinearRowsVertical; the filtered
 /// rows stay in memory for the next pair, and a row pair that is filtered
 /// for one output row is mixed while its pixels are still in registers.

@@ -93,6 +93,13 @@ void installSse2(PrimitiveTable& table);
 void installSse41(PrimitiveTable& table);
 void installAvx2(PrimitiveTable& table);
 
+/// The first column of group g of the groups of eight among n columns
+/// (n >= 8): groups start every eight columns, and a last partial group is
+/// taken as the last eight columns.
+inline int32_t bilinearGroupStart(int32_t g, int32_t n) {
+    return 8 * g < n - 8 ? 8 * g : n - 8;
+}
+
 /// The portable reference of every dispatched primitive; also the tails of
 /// the variants.
 namespace Scalar {
@@ -107,8 +114,8 @@ void overlayBlendSpan(uint32_t* dst, const uint32_t* src, int n);
 void overlayBlendColor(uint32_t* dst, uint32_t color, int n);
 void bilinearBlock(const BilinearPlan& plan);
 void bilinearHorizontal(const uint32_t* row, const BilinearTaps& taps, uint32_t* out);
-/// The windowed stage of every variant without one of its own: the active
-/// variant's plain stage, which reads tap by tap (the windows change
+/// The windowed stage of every variant without one of its own: the plain
+/// bilinearRowHorizontal, which reads tap by tap (the windows change
 /// nothing).
 void bilinearHorizontalWindowed(const uint32_t* row, const BilinearTaps& taps,
                                 const BilinearWindows& windows, uint32_t* out);

@@ -304,6 +304,31 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         group(n - 8);
 }
 
+// The groups of n columns read through windows, windowed(g, at, base) for
+// group g at its first column, then those read tap by tap, tapByTap(at):
+// the first loop makes no calls, so it keeps its constants in registers.
+template <typename Windowed, typename TapByTap>
+inline __attribute__((always_inline)) void
+eachBilinearGroupAvx2(const BilinearWindows& windows, int32_t n, const Windowed& windowed,
+                      const TapByTap& tapByTap) {
+    // Copied out: a store through the callers' pixel pointers could
+    // otherwise be taken to change them.
+    const int32_t groups = windows.groups;
+    const int32_t* const bases = windows.base;
+    bool anyTapByTap = false;
+    for (int32_t g = 0; g < groups; ++g) {
+        const int32_t base = bases[g];
+        if (base < 0) {
+            anyTapByTap = true;
+            continue;
+        }
+        windowed(g, bilinearGroupStart(g, n), base);
+    }
+    for (int32_t g = 0; anyTapByTap && g < groups; ++g)
+        if (bases[g] < 0)
+            tapByTap(bilinearGroupStart(g, n));
+}
+
 // The same with the windows worked out beforehand for these taps.
 void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& taps,
                                     const BilinearWindows& windows, uint32_t* out) {
@@ -313,20 +338,13 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
         bilinearHorizontalAvx2(row, taps, out);
         return;
     }
-    // The groups read through windows first, then those tap by tap: a loop
-    // without calls keeps its constants in registers.
-    bool tapByTap = false;
-    for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
-        const int32_t base = windows.base[g];
-        tapByTap = tapByTap || base < 0;
-        if (base >= 0)
+    eachBilinearGroupAvx2(
+        windows, n,
+        [&](int32_t g, int32_t at, int32_t base) {
             bilinearTapsGroup(row, base, windows.kind[g], windows.place + 8 * g,
                               taps.leftWeight + at, taps.rightWeight + at, out + at);
-    }
-    for (int32_t g = 0; tapByTap && g < groups; ++g)
-        if (windows.base[g] < 0)
-            bilinearHorizontalNarrowAvx2(row, taps, 8 * g < n - 8 ? 8 * g : n - 8, 8, out);
+        },
+        [&](int32_t at) { bilinearHorizontalNarrowAvx2(row, taps, at, 8, out); });
 }
 
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
@@ -342,9 +360,7 @@ void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t 
 
 // Both stages of a row pair group by group: each group's filtered pixels of
 // the two rows are kept in memory for the next pair and mixed straight from
-// the registers, so the vertical stage reads nothing back. The groups read
-// through windows go first, in a loop without calls (a call would take the
-// loop's constants out of the registers); those tap by tap after them.
+// the registers, so the vertical stage reads nothing back.
 void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                          const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
                          uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
@@ -358,7 +374,6 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     }
     const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
     const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
-    const int32_t* const bases = windows.base;
     const BilinearWindowKind* const kinds = windows.kind;
     const int32_t* const places = windows.place;
     const uint32_t* const leftWeight = taps.leftWeight;
@@ -375,40 +390,27 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
         for (int32_t k = first; k < end; ++k)
             out[k - from] = group[k - at];
     };
-    bool tapByTap = false;
-    for (int32_t g = 0; g < groups; ++g) {
-        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
-        const int32_t base = bases[g];
-        if (base < 0) {
-            tapByTap = true;
-            continue;
-        }
-        // Both rows' groups before any store: they share the weights (and
-        // a store could otherwise be taken to change them).
-        const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
-                                                      leftWeight + at, rightWeight + at);
-        __m256i top;
-        if (topRow) {
-            top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g, leftWeight + at,
-                                         rightWeight + at);
+    eachBilinearGroupAvx2(
+        windows, n,
+        [&](int32_t g, int32_t at, int32_t base) {
+            // Both rows' groups before any store: they share the weights
+            // (and a store could otherwise be taken to change them).
+            const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
+                                                          leftWeight + at, rightWeight + at);
+            const __m256i top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g,
+                                                       leftWeight + at, rightWeight + at);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
-        } else {
-            top = load256(keptTop + at);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
-        if (at + 8 > from && at < to)
-            mixGroup(at, lerpChannels256(top, bottom, wt, wb));
-    }
-    for (int32_t g = 0; tapByTap && g < groups; ++g) {
-        if (bases[g] >= 0)
-            continue;
-        const int32_t at = 8 * g < n - 8 ? 8 * g : n - 8;
-        if (topRow)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
+            if (at + 8 > from && at < to)
+                mixGroup(at, lerpChannels256(top, bottom, wt, wb));
+        },
+        [&](int32_t at) {
             bilinearHorizontalNarrowAvx2(topRow, taps, at, 8, keptTop);
-        bilinearHorizontalNarrowAvx2(bottomRow, taps, at, 8, keptBottom);
-        if (at + 8 > from && at < to)
-            mixGroup(at, lerpChannels256(load256(keptTop + at), load256(keptBottom + at), wt, wb));
-    }
+            bilinearHorizontalNarrowAvx2(bottomRow, taps, at, 8, keptBottom);
+            if (at + 8 > from && at < to)
+                mixGroup(at,
+                         lerpChannels256(load256(keptTop + at), load256(keptBottom + at), wt, wb));
+        });
 }
 
 } // namespace

@@ -595,6 +595,11 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             x += run;
         }
     };
+    // The taps of a piece's columns, offsets from its first tap.
+    const auto pieceTaps = [&](const KeptRows::Piece& piece) {
+        return Pixel::BilinearTaps{piece.count, kept.from.data() + piece.first,
+                                   taps.leftWeight + piece.first, taps.rightWeight + piece.first};
+    };
     // The pieces of the columns as row y lays out the source, kept for the
     // other rows (which are checked before they are read in place). False
     // when the row cuts them too finely to be worth it (a row of tiles
@@ -620,12 +625,8 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         if (kept.pieces.empty() || kept.pieces.size() * 16 > size_t(insideTo - insideFrom))
             return false;
         kept.windows.resize(kept.pieces.size());
-        for (size_t p = 0; p < kept.pieces.size(); ++p) {
-            const auto& piece = kept.pieces[p];
-            kept.windows[p].prepare({piece.count, kept.from.data() + piece.first,
-                                     columns.leftWeight.data() + piece.first,
-                                     columns.rightWeight.data() + piece.first});
-        }
+        for (size_t p = 0; p < kept.pieces.size(); ++p)
+            kept.windows[p].prepare(pieceTaps(kept.pieces[p]));
         return true;
     };
     // Asks memory for the taps of row y ahead of their use: a page's rows
@@ -680,6 +681,32 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                 pair, {1, &atPairStart, taps.leftWeight + k, taps.rightWeight + k}, filtered + k);
         }
     };
+    // Row y over the pieces holding the span's columns: those with a tap
+    // past the bounds through edges(from, to), then each piece through
+    // onPiece(p). A piece lying together is first asked of memory two rows
+    // on (and one row on too, for a pair of rows), so that the requests
+    // spread over the row (pages and buffers lay out every row alike: a
+    // piece whose pixels lay together on the row it was cut from does so on
+    // every row). A piece not lying together is a pair astride an edge (or
+    // one of a row of tiles of one value): the pieces beside it ask for its
+    // pixels.
+    const auto walkPieces = [&](int32_t y, int slot, bool askNextRowToo, const auto& edges,
+                                const auto& onPiece) {
+        size_t p, pEnd;
+        spanPieces(slot, p, pEnd);
+        edges(0, insideFrom);
+        edges(insideTo, width);
+        const bool askPieces = sourceRunsAlikeOnEveryRow() && y + 2 < y1();
+        for (; p < pEnd; ++p) {
+            const auto& piece = kept.pieces[p];
+            if (askPieces && piece.together) {
+                ask(pixelAddress(piece.x, y + 2), piece.width);
+                if (askNextRowToo)
+                    ask(pixelAddress(piece.x, y + 1), piece.width);
+            }
+            onPiece(p);
+        }
+    };
     // Piece p of row y into its columns of `filtered`.
     const auto filterPiece = [&](size_t p, int32_t y, uint32_t* filtered) {
         const auto& piece = kept.pieces[p];
@@ -701,10 +728,8 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
             row = kept.gathered.data();
         }
-        const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
-                                       taps.leftWeight + piece.first,
-                                       taps.rightWeight + piece.first};
-        Pixel::bilinearRowHorizontal(row, part, kept.windows[p].view(), filtered + piece.first);
+        Pixel::bilinearRowHorizontal(row, pieceTaps(piece), kept.windows[p].view(),
+                                     filtered + piece.first);
     };
     const auto hold = [&](int32_t y, int slot) {
         kept.rows[slot].resize(size_t(width));
@@ -733,23 +758,10 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         }
         const bool rowInside = y >= y0() && y < y1();
         if (byPieces(y)) {
-            // The same piece two rows on is asked of memory as each piece
-            // is filtered, so that the requests spread over the row (pages
-            // and buffers lay out every row alike: a piece whose pixels lay
-            // together on the row it was cut from does so on every row).
-            const bool askPieces = sourceRunsAlikeOnEveryRow() && y + 2 < y1();
-            size_t p, pEnd;
-            spanPieces(slot, p, pEnd);
-            byEdgeRule(y, filtered, 0, insideFrom);
-            byEdgeRule(y, filtered, insideTo, width);
-            for (; p < pEnd; ++p) {
-                // A piece not lying together is a pair astride an edge (or
-                // one of a row of tiles of one value): the pieces beside it
-                // ask for its pixels.
-                if (askPieces && kept.pieces[p].together)
-                    ask(pixelAddress(kept.pieces[p].x, y + 2), kept.pieces[p].width);
-                filterPiece(p, y, filtered);
-            }
+            walkPieces(
+                y, slot, false,
+                [&](int32_t from, int32_t to) { byEdgeRule(y, filtered, from, to); },
+                [&](size_t p) { filterPiece(p, y, filtered); });
             return;
         }
         kept.gathered.resize(size_t(count));
@@ -768,36 +780,27 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             gatherInside(from, to, y, into + (from - lo));
         Pixel::bilinearRowHorizontal(into, taps, windows, filtered);
     };
-    // Filters row y into bottomSlot and, when topNew, row y - 1 into topSlot
-    // (else topSlot holds it over the span's columns), and mixes the span's
-    // columns of the two by the row weight into out, in one pass where the
-    // rows are read in place. False, having done nothing, where they are
-    // not: the rows are then filtered one by one.
-    const auto filterPair = [&](int32_t y, int bottomSlot, int topSlot, bool topNew) {
+    // Filters row y into bottomSlot and row y - 1 into topSlot, and mixes
+    // the span's columns of the two by the row weight into out, in one pass
+    // where the rows are read in place. False, having done nothing, where
+    // they are not: the rows are then filtered one by one.
+    const auto filterPair = [&](int32_t y, int bottomSlot, int topSlot) {
         const bool topInside = y - 1 >= y0() && y - 1 < y1();
-        const bool whole = inside && sourceRun(lo, y, count) >= count &&
-                           (!topNew || sourceRun(lo, y - 1, count) >= count);
-        if (!whole && (!sourceRunsAlikeOnEveryRow() || (topNew && !topInside) || !byPieces(y)))
+        const bool whole =
+            inside && sourceRun(lo, y, count) >= count && sourceRun(lo, y - 1, count) >= count;
+        if (!whole && (!sourceRunsAlikeOnEveryRow() || !topInside || !byPieces(y)))
             return false;
-        uint32_t* keptTop = topNew ? hold(y - 1, topSlot) : kept.rows[topSlot].data();
+        uint32_t* keptTop = hold(y - 1, topSlot);
         uint32_t* keptBottom = hold(y, bottomSlot);
         const auto rowAt = [&](int32_t x, int32_t at) {
             return reinterpret_cast<const uint32_t*>(pixelAddress(x, at));
         };
         askAhead(y + 2);
-        if (topNew)
-            askAhead(y + 1);
+        askAhead(y + 1);
         if (whole) {
-            Pixel::bilinearRowPair(topNew ? rowAt(lo, y - 1) : nullptr, rowAt(lo, y), taps, windows,
-                                   ay.fraction, keptTop, keptBottom, offset, offset + n, out);
+            Pixel::bilinearRowPair(rowAt(lo, y - 1), rowAt(lo, y), taps, windows, ay.fraction,
+                                   keptTop, keptBottom, offset, offset + n, out);
             return true;
-        }
-        const bool askPieces = y + 2 < y1();
-        size_t p, pEnd;
-        spanPieces(bottomSlot, p, pEnd);
-        if (topNew) {
-            kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
-            kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
         }
         // Columns from .. to - 1 filtered row by row: mixed here.
         const auto mix = [&](int32_t from, int32_t to) {
@@ -808,37 +811,28 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                                             to - from, out + (from - offset));
         };
         const auto edgeColumns = [&](int32_t from, int32_t to) {
-            if (topNew)
-                byEdgeRule(y - 1, keptTop, from, to);
+            byEdgeRule(y - 1, keptTop, from, to);
             byEdgeRule(y, keptBottom, from, to);
             mix(from, to);
         };
-        edgeColumns(0, insideFrom);
-        edgeColumns(insideTo, width);
-        for (; p < pEnd; ++p) {
+        walkPieces(y, bottomSlot, true, edgeColumns, [&](size_t p) {
             const auto& piece = kept.pieces[p];
             if (!piece.together) {
-                if (topNew)
-                    filterPiece(p, y - 1, keptTop);
+                filterPiece(p, y - 1, keptTop);
                 filterPiece(p, y, keptBottom);
                 mix(piece.first, piece.first + piece.count);
-                continue;
-            }
-            if (askPieces) {
-                ask(pixelAddress(piece.x, y + 2), piece.width);
-                if (topNew)
-                    ask(pixelAddress(piece.x, y + 1), piece.width);
+                return;
             }
             const int32_t from = std::clamp(offset - piece.first, 0, piece.count);
             const int32_t to = std::clamp(offset + n - piece.first, from, piece.count);
-            const Pixel::BilinearTaps part{piece.count, kept.from.data() + piece.first,
-                                           taps.leftWeight + piece.first,
-                                           taps.rightWeight + piece.first};
-            Pixel::bilinearRowPair(topNew ? rowAt(piece.x, y - 1) : nullptr, rowAt(piece.x, y),
-                                   part, kept.windows[p].view(), ay.fraction, keptTop + piece.first,
+            Pixel::bilinearRowPair(rowAt(piece.x, y - 1), rowAt(piece.x, y), pieceTaps(piece),
+                                   kept.windows[p].view(), ay.fraction, keptTop + piece.first,
                                    keptBottom + piece.first, from, to,
                                    from < to ? out + (piece.first + from - offset) : out);
-        }
+        });
+        // Both rows hold the same columns.
+        kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
+        kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
         return true;
     };
     const auto heldSlot = [&](int32_t y) {
@@ -861,7 +855,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         bottomSlot = 1 - topSlot;
     // Zooming out, the lower row (and often the upper one) is new for every
     // output row: filtered and mixed in one pass.
-    if (bottomNew && topNew && filterPair(ay.index, bottomSlot, topSlot, topNew))
+    if (bottomNew && topNew && filterPair(ay.index, bottomSlot, topSlot))
         return true;
     if (topNew)
         filter(ay.index - 1, topSlot);

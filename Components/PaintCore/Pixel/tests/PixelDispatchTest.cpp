@@ -59,8 +59,7 @@ void expectSameAsScalar(Isa isa, const std::vector<T>& start,
 // The horizontal bilinear stage over one row, with its windows worked out
 // on the spot and beforehand: both give the scalar reference's bits. So
 // does the row pair of that row over the same row reversed: both kept rows
-// and the mix of all columns, of a part cut inside groups, or of none, with
-// the upper row filtered there or taken as already kept.
+// and the mix of all columns, of a part cut inside groups, or of none.
 void expectHorizontalStagesSameAsScalar(Isa isa, const std::vector<uint32_t>& row,
                                         const BilinearTaps& taps,
                                         const std::vector<uint32_t>& start) {
@@ -82,25 +81,20 @@ void expectHorizontalStagesSameAsScalar(Isa isa, const std::vector<uint32_t>& ro
         int32_t from, to;
         uint32_t wy;
     };
-    for (bool topKept : {false, true})
-        for (const MixedColumns& mixed :
-             {MixedColumns{0, n, 77}, MixedColumns{n / 3, n - n / 4, 255}, MixedColumns{1, 1, 128},
-              MixedColumns{0, n, 0}}) {
-            SCOPED_TRACE(testing::Message() << "pair from " << mixed.from << " to " << mixed.to
-                                            << " top kept " << topKept);
-            // The upper kept row, the lower one, then the mixed columns.
-            std::vector<uint32_t> pairStart(3 * size_t(n), 0x11111111u);
-            for (int32_t k = 0; topKept && k < n; ++k)
-                pairStart[size_t(k)] = lower[size_t(k) % lower.size()] ^ 0x5a3c96e1u;
-            expectSameAsScalar<uint32_t>(
-                isa, pairStart,
-                [&](std::vector<uint32_t>& out) {
-                    bilinearRowPair(topKept ? nullptr : row.data(), lower.data(), taps,
-                                    windows.view(), mixed.wy, out.data(), out.data() + n,
-                                    mixed.from, mixed.to, out.data() + 2 * n);
-                },
-                false);
-        }
+    for (const MixedColumns& mixed : {MixedColumns{0, n, 77}, MixedColumns{n / 3, n - n / 4, 255},
+                                      MixedColumns{1, 1, 128}, MixedColumns{0, n, 0}}) {
+        SCOPED_TRACE(testing::Message() << "pair from " << mixed.from << " to " << mixed.to);
+        // The upper kept row, the lower one, then the mixed columns.
+        const std::vector<uint32_t> pairStart(3 * size_t(n), 0x11111111u);
+        expectSameAsScalar<uint32_t>(
+            isa, pairStart,
+            [&](std::vector<uint32_t>& out) {
+                bilinearRowPair(row.data(), lower.data(), taps, windows.view(), mixed.wy,
+                                out.data(), out.data() + n, mixed.from, mixed.to,
+                                out.data() + 2 * n);
+            },
+            false);
+    }
 }
 
 } // namespace

@@ -388,19 +388,13 @@ TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
         // The source's 128 x 128 pages, as a smart image's pinned pages give
         // them to the shader: the same pixels read in place.
         const int32_t across = (sw + 127) / 128, down = (sh + 127) / 128;
-        std::vector<std::vector<uint32_t>> pageBytes(size_t(across) * down,
-                                                     std::vector<uint32_t>(128 * 128, 0u));
+        const std::vector<std::vector<uint8_t>> pageBytes =
+            tiledtest::pagesOf({0, 0, sw, sh}, 0, 0, across, down, [&](int32_t x, int32_t y) {
+                return &bytes[(size_t(y) * size_t(sw) + size_t(x)) * 4];
+            });
         std::vector<const uint8_t*> pages;
-        for (int32_t j = 0; j < down; ++j)
-            for (int32_t i = 0; i < across; ++i) {
-                std::vector<uint32_t>& page = pageBytes[size_t(j) * across + i];
-                for (int32_t y = 0; y < 128 && j * 128 + y < sh; ++y)
-                    for (int32_t x = 0; x < 128 && i * 128 + x < sw; ++x)
-                        std::memcpy(&page[size_t(y) * 128 + x],
-                                    &bytes[(size_t(j * 128 + y) * sw + size_t(i * 128 + x)) * 4],
-                                    4);
-                pages.push_back(reinterpret_cast<const uint8_t*>(page.data()));
-            }
+        for (const std::vector<uint8_t>& page : pageBytes)
+            pages.push_back(page.data());
         std::vector<uint32_t> results[3];
         for (int buffer = 0; buffer < 3; ++buffer) {
             HeldRef<ResampleFilter> filter(makeResampleFilter(c.filter, 0));

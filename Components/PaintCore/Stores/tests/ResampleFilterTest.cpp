@@ -317,12 +317,8 @@ TEST(ResampleFilter, BilinearRowSpansEqualSampleBySample) {
     // The memory source's pixels again in 128 x 128 pages from (-148, -3),
     // the pages right of x 108 one block of a single value, as a smart
     // image's constant pages are read.
-    std::vector<std::vector<uint8_t>> pageBytes(3, std::vector<uint8_t>(128 * 128 * 4, 0));
-    for (int32_t y = -3; y < 6; ++y)
-        for (int32_t x = -20; x < 108; ++x)
-            std::memcpy(&pageBytes[size_t((x + 148) / 128)]
-                                  [(size_t(y + 3) * 128 + size_t((x + 148) % 128)) * 4],
-                        &memory.at(x, y), 4);
+    std::vector<std::vector<uint8_t>> pageBytes = tiledtest::pagesOf(
+        {-20, -3, 128, 9}, -148, -3, 3, 1, [&](int32_t x, int32_t y) { return &memory.at(x, y); });
     const uint32_t constant = 0x80402010u;
     for (size_t k = 0; k < 128 * 128; ++k)
         std::memcpy(&pageBytes[2][k * 4], &constant, 4);
@@ -448,11 +444,8 @@ TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
     std::mt19937 rng(31);
     for (uint8_t& b : memory.bytes)
         b = uint8_t(rng());
-    std::vector<std::vector<uint8_t>> pageBytes(6, std::vector<uint8_t>(128 * 128 * 4, 0));
-    for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 700; ++x)
-            std::memcpy(&pageBytes[size_t(x / 128)][(size_t(y) * 128 + size_t(x % 128)) * 4],
-                        &memory.at(x, y), 4);
+    const std::vector<std::vector<uint8_t>> pageBytes = tiledtest::pagesOf(
+        {0, 0, 700, 40}, 0, 0, 6, 1, [&](int32_t x, int32_t y) { return &memory.at(x, y); });
     const uint8_t* pages[6];
     for (size_t k = 0; k < 6; ++k)
         pages[k] = pageBytes[k].data();

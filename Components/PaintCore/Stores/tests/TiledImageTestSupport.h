@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -81,6 +82,27 @@ inline uint32_t pixel4(const std::vector<uint8_t>& bytes, const ktTiledImage::Re
     const size_t at = (size_t(y - rect.y) * rect.width + size_t(x - rect.x)) * 4;
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
            uint32_t(bytes[at + 3]) << 24;
+}
+
+/// The 4-byte pixels of `rect` copied into 128 x 128 pages laid out from
+/// (originX, originY), `across` pages to a row and `down` rows of them, as
+/// a smart image's pages hold them: page (i, j) is pages[j * across + i],
+/// and its pixels outside `rect` are 0. pixelAt(x, y) gives the address of
+/// pixel (x, y).
+template <typename PixelAt>
+std::vector<std::vector<uint8_t>> pagesOf(const ktTiledImage::Rect& rect, int32_t originX,
+                                          int32_t originY, int32_t across, int32_t down,
+                                          const PixelAt& pixelAt) {
+    std::vector<std::vector<uint8_t>> pages(size_t(across) * size_t(down),
+                                            std::vector<uint8_t>(128 * 128 * 4, 0));
+    for (int32_t y = rect.y; y < rect.y + rect.height; ++y)
+        for (int32_t x = rect.x; x < rect.x + rect.width; ++x) {
+            const int32_t px = x - originX, py = y - originY;
+            std::memcpy(&pages[size_t(py / 128) * size_t(across) + size_t(px / 128)]
+                              [(size_t(py % 128) * 128 + size_t(px % 128)) * 4],
+                        pixelAt(x, y), 4);
+        }
+    return pages;
 }
 
 } // namespace tiledtest
