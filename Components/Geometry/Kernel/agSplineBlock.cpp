@@ -262,8 +262,7 @@ const AG_CNODE* splineBlockSplicedRun(const SplineBlock* b, uintptr_t arrayEnd, 
     const uintptr_t lastNode = reinterpret_cast<uintptr_t>(b) + b->used - sizeof(AG_CNODE);
     for (const AG_CNODE* x = p->next; x != to; x = x->next) {
         const uintptr_t a = reinterpret_cast<uintptr_t>(x);
-        if (x == nullptr || a < arrayEnd || a > lastNode || x->prev != p || --guard < 0 ||
-            !take(x))
+        if (x == nullptr || a < arrayEnd || a > lastNode || x->prev != p || --guard < 0 || !take(x))
             return nullptr;
         p = x;
     }

@@ -396,7 +396,8 @@ int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
     // Where computeBox would take the control points' box as they stand
     // (homogeneous ones are divided by their weights first); each point
     // only grows it, so once it is as long as size it stays so.
-    if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kSplineClassMaxDim && bs->rat != AG_RAT_HOMOGENEOUS &&
+    if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kSplineClassMaxDim &&
+        bs->rat != AG_RAT_HOMOGENEOUS &&
         splineClassBoxWay(bs) == SplineClassBoxWay::ControlPoints) {
         const int shorter = dim == 3   ? splineClassShorterByPoints<3>(bs, dim, size)
                             : dim == 2 ? splineClassShorterByPoints<2>(bs, dim, size)

@@ -526,8 +526,8 @@ TEST_F(SwapFileTest, NextProcessDeletesTheFileOfAKilledOneOnly) {
     int holdFds[2];
     ASSERT_EQ(::pipe2(liveFds, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(holdFds, O_CLOEXEC), 0);
-    const pid_t live = children.add(
-        startSwappingChild(SwapChildEnd::ExitWhenReleased, liveFds[1], holdFds[0]));
+    const pid_t live =
+        children.add(startSwappingChild(SwapChildEnd::ExitWhenReleased, liveFds[1], holdFds[0]));
     ::close(liveFds[1]);
     ::close(holdFds[0]);
     const std::string livePath = readAll(liveFds[0]);
