@@ -250,34 +250,49 @@ struct SplineBlockLaidRead {
     long guard;         ///< spliced nodes still allowed
 };
 
-bool splineBlockLaidInRoom(const SplineBlockLaidRead& r, uintptr_t a, uintptr_t bytes) {
-    return splineBlockInRoom(r.b, a, bytes);
+// The walk over the run of nodes of b spliced in after array node p up to
+// `to` (the next node of the array, or null after the last): each node from
+// the room past the array (arrayEnd on), a whole node inside the room,
+// linked back to the node before it, no more of them than `guard` allows,
+// and accepted by take(x). The run's last node, or p when there are none;
+// null for any other run.
+template <typename Take>
+const AG_CNODE* splineBlockSplicedRun(const SplineBlock* b, uintptr_t arrayEnd, const AG_CNODE* p,
+                                      const AG_CNODE* to, long& guard, Take take) {
+    const uintptr_t lastNode = reinterpret_cast<uintptr_t>(b) + b->used - sizeof(AG_CNODE);
+    for (const AG_CNODE* x = p->next; x != to; x = x->next) {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(x);
+        if (x == nullptr || a < arrayEnd || a > lastNode || x->prev != p || --guard < 0 || !take(x))
+            return nullptr;
+        p = x;
+    }
+    return p;
 }
 
 // The run of nodes spliced in between array node q and `to`, the next node
-// of the array: each from the room past the array, linked back to the node
-// before it, with a point and a knot record of the room. Its pieces go into
-// r.spliced, with the knot records it adds (a record is counted once per
-// run of neighbours holding it, so the run's changes of record replace the
-// one between q and to). The run's last node, or 0 for any other run.
+// of the array, as splineBlockSplicedRun walks it, each with a point and a
+// knot record of the room. Its pieces go into r.spliced, with the knot
+// records it adds (a record is counted once per run of neighbours holding
+// it, so the run's changes of record replace the one between q and to).
+// The run's last node, or 0 for any other run.
 uintptr_t splineBlockLaidRun(SplineBlockLaidRead& r, const AG_CNODE* q, const AG_CNODE* to) {
     if (to == nullptr)
         return 0;
-    uintptr_t before = reinterpret_cast<uintptr_t>(q);
     const double* lastKnot = q->t;
     long changes = 0;
-    for (const AG_CNODE* x = q->next; x != to; x = x->next) {
-        const uintptr_t a = reinterpret_cast<uintptr_t>(x);
-        if (a < r.arrayEnd || !splineBlockLaidInRoom(r, a, sizeof(AG_CNODE)) ||
-            reinterpret_cast<uintptr_t>(x->prev) != before || --r.guard < 0 ||
-            !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(x->Pw), r.w8) ||
-            !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(x->t), sizeof(double)))
-            return 0;
-        r.spliced += 2;
-        changes += x->t != lastKnot ? 1 : 0;
-        lastKnot = x->t;
-        before = a;
-    }
+    const AG_CNODE* end =
+        splineBlockSplicedRun(r.b, r.arrayEnd, q, to, r.guard, [&](const AG_CNODE* x) {
+            if (!splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(x->Pw), r.w8) ||
+                !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(x->t), sizeof(double)))
+                return false;
+            r.spliced += 2;
+            changes += x->t != lastKnot ? 1 : 0;
+            lastKnot = x->t;
+            return true;
+        });
+    if (end == nullptr)
+        return 0;
+    const uintptr_t before = reinterpret_cast<uintptr_t>(end);
     changes += to->t != lastKnot ? 1 : 0;
     r.spliced += changes - (to->t != q->t ? 1 : 0);
     return before;
@@ -319,8 +334,8 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
             q->next == q + 1 ? reinterpret_cast<uintptr_t>(q) : splineBlockLaidRun(r, q, q + 1);
         wrong |= before == 0 ? 1 : 0;
     }
-    if (wrong != 0 || !splineBlockLaidInRoom(r, t0, sizeof(double)) ||
-        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
+    if (wrong != 0 || !splineBlockInRoom(r.b, t0, sizeof(double)) ||
+        !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
         return -1;
     // The nodes after node0: each point one point past the one before and
     // each knot record the one before or the next (the steps' lanes or-ed
@@ -342,8 +357,8 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
     dataSteps |= (data - previous) ^ pointStep;
     const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
     if ((dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
-        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
-        !splineBlockLaidInRoom(r, tn, sizeof(double)))
+        !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
+        !splineBlockInRoom(r.b, tn, sizeof(double)))
         return -1;
     const long knots = static_cast<long>((tn - t0) / sizeof(double)) + 1;
     return static_cast<long>(count) + (count - first) + knots + r.spliced;
@@ -365,8 +380,7 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     const AG_CNODE* const s = from->nodes;
     AG_CNODE* const d = to->nodes;
     const uintptr_t base = reinterpret_cast<uintptr_t>(from);
-    SplineBlockLaidRead r{from, reinterpret_cast<uintptr_t>(s + count),
-                          sizeof(double) * static_cast<uintptr_t>(width), 0, 0};
+    const uintptr_t w8 = sizeof(double) * static_cast<uintptr_t>(width);
     const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - base;
     constexpr uintptr_t step = sizeof(AG_CNODE);
     auto moved = [shift](uintptr_t a) { return a + shift; };
@@ -391,13 +405,13 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
         before = self;
         lastKnot = t;
     }
-    if (wrong != 0 || !splineBlockLaidInRoom(r, t0, sizeof(double)) ||
-        !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
+    if (wrong != 0 || !splineBlockInRoom(from, t0, sizeof(double)) ||
+        !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(s[first].Pw), w8))
         return -1;
     // The nodes between, two words at a time and two nodes a step: the
     // first node's links against its place in the array, the second's one
     // node past the first's.
-    const SplineBlockWords stepWords = {step, step}, pointStep = {r.w8, 0};
+    const SplineBlockWords stepWords = {step, step}, pointStep = {w8, 0};
     const SplineBlockWords shiftWords = {shift, shift};
     SplineBlockWords expected = {reinterpret_cast<uintptr_t>(s + first + 2),
                                  reinterpret_cast<uintptr_t>(s + first)};
@@ -437,8 +451,8 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     dataSteps |= (data - previous) ^ pointStep;
     const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
     if ((wrong | dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
-        z->prev != z - 1 || !splineBlockLaidInRoom(r, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
-        !splineBlockLaidInRoom(r, tn, sizeof(double)))
+        z->prev != z - 1 || !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(z->Pw), w8) ||
+        !splineBlockInRoom(from, tn, sizeof(double)))
         return -1;
     d[count - 1].next = nullptr;
     d[count - 1].prev = d + count - 2;
@@ -542,7 +556,6 @@ long splineBlockArrayListPieces(const SplineBlock* b, const AG_CNODE* nd) {
     const uintptr_t lo = base + kSplineBlockHeader;
     const uintptr_t last = base + b->used - sizeof(double);
     const uintptr_t arrayEnd = reinterpret_cast<uintptr_t>(s + count);
-    const uintptr_t lastNode = base + b->used - sizeof(AG_CNODE);
     const uintptr_t ndAt = reinterpret_cast<uintptr_t>(nd);
     bool sawNd = ndAt >= reinterpret_cast<uintptr_t>(s) && ndAt < arrayEnd;
     // Wrong links and points gather in `links`, addresses outside the room
@@ -564,19 +577,19 @@ long splineBlockArrayListPieces(const SplineBlock* b, const AG_CNODE* nd) {
     // or null after the last): the last of them, or p when there are none.
     auto splicedAfter = [&](const AG_CNODE* p, const AG_CNODE* to) {
         long guard = b->live;
-        for (const AG_CNODE* x = p->next; x != to; x = x->next) {
-            const uintptr_t a = reinterpret_cast<uintptr_t>(x);
-            if (x == nullptr || a < arrayEnd || a > lastNode || x->prev != p || x->Pw == nullptr ||
-                --guard < 0) {
-                links |= 1;
-                return p;
-            }
-            sawNd |= x == nd;
-            ++pieces;
-            takePoint(x->Pw);
-            takeKnot(x->t);
-            p = x;
-        }
+        const AG_CNODE* end =
+            splineBlockSplicedRun(b, arrayEnd, p, to, guard, [&](const AG_CNODE* x) {
+                if (x->Pw == nullptr)
+                    return false;
+                sawNd |= x == nd;
+                ++pieces;
+                takePoint(x->Pw);
+                takeKnot(x->t);
+                return true;
+            });
+        if (end != nullptr)
+            return end;
+        links |= 1;
         return p;
     };
     const AG_CNODE* before = nullptr;

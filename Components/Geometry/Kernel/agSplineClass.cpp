@@ -347,22 +347,17 @@ AG_BOX* ag_spline_box(AG_SPLINE* bs) {
 
 namespace {
 
+// The largest dimension whose box splineBoxShorterThan gathers itself.
+constexpr int kSplineClassMaxDim = 8;
+
 // splineBoxShorterThan's walk over the control points as they stand: 1 or
 // 0 once decided, -1 when a node without a point stops it first. D is the
-// dimension when known at compile time, else 0 (dimRun, at most kMaxDim).
+// dimension when known at compile time, else 0 (dimRun, at most
+// kSplineClassMaxDim).
 template <int D> int splineClassShorterByPoints(const AG_SPLINE* bs, int dimRun, double size) {
-    constexpr int kMaxDim = 8;
     const int dim = D > 0 ? D : dimRun;
-    double lo[D > 0 ? D : kMaxDim], hi[D > 0 ? D : kMaxDim];
-    // The squared diagonal as ag_v_dist2 sums it.
-    auto diagonal2 = [&] {
-        double s = 0.0;
-        for (int i = 0; i < dim; ++i) {
-            const double d = hi[i] - lo[i];
-            s += d * d;
-        }
-        return s;
-    };
+    double lo[D > 0 ? D : kSplineClassMaxDim], hi[D > 0 ? D : kSplineClassMaxDim];
+    auto diagonal2 = [&] { return ag_v_dist2(lo, hi, dim); };
     // sqrt(s) >= size, with the square root taken only near the edge: a
     // zero diagonal is 0, and one whose square passes four times size's
     // square (which is rounded by far less than that factor, or is 0 only
@@ -397,12 +392,12 @@ template <int D> int splineClassShorterByPoints(const AG_SPLINE* bs, int dimRun,
 } // namespace
 
 int agPrivate::splineBoxShorterThan(AG_SPLINE* bs, double size) {
-    constexpr int kMaxDim = 8;
     const int dim = bs->dim;
     // Where computeBox would take the control points' box as they stand
     // (homogeneous ones are divided by their weights first); each point
     // only grows it, so once it is as long as size it stays so.
-    if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kMaxDim && bs->rat != AG_RAT_HOMOGENEOUS &&
+    if (!ag_box_valid(bs->box) && dim >= 1 && dim <= kSplineClassMaxDim &&
+        bs->rat != AG_RAT_HOMOGENEOUS &&
         splineClassBoxWay(bs) == SplineClassBoxWay::ControlPoints) {
         const int shorter = dim == 3   ? splineClassShorterByPoints<3>(bs, dim, size)
                             : dim == 2 ? splineClassShorterByPoints<2>(bs, dim, size)

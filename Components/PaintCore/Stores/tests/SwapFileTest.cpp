@@ -109,13 +109,12 @@ const bool gSwapFileTestChildRole = [] {
     return false;
 }();
 
-/// Starts a swapping child that writes its swap file's path to `pathFd`
-/// and, for ExitWhenReleased, waits on `holdFd`; both stay open in it,
-/// every other descriptor of the test must close on exec. The child is
-/// this program run afresh, not a forked copy of this process: a copy
-/// would hold the thread-local caches of band threads it does not have,
-/// which its leak check at exit would report.
-pid_t startSwappingChild(SwapChildEnd end, int pathFd, int holdFd = -1) {
+/// Starts this program afresh as a child playing `role`, with the swap
+/// child's descriptors `pathFd` and `holdFd` (-1: none) kept open in it;
+/// every other descriptor of the test must close on exec. Its environment
+/// and arguments are built before the fork: the test process has threads,
+/// so the forked child may only make async-signal-safe calls until exec.
+pid_t startSwapFileTestChild(const char* role, int pathFd = -1, int holdFd = -1) {
     // The test's environment (its $TMPDIR in particular) without the
     // sharding of the test run, so that the child's test filter finds the
     // current test.
@@ -123,9 +122,10 @@ pid_t startSwappingChild(SwapChildEnd end, int pathFd, int holdFd = -1) {
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "GTEST_", 6) != 0)
             variables.emplace_back(*e);
-    variables.push_back(std::string(kChildRoleVariable) + "=" + swapChildRole(end));
-    variables.push_back(std::string(kSwapChildFdsVariable) + "=" + std::to_string(pathFd) + " " +
-                        std::to_string(holdFd));
+    variables.push_back(std::string(kChildRoleVariable) + "=" + role);
+    if (pathFd >= 0)
+        variables.push_back(std::string(kSwapChildFdsVariable) + "=" + std::to_string(pathFd) +
+                            " " + std::to_string(holdFd));
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());
@@ -140,7 +140,8 @@ pid_t startSwappingChild(SwapChildEnd end, int pathFd, int holdFd = -1) {
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    ::fcntl(pathFd, F_SETFD, 0);
+    if (pathFd >= 0)
+        ::fcntl(pathFd, F_SETFD, 0);
     if (holdFd >= 0)
         ::fcntl(holdFd, F_SETFD, 0);
     // GoogleTest's greeting stays out of the test's output; what the child
@@ -151,6 +152,49 @@ pid_t startSwappingChild(SwapChildEnd end, int pathFd, int holdFd = -1) {
     ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(3);
 }
+
+/// Starts a swapping child that writes its swap file's path to `pathFd`
+/// and, for ExitWhenReleased, waits on `holdFd`. The child is this program
+/// run afresh, not a forked copy of this process: a copy would hold the
+/// thread-local caches of band threads it does not have, which its leak
+/// check at exit would report.
+pid_t startSwappingChild(SwapChildEnd end, int pathFd, int holdFd = -1) {
+    return startSwapFileTestChild(swapChildRole(end), pathFd, holdFd);
+}
+
+/// The children a test started and has not reaped yet: killed and reaped
+/// when the test ends, so that a failed assertion leaves none behind (one
+/// that waits forever would keep the test's standard error open and hold
+/// up the test run).
+class SwapFileTestChildren {
+public:
+    SwapFileTestChildren() = default;
+    SwapFileTestChildren(const SwapFileTestChildren&) = delete;
+    SwapFileTestChildren& operator=(const SwapFileTestChildren&) = delete;
+    ~SwapFileTestChildren() {
+        for (pid_t pid : pids_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    pid_t add(pid_t pid) {
+        if (pid > 0)
+            pids_.push_back(pid);
+        return pid;
+    }
+
+    /// Waits for the child to end: its status.
+    int reap(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+        return status;
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 std::vector<uint8_t> swapPageOf(int32_t bytes, uint32_t seed, Pattern pattern) {
     std::vector<uint8_t> page(static_cast<size_t>(bytes));
@@ -456,23 +500,24 @@ TEST_F(SwapFileTest, ReadThatKeepsFailingReportsAShortCount) {
 }
 
 TEST_F(SwapFileTest, ChildThatExitsLeavesNoFile) {
+    SwapFileTestChildren children;
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t child = startSwappingChild(SwapChildEnd::Exit, fds[1]);
+    const pid_t child = children.add(startSwappingChild(SwapChildEnd::Exit, fds[1]));
     ::close(fds[1]);
     const std::string path = readAll(fds[0]);
     ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = children.reap(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(path.rfind(swapFolder() + "/OXR", 0), 0u) << path;
     EXPECT_FALSE(exists(path));
 }
 
 TEST_F(SwapFileTest, NextProcessDeletesTheFileOfAKilledOneOnly) {
+    SwapFileTestChildren children;
     int killedFds[2];
     ASSERT_EQ(::pipe2(killedFds, O_CLOEXEC), 0);
-    const pid_t killed = startSwappingChild(SwapChildEnd::Wait, killedFds[1]);
+    const pid_t killed = children.add(startSwappingChild(SwapChildEnd::Wait, killedFds[1]));
     ::close(killedFds[1]);
     const std::string killedPath = readAll(killedFds[0]);
     ::close(killedFds[0]);
@@ -481,33 +526,27 @@ TEST_F(SwapFileTest, NextProcessDeletesTheFileOfAKilledOneOnly) {
     int holdFds[2];
     ASSERT_EQ(::pipe2(liveFds, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(holdFds, O_CLOEXEC), 0);
-    const pid_t live = startSwappingChild(SwapChildEnd::ExitWhenReleased, liveFds[1], holdFds[0]);
+    const pid_t live =
+        children.add(startSwappingChild(SwapChildEnd::ExitWhenReleased, liveFds[1], holdFds[0]));
     ::close(liveFds[1]);
     ::close(holdFds[0]);
     const std::string livePath = readAll(liveFds[0]);
     ::close(liveFds[0]);
 
     ::kill(killed, SIGKILL);
-    int status = 0;
-    ::waitpid(killed, &status, 0);
+    children.reap(killed);
     ASSERT_TRUE(exists(killedPath)) << killedPath;
     ASSERT_TRUE(exists(livePath)) << livePath;
 
     // A new run of this program whose first cache looks for stale files.
-    std::fflush(nullptr);
-    const pid_t next = ::fork();
-    if (next == 0) {
-        ::setenv(kChildRoleVariable, "first-cache", 1);
-        ::execl("/proc/self/exe", "paintcore_stores_tests", static_cast<char*>(nullptr));
-        ::_exit(4);
-    }
-    ::waitpid(next, &status, 0);
+    const pid_t next = children.add(startSwapFileTestChild("first-cache"));
+    int status = children.reap(next);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(exists(killedPath));
     EXPECT_TRUE(exists(livePath));
 
     ::close(holdFds[1]);
-    ::waitpid(live, &status, 0);
+    status = children.reap(live);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(exists(livePath));
 }
