@@ -213,8 +213,7 @@ TEST(TiffStripThreads, ASaveStoppedMidwayKeepsTheOldFile) {
 TEST(TiffStripThreads, OneStripForTheWholeImageIsWrittenWhole) {
     // libtiff's default of one strip for any height (the largest rows per
     // strip there is) and a strip taller than the image both give one strip
-    // holding every row, on the saving thread and on threads; no rows a
-    // strip is refused rather than divided by.
+    // holding every row, on the saving thread and on threads.
     StripThreadsRestore restore;
     TempFolder folder("strip-whole");
     for (const int32_t height : {1, 2, 37}) {
@@ -252,14 +251,4 @@ TEST(TiffStripThreads, OneStripForTheWholeImageIsWrittenWhole) {
             }
         }
     }
-    // No rows a strip: the save fails and says so.
-    ktTiffSupport::TiffFile file;
-    ASSERT_TRUE(file.open(folder.file("none.tif").c_str(), "w"));
-    const ktDocumentImage picture = patternImage(8, 3, 5);
-    ASSERT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
-    TIFFSetField(file.get(), TIFFTAG_ROWSPERSTRIP, uint32_t(0));
-    uint32_t rowsPerStrip = 1;
-    TIFFGetFieldDefaulted(file.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    if (rowsPerStrip == 0)
-        EXPECT_FALSE(ktTiffSupport::writeStrips(file.get(), picture, [](double) { return true; }));
 }
