@@ -277,8 +277,7 @@ void bilinearHorizontalNarrowAvx2(const uint32_t* row, const BilinearTaps& taps,
 // stage. The same arithmetic as every variant: the same bits.
 void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
     const int32_t n = taps.count;
-    const int32_t groups = n / 8;
-    if (groups == 0) {
+    if (n < 8) {
         bilinearHorizontalNarrowAvx2(row, taps, 0, n, out);
         return;
     }
@@ -296,12 +295,10 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
             bilinearTapsGroup(row, base, kind, place, taps.leftWeight + at, taps.rightWeight + at,
                               out + at);
     };
-    for (int32_t g = 0; g < groups; ++g)
-        group(8 * g);
     // The last few columns as the last eight: those it shares with the
     // group before come out the same again.
-    if (8 * groups < n)
-        group(n - 8);
+    for (int32_t g = 0; g < (n + 7) / 8; ++g)
+        group(bilinearGroupStart(g, n));
 }
 
 // The groups of n columns read through windows, windowed(g, at, base) for

@@ -356,8 +356,7 @@ void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const
     if (oneRun &&
         sampleRun(spans[0].out, total, spans[0].u, spans[0].v, spans[0].du, 0.0, spans, count))
         return;
-    for (int32_t k = 0; k < count; ++k)
-        sampleSpan32(spans[k].out, spans[k].n, spans[k].u, spans[k].v, spans[k].du, spans[k].dv);
+    ResampleFilter::sampleSpans32(spans, count);
 }
 
 bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, double du, double dv,
@@ -574,7 +573,6 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             --insideTo;
     }
     const int32_t count = hi - lo + 1;
-    // Filters source row y into kept slot `slot`.
     // Copies the pixels from .. to of source row y (inside the bounds) into
     // `into` from its start, a run at a time.
     const auto gatherInside = [&](int32_t from, int32_t to, int32_t y, uint32_t* into) {
@@ -672,13 +670,15 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                                   ? width
                                   : kept.pieces[pEnd - 1].first + kept.pieces[pEnd - 1].count;
     };
+    // Column k from its two taps a and b: the same bits as the row stage,
+    // without a call for a column or two.
+    const auto mixPair = [&](uint32_t a, uint32_t b, int32_t k) {
+        return blend256(a, b, taps.rightWeight[k] & 0xffffu);
+    };
     const auto byEdgeRule = [&](int32_t y, uint32_t* filtered, int32_t from, int32_t to) {
         for (int32_t k = from; k < to; ++k) {
             const int32_t x = lo + columns.left[size_t(k)];
-            const uint32_t pair[2] = {tap32(x, y), tap32(x + 1, y)};
-            const int32_t atPairStart = 0;
-            Pixel::bilinearRowHorizontal(
-                pair, {1, &atPairStart, taps.leftWeight + k, taps.rightWeight + k}, filtered + k);
+            filtered[k] = mixPair(tap32(x, y), tap32(x + 1, y), k);
         }
     };
     // Row y over the pieces holding the span's columns: those with a tap
@@ -715,13 +715,11 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             sourceRun(piece.x, y, piece.width) >= piece.width) {
             row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
         } else if (piece.width == 2) {
-            // A pair astride an edge: its columns all take the pair, mixed
-            // here (the same bits as the row stage) rather than through a
-            // call for a column or two.
+            // A pair astride an edge: its columns all take the pair.
             const uint32_t a = load32(pixelAddress(piece.x, y));
             const uint32_t b = load32(pixelAddress(piece.x + 1, y));
             for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
-                filtered[k] = blend256(a, b, taps.rightWeight[k] & 0xffffu);
+                filtered[k] = mixPair(a, b, k);
             return;
         } else {
             kept.gathered.resize(size_t(piece.width));
@@ -746,6 +744,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         return (inside || (rowInside && insideFrom < insideTo)) && du > 0.0 &&
                (kept.cut || (kept.cut = cutColumns(y)));
     };
+    // Filters source row y into kept slot `slot`.
     const auto filter = [&](int32_t y, int slot) {
         uint32_t* filtered = hold(y, slot);
         // The row filtered two rows on is asked of memory now.
