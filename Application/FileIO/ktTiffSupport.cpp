@@ -643,7 +643,8 @@ bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image, const Stri
                                bool here) {
     const uint32_t height = uint32_t(image.height);
     // libtiff's default of one strip for the whole image is the largest
-    // count there is; no rows a strip is a broken file.
+    // rows-per-strip value there is: one strip of the image's height. No
+    // rows a strip is a broken file.
     if (rowsPerStrip == 0)
         return false;
     rowsPerStrip = std::min(rowsPerStrip, std::max(height, 1u));
