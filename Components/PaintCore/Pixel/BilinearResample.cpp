@@ -262,10 +262,35 @@ void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const Bi
                      const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
                      uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
     const PrimitiveTable& table = activeTable();
-    table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
-    table.bilinearHorizontalWindowed(bottomRow, taps, windows, keptBottom);
-    if (from < to)
-        table.bilinearVertical(keptTop + from, keptBottom + from, wy, to - from, out);
+    if (keptTop != nullptr)
+        table.bilinearHorizontalWindowed(topRow, taps, windows, keptTop);
+    if (keptBottom != nullptr)
+        table.bilinearHorizontalWindowed(bottomRow, taps, windows, keptBottom);
+    if (keptTop != nullptr && keptBottom != nullptr) {
+        if (from < to)
+            table.bilinearVertical(keptTop + from, keptBottom + from, wy, to - from, out);
+        return;
+    }
+    // A row not kept is filtered only over the mixed columns, a piece at a
+    // time.
+    constexpr int32_t kPiece = 64;
+    uint32_t topPiece[kPiece], bottomPiece[kPiece];
+    for (int32_t at = from; at < to; at += kPiece) {
+        const int32_t count = std::min(kPiece, to - at);
+        const BilinearTaps piece{count, taps.left + at, taps.leftWeight + at,
+                                 taps.rightWeight + at};
+        const uint32_t* top = topPiece;
+        const uint32_t* bottom = bottomPiece;
+        if (keptTop != nullptr)
+            top = keptTop + at;
+        else
+            table.bilinearHorizontal(topRow, piece, topPiece);
+        if (keptBottom != nullptr)
+            bottom = keptBottom + at;
+        else
+            table.bilinearHorizontal(bottomRow, piece, bottomPiece);
+        table.bilinearVertical(top, bottom, wy, count, out + (at - from));
+    }
 }
 
 void bilinearRow(const BilinearPlan& plan, const uint32_t* row, int32_t next, uint32_t wy,

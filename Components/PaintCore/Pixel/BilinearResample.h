@@ -143,6 +143,9 @@ void bilinearRowsVertical(const uint32_t* top, const uint32_t* bottom, uint32_t 
 /// bilinearRowHorizontal of each row, then bilinearRowsVertical; the filtered
 /// rows stay in memory for the next pair, and a row pair that is filtered
 /// for one output row is mixed while its pixels are still in registers.
+/// A kept row may be null: that row is not kept (zooming out, the next
+/// output row reads a lower pair), and where neither is kept only the
+/// columns from .. to - 1 are filtered.
 void bilinearRowPair(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
                      const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
                      uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out);

@@ -172,15 +172,28 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
 /// the result back in order by one 64-bit permute each (the same one both
 /// ways), cheaper than picking every tap by its place. The left weights are
 /// 256 less the right ones (the taps' rule), so only the right ones are read.
-inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight) {
+constexpr int kBilinearEvenPairHalves = _MM_SHUFFLE(3, 1, 2, 0);
+
+/// The even-pair group's columns in the split order 0 1 4 5 | 2 3 6 7, with
+/// the weights already in that order.
+inline __m256i bilinearEvenPairsSplitValue(const uint32_t* from, __m256i wa, __m256i wb) {
     const __m256 lo = _mm256_castsi256_ps(load256(from));
     const __m256 hi = _mm256_castsi256_ps(load256(from + 8));
     const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-    constexpr int kHalves = _MM_SHUFFLE(3, 1, 2, 0);
-    const __m256i wb = _mm256_permute4x64_epi64(load256(rightWeight), kHalves);
+    return lerpChannels256(a, b, wa, wb);
+}
+
+/// The right weights of eight columns in the split order.
+inline __m256i bilinearEvenPairsSplitWeights(const uint32_t* rightWeight) {
+    return _mm256_permute4x64_epi64(load256(rightWeight), kBilinearEvenPairHalves);
+}
+
+inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight) {
+    const __m256i wb = bilinearEvenPairsSplitWeights(rightWeight);
     const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
-    return _mm256_permute4x64_epi64(lerpChannels256(a, b, wa, wb), kHalves);
+    return _mm256_permute4x64_epi64(bilinearEvenPairsSplitValue(from, wa, wb),
+                                    kBilinearEvenPairHalves);
 }
 
 /// A group of eight columns of a caller's taps from its window: base, kind
@@ -355,9 +368,93 @@ void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t 
     bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
 }
 
+// Eight columns from `at` on of one row, tap by tap.
+inline __m256i bilinearNarrowGroupAvx2(const uint32_t* row, const BilinearTaps& taps, int32_t at) {
+    alignas(32) uint32_t group[8];
+    const BilinearColumns columns{8, 8, const_cast<int32_t*>(taps.left + at),
+                                  const_cast<uint32_t*>(taps.leftWeight + at),
+                                  const_cast<uint32_t*>(taps.rightWeight + at)};
+    bilinearHorizontal128(row, columns, group);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(group));
+}
+
+// The mix of the columns at .. at + 7 into out (out[0] is column from), only
+// those from .. to - 1.
+inline void bilinearMixGroupAvx2(uint32_t* out, int32_t from, int32_t to, int32_t at,
+                                 __m256i mixed) {
+    if (at >= from && at + 8 <= to) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (at - from)), mixed);
+        return;
+    }
+    alignas(32) uint32_t group[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(group), mixed);
+    const int32_t first = at > from ? at : from, end = at + 8 < to ? at + 8 : to;
+    for (int32_t k = first; k < end; ++k)
+        out[k - from] = group[k - at];
+}
+
+// A row pair of which neither row is kept: only the groups holding columns
+// from .. to - 1 are filtered, and an even-pair group mixes both rows in
+// the split order, putting only the mix back in order.
+void bilinearRowPairMixOnlyAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
+                                const BilinearTaps& taps, const BilinearWindows& windows,
+                                uint32_t wy, int32_t from, int32_t to, uint32_t* out) {
+    if (from >= to)
+        return;
+    const int32_t n = taps.count;
+    const int32_t groups = windows.groups;
+    const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
+    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
+    const __m256i full = _mm256_set1_epi16(256);
+    const int32_t* const bases = windows.base;
+    const BilinearWindowKind* const kinds = windows.kind;
+    const int32_t* const places = windows.place;
+    const uint32_t* const leftWeight = taps.leftWeight;
+    const uint32_t* const rightWeight = taps.rightWeight;
+    const int32_t firstGroup = from / 8;
+    bool anyTapByTap = false;
+    for (int32_t g = firstGroup; g < groups; ++g) {
+        const int32_t at = bilinearGroupStart(g, n);
+        if (at >= to)
+            break;
+        const int32_t base = bases[g];
+        if (base < 0) {
+            anyTapByTap = true;
+            continue;
+        }
+        __m256i mixed;
+        if (kinds[g] == BilinearWindowKind::EvenPairs) {
+            const __m256i right = bilinearEvenPairsSplitWeights(rightWeight + at);
+            const __m256i left = _mm256_sub_epi16(full, right);
+            const __m256i bottom = bilinearEvenPairsSplitValue(bottomRow + base, left, right);
+            const __m256i top = bilinearEvenPairsSplitValue(topRow + base, left, right);
+            mixed = _mm256_permute4x64_epi64(lerpChannels256(top, bottom, wt, wb),
+                                             kBilinearEvenPairHalves);
+        } else {
+            const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
+                                                          leftWeight + at, rightWeight + at);
+            const __m256i top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g,
+                                                       leftWeight + at, rightWeight + at);
+            mixed = lerpChannels256(top, bottom, wt, wb);
+        }
+        bilinearMixGroupAvx2(out, from, to, at, mixed);
+    }
+    for (int32_t g = firstGroup; anyTapByTap && g < groups; ++g) {
+        const int32_t at = bilinearGroupStart(g, n);
+        if (at >= to)
+            break;
+        if (bases[g] >= 0)
+            continue;
+        bilinearMixGroupAvx2(out, from, to, at,
+                             lerpChannels256(bilinearNarrowGroupAvx2(topRow, taps, at),
+                                             bilinearNarrowGroupAvx2(bottomRow, taps, at), wt,
+                                             wb));
+    }
+}
+
 // Both stages of a row pair group by group: each group's filtered pixels of
-// the two rows are kept in memory for the next pair and mixed straight from
-// the registers, so the vertical stage reads nothing back.
+// the rows asked for are kept in memory for the next pair and mixed straight
+// from the registers, so the vertical stage reads nothing back.
 void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                          const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
                          uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
@@ -369,23 +466,25 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                                 out);
         return;
     }
+    if (keptTop == nullptr && keptBottom == nullptr) {
+        bilinearRowPairMixOnlyAvx2(topRow, bottomRow, taps, windows, wy, from, to, out);
+        return;
+    }
     const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
     const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
     const BilinearWindowKind* const kinds = windows.kind;
     const int32_t* const places = windows.place;
     const uint32_t* const leftWeight = taps.leftWeight;
     const uint32_t* const rightWeight = taps.rightWeight;
-    // The mix of columns at .. at + 7 into out, only those from .. to - 1.
-    const auto mixGroup = [out, from, to](int32_t at, __m256i mixed) {
-        if (at >= from && at + 8 <= to) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (at - from)), mixed);
-            return;
-        }
-        alignas(32) uint32_t group[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(group), mixed);
-        const int32_t first = at > from ? at : from, end = at + 8 < to ? at + 8 : to;
-        for (int32_t k = first; k < end; ++k)
-            out[k - from] = group[k - at];
+    // Stores group `at` of the rows that are kept, and mixes it where the
+    // span takes it.
+    const auto keepAndMix = [=](int32_t at, __m256i top, __m256i bottom) {
+        if (keptTop != nullptr)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
+        if (keptBottom != nullptr)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
+        if (at + 8 > from && at < to)
+            bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb));
     };
     eachBilinearGroupAvx2(
         windows, n,
@@ -396,17 +495,11 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                                                           leftWeight + at, rightWeight + at);
             const __m256i top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g,
                                                        leftWeight + at, rightWeight + at);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
-            if (at + 8 > from && at < to)
-                mixGroup(at, lerpChannels256(top, bottom, wt, wb));
+            keepAndMix(at, top, bottom);
         },
         [&](int32_t at) {
-            bilinearHorizontalNarrowAvx2(topRow, taps, at, 8, keptTop);
-            bilinearHorizontalNarrowAvx2(bottomRow, taps, at, 8, keptBottom);
-            if (at + 8 > from && at < to)
-                mixGroup(at,
-                         lerpChannels256(load256(keptTop + at), load256(keptBottom + at), wt, wb));
+            keepAndMix(at, bilinearNarrowGroupAvx2(topRow, taps, at),
+                       bilinearNarrowGroupAvx2(bottomRow, taps, at));
         });
 }
 

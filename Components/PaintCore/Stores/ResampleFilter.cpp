@@ -545,13 +545,33 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         std::vector<Piece> pieces;
         std::vector<int32_t> from;
         std::vector<Pixel::BilinearWindowStore> windows; // per piece
+        // The row position of the last run, for the step to the next.
+        double lastV = 0.0;
+        bool hasLastV = false;
     };
     thread_local KeptRows kept;
     if (!sameColumns || grown || kept.serial != samplingSerial()) {
+        if (kept.serial != samplingSerial())
+            kept.hasLastV = false;
         kept.serial = samplingSerial();
         kept.held[0] = kept.held[1] = false;
         kept.cut = false;
     }
+    // The rows the next run will read, if it steps on as this one did from
+    // the last: a filtered row it will not read is not kept (zooming out,
+    // the upper row of a new pair never is, and from a half down neither
+    // is). A wrong guess only costs filtering a row again.
+    bool nextReadsTop = true, nextReadsBottom = true;
+    if (kept.hasLastV) {
+        const double step = v - kept.lastV;
+        const BilinearAxis next = bilinearAxis(v + step);
+        if (std::isfinite(step) && step > 0.0) {
+            nextReadsTop = next.index <= ay.index;
+            nextReadsBottom = next.index - 1 <= ay.index;
+        }
+    }
+    kept.lastV = v;
+    kept.hasLastV = true;
     // Each span the run stands for must give the run's taps and weights
     // from its own positions (the kept rows above are of the columns as they
     // now are).
@@ -789,18 +809,23 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             inside && sourceRun(lo, y, count) >= count && sourceRun(lo, y - 1, count) >= count;
         if (!whole && (!sourceRunsAlikeOnEveryRow() || !topInside || !byPieces(y)))
             return false;
-        uint32_t* keptTop = hold(y - 1, topSlot);
-        uint32_t* keptBottom = hold(y, bottomSlot);
         const auto rowAt = [&](int32_t x, int32_t at) {
             return reinterpret_cast<const uint32_t*>(pixelAddress(x, at));
         };
         askAhead(y + 2);
         askAhead(y + 1);
         if (whole) {
+            kept.held[topSlot] = kept.held[bottomSlot] = false;
+            uint32_t* keptTop = nextReadsTop ? hold(y - 1, topSlot) : nullptr;
+            uint32_t* keptBottom = nextReadsBottom ? hold(y, bottomSlot) : nullptr;
             Pixel::bilinearRowPair(rowAt(lo, y - 1), rowAt(lo, y), taps, windows, ay.fraction,
                                    keptTop, keptBottom, offset, offset + n, out);
             return true;
         }
+        // The rows' memory also takes the columns filtered one by one below;
+        // a row the next run will not read is left unmarked as held.
+        uint32_t* keptTop = hold(y - 1, topSlot);
+        uint32_t* keptBottom = hold(y, bottomSlot);
         // Columns from .. to - 1 filtered row by row: mixed here.
         const auto mix = [&](int32_t from, int32_t to) {
             from = std::max(from, offset);
@@ -825,13 +850,16 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             const int32_t from = std::clamp(offset - piece.first, 0, piece.count);
             const int32_t to = std::clamp(offset + n - piece.first, from, piece.count);
             Pixel::bilinearRowPair(rowAt(piece.x, y - 1), rowAt(piece.x, y), pieceTaps(piece),
-                                   kept.windows[p].view(), ay.fraction, keptTop + piece.first,
-                                   keptBottom + piece.first, from, to,
+                                   kept.windows[p].view(), ay.fraction,
+                                   nextReadsTop ? keptTop + piece.first : nullptr,
+                                   nextReadsBottom ? keptBottom + piece.first : nullptr, from, to,
                                    from < to ? out + (piece.first + from - offset) : out);
         });
         // Both rows hold the same columns.
         kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
         kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
+        kept.held[topSlot] = nextReadsTop;
+        kept.held[bottomSlot] = nextReadsBottom;
         return true;
     };
     const auto heldSlot = [&](int32_t y) {

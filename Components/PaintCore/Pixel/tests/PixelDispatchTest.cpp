@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace Pixel;
@@ -94,6 +95,33 @@ void expectHorizontalStagesSameAsScalar(Isa isa, const std::vector<uint32_t>& ro
                                 out.data() + 2 * n);
             },
             false);
+        // With a row or both not kept: the same mix, a kept row the same, and
+        // nothing written where a row is not kept.
+        std::vector<uint32_t> expect = pairStart;
+        {
+            PinnedIsa pin(Isa::Scalar);
+            bilinearRowPair(row.data(), lower.data(), taps, windows.view(), mixed.wy, expect.data(),
+                            expect.data() + n, mixed.from, mixed.to, expect.data() + 2 * n);
+        }
+        for (const auto& [keepTop, keepBottom] : {std::pair{false, false}, std::pair{true, false},
+                                                  std::pair{false, true}}) {
+            SCOPED_TRACE(testing::Message() << "keep top " << keepTop << " bottom " << keepBottom);
+            std::vector<uint32_t> want = expect;
+            if (!keepTop)
+                std::fill(want.begin(), want.begin() + n, 0x11111111u);
+            if (!keepBottom)
+                std::fill(want.begin() + n, want.begin() + 2 * n, 0x11111111u);
+            std::vector<uint32_t> actual = pairStart;
+            {
+                PinnedIsa pin(isa);
+                bilinearRowPair(row.data(), lower.data(), taps, windows.view(), mixed.wy,
+                                keepTop ? actual.data() : nullptr,
+                                keepBottom ? actual.data() + n : nullptr, mixed.from, mixed.to,
+                                actual.data() + 2 * n);
+            }
+            for (size_t i = 0; i < want.size(); ++i)
+                ASSERT_EQ(actual[i], want[i]) << "at " << i;
+        }
     }
 }
 
