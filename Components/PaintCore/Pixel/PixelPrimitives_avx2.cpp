@@ -196,6 +196,29 @@ inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t*
                                     kBilinearEvenPairHalves);
 }
 
+/// One group of eight columns whose taps spread over up to 16 pixels from
+/// `from`: each column's two taps lie side by side, so one 64-bit load
+/// brings both, and two shuffles part the left taps from the right ones.
+/// On processors that split 256-bit work in two, this costs less than
+/// picking the taps out of two 8-pixel windows by lane permutes and blends.
+inline __m256i bilinearPairLoadsGroupValue(const uint32_t* from, const int32_t* place,
+                                           const uint32_t* leftWeight,
+                                           const uint32_t* rightWeight) {
+    const auto pairs = [from, place](int32_t k) {
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + place[k]));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first),
+                                             reinterpret_cast<const double*>(from + place[k + 1])));
+    };
+    // Columns 0 1 | 4 5 and 2 3 | 6 7, each as left, right.
+    const __m256 low = _mm256_castsi256_ps(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0)), pairs(4), 1));
+    const __m256 high = _mm256_castsi256_ps(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(2)), pairs(6), 1));
+    const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    return lerpChannels256(a, b, load256(leftWeight), load256(rightWeight));
+}
+
 /// A group of eight columns of a caller's taps from its window: base, kind
 /// and places as bilinearGroupWindow gives them.
 inline __m256i bilinearTapsGroupValue(const uint32_t* row, int32_t base, BilinearWindowKind kind,
@@ -203,10 +226,10 @@ inline __m256i bilinearTapsGroupValue(const uint32_t* row, int32_t base, Bilinea
                                       const uint32_t* rightWeight) {
     if (kind == BilinearWindowKind::EvenPairs)
         return bilinearEvenPairsGroupValue(row + base, rightWeight);
+    if (kind == BilinearWindowKind::Wide)
+        return bilinearPairLoadsGroupValue(row + base, place, leftWeight, rightWeight);
     const __m256i left = load256(place);
     const __m256i right = _mm256_add_epi32(left, _mm256_set1_epi32(1));
-    if (kind == BilinearWindowKind::Wide)
-        return bilinearWindowGroupValue<16>(row + base, left, right, leftWeight, rightWeight);
     return bilinearWindowGroupValue<8>(row + base, left, right, leftWeight, rightWeight);
 }
 
