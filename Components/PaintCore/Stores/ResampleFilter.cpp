@@ -545,8 +545,9 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         std::vector<Piece> pieces;
         std::vector<int32_t> from;
         std::vector<Pixel::BilinearWindowStore> windows; // per piece
-        // The row position of the last run, for the step to the next.
-        double lastV = 0.0;
+        // The row position of the last run and the step to it from the one
+        // before, for the step to the next.
+        double lastV = 0.0, lastStep = 0.0;
         bool hasLastV = false;
     };
     thread_local KeptRows kept;
@@ -557,19 +558,19 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         kept.held[0] = kept.held[1] = false;
         kept.cut = false;
     }
-    // The rows the next run will read, if it steps on as this one did from
-    // the last: a filtered row it will not read is not kept (zooming out,
-    // the upper row of a new pair never is, and from a half down neither
-    // is). A wrong guess only costs filtering a row again.
+    // The rows the next run will read, if it steps on as the last two did:
+    // a filtered row it will not read is not kept (zooming out, the upper
+    // row of a new pair never is, and from a half down neither is). A walk
+    // that jumps (to another part of the drawing) keeps both. A wrong guess
+    // only costs filtering a row again.
     bool nextReadsTop = true, nextReadsBottom = true;
-    if (kept.hasLastV) {
-        const double step = v - kept.lastV;
+    const double step = kept.hasLastV ? v - kept.lastV : 0.0;
+    if (kept.hasLastV && step > 0.0 && std::fabs(step - kept.lastStep) <= 1e-3) {
         const BilinearAxis next = bilinearAxis(v + step);
-        if (std::isfinite(step) && step > 0.0) {
-            nextReadsTop = next.index <= ay.index;
-            nextReadsBottom = next.index - 1 <= ay.index;
-        }
+        nextReadsTop = next.index <= ay.index;
+        nextReadsBottom = next.index - 1 <= ay.index;
     }
+    kept.lastStep = step;
     kept.lastV = v;
     kept.hasLastV = true;
     // Each span the run stands for must give the run's taps and weights
