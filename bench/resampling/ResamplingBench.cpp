@@ -104,6 +104,31 @@
 // rounds, and BM_BufferZoomSmall starts none (the two agree within 3 %).
 // Profile at 0.5: the one-pass stage is about seven tenths of our time; the
 // rest is the row walk, the page pieces and the drawing's set-up.
+// Later (load 18-25, every processor busy, so noisy; the old and the new
+// program in turn, six rounds of three, median of the per-run ratios, before
+// -> after, without band threads): a filtered row that the next output row
+// will not read is not kept (zooming out, the upper row of a new pair never
+// is, and from a half down neither is), a row pair keeping neither row
+// filters only the groups its span takes and mixes even-pair groups in
+// their split order with one permute for the mix, and groups whose taps
+// spread over 16 pixels read each column's tap pair with one 64-bit load
+// instead of four lane permutes and two blends (this processor splits
+// 256-bit permutes in two; on their own, with the rows in cache, the row
+// pair at 0.7 went from 3.1 to 2.3 ns a column and the row stage from 1.24
+// to 1.11). Zoom-only bilinear: 0.5 0.56-0.60 -> 0.60-0.62 (ours 19.0 ->
+// 18.4 ms at best), 0.7 0.47-0.48 -> 0.49-0.50 (34.8 -> 34.3 ms), 1.3
+// 0.84-0.85 -> 0.85-0.86 and 2 1.01-1.05 both (within the noise);
+// BufferZoomSmall 0.63 -> 0.64. Still short of pixman zooming out: with the
+// rows in cache our two stages alone take about 8.4 ms at 0.5 and 15.5 ms
+// at 0.7 (pixman's whole run: 10-11 and 17), the source read alone in our
+// order takes 8.9 ms (a flat copy 8.1), and the two hardly overlap: without
+// asking for rows ahead 0.5 takes 26 ms instead of 18, while asking in
+// larger or sparser bursts, into the second-level cache only, or for the
+// output as well made it no faster or slower. Streaming stores for the
+// output made 0.5 no faster and 1.3 and 2 slower. With the band threads
+// against without, on this machine with every processor busy, on was faster
+// in most rounds and slower in some at every zoom, with the old program as
+// with the new one.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
