@@ -294,7 +294,7 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
          [](AG_SPLINE*& bs) {
              AG_CNODE* nd = ag_cnode_step(bs->node0, 5);
              const int width = ag_spline_width(bs);
-             std::vector<double> P(nd->Pw, nd->Pw + width);
+             std::vector<double> P(nd->Pw.get(), nd->Pw.get() + width);
              P[0] += 0.5;
              ag_cnode_free_point(nd, width);
              ag_cnode_set_point(nd, width, P.data());
@@ -386,7 +386,7 @@ TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
          [](AG_SPLINE* bs, AG_SPLINE**) {
              AG_CNODE* nd = blockTestOwnRecord(bs);
              const int width = ag_spline_width(bs);
-             std::vector<double> P(nd->Pw, nd->Pw + width);
+             std::vector<double> P(nd->Pw.get(), nd->Pw.get() + width);
              ag_cnode_free_point(nd, width);
              ag_cnode_set_point(nd, width, P.data());
          }},
