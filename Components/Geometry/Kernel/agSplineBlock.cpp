@@ -487,21 +487,22 @@ void splineBlockShiftLaidNodes(const SplineBlock* from, SplineBlock* to) {
     const SplineBlockWords shiftWords = {shift, shift};
     const char* from8 = reinterpret_cast<const char*>(s + first + 1);
     char* to8 = reinterpret_cast<char*>(d + first + 1);
+    constexpr size_t kWords = sizeof(SplineBlockWords);
+    auto shiftWordsAt = [&](size_t at) {
+        const SplineBlockWords w = splineBlockLoadWords(from8 + at) + shiftWords;
+        std::memcpy(to8 + at, &w, kWords);
+    };
     const int between = count - 2 - first;
     int i = 0;
     for (; i + 2 <= between; i += 2, from8 += 2 * sizeof(AG_CNODE), to8 += 2 * sizeof(AG_CNODE)) {
-        SplineBlockWords w[4];
-        std::memcpy(w, from8, sizeof w);
-        for (SplineBlockWords& x : w)
-            x += shiftWords;
-        std::memcpy(to8, w, sizeof w);
+        shiftWordsAt(0);
+        shiftWordsAt(kWords);
+        shiftWordsAt(2 * kWords);
+        shiftWordsAt(3 * kWords);
     }
     if (i < between) {
-        SplineBlockWords w[2];
-        std::memcpy(w, from8, sizeof w);
-        for (SplineBlockWords& x : w)
-            x += shiftWords;
-        std::memcpy(to8, w, sizeof w);
+        shiftWordsAt(0);
+        shiftWordsAt(kWords);
     }
     shiftNode(count - 1);
 }
