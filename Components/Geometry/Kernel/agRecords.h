@@ -145,8 +145,9 @@ template <typename T> struct AG_CNODE_FIELD {
 struct AG_CNODE {
     AG_CNODE_FIELD<AG_CNODE> next;
     AG_CNODE_FIELD<AG_CNODE> prev;
-    AG_CNODE_FIELD<double> Pw; ///< control point (dim doubles, plus the weight when rational), or null
-    AG_CNODE_FIELD<double> t;  ///< knot value
+    /// control point (dim doubles, plus the weight when rational), or null
+    AG_CNODE_FIELD<double> Pw;
+    AG_CNODE_FIELD<double> t; ///< knot value
 };
 
 struct AG_ATTR;

@@ -328,8 +328,9 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
         if (i < first)
             wrong |= reinterpret_cast<uintptr_t>(q->Pw.ptr);
         if (i > 0)
-            wrong |= (reinterpret_cast<uintptr_t>(q->t.ptr) - reinterpret_cast<uintptr_t>(q[-1].t.ptr)) &
-                     ~uintptr_t{8};
+            wrong |=
+                (reinterpret_cast<uintptr_t>(q->t.ptr) - reinterpret_cast<uintptr_t>(q[-1].t.ptr)) &
+                ~uintptr_t{8};
         before =
             q->next == q + 1 ? reinterpret_cast<uintptr_t>(q) : splineBlockLaidRun(r, q, q + 1);
         wrong |= before == 0 ? 1 : 0;
@@ -756,8 +757,8 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
     return b;
 }
 
-bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
-                         AG_SPLINE* copy, int width) {
+bool splineBlockCopyList(SplineBlock* from, SplineBlock* to, const AG_SPLINE* src, AG_SPLINE* copy,
+                         int width) {
     const int count = to != nullptr ? to->count : 0;
     const int first = to != nullptr ? to->m - 1 : 0; // node0's index
     if (from == nullptr || to == nullptr || from->bytes != to->bytes || from->count != count ||
@@ -792,11 +793,10 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
         knots = splineBlockCopyLaidNodes(from, to, width);
         laid = knots >= 0;
         if (laid) {
-            auto* source = const_cast<SplineBlock*>(from);
-            source->knots = knots;
-            source->listPieces = static_cast<long>(count) + (count - first) + knots;
-            source->laidOut = true;
-            source->writesSeen = ag_cnode_field_writes;
+            from->knots = knots;
+            from->listPieces = static_cast<long>(count) + (count - first) + knots;
+            from->laidOut = true;
+            from->writesSeen = ag_cnode_field_writes;
         }
     }
     if (knots < 0)
@@ -837,10 +837,11 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
 void splineBlockListChanged(SplineBlock* b, bool knownBefore, bool exact, long added) {
     if (b == nullptr)
         return;
-    if (knownBefore && exact) {
+    // The change wrote its links directly: the count of writes still stands
+    // where the books saw it unless someone else wrote a node meanwhile.
+    if (knownBefore && exact && splineBlockListKnown(b)) {
         b->listPieces += added;
         b->laidOut = false;
-        b->writesSeen = ag_cnode_field_writes;
     } else {
         b->listPieces = -1;
     }

@@ -101,14 +101,17 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
 /// room in one copy, then each link, point and knot moved by the distance
 /// between the blocks, and src's box with them when it lies in `from`
 /// (else copy->box is left as it is). The copy then reads exactly as src,
-/// sharing knot records where src does. False, with only the node array of
-/// `to` written, when src's list is not laid out as the block constructors
-/// lay it (nodes out of array order, a control point or knot record
-/// outside `from`, a point on a node before node0 or none on one after)
-/// or, under the address checker, when some piece of `from` was given back.
-/// width: the doubles of a control point.
-bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
-                         AG_SPLINE* copy, int width);
+/// sharing knot records where src does. While from's books say src's list
+/// is laid out as made, the nodes are moved without being checked; else
+/// they are read and checked, and a list found laid out as made leaves
+/// books in `from`. Either way such a copy leaves books in `to`. False,
+/// with only the node array of `to` written, when src's list is not laid
+/// out as the block constructors lay it (nodes out of array order, a
+/// control point or knot record outside `from`, a point on a node before
+/// node0 or none on one after) or, under the address checker, when some
+/// piece of `from` was given back. width: the doubles of a control point.
+bool splineBlockCopyList(SplineBlock* from, SplineBlock* to, const AG_SPLINE* src, AG_SPLINE* copy,
+                         int width);
 /// The index of node p in block's node array, or -1 (no block, p elsewhere).
 inline int splineBlockIndexOf(const SplineBlock* block, const AG_CNODE* p) {
     if (block == nullptr || p == nullptr)
@@ -152,7 +155,9 @@ inline double* splineBlockKnot(SplineBlock* block, AG_CNODE* nd, double v) {
 /// from ag_box_new.
 AG_BOX* splineBlockBox(SplineBlock* block, int dim);
 /// ag_cnode_list_free with the pieces of the first node's block counted
-/// back in one step instead of one registry search each.
+/// back in one step instead of one registry search each; while the block's
+/// books hold and say the list holds every live piece of the block, the
+/// block goes without the list being read.
 void splineBlockListFree(AG_CNODE** node, int width);
 /// A node in memory (null: none) with its fields, linked between prev and
 /// next as ag_cnode_new links it; null when memory is null.

@@ -43,7 +43,8 @@ void curvesRestore(AG_SPLINE* bs, const std::vector<double>& s) {
     size_t at = 0;
     for (AG_CNODE* nd = bs->node0; nd != nullptr && at < s.size(); nd = nd->next) {
         std::copy(s.begin() + static_cast<std::ptrdiff_t>(at),
-                  s.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(w)), nd->Pw.get());
+                  s.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(w)),
+                  nd->Pw.get());
         at += static_cast<size_t>(w);
     }
     ag_box_reset(bs);
