@@ -493,15 +493,13 @@ void splineBlockShiftLaidNodes(const SplineBlock* from, SplineBlock* to) {
         const SplineBlockWords w = splineBlockLoadWords(from8 + at) + shiftWords;
         std::memcpy(to8 + at, &w, kWords);
     };
+    // Four nodes a step, then one at a time.
     const int between = count - 2 - first;
     int i = 0;
-    for (; i + 2 <= between; i += 2, from8 += 2 * sizeof(AG_CNODE), to8 += 2 * sizeof(AG_CNODE)) {
-        shiftWordsAt(0);
-        shiftWordsAt(kWords);
-        shiftWordsAt(2 * kWords);
-        shiftWordsAt(3 * kWords);
-    }
-    if (i < between) {
+    for (; i + 4 <= between; i += 4, from8 += 4 * sizeof(AG_CNODE), to8 += 4 * sizeof(AG_CNODE))
+        for (size_t k = 0; k < 8; ++k)
+            shiftWordsAt(k * kWords);
+    for (; i < between; ++i, from8 += sizeof(AG_CNODE), to8 += sizeof(AG_CNODE)) {
         shiftWordsAt(0);
         shiftWordsAt(kWords);
     }
