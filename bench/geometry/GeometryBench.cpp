@@ -20,15 +20,17 @@
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
 // Measured (release, 3 repetitions, medians, the old and new binaries in
-// turns over four rounds, load 16-19 on 8 processors): copy with an
-// inserted knot 0.97-1.02 (the binary before the node books 0.67-0.70 in
-// the same rounds; 0.03 before the spline blocks); position 1.31-1.35 (the
-// old binary 1.22-1.23 in the same rounds). Where the copy spends its time,
-// about 0.55 us beside SISL's 0.55 us: writing the copy's node array (a
-// 32-byte record per knot, every pointer moved by the distance between the
-// blocks, two nodes a step: about 0.12 us), copying the points and knot
-// records (a plain memcpy, about 0.1 us, as on SISL's side), the insertion
-// (span search, the small-box test, three new points: about 0.15 us) and
+// turns over four rounds, load 16-20 on 8 processors): copy with an
+// inserted knot 1.02-1.06 (the binary before the node books 0.66-0.71 in
+// the same rounds; at load 21-25, 0.96-1.03 beside the old binary's
+// 0.64-0.67; 0.03 before the spline blocks); position
+// 1.16-1.31 (the old binary 1.21-1.29 in the same rounds; runs swing with
+// the load, both sides alike). Where the copy spends its time, about 0.55
+// us beside SISL's 0.55 us: writing the copy's node array (a 32-byte
+// record per knot, every pointer moved by the distance between the blocks,
+// four nodes a step: about 0.1 us), copying the points and knot records (a
+// plain memcpy, about 0.1 us, as on SISL's side), the insertion (span
+// search, the small-box test, three new points: about 0.15 us) and
 // the header and block bookkeeping. The copy and the free trust the source's
 // and the copy's block books (the count of node pointer writes has not moved
 // since the block last knew its list), so neither reads the node array to
