@@ -20,21 +20,22 @@
 //   ag_spline_dup + ag_spline_insert_knot + ag_free against s1017 +
 //   freeCurve. The new control points of both are checked equal once.
 // Measured (release, 3 repetitions, medians, the old and new binaries in
-// turns over four rounds, load 12-14 on 8 processors): copy with an
-// inserted knot 0.66-0.69 (the binary before these steps 0.43-0.46 in the
-// same rounds; 0.03 before the spline blocks); position 1.30-1.39 (the old
-// binary 1.33-1.38; runs swing between two speeds on this machine, both
-// sides alike). Where the copy spends its time, about 0.75 us beside
-// SISL's 0.5 us: writing the copy's node array (a 32-byte record per knot,
-// each checked two words at a time against the node before: about 0.17
-// us), reading it again when it is freed (about 0.12 us), copying the
-// points and knot records (0.09 us, a plain memcpy), and the insertion
-// itself (span search, the small-box test, three new points: about 0.15
-// us); the rest is the header and block bookkeeping. The copy and the free
-// count a list laid out as made from its first and last point and knot
-// record, so only links and one step per node are checked; the span search
-// in a block first probes where the parameter falls on evenly spaced
-// knots.
+// turns over four rounds, load 16-20 on 8 processors): copy with an
+// inserted knot 1.02-1.06 (the binary before the node books 0.66-0.71 in
+// the same rounds; at load 21-25, 0.96-1.03 beside the old binary's
+// 0.64-0.67; 0.03 before the spline blocks); position
+// 1.16-1.31 (the old binary 1.21-1.29 in the same rounds; runs swing with
+// the load, both sides alike). Where the copy spends its time, about 0.55
+// us beside SISL's 0.55 us: writing the copy's node array (a 32-byte
+// record per knot, every pointer moved by the distance between the blocks,
+// four nodes a step: about 0.1 us), copying the points and knot records (a
+// plain memcpy, about 0.1 us, as on SISL's side), the insertion (span
+// search, the small-box test, three new points: about 0.15 us) and
+// the header and block bookkeeping. The copy and the free trust the source's
+// and the copy's block books (the count of node pointer writes has not moved
+// since the block last knew its list), so neither reads the node array to
+// check it; the first copy of a source reads it once, the span search in a
+// block first probes where the parameter falls on evenly spaced knots.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"

@@ -163,7 +163,7 @@ void ag_spline_copy_cvs(AG_SPLINE* source, AG_SPLINE* target) {
     for (int i = 0; i < source->n + source->m && p != nullptr && q != nullptr;
          ++i, p = p->next, q = q->next)
         if (p->Pw != nullptr && q->Pw != nullptr)
-            std::copy(p->Pw, p->Pw + width, q->Pw);
+            std::copy(p->Pw.get(), p->Pw.get() + width, q->Pw.get());
     ag_box_reset(target);
 }
 

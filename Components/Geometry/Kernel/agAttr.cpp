@@ -383,6 +383,22 @@ AG_CNODE* agPrivate::cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, dou
     return node;
 }
 
+AG_CNODE* agPrivate::cnodeMakeInBlock(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw,
+                                      double* t) {
+    auto* node = static_cast<AG_CNODE*>(memory);
+    if (node == nullptr)
+        return nullptr;
+    node->next.ptr = next;
+    node->prev.ptr = prev;
+    node->Pw.ptr = Pw;
+    node->t.ptr = t;
+    if (next != nullptr)
+        next->prev.ptr = node;
+    if (prev != nullptr)
+        prev->next.ptr = node;
+    return node;
+}
+
 AG_CNODE* ag_cnode_new(AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t) {
     return agPrivate::cnodeMake(ag_alloc(sizeof(AG_CNODE)), next, prev, Pw, t);
 }

@@ -217,7 +217,7 @@ void agCompactSpline::setSpline(const AG_SPLINE* s) {
     nd = s->node0;
     for (int j = 0; j < n + m && nd != nullptr; ++j, nd = nd->next)
         if (nd->Pw != nullptr)
-            std::copy(nd->Pw, nd->Pw + dimh, cv(j));
+            std::copy(nd->Pw.get(), nd->Pw.get() + dimh, cv(j));
 }
 
 agCompactSpline& agCompactSpline::assignSpline(const AG_SPLINE* bs) {
@@ -240,7 +240,7 @@ AG_SPLINE* agCompactSpline::makeSpline() const {
         ag_cnode_set_knot(nd, knots[i]);
     nd = bs->node0;
     for (int j = 0; j < n + m && nd != nullptr; ++j, nd = nd->next)
-        std::copy(cv(j), cv(j) + dimh, nd->Pw);
+        std::copy(cv(j), cv(j) + dimh, nd->Pw.get());
     bs->node = bs->node0;
     ag_spline_normalize_knots(bs);
     return bs;

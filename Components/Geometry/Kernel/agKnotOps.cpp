@@ -49,11 +49,13 @@ double* knotOpsDoubles(agPrivate::SplineBlock* block, int count) {
     return p != nullptr ? static_cast<double*>(p) : ag_dbl_alloc(static_cast<size_t>(count));
 }
 
-// ag_cnode_new with the node from the block's room, as above.
+// ag_cnode_new with the node from the block's room, as above. The links
+// into the block's list are written outside the count of node writes: the
+// insertion keeps the block's books itself.
 AG_CNODE* knotOpsNode(agPrivate::SplineBlock* block, AG_CNODE* next, AG_CNODE* prev, double* Pw,
                       double* t) {
     void* memory = agPrivate::splineBlockTake(block, sizeof(AG_CNODE));
-    return memory != nullptr ? agPrivate::cnodeMake(memory, next, prev, Pw, t)
+    return memory != nullptr ? agPrivate::cnodeMakeInBlock(memory, next, prev, Pw, t)
                              : ag_cnode_new(next, prev, Pw, t);
 }
 
@@ -114,6 +116,9 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
     const int width = ag_spline_width(bs);
     agPrivate::SplineBlock* block =
         agPrivate::allocHooksAreDefault() ? agPrivate::splineBlockIntact(bs) : nullptr;
+    const bool booksBefore = agPrivate::splineBlockListKnown(block);
+    const long liveBefore = block != nullptr ? block->live : 0;
+    const bool newRecord = record == nullptr;
     if (record == nullptr) {
         record = knotOpsDoubles(block, 1);
         if (record == nullptr)
@@ -161,6 +166,14 @@ int ag_spline_insert_knot_basic(double t, int k, AG_SPLINE* bs, double tol) {
     }
     if (inserted == 0 && s == 0)
         ag_dbl_free(&record, 1);
+    // Each new node, its point and a new knot record came from the block
+    // when the block handed out exactly that many pieces.
+    if (block != nullptr) {
+        const long added = block->live - liveBefore;
+        agPrivate::splineBlockListChanged(
+            block, booksBefore, added == 2L * inserted + (newRecord && inserted > 0 ? 1 : 0),
+            added);
+    }
     bs->n += inserted;
     resetBox(bs);
     return inserted;

@@ -83,6 +83,14 @@ void* ag_interrupt_check();
 // Arrays of doubles.
 double* ag_dbl_alloc(size_t n);
 void ag_dbl_free(double** p, size_t n);
+/// ag_dbl_free of a node's point or knot record; the field is left null.
+inline void ag_dbl_free(AG_CNODE_FIELD<double>* p, size_t n) {
+    if (p == nullptr || p->ptr == nullptr)
+        return;
+    double* q = *p;
+    ag_dbl_free(&q, n);
+    *p = q;
+}
 /// count pointers to consecutive rows of step doubles inside one block.
 double** ag_dbl_rows_alloc(int count, int step);
 void ag_dbl_rows_free(double*** rows, int count, int step);

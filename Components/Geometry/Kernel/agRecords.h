@@ -107,13 +107,47 @@ enum : int {
     AG_ATTR_SRF_CUSTOM_EVAL = 38,
 };
 
+/// Writes of node pointer fields so far: every assignment to a link, control
+/// point or knot pointer of an AG_CNODE adds one. A spline's block notes the
+/// count when it last knew what its node list holds; while the count is
+/// unchanged no list anywhere was relinked, so the block may copy or free
+/// that list without reading it again.
+inline unsigned long ag_cnode_field_writes = 0;
+
+/// A pointer field of AG_CNODE: reads as the plain pointer; an assignment
+/// counts itself in ag_cnode_field_writes. `ptr` is written directly only
+/// by the spline blocks' own code, which keeps their books instead.
+template <typename T> struct AG_CNODE_FIELD {
+    T* ptr;
+
+    AG_CNODE_FIELD() = default;
+    AG_CNODE_FIELD(std::nullptr_t) : ptr(nullptr) {}
+    explicit AG_CNODE_FIELD(T* p) : ptr(p) {}
+    AG_CNODE_FIELD(const AG_CNODE_FIELD&) = default;
+    AG_CNODE_FIELD& operator=(const AG_CNODE_FIELD& other) {
+        ++ag_cnode_field_writes;
+        ptr = other.ptr;
+        return *this;
+    }
+    AG_CNODE_FIELD& operator=(T* p) {
+        ++ag_cnode_field_writes;
+        ptr = p;
+        return *this;
+    }
+    operator T*() const { return ptr; }
+    T* operator->() const { return ptr; }
+    /// The plain pointer, where a template needs it spelled out.
+    T* get() const { return ptr; }
+};
+
 /// Node of a B-spline's node list. Neighbouring nodes that point at the same
 /// knot value make a multiple knot; the run of nodes owns the value.
 struct AG_CNODE {
-    AG_CNODE* next;
-    AG_CNODE* prev;
-    double* Pw; ///< control point (dim doubles, plus the weight when rational), or null
-    double* t;  ///< knot value
+    AG_CNODE_FIELD<AG_CNODE> next;
+    AG_CNODE_FIELD<AG_CNODE> prev;
+    /// control point (dim doubles, plus the weight when rational), or null
+    AG_CNODE_FIELD<double> Pw;
+    AG_CNODE_FIELD<double> t; ///< knot value
 };
 
 struct AG_ATTR;

@@ -282,8 +282,8 @@ uintptr_t splineBlockLaidRun(SplineBlockLaidRead& r, const AG_CNODE* q, const AG
     long changes = 0;
     const AG_CNODE* end =
         splineBlockSplicedRun(r.b, r.arrayEnd, q, to, r.guard, [&](const AG_CNODE* x) {
-            if (!splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(x->Pw), r.w8) ||
-                !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(x->t), sizeof(double)))
+            if (!splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(x->Pw.ptr), r.w8) ||
+                !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(x->t.ptr), sizeof(double)))
                 return false;
             r.spliced += 2;
             changes += x->t != lastKnot ? 1 : 0;
@@ -320,22 +320,23 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
                           sizeof(double) * static_cast<uintptr_t>(width), 0, b->live};
     // The nodes up to node0 one by one: no point before it, its own in the
     // room, the knot records from the first node's on, both links.
-    const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t);
+    const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t.ptr);
     uintptr_t wrong = 0, before = 0;
     for (int i = 0; i <= first && wrong == 0; ++i) {
         const AG_CNODE* q = s + i;
-        wrong |= reinterpret_cast<uintptr_t>(q->prev) ^ before;
+        wrong |= reinterpret_cast<uintptr_t>(q->prev.ptr) ^ before;
         if (i < first)
-            wrong |= reinterpret_cast<uintptr_t>(q->Pw);
+            wrong |= reinterpret_cast<uintptr_t>(q->Pw.ptr);
         if (i > 0)
-            wrong |= (reinterpret_cast<uintptr_t>(q->t) - reinterpret_cast<uintptr_t>(q[-1].t)) &
-                     ~uintptr_t{8};
+            wrong |=
+                (reinterpret_cast<uintptr_t>(q->t.ptr) - reinterpret_cast<uintptr_t>(q[-1].t.ptr)) &
+                ~uintptr_t{8};
         before =
             q->next == q + 1 ? reinterpret_cast<uintptr_t>(q) : splineBlockLaidRun(r, q, q + 1);
         wrong |= before == 0 ? 1 : 0;
     }
     if (wrong != 0 || !splineBlockInRoom(r.b, t0, sizeof(double)) ||
-        !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(s[first].Pw), r.w8))
+        !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(s[first].Pw.ptr), r.w8))
         return -1;
     // The nodes after node0: each point one point past the one before and
     // each knot record the one before or the next (the steps' lanes or-ed
@@ -355,9 +356,9 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
     const AG_CNODE* z = s + count - 1;
     const SplineBlockWords data = splineBlockLoadWords(&z->Pw);
     dataSteps |= (data - previous) ^ pointStep;
-    const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
+    const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t.ptr);
     if ((dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
-        !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(z->Pw), r.w8) ||
+        !splineBlockInRoom(r.b, reinterpret_cast<uintptr_t>(z->Pw.ptr), r.w8) ||
         !splineBlockInRoom(r.b, tn, sizeof(double)))
         return -1;
     const long knots = static_cast<long>((tn - t0) / sizeof(double)) + 1;
@@ -388,25 +389,25 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     // array, no point before node0, each knot record the one before or the
     // next.
     uintptr_t wrong = 0, before = 0;
-    const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t);
+    const uintptr_t t0 = reinterpret_cast<uintptr_t>(s[0].t.ptr);
     uintptr_t lastKnot = t0;
     for (int i = 0; i <= first; ++i) {
         const uintptr_t self = reinterpret_cast<uintptr_t>(s + i);
-        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next);
-        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev);
-        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw);
-        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next.ptr);
+        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev.ptr);
+        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw.ptr);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t.ptr);
         wrong |= (next - self - step) | (prev ^ before) | (i < first ? Pw : 0) |
                  ((t - lastKnot) & ~uintptr_t{8});
-        d[i].next = reinterpret_cast<AG_CNODE*>(moved(next));
-        d[i].prev = i > 0 ? reinterpret_cast<AG_CNODE*>(moved(prev)) : nullptr;
-        d[i].Pw = i < first ? nullptr : reinterpret_cast<double*>(moved(Pw));
-        d[i].t = reinterpret_cast<double*>(moved(t));
+        d[i].next.ptr = reinterpret_cast<AG_CNODE*>(moved(next));
+        d[i].prev.ptr = i > 0 ? reinterpret_cast<AG_CNODE*>(moved(prev)) : nullptr;
+        d[i].Pw.ptr = i < first ? nullptr : reinterpret_cast<double*>(moved(Pw));
+        d[i].t.ptr = reinterpret_cast<double*>(moved(t));
         before = self;
         lastKnot = t;
     }
     if (wrong != 0 || !splineBlockInRoom(from, t0, sizeof(double)) ||
-        !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(s[first].Pw), w8))
+        !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(s[first].Pw.ptr), w8))
         return -1;
     // The nodes between, two words at a time and two nodes a step: the
     // first node's links against its place in the array, the second's one
@@ -421,8 +422,8 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     auto store = [&](int k, SplineBlockWords ends, SplineBlockWords data) {
         ends += shiftWords;
         data += shiftWords;
-        std::memcpy(d + k, &ends, sizeof ends);
-        std::memcpy(&d[k].Pw, &data, sizeof data);
+        std::memcpy(static_cast<void*>(d + k), &ends, sizeof ends);
+        std::memcpy(static_cast<void*>(&d[k].Pw), &data, sizeof data);
     };
     for (; i + 2 < count; i += 2) {
         const SplineBlockWords ends = splineBlockLoadWords(s + i);
@@ -449,16 +450,60 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     const AG_CNODE* z = s + count - 1;
     const SplineBlockWords data = splineBlockLoadWords(&z->Pw);
     dataSteps |= (data - previous) ^ pointStep;
-    const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t);
+    const uintptr_t tn = reinterpret_cast<uintptr_t>(z->t.ptr);
     if ((wrong | dataSteps[0] | (dataSteps[1] & ~uintptr_t{8})) != 0 || z->next != nullptr ||
-        z->prev != z - 1 || !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(z->Pw), w8) ||
+        z->prev != z - 1 || !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(z->Pw.ptr), w8) ||
         !splineBlockInRoom(from, tn, sizeof(double)))
         return -1;
-    d[count - 1].next = nullptr;
-    d[count - 1].prev = d + count - 2;
-    d[count - 1].Pw = reinterpret_cast<double*>(moved(reinterpret_cast<uintptr_t>(z->Pw)));
-    d[count - 1].t = reinterpret_cast<double*>(moved(tn));
+    d[count - 1].next.ptr = nullptr;
+    d[count - 1].prev.ptr = d + count - 2;
+    d[count - 1].Pw.ptr = reinterpret_cast<double*>(moved(reinterpret_cast<uintptr_t>(z->Pw.ptr)));
+    d[count - 1].t.ptr = reinterpret_cast<double*>(moved(tn));
     return static_cast<long>((tn - t0) / sizeof(double)) + 1;
+}
+
+// splineBlockCopyList's copy of the node array of a list whose books say it
+// is laid out as made (splineBlockListKnown, laidOut): every link, point and
+// knot record moved by the distance between the blocks, without reading
+// anything but the nodes. The ends keep their null links and the nodes
+// before node0 their null points. The nodes between node0 and the last go
+// two words at a time, two nodes a step.
+void splineBlockShiftLaidNodes(const SplineBlock* from, SplineBlock* to) {
+    const int count = to->count;
+    const int first = to->m - 1;
+    const AG_CNODE* const s = from->nodes;
+    AG_CNODE* const d = to->nodes;
+    const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+    auto moved = [shift](const void* p) {
+        return p != nullptr ? reinterpret_cast<uintptr_t>(p) + shift : 0;
+    };
+    auto shiftNode = [&](int i) {
+        d[i].next.ptr = reinterpret_cast<AG_CNODE*>(moved(s[i].next.ptr));
+        d[i].prev.ptr = reinterpret_cast<AG_CNODE*>(moved(s[i].prev.ptr));
+        d[i].Pw.ptr = reinterpret_cast<double*>(moved(s[i].Pw.ptr));
+        d[i].t.ptr = reinterpret_cast<double*>(moved(s[i].t.ptr));
+    };
+    for (int i = 0; i <= first; ++i)
+        shiftNode(i);
+    const SplineBlockWords shiftWords = {shift, shift};
+    const char* from8 = reinterpret_cast<const char*>(s + first + 1);
+    char* to8 = reinterpret_cast<char*>(d + first + 1);
+    constexpr size_t kWords = sizeof(SplineBlockWords);
+    auto shiftWordsAt = [&](size_t at) {
+        const SplineBlockWords w = splineBlockLoadWords(from8 + at) + shiftWords;
+        std::memcpy(to8 + at, &w, kWords);
+    };
+    // Four nodes a step, then one at a time.
+    const int between = count - 2 - first;
+    int i = 0;
+    for (; i + 4 <= between; i += 4, from8 += 4 * sizeof(AG_CNODE), to8 += 4 * sizeof(AG_CNODE))
+        for (size_t k = 0; k < 8; ++k)
+            shiftWordsAt(k * kWords);
+    for (; i < between; ++i, from8 += sizeof(AG_CNODE), to8 += sizeof(AG_CNODE)) {
+        shiftWordsAt(0);
+        shiftWordsAt(kWords);
+    }
+    shiftNode(count - 1);
 }
 
 // splineBlockCopyList's copy of the node array of any list in array order
@@ -486,10 +531,10 @@ long splineBlockCopyAnyNodes(const SplineBlock* from, SplineBlock* to) {
     long knots = 0;
     auto copyNode = [&](int i, bool point, bool hasPrev, bool hasNext) {
         const uintptr_t self = self0 + static_cast<uintptr_t>(i) * step;
-        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next);
-        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev);
-        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw);
-        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        const uintptr_t next = reinterpret_cast<uintptr_t>(s[i].next.ptr);
+        const uintptr_t prev = reinterpret_cast<uintptr_t>(s[i].prev.ptr);
+        const uintptr_t Pw = reinterpret_cast<uintptr_t>(s[i].Pw.ptr);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t.ptr);
         links |= (hasNext ? next - self - step : next) | (hasPrev ? self - prev - step : prev);
         outside |= (t - lo) | (last - t);
         if (point)
@@ -498,10 +543,10 @@ long splineBlockCopyAnyNodes(const SplineBlock* from, SplineBlock* to) {
             links |= Pw;
         knots += t != lastKnot ? 1 : 0;
         lastKnot = t;
-        d[i].next = hasNext ? reinterpret_cast<AG_CNODE*>(next + shift) : nullptr;
-        d[i].prev = hasPrev ? reinterpret_cast<AG_CNODE*>(prev + shift) : nullptr;
-        d[i].Pw = point ? reinterpret_cast<double*>(Pw + shift) : nullptr;
-        d[i].t = reinterpret_cast<double*>(t + shift);
+        d[i].next.ptr = hasNext ? reinterpret_cast<AG_CNODE*>(next + shift) : nullptr;
+        d[i].prev.ptr = hasPrev ? reinterpret_cast<AG_CNODE*>(prev + shift) : nullptr;
+        d[i].Pw.ptr = point ? reinterpret_cast<double*>(Pw + shift) : nullptr;
+        d[i].t.ptr = reinterpret_cast<double*>(t + shift);
     };
     // node0 lies before the last node (count is n + 2m - 1, node0's index
     // m - 1).
@@ -528,7 +573,7 @@ long splineBlockCopyAnyNodes(const SplineBlock* from, SplineBlock* to) {
         data += shiftWords;
         std::memcpy(reinterpret_cast<char*>(d + i), &ends, sizeof ends);
         std::memcpy(reinterpret_cast<char*>(d + i) + sizeof ends, &data, sizeof data);
-        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t);
+        const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t.ptr);
         knots += t != lastKnot ? 1 : 0;
         lastKnot = t;
     }
@@ -596,10 +641,10 @@ long splineBlockArrayListPieces(const SplineBlock* b, const AG_CNODE* nd) {
     for (int i = 0; i < count; ++i) {
         const AG_CNODE* q = s + i;
         const AG_CNODE* to = i + 1 < count ? q + 1 : nullptr;
-        links |= reinterpret_cast<uintptr_t>(q->prev) ^ reinterpret_cast<uintptr_t>(before);
+        links |= reinterpret_cast<uintptr_t>(q->prev.ptr) ^ reinterpret_cast<uintptr_t>(before);
         ++pieces;
         if (i < first)
-            links |= reinterpret_cast<uintptr_t>(q->Pw);
+            links |= reinterpret_cast<uintptr_t>(q->Pw.ptr);
         else
             takePoint(q->Pw);
         takeKnot(q->t);
@@ -654,6 +699,10 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
     b->m = m;
     b->n = n;
     b->intact = true;
+    b->writesSeen = 0;
+    b->listPieces = -1;
+    b->knots = 0;
+    b->laidOut = false;
     // Pieces are poisoned when given back; the room not yet handed out is
     // left as it is.
     // The nodes first, in list order.
@@ -706,8 +755,8 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs) {
     return b;
 }
 
-bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
-                         AG_SPLINE* copy, int width) {
+bool splineBlockCopyList(SplineBlock* from, SplineBlock* to, const AG_SPLINE* src, AG_SPLINE* copy,
+                         int width) {
     const int count = to != nullptr ? to->count : 0;
     const int first = to != nullptr ? to->m - 1 : 0; // node0's index
     if (from == nullptr || to == nullptr || from->bytes != to->bytes || from->count != count ||
@@ -730,7 +779,24 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
     // blocks.
     const uintptr_t shift =
         reinterpret_cast<uintptr_t>(toBase) - reinterpret_cast<uintptr_t>(fromBase);
-    long knots = splineBlockCopyLaidNodes(from, to, width);
+    // A list laid out as made, by the books or by reading it, leaves books
+    // for both blocks: the copy is laid out as made too.
+    long knots = -1;
+    bool laid = false;
+    if (splineBlockListKnown(from) && from->laidOut && from->count == count) {
+        splineBlockShiftLaidNodes(from, to);
+        knots = from->knots;
+        laid = true;
+    } else {
+        knots = splineBlockCopyLaidNodes(from, to, width);
+        laid = knots >= 0;
+        if (laid) {
+            from->knots = knots;
+            from->listPieces = static_cast<long>(count) + (count - first) + knots;
+            from->laidOut = true;
+            from->writesSeen = ag_cnode_field_writes;
+        }
+    }
     if (knots < 0)
         knots = splineBlockCopyAnyNodes(from, to);
     if (knots < 0)
@@ -755,9 +821,28 @@ bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLI
     }
     to->used = from->used;
     to->live += pieces;
+    if (laid) {
+        to->knots = knots;
+        to->listPieces = static_cast<long>(count) + (count - first) + knots;
+        to->laidOut = true;
+        to->writesSeen = ag_cnode_field_writes;
+    }
     // The copy is the spline whose block is asked for next.
     splineBlockRemember(copy, to);
     return true;
+}
+
+void splineBlockListChanged(SplineBlock* b, bool knownBefore, bool exact, long added) {
+    if (b == nullptr)
+        return;
+    // The change wrote its links directly: the count of writes still stands
+    // where the books saw it unless someone else wrote a node meanwhile.
+    if (knownBefore && exact && splineBlockListKnown(b)) {
+        b->listPieces += added;
+        b->laidOut = false;
+    } else {
+        b->listPieces = -1;
+    }
 }
 
 double* splineBlockKnotApart(AG_CNODE* nd, double v) {
@@ -787,7 +872,15 @@ void splineBlockListFree(AG_CNODE** node, int width) {
         return;
     }
     // A list that holds every live piece of its block, and nothing from
-    // elsewhere, goes with the block in one step.
+    // elsewhere, goes with the block in one step: known from the block's
+    // books while they hold, else from reading the list.
+    if (splineBlockListKnown(b) && b->intact && *node == b->nodes + (b->m - 1) &&
+        b->listPieces == b->live) {
+        *node = nullptr;
+        b->live = 0;
+        splineBlockRelease(b);
+        return;
+    }
     long pieces = splineBlockLaidListPieces(b, *node, width);
     if (pieces < 0)
         pieces = splineBlockArrayListPieces(b, *node);

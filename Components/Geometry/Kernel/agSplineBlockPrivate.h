@@ -31,7 +31,29 @@ struct SplineBlock {
     int m;           ///< degree the nodes were made for
     int n;           ///< spans the nodes were made for
     bool intact;     ///< no node of the array given back
+    /// The books of the spline's node list, kept while no node field is
+    /// written behind the block's back: valid while ag_cnode_field_writes
+    /// still equals `writesSeen`. Then the list through the array's node0
+    /// gives back exactly `listPieces` pieces, all of this block (-1: not
+    /// known), and when `laidOut` it is laid out as the copy lays it (the
+    /// array in order, no node spliced in, no point before node0, the points
+    /// one after another, each knot record the one before or the next) and
+    /// holds `knots` knot records.
+    unsigned long writesSeen;
+    long listPieces;
+    long knots;
+    bool laidOut;
 };
+
+/// Whether b's books of its spline's node list hold (see SplineBlock).
+inline bool splineBlockListKnown(const SplineBlock* b) {
+    return b != nullptr && b->listPieces >= 0 && b->writesSeen == ag_cnode_field_writes;
+}
+/// b's books after a change of its list made by code that wrote the nodes'
+/// fields directly: `added` more pieces of b on the list, no longer laid out
+/// as made, when the books held before the change and `exact` (every piece
+/// the change put on the list came from b); else the books are dropped.
+void splineBlockListChanged(SplineBlock* b, bool knownBefore, bool exact, long added);
 
 constexpr size_t kSplineBlockPage = 4096;
 
@@ -79,14 +101,17 @@ SplineBlock* splineBlockIntact(const AG_SPLINE* bs);
 /// room in one copy, then each link, point and knot moved by the distance
 /// between the blocks, and src's box with them when it lies in `from`
 /// (else copy->box is left as it is). The copy then reads exactly as src,
-/// sharing knot records where src does. False, with only the node array of
-/// `to` written, when src's list is not laid out as the block constructors
-/// lay it (nodes out of array order, a control point or knot record
-/// outside `from`, a point on a node before node0 or none on one after)
-/// or, under the address checker, when some piece of `from` was given back.
-/// width: the doubles of a control point.
-bool splineBlockCopyList(const SplineBlock* from, SplineBlock* to, const AG_SPLINE* src,
-                         AG_SPLINE* copy, int width);
+/// sharing knot records where src does. While from's books say src's list
+/// is laid out as made, the nodes are moved without being checked; else
+/// they are read and checked, and a list found laid out as made leaves
+/// books in `from`. Either way such a copy leaves books in `to`. False,
+/// with only the node array of `to` written, when src's list is not laid
+/// out as the block constructors lay it (nodes out of array order, a
+/// control point or knot record outside `from`, a point on a node before
+/// node0 or none on one after) or, under the address checker, when some
+/// piece of `from` was given back. width: the doubles of a control point.
+bool splineBlockCopyList(SplineBlock* from, SplineBlock* to, const AG_SPLINE* src, AG_SPLINE* copy,
+                         int width);
 /// The index of node p in block's node array, or -1 (no block, p elsewhere).
 inline int splineBlockIndexOf(const SplineBlock* block, const AG_CNODE* p) {
     if (block == nullptr || p == nullptr)
@@ -130,11 +155,17 @@ inline double* splineBlockKnot(SplineBlock* block, AG_CNODE* nd, double v) {
 /// from ag_box_new.
 AG_BOX* splineBlockBox(SplineBlock* block, int dim);
 /// ag_cnode_list_free with the pieces of the first node's block counted
-/// back in one step instead of one registry search each.
+/// back in one step instead of one registry search each; while the block's
+/// books hold and say the list holds every live piece of the block, the
+/// block goes without the list being read.
 void splineBlockListFree(AG_CNODE** node, int width);
 /// A node in memory (null: none) with its fields, linked between prev and
 /// next as ag_cnode_new links it; null when memory is null.
 AG_CNODE* cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t);
+/// cnodeMake without counting the writes in ag_cnode_field_writes: for code
+/// that keeps the books of the block whose list it changes
+/// (splineBlockListChanged).
+AG_CNODE* cnodeMakeInBlock(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t);
 /// Switches block use off (false) or on for tests; returns the old state.
 bool splineBlocksEnable(bool on);
 /// Blocks alive now (for tests).

@@ -233,7 +233,7 @@ AG_BOX* nonPositiveWeightBox(AG_SPLINE* bs, AG_CNODE* bad) {
     std::vector<double> pts;
     for (AG_CNODE* nd = seg->node0;
          nd != nullptr && static_cast<int>(pts.size()) < (seg->m + 1) * width; nd = nd->next)
-        pts.insert(pts.end(), nd->Pw, nd->Pw + width);
+        pts.insert(pts.end(), nd->Pw.get(), nd->Pw.get() + width);
     int r = static_cast<int>(pts.size()) == (seg->m + 1) * width
                 ? bezierBox(dim, 1, seg->m, pts.data(), bs->box->min, bs->box->max, 0)
                 : -1;

@@ -248,8 +248,10 @@ int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
         }
     int status = 0;
     if (rational) {
-        // ag_rational_derivs for order 0.
-        const double w = Q[0][dim];
+        // ag_rational_derivs for order 0 (only D == 0 gets here, where the
+        // row has room for the weight).
+        double* const q0 = Q[0];
+        const double w = q0[dim];
         if (w == 0.0)
             status = -1;
         else

@@ -125,7 +125,7 @@ void ag_tridiag_solve_cyclic(int n, double* alpha, double* beta, double* gamma, 
             *err = 1;
         return;
     }
-    auto P = [&](int i) { return X[static_cast<size_t>(i)]->Pw; };
+    auto P = [&](int i) { return X[static_cast<size_t>(i)]->Pw.get(); };
     double e = gamma[n - 1];
     std::vector<double> B(P(n - 1), P(n - 1) + dim);
     for (int j = 0; j <= n - 3; ++j) {

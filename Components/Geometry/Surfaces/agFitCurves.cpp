@@ -34,7 +34,7 @@ std::vector<double> curvesSnapshot(const AG_SPLINE* bs) {
     const int w = curvesWidth(bs);
     const AG_CNODE* nd = bs->node0;
     for (int i = 0; i < bs->n + bs->m; ++i, nd = nd->next)
-        s.insert(s.end(), nd->Pw, nd->Pw + w);
+        s.insert(s.end(), nd->Pw.get(), nd->Pw.get() + w);
     return s;
 }
 
@@ -43,7 +43,8 @@ void curvesRestore(AG_SPLINE* bs, const std::vector<double>& s) {
     size_t at = 0;
     for (AG_CNODE* nd = bs->node0; nd != nullptr && at < s.size(); nd = nd->next) {
         std::copy(s.begin() + static_cast<std::ptrdiff_t>(at),
-                  s.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(w)), nd->Pw);
+                  s.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(w)),
+                  nd->Pw.get());
         at += static_cast<size_t>(w);
     }
     ag_box_reset(bs);
@@ -163,7 +164,7 @@ int ag_spline_fit_ends(AG_SPLINE* bs, int count, double* const* points, const do
     const bool clampedEnd = endPoint != nullptr && ag_spline_end_clamped(bs, 1) != 0;
     const int last = bs->m + bs->n - 1;
     if (clampedStart) {
-        std::copy(startPoint, startPoint + bs->dim, bs->node0->Pw);
+        std::copy(startPoint, startPoint + bs->dim, bs->node0->Pw.get());
         const int idx[2] = {0, 0};
         ag_fit_fix_cp(fit, 0, idx, &st);
     }
@@ -171,7 +172,7 @@ int ag_spline_fit_ends(AG_SPLINE* bs, int count, double* const* points, const do
         AG_CNODE* lastNode = bs->node0;
         for (int i = 0; i < last; ++i)
             lastNode = lastNode->next;
-        std::copy(endPoint, endPoint + bs->dim, lastNode->Pw);
+        std::copy(endPoint, endPoint + bs->dim, lastNode->Pw.get());
         const int idx[2] = {last, 0};
         ag_fit_fix_cp(fit, 0, idx, &st);
     }

@@ -66,7 +66,7 @@ void expectSame(AG_SPLINE* bs, const std::vector<Sample>& before, double rel) {
 std::vector<double> controlData(AG_SPLINE* bs) {
     std::vector<double> out;
     for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next)
-        out.insert(out.end(), nd->Pw, nd->Pw + ag_spline_width(bs));
+        out.insert(out.end(), nd->Pw.get(), nd->Pw.get() + ag_spline_width(bs));
     return out;
 }
 
@@ -345,7 +345,7 @@ std::vector<double> knotOpsInsertedState(AG_SPLINE* bs, int answer) {
             nodeIndex = index;
         out.push_back(nd->t != nullptr ? *nd->t : -1e300);
         if (nd->Pw != nullptr)
-            out.insert(out.end(), nd->Pw, nd->Pw + ag_spline_width(bs));
+            out.insert(out.end(), nd->Pw.get(), nd->Pw.get() + ag_spline_width(bs));
     }
     out.push_back(nodeIndex);
     out.push_back(bs->box == nullptr ? 0 : ag_box_valid(bs->box) ? 1 : 2);

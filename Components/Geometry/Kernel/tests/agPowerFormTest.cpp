@@ -13,7 +13,7 @@ struct FormFixture : ::testing::Test {
 std::vector<double> cps(AG_SPLINE* bs) {
     std::vector<double> out;
     for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next)
-        out.insert(out.end(), nd->Pw, nd->Pw + ag_spline_width(bs));
+        out.insert(out.end(), nd->Pw.get(), nd->Pw.get() + ag_spline_width(bs));
     return out;
 }
 

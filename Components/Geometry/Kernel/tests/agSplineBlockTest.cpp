@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,6 +276,12 @@ TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
 // in its block as made (the copy takes the block's room whole) or was
 // changed in place first: values, spans, box, knot records shared where the
 // source shares them; both give back their blocks.
+// Pieces a source case keeps from its spline until the spline is freed.
+std::vector<std::pair<void*, size_t>>& blockTestHeld() {
+    static std::vector<std::pair<void*, size_t>> held;
+    return held;
+}
+
 TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
     struct BlockTestSource {
         const char* name;
@@ -294,7 +301,7 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
          [](AG_SPLINE*& bs) {
              AG_CNODE* nd = ag_cnode_step(bs->node0, 5);
              const int width = ag_spline_width(bs);
-             std::vector<double> P(nd->Pw, nd->Pw + width);
+             std::vector<double> P(nd->Pw.get(), nd->Pw.get() + width);
              P[0] += 0.5;
              ag_cnode_free_point(nd, width);
              ag_cnode_set_point(nd, width, P.data());
@@ -309,6 +316,25 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
              ag_knot_share_next(nd);
          }},
         {"a knot inserted", [](AG_SPLINE*& bs) { ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T); }},
+        // Copied once, so that the next copy follows the block's books.
+        {"copied before",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* copy = ag_spline_dup(bs);
+             ag_free(&copy);
+         }},
+        {"copied before, then a control point moved out of the block",
+         [](AG_SPLINE*& bs) {
+             AG_SPLINE* copy = ag_spline_dup(bs);
+             ag_free(&copy);
+             // The block's point is held here until the spline is gone,
+             // so that no piece is given back before the copy.
+             AG_CNODE* nd = ag_cnode_step(bs->node0, 3);
+             const size_t bytes = sizeof(double) * static_cast<size_t>(ag_spline_width(bs));
+             auto* P = static_cast<double*>(ag_alloc(bytes));
+             std::memcpy(P, nd->Pw, bytes);
+             blockTestHeld().push_back({nd->Pw, bytes});
+             nd->Pw = P;
+         }},
     };
     auto sharing = [](AG_SPLINE* bs) {
         std::vector<bool> shared;
@@ -340,6 +366,9 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
             const std::vector<double> ts = blockTestParams(bs, c.seed + 11);
             EXPECT_TRUE(blockTestSameBits(blockTestValues(copy, ts), blockTestValues(bs, ts)));
             ag_free(&bs);
+            for (auto [p, bytes] : blockTestHeld())
+                ag_dealloc(&p, bytes);
+            blockTestHeld().clear();
             // Nodes of the copy given back one by one keep its block alive
             // until the last piece goes.
             if (c.n <= 100)
@@ -386,7 +415,7 @@ TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
          [](AG_SPLINE* bs, AG_SPLINE**) {
              AG_CNODE* nd = blockTestOwnRecord(bs);
              const int width = ag_spline_width(bs);
-             std::vector<double> P(nd->Pw, nd->Pw + width);
+             std::vector<double> P(nd->Pw.get(), nd->Pw.get() + width);
              ag_cnode_free_point(nd, width);
              ag_cnode_set_point(nd, width, P.data());
          }},
@@ -412,6 +441,35 @@ TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
         {"a knot removed", [](AG_SPLINE* bs, AG_SPLINE**) { ag_spline_remove_knot(bs, 1e6, 0); }},
         {"its second half split off",
          [](AG_SPLINE* bs, AG_SPLINE** other) { *other = ag_spline_split(bs, 20.5); }},
+        {"copied again, a knot inserted into each",
+         [](AG_SPLINE* bs, AG_SPLINE** other) {
+             *other = ag_spline_dup(bs);
+             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
+             ag_spline_insert_knot(12.7, 2, *other, AG_TOL_T);
+         }},
+        {"a knot inserted into a block with room for its knot record alone",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             // The block is filled up to one double and given the filling
+             // back afterwards: the new node and point come from the heap.
+             agPrivate::SplineBlock* b = agPrivate::splineBlockIntact(bs);
+             std::vector<void*> filling;
+             while (b->bytes - b->used > sizeof(double))
+                 filling.push_back(agPrivate::splineBlockTake(b, sizeof(double)));
+             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
+             for (void* p : filling)
+                 agPrivate::splineBlockGiveBack(p, sizeof(double));
+         }},
+        {"a knot inserted, then a control point swapped for one from the heap",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
+             AG_CNODE* nd = blockTestOwnRecord(bs);
+             const int width = ag_spline_width(bs);
+             double* P = ag_dbl_alloc(static_cast<size_t>(width));
+             std::memcpy(P, nd->Pw, sizeof(double) * static_cast<size_t>(width));
+             double* old = nd->Pw;
+             nd->Pw = P;
+             ag_dbl_free(&old, static_cast<size_t>(width));
+         }},
     };
     const long before = agPrivate::splineBlockCount();
     for (const BlockTestCurve& c : blockTestCurves()) {
@@ -437,6 +495,46 @@ TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
         ag_free(&bs);
         EXPECT_EQ(agPrivate::splineBlockCount(), before);
     }
+}
+
+// Every way of writing a node's links, point or knot pointer is counted,
+// so that a block's books of its list can tell when someone relinked it;
+// reading them is not.
+TEST(SplineBlockBooks, NodeFieldWritesAreCounted) {
+    double values[4] = {1, 2, 3, 4};
+    AG_CNODE a{}, b{};
+    struct BlockTestWrite {
+        const char* name;
+        void (*write)(AG_CNODE& a, AG_CNODE& b, double* v);
+    };
+    const std::vector<BlockTestWrite> writes = {
+        {"next", [](AG_CNODE& x, AG_CNODE& y, double*) { x.next = &y; }},
+        {"prev", [](AG_CNODE& x, AG_CNODE& y, double*) { y.prev = &x; }},
+        {"point", [](AG_CNODE& x, AG_CNODE&, double* v) { x.Pw = v; }},
+        {"knot", [](AG_CNODE& x, AG_CNODE&, double* v) { x.t = v + 3; }},
+        {"knot shared", [](AG_CNODE& x, AG_CNODE& y, double*) { ag_cnode_share_knot(&y, &x); }},
+        {"field from field", [](AG_CNODE& x, AG_CNODE& y, double*) { y.Pw = x.Pw; }},
+        {"whole node", [](AG_CNODE& x, AG_CNODE& y, double*) { y = x; }},
+        {"cleared", [](AG_CNODE& x, AG_CNODE&, double*) { x.t = nullptr; }},
+    };
+    for (const BlockTestWrite& w : writes) {
+        SCOPED_TRACE(w.name);
+        const unsigned long before = ag_cnode_field_writes;
+        w.write(a, b, values);
+        EXPECT_GT(ag_cnode_field_writes, before);
+    }
+    const unsigned long before = ag_cnode_field_writes;
+    double sum = 0;
+    for (const AG_CNODE* nd = &a; nd != nullptr && nd != &b; nd = nd->next)
+        sum += nd->Pw != nullptr ? nd->Pw[1] : 0;
+    a.Pw[0] = 5; // a value, not a pointer
+    EXPECT_EQ(sum, 2);
+    EXPECT_EQ(ag_cnode_field_writes, before);
+    double* held = ag_dbl_alloc(2);
+    b.Pw = held;
+    ag_dbl_free(&b.Pw, 2);
+    EXPECT_EQ(b.Pw, nullptr);
+    EXPECT_GT(ag_cnode_field_writes, before + 1);
 }
 
 // Whether a spline is too small to classify is read from as few control

@@ -65,7 +65,7 @@ std::vector<double> pointsOf(const AG_SPLINE* bs) {
     std::vector<double> out;
     const int width = ag_spline_width(bs);
     for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next)
-        out.insert(out.end(), nd->Pw, nd->Pw + width);
+        out.insert(out.end(), nd->Pw.get(), nd->Pw.get() + width);
     return out;
 }
 

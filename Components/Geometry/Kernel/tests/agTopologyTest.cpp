@@ -80,7 +80,7 @@ std::vector<double> pedgePoints(AG_FACE* f) {
     do {
         auto* c = static_cast<AG_CURVE*>(te->pedge);
         for (AG_CNODE* nd = c->bs0->node0; nd != nullptr; nd = nd->next)
-            out.insert(out.end(), nd->Pw, nd->Pw + 2);
+            out.insert(out.end(), nd->Pw.get(), nd->Pw.get() + 2);
         out.push_back(te->revedge);
         te = te->next;
     } while (te != b->te0);

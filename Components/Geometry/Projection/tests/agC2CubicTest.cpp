@@ -34,8 +34,10 @@ struct PointChain {
     std::vector<AG_CNODE> nodes;
     explicit PointChain(size_t n) : p(n), nodes(n) {
         for (size_t k = 0; k < n; ++k) {
-            nodes[k] = AG_CNODE{k + 1 < n ? &nodes[k + 1] : nullptr,
-                                k > 0 ? &nodes[k - 1] : nullptr, p[k].data(), nullptr};
+            nodes[k].next = k + 1 < n ? &nodes[k + 1] : nullptr;
+            nodes[k].prev = k > 0 ? &nodes[k - 1] : nullptr;
+            nodes[k].Pw = p[k].data();
+            nodes[k].t = nullptr;
         }
     }
     AG_CNODE* head() { return nodes.data(); }

@@ -41,7 +41,7 @@ std::vector<double> fitControl(const AG_SPLINE* bs) {
     std::vector<double> out;
     const AG_CNODE* nd = bs->node0;
     for (int i = 0; i < bs->n + bs->m && nd != nullptr; ++i, nd = nd->next)
-        out.insert(out.end(), nd->Pw, nd->Pw + bs->dim);
+        out.insert(out.end(), nd->Pw.get(), nd->Pw.get() + bs->dim);
     return out;
 }
 
