@@ -57,11 +57,15 @@ if(KT_SANITIZE STREQUAL "address")
     # each, and a full disk stops the build. As position-independent
     # executables a quarter of each was dynamic relocations (one for every
     # pointer in the undefined-behaviour checks' static data), resolved at
-    # every start; fixed-address programs need none and link faster. The
-    # line tables that the sanitizers' reports read (file:line) are kept,
-    # compressed in the output: the symbolizer and the crash reporter's
-    # libdw read them as they are.
-    add_link_options(-no-pie LINKER:--compress-debug-sections=zlib)
+    # every start; fixed-address programs need none and link faster.
+    # The debug sections stay uncompressed (about an eighth more on disk):
+    # the leak check at the exit of a process that has suppressed leaks
+    # (fontconfig's, GLib's) starts the symbolizer, which matches each
+    # stack's frames by name and would first inflate every compressed
+    # debug section of the program, nearly half of its time, in some
+    # hundred and seventy test processes; the linker saves the compression
+    # too.
+    add_link_options(-no-pie)
 elseif(KT_SANITIZE STREQUAL "fuzz")
     # The fuzz preset: clang's coverage hooks for libFuzzer in every library,
     # with the address and undefined-behaviour sanitizers; the harnesses

@@ -541,9 +541,17 @@ void platPrepareScreenDc(HDC__* dc) {
     std::lock_guard guard(PlatWin::lock());
     int vx = GetSystemMetrics(SM_XVIRTUALSCREEN), vy = GetSystemMetrics(SM_YVIRTUALSCREEN);
     int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    state.screen.assign(static_cast<size_t>(vw) * vh, opaque(GetSysColor(COLOR_BACKGROUND)));
+    // A screen context is taken for every read of the screen: the buffer of
+    // the last one released is filled again rather than a new one made.
+    // A backend that reads the screen writes every pixel; the background
+    // is needed only under the windows composed here.
+    if (state.screen.empty())
+        state.screen = takeSpareScreenPixels();
+    state.screen.resize(static_cast<size_t>(vw) * vh);
     RECT area{vx, vy, vx + vw, vy + vh};
     if (!PlatWin::backend().readScreen(area, &state.screen)) {
+        std::fill(state.screen.begin(), state.screen.end(),
+                  opaque(GetSysColor(COLOR_BACKGROUND)));
         // The visible top-level windows, bottom first.
         std::vector<PlatWin::Window*>& tops = PlatWin::desktop()->children;
         for (auto it = tops.rbegin(); it != tops.rend(); ++it) {

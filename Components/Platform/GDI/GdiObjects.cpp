@@ -19,6 +19,7 @@ struct Table {
     std::unordered_map<HDC, DcState*> states;
     std::vector<HGDIOBJ> stock;
     std::unordered_map<int, HGDIOBJ> sysBrushes;
+    std::vector<uint32_t> spareScreen; ///< the pixels of the last screen context released
 };
 
 Table& table() {
@@ -274,8 +275,16 @@ void platDeleteDcState(HDC__* dc) {
     auto it = t.states.find(dc);
     if (it == t.states.end())
         return;
+    if (!it->second->screen.empty())
+        t.spareScreen.swap(it->second->screen);
     delete it->second;
     t.states.erase(it);
+}
+
+std::vector<uint32_t> PlatGdi::takeSpareScreenPixels() {
+    Table& t = table();
+    std::lock_guard lock(t.mutex);
+    return std::move(t.spareScreen);
 }
 
 BOOL DeleteObject(HGDIOBJ object) {

@@ -118,6 +118,9 @@ struct DcState {
 
 /// The context's drawing state, made on first use with the stock objects.
 DcState& stateOf(HDC dc);
+/// The pixel buffer of the last screen context that went (empty when none
+/// is kept), for the next screen context to fill again.
+std::vector<uint32_t> takeSpareScreenPixels();
 /// A context that exists: a memory or screen context, or a live window
 /// context. Takes the window lock: not to be called under the object or
 /// font lock.

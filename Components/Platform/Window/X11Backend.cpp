@@ -271,6 +271,21 @@ public:
             Backend::allocStore(top, width, height);
             return;
         }
+        if (ShmStore* s = attachShm(width, height)) {
+            top->store.native = s;
+            top->store.pixels = reinterpret_cast<uint32_t*>(s->info.shmaddr);
+            top->store.width = width;
+            top->store.height = height;
+            top->store.stride = s->image->bytes_per_line / 4;
+            return;
+        }
+        shm_ = false;
+        Backend::allocStore(top, width, height);
+    }
+
+    // A 32-bit image of the screen's depth in a shared memory segment that
+    // the server has attached; null when any step fails.
+    ShmStore* attachShm(int width, int height) {
         auto* s = new ShmStore;
         s->image =
             XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
@@ -287,14 +302,8 @@ public:
                     XSync(display_, False);
                     // Marked for removal now: it goes when both sides detach.
                     shmctl(s->info.shmid, IPC_RMID, nullptr);
-                    if (attached) {
-                        top->store.native = s;
-                        top->store.pixels = reinterpret_cast<uint32_t*>(s->info.shmaddr);
-                        top->store.width = width;
-                        top->store.height = height;
-                        top->store.stride = s->image->bytes_per_line / 4;
-                        return;
-                    }
+                    if (attached)
+                        return s;
                     shmdt(s->info.shmaddr);
                 }
             }
@@ -304,18 +313,21 @@ public:
             XDestroyImage(s->image);
         }
         delete s;
-        shm_ = false;
-        Backend::allocStore(top, width, height);
+        return nullptr;
+    }
+
+    void detachShm(ShmStore* s) {
+        XShmDetach(display_, &s->info);
+        XSync(display_, False);
+        shmdt(s->info.shmaddr);
+        s->image->data = nullptr;
+        XDestroyImage(s->image);
+        delete s;
     }
 
     void freeStore(Window* top) override {
         if (auto* s = static_cast<ShmStore*>(top->store.native)) {
-            XShmDetach(display_, &s->info);
-            XSync(display_, False);
-            shmdt(s->info.shmaddr);
-            s->image->data = nullptr;
-            XDestroyImage(s->image);
-            delete s;
+            detachShm(s);
             top->store.native = nullptr;
             top->store.pixels = nullptr;
             top->store.width = top->store.height = top->store.stride = 0;
@@ -349,13 +361,41 @@ public:
         XFlush(display_);
     }
 
+    // Screen reads come often (a test polls the screen until it shows what
+    // it waits for): the server copies the pixels into a segment kept for
+    // the next read of the same size instead of sending them down the
+    // connection into a fresh image each time.
     bool readScreen(const RECT& area, std::vector<uint32_t>* pixels) override {
         XSync(display_, False);
         int w = area.right - area.left, h = area.bottom - area.top;
+        bool shmFailed = false;
+        if (screenShmWanted_ && shm_ && w > 0 && h > 0) {
+            if (screenShm_ && (screenShm_->image->width != w || screenShm_->image->height != h)) {
+                detachShm(screenShm_);
+                screenShm_ = nullptr;
+            }
+            if (!screenShm_)
+                screenShm_ = attachShm(w, h);
+            if (screenShm_ &&
+                XShmGetImage(display_, root_, screenShm_->image, area.left, area.top, AllPlanes)) {
+                x11BackendCopyImage(screenShm_->image, w, h, pixels->data(),
+                                    static_cast<size_t>(w));
+                return true;
+            }
+            shmFailed = true;
+        }
         XImage* image = XGetImage(display_, root_, area.left, area.top, static_cast<unsigned>(w),
                                   static_cast<unsigned>(h), AllPlanes, ZPixmap);
         if (!image)
             return false;
+        if (shmFailed) {
+            // The plain read works where the segment did not: every later
+            // read goes the plain way.
+            if (screenShm_)
+                detachShm(screenShm_);
+            screenShm_ = nullptr;
+            screenShmWanted_ = false;
+        }
         x11BackendCopyImage(image, w, h, pixels->data(), static_cast<size_t>(w));
         XDestroyImage(image);
         return true;
@@ -1148,6 +1188,8 @@ private:
     Visual* visual_ = nullptr;
     int depth_ = 24;
     bool shm_ = false;
+    ShmStore* screenShm_ = nullptr; ///< the last screen read's pixels
+    bool screenShmWanted_ = true;
     Atom atoms_[9] = {};
     XIM im_ = nullptr;
     std::vector<MonitorDesc> monitors_;

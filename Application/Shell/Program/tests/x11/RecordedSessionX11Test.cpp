@@ -222,7 +222,15 @@ TEST(RecordedSessionX11Session, TheRecordedSessionPlaysBackHeadlessToTheSamePict
             programX11::settleProgram(1);
         }
         platX11FakeMotion(sliderX, half);
-        programX11::settleProgram(4);
+        // The pane takes motion in batches from a timer, and a release
+        // overtakes what is still queued: the slider keeps the value it
+        // took last. A hand lets go after the slider has followed it.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return std::abs(paint.getLayerOpacity(2, PaintManager::kCurrent) - 0.5f) < 0.05f;
+            },
+            8.0))
+            << "while dragged the opacity is " << paint.getLayerOpacity(2, PaintManager::kCurrent);
         platX11FakeButton(1, false);
         platX11FakeMotion(rest.x, rest.y);
         recordedSessionSettle();
