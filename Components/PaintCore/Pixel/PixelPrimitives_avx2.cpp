@@ -502,8 +502,8 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     }
     if (keptTop == nullptr && keptBottom == nullptr) {
         if (from < to)
-            bilinearRowPairGroupsAvx2<true>(topRow, bottomRow, taps, windows, wy, nullptr,
-                                            nullptr, from, to, out);
+            bilinearRowPairGroupsAvx2<true>(topRow, bottomRow, taps, windows, wy, nullptr, nullptr,
+                                            from, to, out);
         return;
     }
     bilinearRowPairGroupsAvx2<false>(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom,

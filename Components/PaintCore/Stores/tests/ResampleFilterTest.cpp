@@ -507,9 +507,8 @@ TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
                 SCOPED_TRACE(testing::Message()
                              << s.name << " du " << c.du << " tile " << c.tile << " in " << c.in
                              << " out " << c.out << " nudge " << nudge << " step drift "
-                             << c.stepDrift << " dv " << c.dv << " gap " << c.gap
-                             << " row step " << c.rowStep << " jump " << c.jump << " every "
-                             << c.jumpEvery);
+                             << c.stepDrift << " dv " << c.dv << " gap " << c.gap << " row step "
+                             << c.rowStep << " jump " << c.jump << " every " << c.jumpEvery);
                 const double origin = c.du > 0 ? 1.25 : 390.0;
                 int32_t first = 0, width = c.width;
                 double du = c.du;
