@@ -129,6 +129,13 @@
 // against without, on this machine with every processor busy, on was faster
 // in most rounds and slower in some at every zoom, with the old program as
 // with the new one.
+// Later (load 10-25, every processor busy; the old and the new program in
+// turn, sets of 8, 12 and 16 rounds, each set's median of the per-round
+// ratio new / old of pixman's ratio, without band threads): the AVX2 row
+// pair walks its groups by one walk whether it keeps rows or only mixes,
+// and the wide groups and the 128-bit stage share one tap-pair load: 0.5
+// 0.99-1.03, 0.7 1.00-1.02, 1.3 0.99-1.00, 2 0.98-1.02 (no change beyond
+// the noise; with the 128-bit stages, six rounds: 0.99-1.05).
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

@@ -88,8 +88,8 @@ enum class BilinearWindowKind : uint8_t {
 
 /// Where the vector stages find the taps of a set of columns, worked out
 /// once for columns that filter many rows: the taps of each group of eight
-/// columns that lie within 8 (or 16) source pixels are read as that window
-/// and picked out of it. Groups start every eight columns; a last partial
+/// columns that lie within 8 (or 16) source pixels are read from that
+/// window, as its kind says. Groups start every eight columns; a last partial
 /// group is taken as the last eight columns. A view of a
 /// BilinearWindowStore's arrays.
 struct BilinearWindows {

@@ -176,19 +176,23 @@ inline void bilinearHorizontalTail(const uint32_t* row, const BilinearColumns& c
     }
 }
 
-/// The horizontal stage of one source row, four output columns per step: the
-/// two taps of a column are next to each other, so one 64-bit load brings
-/// both, and two shuffles part the left taps from the right ones.
+/// The taps of two columns whose left taps are row[first] and row[second],
+/// as left, right, left, right: the two taps of a column are next to each
+/// other, so one 64-bit load brings both.
+inline __m128 bilinearTapPairs128(const uint32_t* row, int32_t first, int32_t second) {
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first));
+    return _mm_castpd_ps(
+        _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(row + second)));
+}
+
+/// The horizontal stage of one source row, four output columns per step:
+/// each column's tap pair by one load, and two shuffles part the left taps
+/// from the right ones.
 inline void bilinearHorizontal128(const uint32_t* row, const BilinearColumns& c, uint32_t* out) {
-    auto pair = [row](int32_t column) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + column));
-    };
     int32_t k = 0;
     for (; k + 4 <= c.pairCount; k += 4) {
-        const __m128 p01 =
-            _mm_castsi128_ps(_mm_unpacklo_epi64(pair(c.left[k]), pair(c.left[k + 1])));
-        const __m128 p23 =
-            _mm_castsi128_ps(_mm_unpacklo_epi64(pair(c.left[k + 2]), pair(c.left[k + 3])));
+        const __m128 p01 = bilinearTapPairs128(row, c.left[k], c.left[k + 1]);
+        const __m128 p23 = bilinearTapPairs128(row, c.left[k + 2], c.left[k + 3]);
         const __m128i a = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)));
         const __m128i b = _mm_castps_si128(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)));
         const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.leftWeight + k));

@@ -73,11 +73,12 @@ struct OpsAvx2 {
 };
 
 // The bilinear zoom's stages eight output columns at a time. The taps of a
-// group of eight columns lie within a few source pixels of each other, so
-// the horizontal stage loads that window whole (8 pixels, or 16 when zooming
-// out) and picks each column's two taps out of it with a lane permute: two
-// loads and a handful of permutes per eight columns instead of sixteen
-// separate reads.
+// group of eight columns lie within a few source pixels of each other: a
+// group whose taps lie within 8 pixels loads that window whole and picks
+// each column's two taps out of it with a lane permute; one whose taps
+// spread over 16 reads each column's tap pair with one 64-bit load (the
+// block path still picks those out of two windows), and one whose taps are
+// 16 pixels in pairs splits them into left and right taps by two shuffles.
 inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb) {
     const __m256i low = _mm256_set1_epi16(0x00ff);
     const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), wa),
@@ -165,23 +166,26 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
         bilinearWindowGroupValue<kWindow>(from, placeLeft, placeRight, leftWeight, rightWeight));
 }
 
-/// One group of eight columns whose taps are the 16 pixels at `from` in
-/// pairs: the even pixels are the left taps, the odd ones the right. The
-/// split works within each half of the register, so the columns come out
-/// in the order 0 1 4 5 | 2 3 6 7; the weights are put in that order and
-/// the result back in order by one 64-bit permute each (the same one both
-/// ways), cheaper than picking every tap by its place. The left weights are
-/// 256 less the right ones (the taps' rule), so only the right ones are read.
+/// The 64-bit permute between the even-pair groups' split order
+/// 0 1 4 5 | 2 3 6 7 and the columns' order (the same one both ways).
 constexpr int kBilinearEvenPairHalves = _MM_SHUFFLE(3, 1, 2, 0);
+
+/// Eight columns from their tap pairs (left, right), two in each half of lo
+/// and of hi: two shuffles part the left taps from the right ones, each
+/// half of the result taking lo's two columns of that half, then hi's. The
+/// weights are in that order: lo = 0 1 | 4 5 and hi = 2 3 | 6 7 come out in
+/// order, 16 pixels in pairs (lo = 0 1 | 2 3) in the order 0 1 4 5 | 2 3 6 7.
+inline __m256i bilinearSplitPairsValue(__m256 lo, __m256 hi, __m256i wa, __m256i wb) {
+    const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    return lerpChannels256(a, b, wa, wb);
+}
 
 /// The even-pair group's columns in the split order 0 1 4 5 | 2 3 6 7, with
 /// the weights already in that order.
 inline __m256i bilinearEvenPairsSplitValue(const uint32_t* from, __m256i wa, __m256i wb) {
-    const __m256 lo = _mm256_castsi256_ps(load256(from));
-    const __m256 hi = _mm256_castsi256_ps(load256(from + 8));
-    const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-    return lerpChannels256(a, b, wa, wb);
+    return bilinearSplitPairsValue(_mm256_castsi256_ps(load256(from)),
+                                   _mm256_castsi256_ps(load256(from + 8)), wa, wb);
 }
 
 /// The right weights of eight columns in the split order.
@@ -189,6 +193,13 @@ inline __m256i bilinearEvenPairsSplitWeights(const uint32_t* rightWeight) {
     return _mm256_permute4x64_epi64(load256(rightWeight), kBilinearEvenPairHalves);
 }
 
+/// One group of eight columns whose taps are the 16 pixels at `from` in
+/// pairs: the even pixels are the left taps, the odd ones the right. The
+/// split works within each half of the register, so the columns come out
+/// in the order 0 1 4 5 | 2 3 6 7; the weights are put in that order and
+/// the result back in order by one 64-bit permute each (the same one both
+/// ways), cheaper than picking every tap by its place. The left weights are
+/// 256 less the right ones (the taps' rule), so only the right ones are read.
 inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight) {
     const __m256i wb = bilinearEvenPairsSplitWeights(rightWeight);
     const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
@@ -197,26 +208,21 @@ inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t*
 }
 
 /// One group of eight columns whose taps spread over up to 16 pixels from
-/// `from`: each column's two taps lie side by side, so one 64-bit load
-/// brings both, and two shuffles part the left taps from the right ones.
-/// On processors that split 256-bit work in two, this costs less than
-/// picking the taps out of two 8-pixel windows by lane permutes and blends.
+/// `from`: each column's tap pair by one 64-bit load, as the 128-bit stage
+/// reads them, put in the order the split leaves the columns in (so the
+/// columns come out in order). On processors that split 256-bit work in
+/// two, this costs less than picking the taps out of two 8-pixel windows by
+/// lane permutes and blends.
 inline __m256i bilinearPairLoadsGroupValue(const uint32_t* from, const int32_t* place,
                                            const uint32_t* leftWeight,
                                            const uint32_t* rightWeight) {
     const auto pairs = [from, place](int32_t k) {
-        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + place[k]));
-        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(first),
-                                             reinterpret_cast<const double*>(from + place[k + 1])));
+        return bilinearTapPairs128(from, place[k], place[k + 1]);
     };
     // Columns 0 1 | 4 5 and 2 3 | 6 7, each as left, right.
-    const __m256 low = _mm256_castsi256_ps(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(0)), pairs(4), 1));
-    const __m256 high = _mm256_castsi256_ps(
-        _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(2)), pairs(6), 1));
-    const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
-    return lerpChannels256(a, b, load256(leftWeight), load256(rightWeight));
+    const __m256 low = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0)), pairs(4), 1);
+    const __m256 high = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2)), pairs(6), 1);
+    return bilinearSplitPairsValue(low, high, load256(leftWeight), load256(rightWeight));
 }
 
 /// A group of eight columns of a caller's taps from its window: base, kind
@@ -296,21 +302,30 @@ void bilinearBlockAvx2(const BilinearPlan& plan) {
         });
 }
 
-// The 128-bit horizontal stage of a caller's columns from..from + count - 1.
+// The 128-bit horizontal stage of a caller's columns from..from + count - 1
+// into out[0 .. count - 1].
 void bilinearHorizontalNarrowAvx2(const uint32_t* row, const BilinearTaps& taps, int32_t from,
                                   int32_t count, uint32_t* out) {
     const BilinearColumns columns{count, count, const_cast<int32_t*>(taps.left + from),
                                   const_cast<uint32_t*>(taps.leftWeight + from),
                                   const_cast<uint32_t*>(taps.rightWeight + from)};
-    bilinearHorizontal128(row, columns, out + from);
+    bilinearHorizontal128(row, columns, out);
 }
 
-// The horizontal stage of a caller's columns, eight at a time, by the same
-// windows as the block's: a group whose taps lie within 8 (or 16) source
-// pixels loads that window and takes each column's two taps out of it
-// (bilinearGroupWindow says how). A group whose taps spread wider (zooming
-// out past a half) or that the row is too short for takes the 128-bit
-// stage. The same arithmetic as every variant: the same bits.
+// Eight columns from `at` on of one row, tap by tap.
+inline __m256i bilinearNarrowGroupAvx2(const uint32_t* row, const BilinearTaps& taps, int32_t at) {
+    alignas(32) uint32_t group[8];
+    bilinearHorizontalNarrowAvx2(row, taps, at, 8, group);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(group));
+}
+
+// The horizontal stage of a caller's columns, eight at a time: a group whose
+// taps lie within 16 source pixels reads them as its window's kind says
+// (bilinearGroupWindow: picked out of an 8-pixel window, split out of 16
+// pixels in pairs, or each column's pair by one load). A group whose taps
+// spread wider (zooming out past a half) or that the row is too short for
+// takes the 128-bit stage. The same arithmetic as every variant: the same
+// bits.
 void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint32_t* out) {
     const int32_t n = taps.count;
     if (n < 8) {
@@ -326,7 +341,7 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         int32_t place[8];
         const int32_t base = bilinearGroupWindow(taps.left + at, last, kind, place);
         if (base < 0)
-            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out);
+            bilinearHorizontalNarrowAvx2(row, taps, at, 8, out + at);
         else
             bilinearTapsGroup(row, base, kind, place, taps.leftWeight + at, taps.rightWeight + at,
                               out + at);
@@ -337,19 +352,19 @@ void bilinearHorizontalAvx2(const uint32_t* row, const BilinearTaps& taps, uint3
         group(bilinearGroupStart(g, n));
 }
 
-// The groups of n columns read through windows, windowed(g, at, base) for
-// group g at its first column, then those read tap by tap, tapByTap(at):
-// the first loop makes no calls, so it keeps its constants in registers.
+// Groups firstGroup .. endGroup - 1 of n columns: those read through
+// windows, windowed(g, at, base) for group g at its first column, then those
+// read tap by tap, tapByTap(at). The first loop makes no calls, so it keeps
+// its constants in registers.
 template <typename Windowed, typename TapByTap>
 inline __attribute__((always_inline)) void
-eachBilinearGroupAvx2(const BilinearWindows& windows, int32_t n, const Windowed& windowed,
-                      const TapByTap& tapByTap) {
+eachBilinearGroupAvx2(const BilinearWindows& windows, int32_t n, int32_t firstGroup,
+                      int32_t endGroup, const Windowed& windowed, const TapByTap& tapByTap) {
     // Copied out: a store through the callers' pixel pointers could
     // otherwise be taken to change them.
-    const int32_t groups = windows.groups;
     const int32_t* const bases = windows.base;
     bool anyTapByTap = false;
-    for (int32_t g = 0; g < groups; ++g) {
+    for (int32_t g = firstGroup; g < endGroup; ++g) {
         const int32_t base = bases[g];
         if (base < 0) {
             anyTapByTap = true;
@@ -357,7 +372,7 @@ eachBilinearGroupAvx2(const BilinearWindows& windows, int32_t n, const Windowed&
         }
         windowed(g, bilinearGroupStart(g, n), base);
     }
-    for (int32_t g = 0; anyTapByTap && g < groups; ++g)
+    for (int32_t g = firstGroup; anyTapByTap && g < endGroup; ++g)
         if (bases[g] < 0)
             tapByTap(bilinearGroupStart(g, n));
 }
@@ -372,12 +387,12 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
         return;
     }
     eachBilinearGroupAvx2(
-        windows, n,
+        windows, n, 0, groups,
         [&](int32_t g, int32_t at, int32_t base) {
             bilinearTapsGroup(row, base, windows.kind[g], windows.place + 8 * g,
                               taps.leftWeight + at, taps.rightWeight + at, out + at);
         },
-        [&](int32_t at) { bilinearHorizontalNarrowAvx2(row, taps, at, 8, out); });
+        [&](int32_t at) { bilinearHorizontalNarrowAvx2(row, taps, at, 8, out + at); });
 }
 
 void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t wy, int32_t n,
@@ -389,16 +404,6 @@ void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
                             lerpChannels256(load256(top + k), load256(bottom + k), wt, wb));
     bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
-}
-
-// Eight columns from `at` on of one row, tap by tap.
-inline __m256i bilinearNarrowGroupAvx2(const uint32_t* row, const BilinearTaps& taps, int32_t at) {
-    alignas(32) uint32_t group[8];
-    const BilinearColumns columns{8, 8, const_cast<int32_t*>(taps.left + at),
-                                  const_cast<uint32_t*>(taps.leftWeight + at),
-                                  const_cast<uint32_t*>(taps.rightWeight + at)};
-    bilinearHorizontal128(row, columns, group);
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(group));
 }
 
 // The mix of the columns at .. at + 7 into out (out[0] is column from), only
@@ -416,83 +421,19 @@ inline void bilinearMixGroupAvx2(uint32_t* out, int32_t from, int32_t to, int32_
         out[k - from] = group[k - at];
 }
 
-// A row pair of which neither row is kept: only the groups holding columns
-// from .. to - 1 are filtered, and an even-pair group mixes both rows in
-// the split order, putting only the mix back in order.
-void bilinearRowPairMixOnlyAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
-                                const BilinearTaps& taps, const BilinearWindows& windows,
-                                uint32_t wy, int32_t from, int32_t to, uint32_t* out) {
-    if (from >= to)
-        return;
-    const int32_t n = taps.count;
-    const int32_t groups = windows.groups;
-    const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
-    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
-    const __m256i full = _mm256_set1_epi16(256);
-    const int32_t* const bases = windows.base;
-    const BilinearWindowKind* const kinds = windows.kind;
-    const int32_t* const places = windows.place;
-    const uint32_t* const leftWeight = taps.leftWeight;
-    const uint32_t* const rightWeight = taps.rightWeight;
-    const int32_t firstGroup = from / 8;
-    bool anyTapByTap = false;
-    for (int32_t g = firstGroup; g < groups; ++g) {
-        const int32_t at = bilinearGroupStart(g, n);
-        if (at >= to)
-            break;
-        const int32_t base = bases[g];
-        if (base < 0) {
-            anyTapByTap = true;
-            continue;
-        }
-        __m256i mixed;
-        if (kinds[g] == BilinearWindowKind::EvenPairs) {
-            const __m256i right = bilinearEvenPairsSplitWeights(rightWeight + at);
-            const __m256i left = _mm256_sub_epi16(full, right);
-            const __m256i bottom = bilinearEvenPairsSplitValue(bottomRow + base, left, right);
-            const __m256i top = bilinearEvenPairsSplitValue(topRow + base, left, right);
-            mixed = _mm256_permute4x64_epi64(lerpChannels256(top, bottom, wt, wb),
-                                             kBilinearEvenPairHalves);
-        } else {
-            const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
-                                                          leftWeight + at, rightWeight + at);
-            const __m256i top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g,
-                                                       leftWeight + at, rightWeight + at);
-            mixed = lerpChannels256(top, bottom, wt, wb);
-        }
-        bilinearMixGroupAvx2(out, from, to, at, mixed);
-    }
-    for (int32_t g = firstGroup; anyTapByTap && g < groups; ++g) {
-        const int32_t at = bilinearGroupStart(g, n);
-        if (at >= to)
-            break;
-        if (bases[g] >= 0)
-            continue;
-        bilinearMixGroupAvx2(out, from, to, at,
-                             lerpChannels256(bilinearNarrowGroupAvx2(topRow, taps, at),
-                                             bilinearNarrowGroupAvx2(bottomRow, taps, at), wt,
-                                             wb));
-    }
-}
-
 // Both stages of a row pair group by group: each group's filtered pixels of
 // the rows asked for are kept in memory for the next pair and mixed straight
-// from the registers, so the vertical stage reads nothing back.
-void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
-                         const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
-                         uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
-                         uint32_t* out) {
+// from the registers, so the vertical stage reads nothing back. Where
+// neither row is kept (kMixOnly), only the groups holding columns
+// from .. to - 1 are filtered, and an even-pair group mixes both rows in the
+// split order, putting only the mix back in order.
+template <bool kMixOnly>
+inline __attribute__((always_inline)) void
+bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
+                          const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
+                          uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
+                          uint32_t* out) {
     const int32_t n = taps.count;
-    const int32_t groups = windows.groups;
-    if (groups == 0 || windows.count != n) {
-        Scalar::bilinearRowPair(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom, from, to,
-                                out);
-        return;
-    }
-    if (keptTop == nullptr && keptBottom == nullptr) {
-        bilinearRowPairMixOnlyAvx2(topRow, bottomRow, taps, windows, wy, from, to, out);
-        return;
-    }
     const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
     const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
     const BilinearWindowKind* const kinds = windows.kind;
@@ -502,16 +443,40 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     // Stores group `at` of the rows that are kept, and mixes it where the
     // span takes it.
     const auto keepAndMix = [=](int32_t at, __m256i top, __m256i bottom) {
-        if (keptTop != nullptr)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
-        if (keptBottom != nullptr)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
+        if constexpr (!kMixOnly) {
+            if (keptTop != nullptr)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
+            if (keptBottom != nullptr)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
+        }
         if (at + 8 > from && at < to)
             bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb));
     };
+    // Mixing only, the groups from the one holding column from to the one
+    // holding column to - 1 (the last group, the last eight columns, holds
+    // every column past the one before it).
+    int32_t firstGroup = 0, endGroup = windows.groups;
+    if constexpr (kMixOnly) {
+        firstGroup = from / 8;
+        endGroup = (to + 7) / 8 < endGroup ? (to + 7) / 8 : endGroup;
+    }
     eachBilinearGroupAvx2(
-        windows, n,
+        windows, n, firstGroup, endGroup,
         [&](int32_t g, int32_t at, int32_t base) {
+            if constexpr (kMixOnly) {
+                if (kinds[g] == BilinearWindowKind::EvenPairs) {
+                    const __m256i right = bilinearEvenPairsSplitWeights(rightWeight + at);
+                    const __m256i left = _mm256_sub_epi16(_mm256_set1_epi16(256), right);
+                    const __m256i bottom =
+                        bilinearEvenPairsSplitValue(bottomRow + base, left, right);
+                    const __m256i top = bilinearEvenPairsSplitValue(topRow + base, left, right);
+                    bilinearMixGroupAvx2(
+                        out, from, to, at,
+                        _mm256_permute4x64_epi64(lerpChannels256(top, bottom, wt, wb),
+                                                 kBilinearEvenPairHalves));
+                    return;
+                }
+            }
             // Both rows' groups before any store: they share the weights
             // (and a store could otherwise be taken to change them).
             const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
@@ -524,6 +489,25 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
             keepAndMix(at, bilinearNarrowGroupAvx2(topRow, taps, at),
                        bilinearNarrowGroupAvx2(bottomRow, taps, at));
         });
+}
+
+void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
+                         const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
+                         uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
+                         uint32_t* out) {
+    if (windows.groups == 0 || windows.count != taps.count) {
+        Scalar::bilinearRowPair(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom, from, to,
+                                out);
+        return;
+    }
+    if (keptTop == nullptr && keptBottom == nullptr) {
+        if (from < to)
+            bilinearRowPairGroupsAvx2<true>(topRow, bottomRow, taps, windows, wy, nullptr, nullptr,
+                                            from, to, out);
+        return;
+    }
+    bilinearRowPairGroupsAvx2<false>(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom,
+                                     from, to, out);
 }
 
 } // namespace

@@ -437,7 +437,10 @@ TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
     // reach); rows starting further in or ending further out on every row
     // as a slanted edge cuts them (also mirrored), steps that differ from
     // row to row by a rounding, rows that drift by a rounding or cross a
-    // row, spans of one pixel and gaps between spans. Over a memory source
+    // row, spans of one pixel and gaps between spans. Rows step down by
+    // under one source row, or by more (zooming out: rows a steady walk
+    // will not read again are not kept), now and then jumping back onto the
+    // rows just read, back further or on elsewhere. Over a memory source
     // and the same pixels in pages (read piece by piece), every pixel must
     // be what a sample of its own gives.
     MemorySource memory(700, 40, 4);
@@ -459,6 +462,9 @@ TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
         double stepDrift; // the step's change per row
         double dv;        // row drift along a span
         int32_t gap;      // pixels left out between spans
+        double rowStep = 0.37; // source rows per output row
+        int32_t jumpEvery = 0; // every so many rows the walk jumps (0: never)
+        double jump = 0.0;     // source rows the walk moves by then, instead of rowStep
     };
     const Case cases[] = {
         {1.0 / 1.3, 0, 40, 1, 0, 0.0, 0.0, 0.0, 0},
@@ -479,6 +485,15 @@ TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
         {1.0 / 1.3, 100, 200, 0, 4, 0.0, 0.0, 0.0, 3},
         {0.7, 1, 200, 0, 0, 0.0, 0.0, 0.0, 0},
         {1.0 / 0.7, 128, 200, 0, 9, 1.0 / 600.0, 0.0, 0.0, 0},
+        {0.5, 0, 40, 1, 0, 0.0, 0.0, 0.0, 0, 2.0},
+        {1.0 / 0.7, 0, 40, 0, 1, 0.0, 0.0, 0.0, 0, 1.43},
+        {0.5, 0, 40, 0, 2, 0.0, 0.0, 0.0, 0, 2.5, 4, 0.0},
+        {2.0, 0, 40, 1, 0, 0.0, 0.0, 0.0, 0, 1.5, 3, 0.0},
+        {1.0 / 0.7, 0, 40, 0, 1, 0.0, 0.0, 0.0, 0, 3.1, 5, -6.2},
+        {1.0 / 1.3, 0, 40, 1, 1, 0.0, 0.0, 0.0, 0, 2.25, 3, 13.0},
+        {0.5, 128, 200, 0, 3, 0.0, 0.0, 0.0, 0, 2.25, 4, 0.0},
+        {1.0 / 0.7, 128, 200, 0, 2, 0.0, 0.0, 0.0, 0, 1.7, 3, -1.7},
+        {2.0, 64, 200, 0, 5, 0.0, 0.0, 0.0, 0, 2.6, 4, 11.0},
     };
     const struct {
         const char* name;
@@ -492,12 +507,16 @@ TEST(ResampleFilter, BilinearRowsOfSpansEqualSampleBySample) {
                 SCOPED_TRACE(testing::Message()
                              << s.name << " du " << c.du << " tile " << c.tile << " in " << c.in
                              << " out " << c.out << " nudge " << nudge << " step drift "
-                             << c.stepDrift << " dv " << c.dv << " gap " << c.gap);
+                             << c.stepDrift << " dv " << c.dv << " gap " << c.gap << " row step "
+                             << c.rowStep << " jump " << c.jump << " every " << c.jumpEvery);
                 const double origin = c.du > 0 ? 1.25 : 390.0;
                 int32_t first = 0, width = c.width;
                 double du = c.du;
                 for (int32_t row = 0; row < 60; ++row) {
-                    const double v = 1.0 + row * 0.37;
+                    // The walk wraps within the source's rows (a jump back).
+                    const int32_t jumps = c.jumpEvery > 0 ? (row + 1) / c.jumpEvery : 0;
+                    const double v =
+                        1.0 + std::fmod(row * c.rowStep + jumps * (c.jump - c.rowStep), 36.0);
                     std::vector<uint32_t> drawn(size_t(width + 8 * c.gap) + 16, 0xEEEEEEEEu);
                     std::vector<uint32_t> single(drawn);
                     std::vector<ResampleFilter::SampleSpan> spans;
