@@ -10,11 +10,13 @@
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
 #
-# The presets build in unity batches (CMAKE_UNITY_BUILD): up to 16 sources
-# of one target compile as one, and which sources meet changes as files come
-# and go. So no two sources of one library, nor of its tests, define the
-# same file-local name (anonymous namespace or static) or open a namespace
-# that brings such a name into view.
+# The presets build in unity batches (CMAKE_UNITY_BUILD): up to 32 sources
+# of one target compile as one (fewer parses of the same headers, fewer
+# copies of the same inline code; still enough batches to keep two cores
+# busy), and which sources meet changes as files come and go. So no two
+# sources of one library, nor of its tests, define the same file-local name
+# (anonymous namespace or static) or open a namespace that brings such a
+# name into view.
 function(kt_subsystem target alias)
     cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ALONE" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
