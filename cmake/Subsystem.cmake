@@ -10,11 +10,13 @@
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
 #
-# The presets build in unity batches (CMAKE_UNITY_BUILD): up to 16 sources
-# of one target compile as one, and which sources meet changes as files come
-# and go. So no two sources of one library, nor of its tests, define the
-# same file-local name (anonymous namespace or static) or open a namespace
-# that brings such a name into view.
+# The presets build in unity batches (CMAKE_UNITY_BUILD): up to 32 sources
+# of one target compile as one (fewer parses of the same headers, fewer
+# copies of the same inline code; still enough batches to keep two cores
+# busy), and which sources meet changes as files come and go. So no two
+# sources of one library, nor of its tests, define the same file-local name
+# (anonymous namespace or static) or open a namespace that brings such a
+# name into view.
 function(kt_subsystem target alias)
     cmake_parse_arguments(A "" "EXCLUDE;TEST_SHARDS" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ALONE" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
@@ -67,6 +69,7 @@ function(kt_register_tests exe)
     endif()
     _kt_test_pch()
     target_precompile_headers(${exe} REUSE_FROM kt_test_pch)
+    target_link_libraries(${exe} PRIVATE kt_test_instances)
     _kt_test_code_options(${exe})
     set(_command ${exe})
     set(_label unit)
@@ -126,15 +129,20 @@ function(kt_register_tests exe)
 endfunction()
 
 # GoogleTest and GoogleMock precompiled once for every test binary of the
-# build (the test binaries share their compile options).
+# build (the test binaries share their compile options), with the commonest
+# comparison and printing helpers declared as instantiated once, in
+# kt_test_instances, which every test binary links (cmake/TestPch.h).
 function(_kt_test_pch)
     if(TARGET kt_test_pch)
         return()
     endif()
     add_library(kt_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPch.cpp)
     target_link_libraries(kt_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(kt_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(kt_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/TestPch.h)
     _kt_test_code_options(kt_test_pch)
+    add_library(kt_test_instances STATIC ${PROJECT_SOURCE_DIR}/cmake/TestInstances.cpp)
+    target_link_libraries(kt_test_instances PRIVATE GTest::gtest GTest::gmock)
+    _kt_test_code_options(kt_test_instances)
 endfunction()
 
 # Test code is compiled without optimisation; in the address-sanitized build

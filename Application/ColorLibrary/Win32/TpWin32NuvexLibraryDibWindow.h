@@ -73,7 +73,8 @@ public:
 private:
     HCURSOR makeCursor(ilImage* image);
 
-    TpWin32NuvexLibraryDialog* dialog_;
+    // The dialog that owns the window; nothing reads it yet.
+    [[maybe_unused]] TpWin32NuvexLibraryDialog* dialog_;
     TpNuvexLibraryController* controller_;
     std::unique_ptr<TpNuvexLibraryImage> image_;
     int32_t downX_ = 0;

@@ -54,7 +54,7 @@ inline std::vector<uint8_t> dibPicture(int width, int height, int bits,
     return out;
 }
 
-struct Entry {
+struct CursorFileEntry {
     int width;
     int height;
     int hotX;
@@ -63,13 +63,13 @@ struct Entry {
 };
 
 /// A file of type 2 (cursor) or 1 (icon) with the pictures in order.
-inline std::vector<uint8_t> cursorFile(int type, const std::vector<Entry>& entries) {
+inline std::vector<uint8_t> cursorFile(int type, const std::vector<CursorFileEntry>& entries) {
     std::vector<uint8_t> out;
     put16(out, 0);
     put16(out, uint32_t(type));
     put16(out, uint32_t(entries.size()));
     size_t offset = 6 + entries.size() * 16;
-    for (const Entry& e : entries) {
+    for (const CursorFileEntry& e : entries) {
         out.push_back(uint8_t(e.width >= 256 ? 0 : e.width));
         out.push_back(uint8_t(e.height >= 256 ? 0 : e.height));
         out.push_back(0);
@@ -80,7 +80,7 @@ inline std::vector<uint8_t> cursorFile(int type, const std::vector<Entry>& entri
         put32(out, uint32_t(offset));
         offset += e.picture.size();
     }
-    for (const Entry& e : entries)
+    for (const CursorFileEntry& e : entries)
         out.insert(out.end(), e.picture.begin(), e.picture.end());
     return out;
 }

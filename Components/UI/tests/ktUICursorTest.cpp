@@ -151,7 +151,9 @@ TEST(ktUICursor, TheHeaderCheckAndThePlatformReaderAgree) {
     using namespace CursorFileTestSupport;
     const std::vector<uint32_t> pixels(16, 0xFF102030);
     const std::vector<uint8_t> picture = dibPicture(4, 4, 32, pixels);
-    auto file = [&](int type, std::vector<Entry> entries) { return cursorFile(type, entries); };
+    auto file = [&](int type, std::vector<CursorFileEntry> entries) {
+        return cursorFile(type, entries);
+    };
     auto patched = [](std::vector<uint8_t> f, size_t at, uint8_t value) {
         f[at] = value;
         return f;

@@ -70,7 +70,7 @@ Built build(const std::vector<UV>& uv, const std::vector<std::vector<int>>& loop
 const std::vector<UV> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // Two triangles sharing the diagonal from (1, 1) to (0, 0).
-Built twoTriangles(void* object = nullptr) {
+Built tssTwoTriangles(void* object = nullptr) {
     return build(kSquare, {{0, 1, 2}, {0, 2, 3}}, object);
 }
 
@@ -164,7 +164,7 @@ TEST(AgTssMesh, CheckNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Built b = twoTriangles(srf);
+        Built b = tssTwoTriangles(srf);
         c.damage(b);
         agobjtest::StdoutCapture out;
         EXPECT_EQ(ag_check(b.mesh), c.want);
@@ -176,7 +176,7 @@ TEST(AgTssMesh, CheckNumbers) {
         ag_free(&b.mesh);
     }
     // The report form lists every failure.
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     b.V[3]->edge = nullptr;
     b.V[2]->edge = nullptr;
     {
@@ -189,7 +189,7 @@ TEST(AgTssMesh, CheckNumbers) {
 
 TEST(AgTssMesh, StreamRoundTrip) {
     AG_SURFACE* srf = plane();
-    Built b = twoTriangles(srf);
+    Built b = tssTwoTriangles(srf);
     b.P[1]->level = 2;
     b.mesh->max_level = 2;
     b.E[0][1]->boundary = 1;
@@ -227,7 +227,7 @@ TEST(AgTssMesh, StreamRoundTrip) {
 }
 
 TEST(AgTssMesh, ReadRefusesDamagedStreamsWithoutLeaks) {
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     const agobjtest::Bytes bytes = agobjtest::bytesOf(b.mesh);
     ag_free(&b.mesh);
     for (size_t cut : {size_t{12}, size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
@@ -289,7 +289,7 @@ TEST(AgTssMesh, ReadRefusesDamagedStreamsWithoutLeaks) {
 // Copying gives an empty mesh with the source's block sizes: callers that
 // copy a mesh expect a fresh one to fill.
 TEST(AgTssMesh, CopyIsAnEmptyMeshWithTheSameBlockSizes) {
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     b.mesh->pools->edge_block = 7;
     auto* copy = static_cast<AG_TSS_MESH*>(ag_copy(b.mesh));
     ASSERT_NE(copy, nullptr);
@@ -344,7 +344,7 @@ TEST(AgTssMesh, SplitEdgeWithoutTwin) {
 
 TEST(AgTssMesh, SplitEdgeWithTwin) {
     AG_SURFACE* srf = plane();
-    Built b = twoTriangles(srf);
+    Built b = tssTwoTriangles(srf);
     AG_TSS_CONTEXT ctx{};
     ASSERT_EQ(ag_tss_context_init(srf, &ctx), 0);
     AG_TSS_EDGE* diagonal = b.E[0][2]; // (1, 1) to (0, 0)
@@ -365,7 +365,7 @@ TEST(AgTssMesh, SplitEdgeWithTwin) {
 }
 
 TEST(AgTssMesh, SplitEdgeAtAGridPoint) {
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     AG_TSS_EDGE* diagonal = b.E[0][2];
     diagonal->boundary = 1;
     diagonal->twin->boundary = 1;
@@ -393,7 +393,7 @@ TEST(AgTssMesh, SplitEdgeAtAGridPoint) {
 }
 
 TEST(AgTssMesh, CollapseOfTheSharedEdgeRemovesBothTriangles) {
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     AG_TSS_EDGE* diagonal = b.E[0][2];
     EXPECT_EQ(ag_tss_edge_collapse(&diagonal, 0, b.mesh), 6);
     EXPECT_EQ(diagonal, nullptr);
@@ -516,7 +516,7 @@ TEST(AgTssMesh, InteriorPointCandidates) {
 }
 
 TEST(AgTssMesh, CurvesOfThePolygons) {
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     // A degenerate edge: its end moved onto its start.
     b.E[1][1]->ends[1].u = b.E[1][1]->ends[0].u;
     b.E[1][1]->ends[1].v = b.E[1][1]->ends[0].v;
@@ -700,7 +700,7 @@ TEST(AgTssMesh, SplitPolygonRaisesTheLevels) {
 }
 
 TEST(AgTssMesh, PrintListsElements) {
-    Built b = twoTriangles();
+    Built b = tssTwoTriangles();
     agobjtest::PrintCapture capture;
     EXPECT_EQ(ag_print(b.mesh, 2), 0);
     const std::string text = capture.text();
