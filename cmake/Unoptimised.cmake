@@ -5,10 +5,10 @@
 # build's time. The tests spend little of theirs in the libraries below: their
 # code runs a few times per test (dialogs, panes, settings, start-up,
 # messages), not in pixel or geometry loops. Unoptimised, they compile in
-# under half the time, and every address and undefined-behaviour check stays
+# about half the time, and every address and undefined-behaviour check stays
 # on. Paint core and geometry stay optimised: their tests and the program's
-# spend most of their time there, and unoptimised they ran two to four times
-# slower, costing more than their compile saves.
+# spend most of their time there, and unoptimised their tests ran up to four
+# times slower, costing more than their compile saves.
 set(KT_UNOPTIMISED_LIBRARIES
     platform
     base_utility base_values base_os
