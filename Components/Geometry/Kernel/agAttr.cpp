@@ -367,8 +367,8 @@ void* ag_free_object(void** obp) {
     return ag_free(obp);
 }
 
-AG_CNODE* agPrivate::cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw,
-                               double* t, bool counted) {
+AG_CNODE* agPrivate::cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t,
+                               bool counted) {
     auto* node = static_cast<AG_CNODE*>(memory);
     if (node == nullptr)
         return nullptr;

@@ -340,9 +340,8 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
              // The block's point is held here until the spline is gone,
              // so that no piece is given back before the copy.
              const int width = ag_spline_width(bs);
-             blockTestHeld().push_back(
-                 {blockTestPointToHeap(ag_cnode_step(bs->node0, 3), width),
-                  sizeof(double) * static_cast<size_t>(width)});
+             blockTestHeld().push_back({blockTestPointToHeap(ag_cnode_step(bs->node0, 3), width),
+                                        sizeof(double) * static_cast<size_t>(width)});
          }},
     };
     auto sharing = [](AG_SPLINE* bs) {
