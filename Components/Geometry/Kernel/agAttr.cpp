@@ -367,24 +367,8 @@ void* ag_free_object(void** obp) {
     return ag_free(obp);
 }
 
-AG_CNODE* agPrivate::cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw,
-                               double* t) {
-    auto* node = static_cast<AG_CNODE*>(memory);
-    if (node == nullptr)
-        return nullptr;
-    node->next = next;
-    node->prev = prev;
-    node->Pw = Pw;
-    node->t = t;
-    if (next != nullptr)
-        next->prev = node;
-    if (prev != nullptr)
-        prev->next = node;
-    return node;
-}
-
-AG_CNODE* agPrivate::cnodeMakeInBlock(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw,
-                                      double* t) {
+AG_CNODE* agPrivate::cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t,
+                               bool counted) {
     auto* node = static_cast<AG_CNODE*>(memory);
     if (node == nullptr)
         return nullptr;
@@ -396,11 +380,13 @@ AG_CNODE* agPrivate::cnodeMakeInBlock(void* memory, AG_CNODE* next, AG_CNODE* pr
         next->prev.ptr = node;
     if (prev != nullptr)
         prev->next.ptr = node;
+    if (counted)
+        ag_cnode_field_writes += 4 + (next != nullptr ? 1 : 0) + (prev != nullptr ? 1 : 0);
     return node;
 }
 
 AG_CNODE* ag_cnode_new(AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t) {
-    return agPrivate::cnodeMake(ag_alloc(sizeof(AG_CNODE)), next, prev, Pw, t);
+    return agPrivate::cnodeMake(ag_alloc(sizeof(AG_CNODE)), next, prev, Pw, t, true);
 }
 
 AG_CNODE* ag_cnode_new_point(AG_CNODE* next, AG_CNODE* prev, int dim, const double* P) {

@@ -55,7 +55,7 @@ double* knotOpsDoubles(agPrivate::SplineBlock* block, int count) {
 AG_CNODE* knotOpsNode(agPrivate::SplineBlock* block, AG_CNODE* next, AG_CNODE* prev, double* Pw,
                       double* t) {
     void* memory = agPrivate::splineBlockTake(block, sizeof(AG_CNODE));
-    return memory != nullptr ? agPrivate::cnodeMakeInBlock(memory, next, prev, Pw, t)
+    return memory != nullptr ? agPrivate::cnodeMake(memory, next, prev, Pw, t, false)
                              : ag_cnode_new(next, prev, Pw, t);
 }
 

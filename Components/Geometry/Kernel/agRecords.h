@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 /// Plain records of the geometry library.
 ///
@@ -108,11 +109,14 @@ enum : int {
 };
 
 /// Writes of node pointer fields so far: every assignment to a link, control
-/// point or knot pointer of an AG_CNODE adds one. A spline's block notes the
-/// count when it last knew what its node list holds; while the count is
-/// unchanged no list anywhere was relinked, so the block may copy or free
-/// that list without reading it again.
-inline unsigned long ag_cnode_field_writes = 0;
+/// point or knot pointer of an AG_CNODE adds one (64 bits: the count never
+/// wraps back to a value a block noted). A spline's block notes the count
+/// when it last knew what its node list holds; while the count is unchanged,
+/// no node field was assigned except by the spline blocks' own code, which
+/// writes `ptr` directly and updates or drops the books of the block whose
+/// list it changes (see agSplineBlockPrivate.h). So the block may copy or
+/// free that list without reading it again.
+inline uint64_t ag_cnode_field_writes = 0;
 
 /// A pointer field of AG_CNODE: reads as the plain pointer; an assignment
 /// counts itself in ag_cnode_field_writes. `ptr` is written directly only

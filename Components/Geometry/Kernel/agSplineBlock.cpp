@@ -239,6 +239,41 @@ SplineBlockWords splineBlockLoadWords(const void* p) {
     return w;
 }
 
+// Two words of a node moved by `shift` (the same in both lanes) and stored
+// at `to`: the copy of two link, point or knot pointers that are not null.
+void splineBlockStoreShifted(void* to, SplineBlockWords w, SplineBlockWords shift) {
+    w += shift;
+    std::memcpy(to, &w, sizeof w);
+}
+
+// Node `from` copied into `to` with every pointer that is not null moved by
+// `shift`.
+void splineBlockShiftNode(AG_CNODE& to, const AG_CNODE& from, uintptr_t shift) {
+    auto moved = [shift](const void* p) {
+        return p != nullptr ? reinterpret_cast<uintptr_t>(p) + shift : 0;
+    };
+    to.next.ptr = reinterpret_cast<AG_CNODE*>(moved(from.next.ptr));
+    to.prev.ptr = reinterpret_cast<AG_CNODE*>(moved(from.prev.ptr));
+    to.Pw.ptr = reinterpret_cast<double*>(moved(from.Pw.ptr));
+    to.t.ptr = reinterpret_cast<double*>(moved(from.t.ptr));
+}
+
+// The pieces a list laid out as made gives back: its nodes, a point on each
+// from node0 (index `first`) on, and its knot records.
+long splineBlockLaidPieces(int count, int first, long knots) {
+    return static_cast<long>(count) + (count - first) + knots;
+}
+
+// b's books after a read or copy found its list laid out as made with
+// `knots` knot records: b holds the count of nodes it was made with, node0
+// at index `first`.
+void splineBlockBooksLaidOut(agPrivate::SplineBlock* b, int first, long knots) {
+    b->knots = knots;
+    b->listPieces = splineBlockLaidPieces(b->count, first, knots);
+    b->laidOut = true;
+    b->writesSeen = ag_cnode_field_writes;
+}
+
 // The state of one read of a list laid out as the block constructors lay
 // it (see splineBlockLaidListPieces): the room's bounds and the pieces of
 // the runs of nodes spliced in between the array's nodes.
@@ -362,7 +397,7 @@ long splineBlockLaidListPieces(const SplineBlock* b, const AG_CNODE* nd, int wid
         !splineBlockInRoom(r.b, tn, sizeof(double)))
         return -1;
     const long knots = static_cast<long>((tn - t0) / sizeof(double)) + 1;
-    return static_cast<long>(count) + (count - first) + knots + r.spliced;
+    return splineBlockLaidPieces(count, first, knots) + r.spliced;
 }
 
 // splineBlockCopyList's copy of the node array of a list laid out as
@@ -384,7 +419,6 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     const uintptr_t w8 = sizeof(double) * static_cast<uintptr_t>(width);
     const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - base;
     constexpr uintptr_t step = sizeof(AG_CNODE);
-    auto moved = [shift](uintptr_t a) { return a + shift; };
     // The nodes up to node0 one by one: links to the neighbours in the
     // array, no point before node0, each knot record the one before or the
     // next.
@@ -399,10 +433,10 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
         const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t.ptr);
         wrong |= (next - self - step) | (prev ^ before) | (i < first ? Pw : 0) |
                  ((t - lastKnot) & ~uintptr_t{8});
-        d[i].next.ptr = reinterpret_cast<AG_CNODE*>(moved(next));
-        d[i].prev.ptr = i > 0 ? reinterpret_cast<AG_CNODE*>(moved(prev)) : nullptr;
-        d[i].Pw.ptr = i < first ? nullptr : reinterpret_cast<double*>(moved(Pw));
-        d[i].t.ptr = reinterpret_cast<double*>(moved(t));
+        // Null pointers stay null: a list with a link or point that
+        // should be null and is not fails the checks, and its copy is not
+        // used.
+        splineBlockShiftNode(d[i], s[i], shift);
         before = self;
         lastKnot = t;
     }
@@ -420,10 +454,8 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
     SplineBlockWords links = {0, 0}, dataSteps = {0, 0};
     int i = first + 1;
     auto store = [&](int k, SplineBlockWords ends, SplineBlockWords data) {
-        ends += shiftWords;
-        data += shiftWords;
-        std::memcpy(static_cast<void*>(d + k), &ends, sizeof ends);
-        std::memcpy(static_cast<void*>(&d[k].Pw), &data, sizeof data);
+        splineBlockStoreShifted(d + k, ends, shiftWords);
+        splineBlockStoreShifted(&d[k].Pw, data, shiftWords);
     };
     for (; i + 2 < count; i += 2) {
         const SplineBlockWords ends = splineBlockLoadWords(s + i);
@@ -455,10 +487,7 @@ long splineBlockCopyLaidNodes(const SplineBlock* from, SplineBlock* to, int widt
         z->prev != z - 1 || !splineBlockInRoom(from, reinterpret_cast<uintptr_t>(z->Pw.ptr), w8) ||
         !splineBlockInRoom(from, tn, sizeof(double)))
         return -1;
-    d[count - 1].next.ptr = nullptr;
-    d[count - 1].prev.ptr = d + count - 2;
-    d[count - 1].Pw.ptr = reinterpret_cast<double*>(moved(reinterpret_cast<uintptr_t>(z->Pw.ptr)));
-    d[count - 1].t.ptr = reinterpret_cast<double*>(moved(tn));
+    splineBlockShiftNode(d[count - 1], *z, shift);
     return static_cast<long>((tn - t0) / sizeof(double)) + 1;
 }
 
@@ -474,24 +503,14 @@ void splineBlockShiftLaidNodes(const SplineBlock* from, SplineBlock* to) {
     const AG_CNODE* const s = from->nodes;
     AG_CNODE* const d = to->nodes;
     const uintptr_t shift = reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
-    auto moved = [shift](const void* p) {
-        return p != nullptr ? reinterpret_cast<uintptr_t>(p) + shift : 0;
-    };
-    auto shiftNode = [&](int i) {
-        d[i].next.ptr = reinterpret_cast<AG_CNODE*>(moved(s[i].next.ptr));
-        d[i].prev.ptr = reinterpret_cast<AG_CNODE*>(moved(s[i].prev.ptr));
-        d[i].Pw.ptr = reinterpret_cast<double*>(moved(s[i].Pw.ptr));
-        d[i].t.ptr = reinterpret_cast<double*>(moved(s[i].t.ptr));
-    };
     for (int i = 0; i <= first; ++i)
-        shiftNode(i);
+        splineBlockShiftNode(d[i], s[i], shift);
     const SplineBlockWords shiftWords = {shift, shift};
     const char* from8 = reinterpret_cast<const char*>(s + first + 1);
     char* to8 = reinterpret_cast<char*>(d + first + 1);
     constexpr size_t kWords = sizeof(SplineBlockWords);
     auto shiftWordsAt = [&](size_t at) {
-        const SplineBlockWords w = splineBlockLoadWords(from8 + at) + shiftWords;
-        std::memcpy(to8 + at, &w, kWords);
+        splineBlockStoreShifted(to8 + at, splineBlockLoadWords(from8 + at), shiftWords);
     };
     // Four nodes a step, then one at a time.
     const int between = count - 2 - first;
@@ -503,7 +522,7 @@ void splineBlockShiftLaidNodes(const SplineBlock* from, SplineBlock* to) {
         shiftWordsAt(0);
         shiftWordsAt(kWords);
     }
-    shiftNode(count - 1);
+    splineBlockShiftNode(d[count - 1], s[count - 1], shift);
 }
 
 // splineBlockCopyList's copy of the node array of any list in array order
@@ -543,10 +562,10 @@ long splineBlockCopyAnyNodes(const SplineBlock* from, SplineBlock* to) {
             links |= Pw;
         knots += t != lastKnot ? 1 : 0;
         lastKnot = t;
-        d[i].next.ptr = hasNext ? reinterpret_cast<AG_CNODE*>(next + shift) : nullptr;
-        d[i].prev.ptr = hasPrev ? reinterpret_cast<AG_CNODE*>(prev + shift) : nullptr;
-        d[i].Pw.ptr = point ? reinterpret_cast<double*>(Pw + shift) : nullptr;
-        d[i].t.ptr = reinterpret_cast<double*>(t + shift);
+        // Null pointers stay null: a list with a link or point that
+        // should be null and is not fails the checks, and its copy is not
+        // used.
+        splineBlockShiftNode(d[i], s[i], shift);
     };
     // node0 lies before the last node (count is n + 2m - 1, node0's index
     // m - 1).
@@ -569,10 +588,8 @@ long splineBlockCopyAnyNodes(const SplineBlock* from, SplineBlock* to) {
         linkWords |= ends - expected;
         outsideWords |= (data - loWords) | (lastWords - data);
         expected += stepWords;
-        ends += shiftWords;
-        data += shiftWords;
-        std::memcpy(reinterpret_cast<char*>(d + i), &ends, sizeof ends);
-        std::memcpy(reinterpret_cast<char*>(d + i) + sizeof ends, &data, sizeof data);
+        splineBlockStoreShifted(d + i, ends, shiftWords);
+        splineBlockStoreShifted(reinterpret_cast<char*>(d + i) + sizeof ends, data, shiftWords);
         const uintptr_t t = reinterpret_cast<uintptr_t>(s[i].t.ptr);
         knots += t != lastKnot ? 1 : 0;
         lastKnot = t;
@@ -790,12 +807,8 @@ bool splineBlockCopyList(SplineBlock* from, SplineBlock* to, const AG_SPLINE* sr
     } else {
         knots = splineBlockCopyLaidNodes(from, to, width);
         laid = knots >= 0;
-        if (laid) {
-            from->knots = knots;
-            from->listPieces = static_cast<long>(count) + (count - first) + knots;
-            from->laidOut = true;
-            from->writesSeen = ag_cnode_field_writes;
-        }
+        if (laid)
+            splineBlockBooksLaidOut(from, first, knots);
     }
     if (knots < 0)
         knots = splineBlockCopyAnyNodes(from, to);
@@ -821,12 +834,8 @@ bool splineBlockCopyList(SplineBlock* from, SplineBlock* to, const AG_SPLINE* sr
     }
     to->used = from->used;
     to->live += pieces;
-    if (laid) {
-        to->knots = knots;
-        to->listPieces = static_cast<long>(count) + (count - first) + knots;
-        to->laidOut = true;
-        to->writesSeen = ag_cnode_field_writes;
-    }
+    if (laid)
+        splineBlockBooksLaidOut(to, first, knots);
     // The copy is the spline whose block is asked for next.
     splineBlockRemember(copy, to);
     return true;

@@ -39,7 +39,7 @@ struct SplineBlock {
     /// array in order, no node spliced in, no point before node0, the points
     /// one after another, each knot record the one before or the next) and
     /// holds `knots` knot records.
-    unsigned long writesSeen;
+    uint64_t writesSeen;
     long listPieces;
     long knots;
     bool laidOut;
@@ -160,12 +160,12 @@ AG_BOX* splineBlockBox(SplineBlock* block, int dim);
 /// block goes without the list being read.
 void splineBlockListFree(AG_CNODE** node, int width);
 /// A node in memory (null: none) with its fields, linked between prev and
-/// next as ag_cnode_new links it; null when memory is null.
-AG_CNODE* cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t);
-/// cnodeMake without counting the writes in ag_cnode_field_writes: for code
-/// that keeps the books of the block whose list it changes
+/// next as ag_cnode_new links it; null when memory is null. The writes are
+/// counted in ag_cnode_field_writes when `counted`; uncounted writes are for
+/// code that keeps the books of the block whose list it changes
 /// (splineBlockListChanged).
-AG_CNODE* cnodeMakeInBlock(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t);
+AG_CNODE* cnodeMake(void* memory, AG_CNODE* next, AG_CNODE* prev, double* Pw, double* t,
+                    bool counted);
 /// Switches block use off (false) or on for tests; returns the old state.
 bool splineBlocksEnable(bool on);
 /// Blocks alive now (for tests).

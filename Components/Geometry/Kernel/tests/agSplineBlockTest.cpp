@@ -272,16 +272,27 @@ TEST_F(SplineBlockFixture, EditedSplinesEvaluateAsWithSingleRecords) {
     }
 }
 
-// A copy reads as its source, bit for bit, whether the source still lies
-// in its block as made (the copy takes the block's room whole) or was
-// changed in place first: values, spans, box, knot records shared where the
-// source shares them; both give back their blocks.
 // Pieces a source case keeps from its spline until the spline is freed.
 std::vector<std::pair<void*, size_t>>& blockTestHeld() {
     static std::vector<std::pair<void*, size_t>> held;
     return held;
 }
 
+// nd's control point (width doubles) swapped for a copy from the heap by
+// writing the node's field directly: the old point, for the caller to free
+// or hold.
+double* blockTestPointToHeap(AG_CNODE* nd, int width) {
+    double* P = ag_dbl_alloc(static_cast<size_t>(width));
+    std::memcpy(P, nd->Pw, sizeof(double) * static_cast<size_t>(width));
+    double* old = nd->Pw;
+    nd->Pw = P;
+    return old;
+}
+
+// A copy reads as its source, bit for bit, whether the source still lies
+// in its block as made (the copy takes the block's room whole) or was
+// changed in place first: values, spans, box, knot records shared where the
+// source shares them; both give back their blocks.
 TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
     struct BlockTestSource {
         const char* name;
@@ -328,12 +339,9 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
              ag_free(&copy);
              // The block's point is held here until the spline is gone,
              // so that no piece is given back before the copy.
-             AG_CNODE* nd = ag_cnode_step(bs->node0, 3);
-             const size_t bytes = sizeof(double) * static_cast<size_t>(ag_spline_width(bs));
-             auto* P = static_cast<double*>(ag_alloc(bytes));
-             std::memcpy(P, nd->Pw, bytes);
-             blockTestHeld().push_back({nd->Pw, bytes});
-             nd->Pw = P;
+             const int width = ag_spline_width(bs);
+             blockTestHeld().push_back({blockTestPointToHeap(ag_cnode_step(bs->node0, 3), width),
+                                        sizeof(double) * static_cast<size_t>(width)});
          }},
     };
     auto sharing = [](AG_SPLINE* bs) {
@@ -385,6 +393,20 @@ AG_CNODE* blockTestOwnRecord(AG_SPLINE* bs) {
            (nd->prev->t == nd->t || nd->next->t == nd->t || nd->next->next->t == nd->next->t))
         nd = nd->next;
     return nd;
+}
+
+// A knot inserted into bs, whose block is filled first up to `room` bytes
+// and given the filling back afterwards.
+void blockTestInsertIntoFullBlock(AG_SPLINE* bs, size_t room) {
+    agPrivate::SplineBlock* b = agPrivate::splineBlockIntact(bs);
+    ASSERT_NE(b, nullptr);
+    std::vector<void*> filling;
+    while (b->bytes - b->used > room)
+        filling.push_back(agPrivate::splineBlockTake(b, sizeof(double)));
+    ASSERT_EQ(b->bytes - b->used, room);
+    EXPECT_EQ(ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T), 1);
+    for (void* p : filling)
+        agPrivate::splineBlockGiveBack(p, sizeof(double));
 }
 
 // A copy's list changed after the copy, by the kernel or by hand, goes
@@ -449,30 +471,30 @@ TEST_F(SplineBlockFixture, ChangedCopiesGiveBackEveryPiece) {
          }},
         {"a knot inserted into a block with room for its knot record alone",
          [](AG_SPLINE* bs, AG_SPLINE**) {
-             // The block is filled up to one double and given the filling
-             // back afterwards: the new node and point come from the heap.
-             agPrivate::SplineBlock* b = agPrivate::splineBlockIntact(bs);
-             std::vector<void*> filling;
-             while (b->bytes - b->used > sizeof(double))
-                 filling.push_back(agPrivate::splineBlockTake(b, sizeof(double)));
-             ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
-             for (void* p : filling)
-                 agPrivate::splineBlockGiveBack(p, sizeof(double));
+             // The new node and point come from the heap.
+             blockTestInsertIntoFullBlock(bs, sizeof(double));
+         }},
+        {"a knot inserted into a block with room for its knot record and a node",
+         [](AG_SPLINE* bs, AG_SPLINE**) {
+             // Where a control point is larger than a node, the new node
+             // comes from the block and its point from the heap; else the
+             // point from the block and the node from the heap.
+             blockTestInsertIntoFullBlock(bs, sizeof(double) + sizeof(AG_CNODE));
          }},
         {"a knot inserted, then a control point swapped for one from the heap",
          [](AG_SPLINE* bs, AG_SPLINE**) {
              ag_spline_insert_knot(10.3, 1, bs, AG_TOL_T);
-             AG_CNODE* nd = blockTestOwnRecord(bs);
              const int width = ag_spline_width(bs);
-             double* P = ag_dbl_alloc(static_cast<size_t>(width));
-             std::memcpy(P, nd->Pw, sizeof(double) * static_cast<size_t>(width));
-             double* old = nd->Pw;
-             nd->Pw = P;
+             double* old = blockTestPointToHeap(blockTestOwnRecord(bs), width);
              ag_dbl_free(&old, static_cast<size_t>(width));
          }},
     };
+    // With a rational curve in four dimensions, whose control points (five
+    // doubles) are larger than a node.
+    std::vector<BlockTestCurve> curves = blockTestCurves();
+    curves.push_back({3, 64, 4, true, false, 11});
     const long before = agPrivate::splineBlockCount();
-    for (const BlockTestCurve& c : blockTestCurves()) {
+    for (const BlockTestCurve& c : curves) {
         if (c.n < 40)
             continue;
         AG_SPLINE* bs = blockTestSpline(c);
@@ -519,11 +541,11 @@ TEST(SplineBlockBooks, NodeFieldWritesAreCounted) {
     };
     for (const BlockTestWrite& w : writes) {
         SCOPED_TRACE(w.name);
-        const unsigned long before = ag_cnode_field_writes;
+        const uint64_t before = ag_cnode_field_writes;
         w.write(a, b, values);
         EXPECT_GT(ag_cnode_field_writes, before);
     }
-    const unsigned long before = ag_cnode_field_writes;
+    const uint64_t before = ag_cnode_field_writes;
     double sum = 0;
     for (const AG_CNODE* nd = &a; nd != nullptr && nd != &b; nd = nd->next)
         sum += nd->Pw != nullptr ? nd->Pw[1] : 0;
