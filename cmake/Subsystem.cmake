@@ -156,14 +156,16 @@ function(_kt_test_code_options target)
         target_compile_options(${target} PRIVATE -O0)
     endif()
     # gcc 12 reports false positives from the standard library in optimised
-    # test code (std::string and std::function inlined into large test
-    # bodies, a test's own replacement of operator new and delete inlined
-    # into its callers). Library code and the unoptimised builds keep the
-    # array-bounds, restrict, overread and new/delete pairing checks.
+    # test code (std::string, std::vector and std::function inlined into
+    # large test bodies, a test's own replacement of operator new and delete
+    # inlined into its callers). Library code and the unoptimised builds keep
+    # the array-bounds, restrict, overread, non-heap free and new/delete
+    # pairing checks.
     target_compile_options(${target} PRIVATE
                            $<${KT_GCC_OPTIMISED}:-Wno-array-bounds> $<${KT_GCC_OPTIMISED}:-Wno-restrict>
                            $<${KT_GCC_OPTIMISED}:-Wno-stringop-overread>
-                           $<${KT_GCC_OPTIMISED}:-Wno-mismatched-new-delete>)
+                           $<${KT_GCC_OPTIMISED}:-Wno-mismatched-new-delete>
+                           $<${KT_GCC_OPTIMISED}:-Wno-free-nonheap-object>)
     if(NOT KT_SANITIZE STREQUAL "address")
         return()
     endif()
