@@ -36,6 +36,11 @@
 // since the block last knew its list), so neither reads the node array to
 // check it; the first copy of a source reads it once, the span search in a
 // block first probes where the parameter falls on evenly spaced knots.
+// This benchmark copies one unchanged source again and again, so the books
+// hold on every copy; after a node write anywhere between two copies the
+// next copy reads and checks the list (the 0.66-0.71 path) and marks it
+// again. Near idle (load 4, one processor), three rounds: copy 1.096-1.099,
+// position 1.587-1.591.
 
 #include "bench/geometry/BenchCurves.h"
 #include "bench/geometry/BenchInterleaved.h"
