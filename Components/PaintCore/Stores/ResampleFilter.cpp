@@ -43,6 +43,13 @@ ResampleSource ResampleSource::pages(const uint8_t* const* pages, int32_t across
     return s;
 }
 
+const uint8_t* ResampleSource::readerPixelAddress(int32_t x, int32_t y) const {
+    if (bpp_ == 4)
+        return reinterpret_cast<const uint8_t*>(
+            static_cast<const ktTiledImage::TypedPixelReader<unsigned int>*>(reader_)->pixel(x, y));
+    return static_cast<const ktTiledImage::TypedPixelReader<unsigned char>*>(reader_)->pixel(x, y);
+}
+
 int32_t ResampleSource::contiguousRun(int32_t x, int32_t y, int32_t count) const {
     if (count <= 1 || pixels_)
         return count;
@@ -650,11 +657,13 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     };
     // Asks memory for the taps of row y ahead of their use: a page's rows
     // lie a few hundred bytes apart, too far for the processor to guess.
+    // Each line once: a second request for a line already asked for still
+    // takes a place in the load queue, which the requests fill.
     const auto ask = [](const uint8_t* at, int32_t pixels) {
-        const int32_t bytes = pixels * 4;
-        for (int32_t b = 0; b < bytes; b += 64)
-            __builtin_prefetch(at + b);
-        __builtin_prefetch(at + bytes - 1);
+        const uint8_t* line = at - (reinterpret_cast<uintptr_t>(at) & 63);
+        const uint8_t* lastByte = at + (pixels * 4 - 1);
+        for (; line <= lastByte; line += 64)
+            __builtin_prefetch(line);
     };
     // Rows read piece by piece ask for each piece as they filter it (see
     // below): asked all at once, the requests of a whole row queue up behind

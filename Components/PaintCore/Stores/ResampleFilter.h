@@ -27,8 +27,9 @@ public:
     bool isEmpty() const { return !reader_ && !pixels_ && !pages_; }
     int32_t bytesPerPixel() const { return bpp_; }
     /// The address of pixel (x, y); the caller keeps the position inside
-    /// the bounds the filter was begun with.
-    const uint8_t* pixelAddress(int32_t x, int32_t y) const {
+    /// the bounds the filter was begun with. Always inlined: the row walks
+    /// ask for it on every page piece of every row.
+    __attribute__((always_inline)) const uint8_t* pixelAddress(int32_t x, int32_t y) const {
         if (pixels_)
             return pixels_ + int64_t(y) * rowBytes_ + int64_t(x) * bpp_;
         if (pages_) {
@@ -36,12 +37,7 @@ public:
             return pages_[(ly >> kPageShift) * across_ + (lx >> kPageShift)] +
                    (ptrdiff_t(ly & kPageMask) * kPageSide + (lx & kPageMask)) * bpp_;
         }
-        if (bpp_ == 4)
-            return reinterpret_cast<const uint8_t*>(
-                static_cast<const ktTiledImage::TypedPixelReader<unsigned int>*>(reader_)->pixel(
-                    x, y));
-        return static_cast<const ktTiledImage::TypedPixelReader<unsigned char>*>(reader_)->pixel(x,
-                                                                                                 y);
+        return readerPixelAddress(x, y);
     }
     /// How many pixels of row y, from x on and at most `count`, lie one after
     /// another in memory from pixelAddress(x, y): all of them in a memory
@@ -54,6 +50,10 @@ public:
     bool runsAlikeOnEveryRow() const { return reader_ == nullptr; }
 
 private:
+    // The tiled reader's pixel, out of line, so that the buffer and page
+    // forms stay small.
+    const uint8_t* readerPixelAddress(int32_t x, int32_t y) const;
+
     static constexpr int32_t kPageShift = 7, kPageSide = 1 << kPageShift, kPageMask = kPageSide - 1;
 
     const ktTiledImage::PixelReader* reader_ = nullptr;
@@ -154,8 +154,10 @@ protected:
     bool blockInside(int32_t xa, int32_t ya, int32_t xb, int32_t yb) const {
         return xa >= x0_ && xb < x1_ && ya >= y0_ && yb < y1_;
     }
-    /// The pixel at a position inside the bounds.
-    const uint8_t* pixelAddress(int32_t x, int32_t y) const { return source_.pixelAddress(x, y); }
+    /// The pixel at a position inside the bounds (inlined as the source's).
+    __attribute__((always_inline)) const uint8_t* pixelAddress(int32_t x, int32_t y) const {
+        return source_.pixelAddress(x, y);
+    }
     /// ResampleSource::contiguousRun of the source.
     int32_t sourceRun(int32_t x, int32_t y, int32_t count) const {
         return source_.contiguousRun(x, y, count);
