@@ -741,16 +741,18 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     const auto filterPiece = [&](size_t p, int32_t y, uint32_t* filtered) {
         const auto& piece = kept.pieces[p];
         const uint32_t* row;
-        if ((piece.together && sourceRunsAlikeOnEveryRow()) ||
-            sourceRun(piece.x, y, piece.width) >= piece.width) {
+        if (piece.together && sourceRunsAlikeOnEveryRow()) {
             row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
         } else if (piece.width == 2) {
-            // A pair astride an edge: its columns all take the pair.
+            // A pair (astride an edge, where the source need not be asked
+            // whether it lies together): its columns all take the pair.
             const uint32_t a = load32(pixelAddress(piece.x, y));
             const uint32_t b = load32(pixelAddress(piece.x + 1, y));
             for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
                 filtered[k] = mixPair(a, b, k);
             return;
+        } else if (sourceRun(piece.x, y, piece.width) >= piece.width) {
+            row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
         } else {
             kept.gathered.resize(size_t(piece.width));
             gatherInside(piece.x, piece.x + piece.width - 1, y, kept.gathered.data());
@@ -851,6 +853,24 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         };
         walkPieces(y, bottomSlot, true, edgeColumns, [&](size_t p) {
             const auto& piece = kept.pieces[p];
+            if (!piece.together && piece.width == 2) {
+                // A pair astride an edge: both rows' columns from their
+                // pairs, mixed here (the vertical stage's bits) without a
+                // call for a column or two.
+                const uint32_t topA = load32(pixelAddress(piece.x, y - 1));
+                const uint32_t topB = load32(pixelAddress(piece.x + 1, y - 1));
+                const uint32_t bottomA = load32(pixelAddress(piece.x, y));
+                const uint32_t bottomB = load32(pixelAddress(piece.x + 1, y));
+                for (int32_t k = piece.first; k < piece.first + piece.count; ++k) {
+                    const uint32_t top = mixPair(topA, topB, k);
+                    const uint32_t bottom = mixPair(bottomA, bottomB, k);
+                    keptTop[k] = top;
+                    keptBottom[k] = bottom;
+                    if (k >= offset && k < offset + n)
+                        out[k - offset] = blend256(top, bottom, ay.fraction);
+                }
+                return;
+            }
             if (!piece.together) {
                 filterPiece(p, y - 1, keptTop);
                 filterPiece(p, y, keptBottom);
