@@ -354,7 +354,10 @@ void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const
     const BilinearAxis ay = bilinearAxis(oneRun ? spans[0].v : 0.0);
     for (int32_t k = 0; oneRun && k < count; ++k) {
         const SampleSpan& span = spans[k];
-        const BilinearAxis at = bilinearAxis(span.v);
+        // The spans of a row without a turn share their v to the bit: its
+        // row and fraction are the first span's.
+        const BilinearAxis at =
+            std::memcmp(&span.v, &spans[0].v, sizeof span.v) == 0 ? ay : bilinearAxis(span.v);
         oneRun = span.n > 0 && span.out == spans[0].out + total &&
                  std::memcmp(&span.du, &spans[0].du, sizeof span.du) == 0 && at.index == ay.index &&
                  at.fraction == ay.fraction && bilinearRowHolds(span.v, span.dv, span.n, ay);
