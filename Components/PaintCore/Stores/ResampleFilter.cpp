@@ -360,7 +360,8 @@ void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const
             std::memcmp(&span.v, &spans[0].v, sizeof span.v) == 0 ? ay : bilinearAxis(span.v);
         oneRun = span.n > 0 && span.out == spans[0].out + total &&
                  std::memcmp(&span.du, &spans[0].du, sizeof span.du) == 0 && at.index == ay.index &&
-                 at.fraction == ay.fraction && bilinearRowHolds(span.v, span.dv, span.n, ay);
+                 at.fraction == ay.fraction &&
+                 (span.dv == 0.0 || bilinearRowHolds(span.v, span.dv, span.n, ay));
         total += span.n;
     }
     if (oneRun &&
