@@ -136,6 +136,27 @@
 // and the wide groups and the 128-bit stage share one tap-pair load: 0.5
 // 0.99-1.03, 0.7 1.00-1.02, 1.3 0.99-1.00, 2 0.98-1.02 (no change beyond
 // the noise; with the 128-bit stages, six rounds: 0.99-1.05).
+// Later (load 15-19, every processor busy; each side timed by its thread's
+// processor time instead of the clock for these rounds, which keeps the
+// time the system gives other programs out of both; the old and the new
+// program in turn, eight rounds, without band threads): the page walks
+// inline the pixel address look-up and ask memory for each line of a piece
+// once, a tap pair astride a page edge is mixed in place for both rows of
+// a new pair (it took two calls and a vertical stage for a column or two),
+// and a row's spans sharing their v skip working out its row again.
+// Zoom-only bilinear, median before -> after (median per-round gain):
+// 0.5 0.61 -> 0.64 (1.05), 0.7 0.49 -> 0.52 (1.06), 1.3 0.88 -> 0.92
+// (1.04), 2 1.08 -> 1.11 (1.03), BufferZoomSmall 0.59 -> 0.61; by the
+// clock, four rounds: 0.5 0.61 -> 0.65, 0.7 0.49 -> 0.52, 1.3 0.87 ->
+// 0.92, 2 1.08 -> 1.09. With the band threads our time was below the one
+// without them in 15 of 16 zoom rounds (once 74 ms against 34 at 0.7), and
+// BufferZoomSmall starts none. Still short zooming out: at 0.5 a model of
+// the same kernel over the same 128 x 128 pages with the same requests
+// ahead takes 12-14 ms of processor time (its kernel alone, in cache,
+// 7.8-8.0 ms) where pixman takes 10-12 and our drawing 17-18: the rest is
+// the walk around the kernel (calls per page piece, the drawing's two
+// triangles, the span set-up), about three tenths of our time, with the
+// requests ahead stalling on the ones still in flight.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
