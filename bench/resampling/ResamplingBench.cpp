@@ -156,7 +156,12 @@
 // 7.8-8.0 ms) where pixman takes 10-12 and our drawing 17-18: the rest is
 // the walk around the kernel (calls per page piece, the drawing's two
 // triangles, the span set-up), about three tenths of our time, with the
-// requests ahead stalling on the ones still in flight.
+// requests ahead stalling on the ones still in flight. With every page of
+// the drawing's source pointed at its first page for a trial (the source
+// then read from the cache; the pixels wrong, only the time kept; load 19,
+// processor time, four rounds), the ratios were 0.5 0.74, 0.7 0.56, 1.3
+// 0.92 and 2 1.17: below zoom 2 our compute, output writes and walk alone
+// take longer than pixman's whole run, reads of memory included.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
