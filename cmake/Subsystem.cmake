@@ -69,6 +69,15 @@ function(kt_register_tests exe)
     endif()
     _kt_test_pch()
     target_precompile_headers(${exe} REUSE_FROM kt_test_pch)
+    # Test programs take unity batches twice the libraries' size: their
+    # batches are unoptimised, so a larger one costs little more to compile
+    # while each batch saved is one more parse of GoogleTest, the headers
+    # under test and their inline code. The largest test program still
+    # compiles as three batches.
+    if(CMAKE_UNITY_BUILD_BATCH_SIZE)
+        math(EXPR _batch "${CMAKE_UNITY_BUILD_BATCH_SIZE} * 2")
+        set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${_batch})
+    endif()
     target_link_libraries(${exe} PRIVATE kt_test_instances)
     _kt_test_code_options(${exe})
     set(_command ${exe})
