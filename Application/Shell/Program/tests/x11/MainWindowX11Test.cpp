@@ -191,7 +191,9 @@ struct Pixels {
     std::vector<uint32_t> data;
     int width = 0;
     int height = 0;
-    uint32_t at(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+    // Through the buffer's pointer, not the vector's operator: a call fewer
+    // per pixel in unoptimised test code.
+    uint32_t at(int x, int y) const { return data.data()[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // The main window's client area as the window's backing store holds it

@@ -66,7 +66,9 @@ bool workAreaOf(HWND window, RECT* area);
 struct WindowPixels {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // Through the buffer's pointer: test code is built without optimisation,
+    // and the vector's own operator was a call of its own for every pixel.
+    uint32_t at(int x, int y) const { return pixels.data()[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // What the screen shows over the rectangle, read through the screen's
