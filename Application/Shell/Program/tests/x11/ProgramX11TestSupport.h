@@ -92,6 +92,16 @@ int brightnessOf(uint32_t bgra);
 // row (the window's frame in screen coordinates).
 int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int fromX, int toX);
 
+// The screen's pixels without their alpha byte: count pixels from `from`
+// to `to` as 0xRRGGBB.
+void copyOpaqueRgb(const uint32_t* from, size_t count, uint32_t* to);
+
+// How many pixels differ between two pictures inside the rectangle of
+// picture pixels [left, right) x [top, bottom), clipped to the first
+// picture.
+int changedWithin(const WindowPixels& a, const WindowPixels& b, int left, int top, int right,
+                  int bottom);
+
 // How many window pixels differ between two pictures inside a screen box
 // (inside true) or outside it.
 int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& frame, const RECT& box,
