@@ -26,10 +26,16 @@ set(KT_UNOPTIMISED_LIBRARIES
 
 # Sources of those libraries that hold per-pixel loops the tests run for
 # long (canvas rendering and read-back, window shapes and blits, image codec
-# rows, selection outlines, file formats' channel loops) keep the build
+# rows, selection outlines, file formats' channel loops), and the text and
+# XML writing under every settings and brush library save (each program
+# session saves the whole brush library when it stops), keep the build
 # type's optimisation. Each then compiles on its own, outside the unity
 # batches.
 set(KT_OPTIMISED_SOURCES
+    Components/Base/Utility/ktString.cpp
+    Components/Base/Utility/ktIString.cpp
+    Components/Base/Utility/ktTextCodec.cpp
+    Components/Base/Values/ktXMLXMLWriter.cpp
     Components/Platform/GDI/GdiBlit.cpp
     Components/Platform/GL/Wgl.cpp
     Components/Platform/Imaging/Gdiplus.cpp

@@ -27,9 +27,12 @@ inline int opaquePixels(const TpSketchDocument& document) {
     int32_t w = 0, h = 0;
     if (!documentPixels(document, pixels, w, h))
         return -1;
+    // Through the buffer's pointer: a call fewer per pixel in unoptimised
+    // test code, which polls this while a stroke lands.
+    const uint8_t* bytes = pixels.data();
     int opaque = 0;
     for (size_t i = 3; i < pixels.size(); i += 4)
-        opaque += pixels[i] != 0;
+        opaque += bytes[i] != 0;
     return opaque;
 }
 

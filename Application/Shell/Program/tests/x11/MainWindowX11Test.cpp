@@ -191,7 +191,9 @@ struct Pixels {
     std::vector<uint32_t> data;
     int width = 0;
     int height = 0;
-    uint32_t at(int x, int y) const { return data[size_t(y) * size_t(width) + size_t(x)]; }
+    // Through the buffer's pointer, not the vector's operator: a call fewer
+    // per pixel in unoptimised test code.
+    uint32_t at(int x, int y) const { return data.data()[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // The main window's client area as the window's backing store holds it
@@ -201,14 +203,22 @@ struct Pixels {
 // so pictures of the canvas leave it out).
 HWND gMainWindow = nullptr;
 
-bool inLagoonBox(int x, int y) {
+// The lagoon's box in the main window's client pixels (empty without a
+// main window or a lagoon). Read once per picture: nothing moves while a
+// picture is checked, and reading it for every pixel was most of these
+// tests' processor time.
+RECT lagoonBoxInClient() {
     if (!gMainWindow)
-        return false;
+        return RECT{0, 0, 0, 0};
     const RECT box = programX11::lagoonBoxOnScreen();
     POINT origin{0, 0};
     ClientToScreen(gMainWindow, &origin);
-    const int sx = x + origin.x, sy = y + origin.y;
-    return sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom;
+    return RECT{box.left - origin.x, box.top - origin.y, box.right - origin.x,
+                box.bottom - origin.y};
+}
+
+bool inLagoonBox(const RECT& box, int x, int y) {
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
 }
 
 Pixels clientPixels(HWND window) {
@@ -304,11 +314,12 @@ Placement placementOf(const TpSketchDocument& document, int clientHeight, int ca
 void expectPatternShown(const Pixels& shown, const Placement& at, int w, int h) {
     ASSERT_NEAR(at.zoom, 1.0f, 1e-4f);
     int wrong = 0, inside = 0, firstX = -1, firstY = -1;
+    const RECT lagoon = lagoonBoxInClient();
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x) {
             const int cx = x - int(at.left), cy = y - int(at.top);
             const bool onCanvas = cx >= 0 && cy >= 0 && cx < w && cy < h;
-            if (inLagoonBox(x, y))
+            if (inLagoonBox(lagoon, x, y))
                 continue;
             const uint32_t want = onCanvas ? rgb(patternAt(cx, cy, w, h)) : 0x808080u;
             inside += onCanvas;
@@ -782,9 +793,10 @@ TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
         // corners inside.
         const Pixels shown = clientPixels(window_);
         int left = shown.width, right = -1, top = shown.height, bottom = -1;
+        const RECT lagoon = lagoonBoxInClient();
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
-                if (rgb(shown.at(x, y)) != 0x808080u && !inLagoonBox(x, y)) {
+                if (rgb(shown.at(x, y)) != 0x808080u && !inLagoonBox(lagoon, x, y)) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);

@@ -111,11 +111,8 @@ int countIn(const WindowPixels& s, const RECT& box, bool (*test)(uint32_t)) {
 
 // How many pixels inside the box differ between two pictures.
 int changedIn(const WindowPixels& a, const WindowPixels& b, const RECT& box) {
-    int n = 0;
-    for (int y = std::max(0, int(box.top)); y < std::min(a.height, int(box.bottom)); ++y)
-        for (int x = std::max(0, int(box.left)); x < std::min(a.width, int(box.right)); ++x)
-            n += a.at(x, y) != b.at(x, y);
-    return n;
+    return programX11::changedWithin(a, b, int(box.left), int(box.top), int(box.right),
+                                     int(box.bottom));
 }
 
 // The white canvas on the screen: the run of white pixels through the

@@ -259,15 +259,11 @@ void readScreenPixelsOver(const RECT& r, WindowPixels* into) {
     EXPECT_TRUE(
         BitBlt(target.memory, 0, 0, into->width, into->height, screen, r.left, r.top, SRCCOPY));
     ReleaseDC(nullptr, screen);
-    // Through plain pointers: test code is built without optimisation, and
-    // a whole screen read a pixel at a time through the vector's members was
-    // most of a session's processor time.
+    // A whole screen a pixel at a time: through the optimised loop, as
+    // sessions read the screen many times a second.
     const size_t count = size_t(into->width) * size_t(into->height);
-    const auto* from = static_cast<const uint32_t*>(target.bits);
-    into->pixels.assign(from, from + count);
-    uint32_t* to = into->pixels.data();
-    for (size_t i = 0; i < count; ++i)
-        to[i] &= 0xFFFFFF;
+    into->pixels.resize(count);
+    copyOpaqueRgb(static_cast<const uint32_t*>(target.bits), count, into->pixels.data());
 }
 
 WindowPixels screenPixelsOver(const RECT& r) {
@@ -307,15 +303,9 @@ int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int
 
 int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& frame, const RECT& box,
                   bool inside) {
-    int changed = 0;
-    for (int wy = 0; wy < a.height; ++wy)
-        for (int wx = 0; wx < a.width; ++wx) {
-            const int sx = wx + frame.left, sy = wy + frame.top;
-            const bool in = sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom;
-            if (in == inside)
-                changed += a.at(wx, wy) != b.at(wx, wy);
-        }
-    return changed;
+    const int within = changedWithin(a, b, int(box.left - frame.left), int(box.top - frame.top),
+                                     int(box.right - frame.left), int(box.bottom - frame.top));
+    return inside ? within : changedWithin(a, b, 0, 0, a.width, a.height) - within;
 }
 
 uint32_t pixelAt(const WindowPixels& picture, const RECT& frame, POINT p) {

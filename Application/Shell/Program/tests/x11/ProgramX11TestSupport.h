@@ -66,7 +66,9 @@ bool workAreaOf(HWND window, RECT* area);
 struct WindowPixels {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // Through the buffer's pointer: test code is built without optimisation,
+    // and the vector's own operator was a call of its own for every pixel.
+    uint32_t at(int x, int y) const { return pixels.data()[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
 // What the screen shows over the rectangle, read through the screen's
@@ -89,6 +91,16 @@ int brightnessOf(uint32_t bgra);
 // The darkest brightness of the window's pixels along a piece of a screen
 // row (the window's frame in screen coordinates).
 int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int fromX, int toX);
+
+// The screen's pixels without their alpha byte: count pixels from `from`
+// to `to` as 0xRRGGBB.
+void copyOpaqueRgb(const uint32_t* from, size_t count, uint32_t* to);
+
+// How many pixels differ between two pictures inside the rectangle of
+// picture pixels [left, right) x [top, bottom), clipped to the first
+// picture.
+int changedWithin(const WindowPixels& a, const WindowPixels& b, int left, int top, int right,
+                  int bottom);
 
 // How many window pixels differ between two pictures inside a screen box
 // (inside true) or outside it.
