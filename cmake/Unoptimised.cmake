@@ -47,6 +47,14 @@ set(KT_OPTIMISED_SOURCES
     Application/FileIO/ktTiffSupport.cpp
     Application/Guides/TpGuideImages.cpp
     Application/Selection/TpSelectOutline.cpp
+    # The string classes and their text codec: every name, attribute and
+    # number the preset library and the XML files write or read goes through
+    # them, a few hundred thousand calls each time the program saves its
+    # brush library at exit.
+    Components/Base/Utility/ktString.cpp
+    Components/Base/Utility/ktIString.cpp
+    Components/Base/Utility/ktTextCodec.cpp
+    Components/Base/Utility/ktStringFormat.cpp
 )
 
 # Called once every library target exists.

@@ -109,8 +109,17 @@ TEST_F(TpSelectTest, TheLassoTakesARepeatedPointOnceStopsAtItsCapAndSelectsUpAnd
     useTool(TpLassoSelect::kId);
     action = tool->action();
     action->recordDown(1, 1);
-    for (int i = 0; i < 20000; ++i)
+    // Each drag adds the smoother's points and the whole outline's bounds are
+    // taken again, so the drags go on only a little past the cap: enough to
+    // fill the last smoothed run part way and to be refused whole after it.
+    const auto lassoDrag = [&](int i) {
         action->recordDrag(float(1 + (i % 62)), float(1 + (i / 62) % 62));
+    };
+    int i = 0;
+    for (; i < 20000 && tool->pointCount() / 2 < TpSelect::kMaxLassoPoints; ++i)
+        lassoDrag(i);
+    for (const int end = i + 200; i < end; ++i)
+        lassoDrag(i);
     EXPECT_EQ(tool->pointCount() / 2, TpSelect::kMaxLassoPoints);
     action->recordUp(30, 30);
 }
