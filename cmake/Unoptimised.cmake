@@ -35,6 +35,7 @@ set(KT_OPTIMISED_SOURCES
     Components/Base/Utility/ktString.cpp
     Components/Base/Utility/ktIString.cpp
     Components/Base/Utility/ktTextCodec.cpp
+    Components/Base/Utility/ktStringFormat.cpp
     Components/Base/Values/ktXMLXMLWriter.cpp
     Components/Platform/GDI/GdiBlit.cpp
     Components/Platform/GL/Wgl.cpp
@@ -47,14 +48,6 @@ set(KT_OPTIMISED_SOURCES
     Application/FileIO/ktTiffSupport.cpp
     Application/Guides/TpGuideImages.cpp
     Application/Selection/TpSelectOutline.cpp
-    # The string classes and their text codec: every name, attribute and
-    # number the preset library and the XML files write or read goes through
-    # them, a few hundred thousand calls each time the program saves its
-    # brush library at exit.
-    Components/Base/Utility/ktString.cpp
-    Components/Base/Utility/ktIString.cpp
-    Components/Base/Utility/ktTextCodec.cpp
-    Components/Base/Utility/ktStringFormat.cpp
 )
 
 # Called once every library target exists.
