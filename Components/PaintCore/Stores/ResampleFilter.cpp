@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Components/PaintCore/Stores/ResamplingPrivate.h"
@@ -664,10 +665,12 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     // Each line once: a second request for a line already asked for still
     // takes a place in the load queue, which the requests fill.
     const auto ask = [](const uint8_t* at, int32_t pixels) {
-        const uint8_t* line = at - (reinterpret_cast<uintptr_t>(at) & 63);
-        const uint8_t* lastByte = at + (pixels * 4 - 1);
-        for (; line <= lastByte; line += 64)
-            __builtin_prefetch(line);
+        // Line addresses as integers: the first line may start before the
+        // page's memory and the last step may pass its end.
+        const uintptr_t lastByte = reinterpret_cast<uintptr_t>(at) + uintptr_t(pixels * 4 - 1);
+        for (uintptr_t line = reinterpret_cast<uintptr_t>(at) & ~uintptr_t(63); line <= lastByte;
+             line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
     };
     // Rows read piece by piece ask for each piece as they filter it (see
     // below): asked all at once, the requests of a whole row queue up behind
@@ -741,21 +744,24 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             onPiece(p);
         }
     };
+    // The two taps of a pair piece on row y.
+    const auto pairTaps = [&](const auto& piece, int32_t y) {
+        return std::pair{load32(pixelAddress(piece.x, y)), load32(pixelAddress(piece.x + 1, y))};
+    };
     // Piece p of row y into its columns of `filtered`.
     const auto filterPiece = [&](size_t p, int32_t y, uint32_t* filtered) {
         const auto& piece = kept.pieces[p];
-        const uint32_t* row;
-        if (piece.together && sourceRunsAlikeOnEveryRow()) {
-            row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
-        } else if (piece.width == 2) {
+        const bool inPlace = piece.together && sourceRunsAlikeOnEveryRow();
+        if (!inPlace && piece.width == 2) {
             // A pair (astride an edge, where the source need not be asked
             // whether it lies together): its columns all take the pair.
-            const uint32_t a = load32(pixelAddress(piece.x, y));
-            const uint32_t b = load32(pixelAddress(piece.x + 1, y));
+            const auto [a, b] = pairTaps(piece, y);
             for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
                 filtered[k] = mixPair(a, b, k);
             return;
-        } else if (sourceRun(piece.x, y, piece.width) >= piece.width) {
+        }
+        const uint32_t* row;
+        if (inPlace || sourceRun(piece.x, y, piece.width) >= piece.width) {
             row = reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y));
         } else {
             kept.gathered.resize(size_t(piece.width));
@@ -861,10 +867,8 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                 // A pair astride an edge: both rows' columns from their
                 // pairs, mixed here (the vertical stage's bits) without a
                 // call for a column or two.
-                const uint32_t topA = load32(pixelAddress(piece.x, y - 1));
-                const uint32_t topB = load32(pixelAddress(piece.x + 1, y - 1));
-                const uint32_t bottomA = load32(pixelAddress(piece.x, y));
-                const uint32_t bottomB = load32(pixelAddress(piece.x + 1, y));
+                const auto [topA, topB] = pairTaps(piece, y - 1);
+                const auto [bottomA, bottomB] = pairTaps(piece, y);
                 for (int32_t k = piece.first; k < piece.first + piece.count; ++k) {
                     const uint32_t top = mixPair(topA, topB, k);
                     const uint32_t bottom = mixPair(bottomA, bottomB, k);
