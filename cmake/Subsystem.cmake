@@ -39,6 +39,37 @@ function(kt_subsystem target alias)
         target_compile_definitions(${target}_tests PRIVATE
             KT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
         kt_register_tests(${target}_tests SHARDS ${A_TEST_SHARDS} ALONE ${A_TEST_ALONE})
+        # Decided once the list of unoptimised libraries is known (the end of
+        # the top-level CMakeLists.txt).
+        cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+                       CALL _kt_link_optimised_first [[${target}_tests]] [[${target}]])")
+    endif()
+endfunction()
+
+# kt_link_first(<exe> <static libs...>)
+#
+# Links the libraries' objects ahead of the program's own. An inline function
+# that the compiler kept out of line is defined again in every object that
+# calls it, and the linker keeps the first definition it reads: with the test
+# objects first, the unoptimised copy of a test source replaced the library's
+# optimised one inside the library's own loops too (a tiled image's pixel
+# look-up and its accessors, vector and array members in the geometry
+# kernel), which made some tests twice as slow. Every object of the listed
+# libraries is linked, used or not.
+function(kt_link_first exe)
+    foreach(_lib IN LISTS ARGN)
+        # One option, so that CMake does not fold the repeated flags.
+        target_link_options(${exe} PRIVATE
+            "SHELL:-Wl,--whole-archive $<TARGET_FILE:${_lib}> -Wl,--no-whole-archive")
+    endforeach()
+endfunction()
+
+# A subsystem's tests link its library first when the library is compiled
+# optimised (not in KT_UNOPTIMISED_LIBRARIES): an unoptimised library's
+# copies are no better than the test code's.
+function(_kt_link_optimised_first exe lib)
+    if(NOT lib IN_LIST KT_UNOPTIMISED_LIBRARIES)
+        kt_link_first(${exe} ${lib})
     endif()
 endfunction()
 

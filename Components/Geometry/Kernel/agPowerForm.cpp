@@ -14,19 +14,39 @@
 
 namespace {
 
-// The m + 1 control arrays from node0 on; false when the list is short.
-bool spanPoints(AG_SPLINE* bs, AG_CNODE* from, int count, std::vector<double*>& pts) {
-    pts.clear();
-    AG_CNODE* nd = from;
-    for (int j = 0; j < count; ++j) {
-        if (nd == nullptr || nd->Pw == nullptr)
-            return false;
-        pts.push_back(nd->Pw);
-        nd = nd->next;
+// The m + 1 control arrays of a span: held in place up to degree 15 (the
+// hot loops work on cubics to quintics), on the heap beyond. Every
+// evaluation and conversion of a span makes one, so a growing vector of
+// pointers cost several allocations per call.
+class PowerFormPoints {
+public:
+    PowerFormPoints() = default;
+    PowerFormPoints(const PowerFormPoints&) = delete;
+    PowerFormPoints& operator=(const PowerFormPoints&) = delete;
+
+    // The count arrays from `from` on; false when the list is short.
+    bool load(AG_CNODE* from, int count) {
+        if (count > kInPlace) {
+            heap_.resize(static_cast<size_t>(count));
+            data_ = heap_.data();
+        }
+        AG_CNODE* nd = from;
+        for (int j = 0; j < count; ++j) {
+            if (nd == nullptr || nd->Pw == nullptr)
+                return false;
+            data_[j] = nd->Pw;
+            nd = nd->next;
+        }
+        return true;
     }
-    (void)bs;
-    return true;
-}
+    double* operator[](size_t i) const { return data_[i]; }
+
+private:
+    static constexpr int kInPlace = 16;
+    double* inPlace_[kInPlace] = {};
+    std::vector<double*> heap_;
+    double** data_ = inPlace_;
+};
 
 double factorial(int k) {
     double f = 1.0;
@@ -72,8 +92,8 @@ int ag_spline_eval_power_core(AG_SPLINE* bs, double t, int nd, AG_OUT_NODE* list
         s = 1.0 / (t1 - t0);
         u = (t - t0) * s;
     }
-    std::vector<double*> a;
-    if (!spanPoints(bs, bs->node0, m + 1, a))
+    PowerFormPoints a;
+    if (!a.load(bs->node0, m + 1))
         return -1;
     double** Q = work->points;
     const int c = nd < m ? nd : m;
@@ -214,8 +234,8 @@ AG_SPLINE* ag_spline_span_bezier(AG_SPLINE* bs, AG_SPLINE* out) {
     out->dim = dim;
     *out->node0->t = a;
     *out->noden->t = b;
-    std::vector<double*> P;
-    spanPoints(out, out->node0, m + 1, P);
+    PowerFormPoints P;
+    (void)P.load(out->node0, m + 1);
     AG_CNODE* q = N;
     for (int j = 0; j <= m; ++j, q = q->next) {
         if (bs->rat == AG_RAT_WEIGHTED) {
@@ -293,8 +313,8 @@ AG_SPLINE* ag_spline_bezier_to_power(AG_SPLINE* bs) {
     if (bs == nullptr || bs->m > 65 || bs->m < 0)
         return nullptr;
     const int m = bs->m;
-    std::vector<double*> P;
-    if (!spanPoints(bs, bs->node0, m + 1, P))
+    PowerFormPoints P;
+    if (!P.load(bs->node0, m + 1))
         return nullptr;
     bs->ctype = bs->ctype == AG_CTYPE_BEZIER01 ? AG_CTYPE_POWER01 : AG_CTYPE_POWER;
     ag_spline_to_homogeneous(bs);
@@ -325,8 +345,8 @@ AG_SPLINE* ag_spline_power_to_bezier(AG_SPLINE* bs) {
     if (bs == nullptr || bs->m > 65 || bs->m < 0)
         return nullptr;
     const int m = bs->m;
-    std::vector<double*> P;
-    if (!spanPoints(bs, bs->node0, m + 1, P))
+    PowerFormPoints P;
+    if (!P.load(bs->node0, m + 1))
         return nullptr;
     bs->ctype = bs->ctype == AG_CTYPE_POWER01 ? AG_CTYPE_BEZIER01 : AG_CTYPE_BEZIER;
     const int width = ag_spline_width(bs);
@@ -348,8 +368,8 @@ void ag_spline_power_std(AG_SPLINE* bs) {
         (bs->ctype != AG_CTYPE_POWER && bs->ctype != AG_CTYPE_POWER_STD) || bs->m > 65)
         return;
     const int m = bs->m;
-    std::vector<double*> a;
-    if (bs->node0 == nullptr || bs->noden == nullptr || !spanPoints(bs, bs->node0, m + 1, a))
+    PowerFormPoints a;
+    if (bs->node0 == nullptr || bs->noden == nullptr || !a.load(bs->node0, m + 1))
         return;
     double t0 = ag_knot(bs->node0), t1 = ag_knot(bs->noden);
     double b, c;

@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agRoots.h"
 #include "Components/Geometry/Kernel/agSample.h"
+#include "Components/Geometry/Kernel/agSmallArrayPrivate.h"
 #include "Components/Geometry/Kernel/agSort.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -50,26 +51,30 @@ int ag_power_span_closest_cb(AG_SPLINE* span, AG_CANDIDATE_CB cb, void* data, co
         return 0;
     const int dim = span->dim, m = span->m;
     const bool nothingYet = *best < -1;
-    std::vector<double> cand;
     double* supplied = nullptr;
     int k = cb != nullptr ? cb(span, data, &supplied) : -1;
+    // The span's ends and the feet between them, or the callback's list.
+    const size_t rootCount = 3 * static_cast<size_t>(m) + 4;
+    agPrivate::SmallArray<double, 3 * 16 + 6> cand(k < 0 ? rootCount + 2 : static_cast<size_t>(k));
+    size_t candCount = 0;
     if (k < 0) {
-        cand.push_back(0.0);
-        std::vector<double> roots(3 * static_cast<size_t>(m) + 4);
+        cand[candCount++] = 0.0;
+        agPrivate::SmallArray<double, 3 * 16 + 4> roots(rootCount);
         int r = ag_spline_perp_roots(P, span, 0, 1, roots.data());
         if (r >= 0) {
             for (int i = 0; i < r; ++i)
-                cand.push_back(roots[static_cast<size_t>(i)]);
-            cand.push_back(1.0);
+                cand[candCount++] = roots[static_cast<size_t>(i)];
+            cand[candCount++] = 1.0;
         }
     } else {
-        cand.assign(supplied, supplied + k);
+        std::copy(supplied, supplied + k, cand.data());
+        candCount = static_cast<size_t>(k);
     }
-    std::vector<double> C(static_cast<size_t>(dim));
+    agPrivate::SmallArray<double, 16> C(static_cast<size_t>(dim));
     AG_OUT_NODE e{nullptr, nullptr, C.data()};
     int improved = 0;
     bool found = !nothingYet;
-    for (size_t i = 0; i < cand.size(); ++i) {
+    for (size_t i = 0; i < candCount; ++i) {
         if (i > 0 && cand[i] == cand[i - 1])
             continue;
         if (ag_spline_eval_power(cand[i], 0, span, &e) < 0)
@@ -150,13 +155,18 @@ int ag_spline_closest_param_cb(AG_SPLINE* bs, AG_CANDIDATE_CB cb, void* data, co
     const int dim = bs->dim, m = bs->m;
     std::vector<AG_CNODE*> starts;
     std::vector<double> dist;
-    std::vector<double> lo(static_cast<size_t>(dim)), hi(static_cast<size_t>(dim));
+    if (bs->n > 0) {
+        starts.reserve(static_cast<size_t>(bs->n));
+        dist.reserve(static_cast<size_t>(bs->n));
+    }
+    agPrivate::SmallArray<double, 16> lo(static_cast<size_t>(dim)), hi(static_cast<size_t>(dim));
+    agPrivate::SmallArray<double, 16> pt(static_cast<size_t>(dim));
     AG_BOX box{lo.data(), hi.data()};
     for (AG_CNODE* nd = bs->node0; nd != nullptr && nd != bs->noden; nd = nd->next) {
         if (nd->next == nullptr || nd->next->t == nd->t)
             continue;
         AG_CNODE* q = nd;
-        std::vector<double> pt(static_cast<size_t>(dim));
+        std::fill(pt.data(), pt.data() + dim, 0.0);
         bool firstPoint = true;
         for (int j = 0; j <= m && q != nullptr; ++j, q = q->next) {
             if (q->Pw == nullptr)

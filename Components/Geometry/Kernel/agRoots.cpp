@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSample.h"
+#include "Components/Geometry/Kernel/agSmallArrayPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -172,14 +173,36 @@ void ag_poly_deriv_into(double* dst, const double* src, int d) {
 
 namespace {
 
-// Coefficient vectors of a power-basis spline: node0 and the m after it.
-std::vector<const double*> coefficients(const AG_SPLINE* bs) {
-    std::vector<const double*> c;
-    const AG_CNODE* nd = bs->node0;
-    for (int i = 0; i <= bs->m && nd != nullptr; ++i, nd = nd->next)
-        c.push_back(nd->Pw);
-    return c;
-}
+// Coefficient vectors of a power-basis spline: node0 and the m after it
+// (fewer where the list ends). Held in place up to degree 15, on the heap
+// beyond: the perpendicular feet of every span visited by a closest-point
+// search gather them.
+class RootsCoefficients {
+public:
+    explicit RootsCoefficients(const AG_SPLINE* bs) {
+        if (bs->m + 1 > kInPlace) {
+            heap_.resize(static_cast<size_t>(bs->m) + 1);
+            data_ = heap_.data();
+        }
+        const AG_CNODE* nd = bs->node0;
+        for (int i = 0; i <= bs->m && nd != nullptr; ++i, nd = nd->next)
+            data_[size_++] = nd->Pw;
+    }
+    RootsCoefficients(const RootsCoefficients&) = delete;
+    RootsCoefficients& operator=(const RootsCoefficients&) = delete;
+
+    size_t size() const { return size_; }
+    const double* operator[](size_t i) const { return data_[i]; }
+    const double* const* begin() const { return data_; }
+    const double* const* end() const { return data_ + size_; }
+
+private:
+    static constexpr int kInPlace = 16;
+    const double* inPlace_[kInPlace] = {};
+    std::vector<const double*> heap_;
+    const double** data_ = inPlace_;
+    size_t size_ = 0;
+};
 
 } // namespace
 
@@ -189,7 +212,7 @@ void ag_poly_vec_dot(const AG_SPLINE* P, const AG_SPLINE* Q, double* dst, int* o
             *outD = -1;
         return;
     }
-    std::vector<const double*> a = coefficients(P), b = coefficients(Q);
+    const RootsCoefficients a(P), b(Q);
     const int d = P->m + Q->m;
     for (int k = 0; k <= d; ++k)
         dst[k] = 0.0;
@@ -208,7 +231,7 @@ void ag_spline_weight_poly(const AG_SPLINE* bs, double* dst, int* outD) {
             *outD = 0;
         return;
     }
-    std::vector<const double*> c = coefficients(bs);
+    const RootsCoefficients c(bs);
     for (size_t i = 0; i < c.size(); ++i)
         dst[i] = c[i] != nullptr ? c[i][bs->dim] : 0.0;
     if (outD != nullptr)
@@ -226,7 +249,7 @@ AG_SPLINE* ag_spline_poly_deriv(const AG_SPLINE* P, AG_SPLINE* out) {
         out->rat = P->rat;
     }
     const int width = ag_spline_width(P);
-    std::vector<const double*> c = coefficients(P);
+    const RootsCoefficients c(P);
     AG_CNODE* nd = out->node0;
     for (int i = 1; i <= m && nd != nullptr; ++i, nd = nd->next)
         if (c[static_cast<size_t>(i)] != nullptr && nd->Pw != nullptr)
@@ -271,7 +294,7 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     const double h = (std::fabs(a) + std::fabs(b)) * (d + 1) * AG_EPS;
     if (!(L > h))
         return -1;
-    std::vector<double> work(3 * (static_cast<size_t>(d) + 2));
+    agPrivate::SmallArray<double, 3 * 18> work(3 * (static_cast<size_t>(d) + 2));
     double* u = work.data();
     double* du = u + d + 2;
     double* crit = du + d + 2;
@@ -464,7 +487,7 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
         q1 = (q1 - a) / (b - a);
     }
     const int m = bs->m, dim = bs->dim;
-    std::vector<const double*> c = coefficients(bs);
+    const RootsCoefficients c(bs);
     if (static_cast<int>(c.size()) != m + 1)
         return -1;
     for (const double* p : c)
@@ -472,18 +495,29 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
             return -1;
     const bool rational = bs->rat != 0;
     // A(s) = C(s) - Q w(s) and its derivative, one coordinate at a time.
-    std::vector<double> poly(3 * static_cast<size_t>(m) + 2, 0.0);
+    // Zeroed arrays: five of m + 1 coefficients (A, C, C', w, w') and
+    // seven of 3m + 2 (the products, their sums and the polynomial), in one
+    // block that lives on the stack up to degree 15.
+    const size_t mn = static_cast<size_t>(m) + 1, pn = 3 * static_cast<size_t>(m) + 2;
+    agPrivate::SmallArray<double, 5 * 16 + 7 * 47> scratch(5 * mn + 7 * pn);
+    double* const Ai = scratch.data();
+    double* const Ci = Ai + mn;
+    double* const dCi = Ci + mn;
+    double* const w = dCi + mn;
+    double* const dw = w + mn;
+    double* const poly = dw + mn;
+    double* const t1 = poly + pn;
+    double* const t2 = t1 + pn;
+    double* const acc = t2 + pn;
+    double* const acc2 = acc + pn;
+    double* const p1 = acc2 + pn;
+    double* const p2 = p1 + pn;
     int degree = -1;
-    std::vector<double> Ai(static_cast<size_t>(m) + 1), Ci(static_cast<size_t>(m) + 1),
-        dCi(static_cast<size_t>(m) + 1), w(static_cast<size_t>(m) + 1),
-        dw(static_cast<size_t>(m) + 1), t1(3 * static_cast<size_t>(m) + 2),
-        t2(3 * static_cast<size_t>(m) + 2), acc(3 * static_cast<size_t>(m) + 2, 0.0),
-        acc2(3 * static_cast<size_t>(m) + 2, 0.0);
     for (int i = 0; i <= m; ++i)
         w[static_cast<size_t>(i)] =
             rational ? c[static_cast<size_t>(i)][dim] : (i == 0 ? 1.0 : 0.0);
     int dwD = -1;
-    ag_poly_deriv(w.data(), m, dw.data(), &dwD);
+    ag_poly_deriv(w, m, dw, &dwD);
     int dotCdD = -1, dotCD = -1;
     for (int k = 0; k < dim; ++k) {
         for (int i = 0; i <= m; ++i) {
@@ -492,13 +526,13 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
                 Ci[static_cast<size_t>(i)] - Q[k] * w[static_cast<size_t>(i)];
         }
         int dCD = -1, d1 = -1, d2 = -1;
-        ag_poly_deriv(Ci.data(), m, dCi.data(), &dCD);
-        ag_poly_mul(Ai.data(), m, dCi.data(), dCD, t1.data(), &d1);
+        ag_poly_deriv(Ci, m, dCi, &dCD);
+        ag_poly_mul(Ai, m, dCi, dCD, t1, &d1);
         for (int i = 0; i <= d1; ++i)
             acc[static_cast<size_t>(i)] += t1[static_cast<size_t>(i)];
         dotCdD = d1 > dotCdD ? d1 : dotCdD;
         if (rational) {
-            ag_poly_mul(Ai.data(), m, Ci.data(), m, t2.data(), &d2);
+            ag_poly_mul(Ai, m, Ci, m, t2, &d2);
             for (int i = 0; i <= d2; ++i)
                 acc2[static_cast<size_t>(i)] += t2[static_cast<size_t>(i)];
             dotCD = d2 > dotCD ? d2 : dotCD;
@@ -509,15 +543,14 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
         for (int i = 0; i <= degree; ++i)
             poly[static_cast<size_t>(i)] = acc[static_cast<size_t>(i)];
     } else {
-        std::vector<double> p1(3 * static_cast<size_t>(m) + 2), p2(3 * static_cast<size_t>(m) + 2);
         int dp1 = -1, dp2 = -1;
-        ag_poly_mul(acc.data(), dotCdD, w.data(), m, p1.data(), &dp1);
-        ag_poly_mul(acc2.data(), dotCD, dw.data(), dwD, p2.data(), &dp2);
-        ag_poly_sub(p1.data(), dp1, p2.data(), dp2 < 0 ? -1 : dp2, poly.data(), &degree);
+        ag_poly_mul(acc, dotCdD, w, m, p1, &dp1);
+        ag_poly_mul(acc2, dotCD, dw, dwD, p2, &dp2);
+        ag_poly_sub(p1, dp1, p2, dp2 < 0 ? -1 : dp2, poly, &degree);
     }
     if (degree < 0)
         return -1;
-    int k = ag_poly_roots(poly.data(), degree, q0, 1, q1, 1, out);
+    int k = ag_poly_roots(poly, degree, q0, 1, q1, 1, out);
     if (k > 0 && power && b != a)
         for (int i = 0; i < k; ++i)
             out[i] = a + (b - a) * out[i];

@@ -298,6 +298,47 @@ TEST(SrfProject, RoundTripsOnRandomRationalBicubicsSecondHalf) {
     srfProjectRoundTrips(true, kSrfProjectRoundTrips / 2, kSrfProjectRoundTrips);
 }
 
+// The global and the local search give bit for bit the parameters they
+// gave while their working storage changes: a hash of both results for
+// seeded points on, near and far from a polynomial and a rational bicubic.
+TEST(SrfProject, ResultsStayBitForBit) {
+    std::mt19937 rng(54);
+    unsigned long long h = 1469598103934665603ULL;
+    auto add = [&h](const void* p, size_t n) {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= bytes[i];
+            h *= 1099511628211ULL;
+        }
+    };
+    for (bool rational : {false, true}) {
+        const Flat f = projWavy(rng, 8, 8, rational);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        std::uniform_real_distribution<double> par(0.0, 1.0), off(-0.3, 0.3);
+        for (int i = 0; i < 60; ++i) {
+            auto X = projAt(S, par(rng), par(rng));
+            if (i % 3 != 0)
+                for (double& c : X)
+                    c += off(rng) * (i % 3);
+            double uv[2] = {-7, -7};
+            int err = -1;
+            const int found = ag_srf_closest_uv(S, X.data(), uv, &err);
+            add(&found, sizeof found);
+            add(&err, sizeof err);
+            add(uv, sizeof uv);
+            double u = par(rng), v = par(rng), Q[3] = {0, 0, 0};
+            const int local = ag_srf_project_local(S, X.data(), &u, &v, Q, -1);
+            add(&local, sizeof local);
+            add(&u, sizeof u);
+            add(&v, sizeof v);
+            add(Q, sizeof Q);
+        }
+        freeSrf(S);
+    }
+    EXPECT_EQ(h, 7239217728013183371ULL);
+}
+
 TEST(SrfProject, GlobalSearchMatchesDenseSampling) {
     std::mt19937 rng(7);
     for (bool rational : {false, true}) {
