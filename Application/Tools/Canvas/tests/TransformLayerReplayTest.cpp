@@ -3,6 +3,7 @@
 // replayed headless on the picture as it was: the layer ends as the live
 // edit left it, pixel for pixel, and as the checked-in picture shows it.
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
+#include "Application/Tools/Canvas/TpTransformPuck.h"
 
 #include "CanvasToolsTestSupport.h"
 
@@ -84,6 +85,20 @@ void replayGesture(float fromX, float fromY, float toX, float toY, int puckDx) {
     replayPen(tools.penUp, toX, toY);
 }
 
+// The tool outlives the tests and its puck remembers where it stood from the
+// pen when a tool was last left; the gestures below are laid out for a puck
+// that starts hidden, at the pen.
+void replayPuckAtThePen() {
+    auto* tool = dynamic_cast<TpTransformLayerTool*>(
+        TpSketchToolManager::instance().findTool(TpTransformLayerTool::kId));
+    ASSERT_NE(tool, nullptr);
+    if (TpTransformPuck* puck = tool->puck()) {
+        puck->hide();
+        puck->setOffset(0, 0);
+        puck->setRegion(0);
+    }
+}
+
 bool pngEncoder(CLSID* clsid) {
     UINT count = 0, size = 0;
     if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
@@ -113,6 +128,7 @@ TEST(TransformLayerReplay, AMoveTurnAndScaleReplayedFromTheFileMatchTheLiveEditA
 
     TpSketchToolManager& tools = TpSketchToolManager::instance();
     tools.setCurrentTool(0);
+    replayPuckAtThePen();
     ktActionManager& actions = ktActionManager::instance();
     actions.startRecording();
     tools.setCurrentTool(TpTransformLayerTool::kId);
