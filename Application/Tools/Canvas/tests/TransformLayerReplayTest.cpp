@@ -93,15 +93,15 @@ void replayGesture(float fromX, float fromY, float toX, float toY, int puckDx, i
 // The tool outlives the tests and its puck remembers where it stood from the
 // pen when a tool was last left; the gestures below are laid out for a puck
 // that starts hidden, at the pen.
-TpTransformLayerTool& transformReplayTool() {
+TpTransformPuck* transformReplayPuck() {
     auto* tool = dynamic_cast<TpTransformLayerTool*>(
         TpSketchToolManager::instance().findTool(TpTransformLayerTool::kId));
     EXPECT_NE(tool, nullptr);
-    return *tool;
+    return tool ? tool->puck() : nullptr;
 }
 
 void replayPuckAtThePen() {
-    if (TpTransformPuck* puck = transformReplayTool().puck()) {
+    if (TpTransformPuck* puck = transformReplayPuck()) {
         puck->hide();
         puck->setOffset(0, 0);
         puck->setRegion(0);
@@ -163,7 +163,7 @@ TEST(TransformLayerReplay, AMoveTurnAndScaleReplayedFromTheFileMatchTheLiveEditA
         if (start.afterAClose)
             replayCloseThroughTheButton();
         int32_t rx = 0, ry = 0;
-        if (const TpTransformPuck* puck = transformReplayTool().puck()) {
+        if (const TpTransformPuck* puck = transformReplayPuck()) {
             rx = puck->offsetX();
             ry = puck->offsetY();
         }
