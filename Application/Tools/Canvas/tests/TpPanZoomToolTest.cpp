@@ -68,6 +68,9 @@ protected:
         if (tools().temporaryTool())
             tools().endTemporaryTool();
         tools().setCurrentTool(0);
+        // Most tests drive the tool's pen directly, never activating it, so
+        // no end of the tool takes away the puck a pen-up left shown.
+        tool().puck().hide();
         canvasHooks().canRotateCanvas = nullptr;
     }
 
