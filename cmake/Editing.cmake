@@ -1,0 +1,60 @@
+# Sources a developer is editing, compiled on their own instead of in their
+# unity batch.
+#
+# A batch holds up to 32 sources, and an edit of any one recompiles all of
+# them: up to a minute for an optimised paint core or geometry batch under
+# the sanitizers. Named here, a source compiles alone (with its target's
+# precompiled headers), so each further edit recompiles that file only. The
+# first build after naming it recompiles its old batch once; a clean build
+# without the variable is unchanged.
+#
+#   cmake --preset asan -DKT_EDITED_SOURCES="Components/PaintCore/Stores/SmartPage.cpp;Components/PaintCore/Stores/tests/SmartPageTest.cpp"
+#
+# Paths are relative to the repository root; an empty value puts every source
+# back in its batch.
+set(KT_EDITED_SOURCES "" CACHE STRING
+    "Sources being edited (paths from the repository root), each compiled outside its unity batch")
+
+# Called once every target exists.
+function(kt_edited_sources)
+    if(NOT KT_EDITED_SOURCES)
+        return()
+    endif()
+    list(TRANSFORM KT_EDITED_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE _edited)
+    set(_found)
+    _kt_edited_targets(_all ${PROJECT_SOURCE_DIR})
+    foreach(_target IN LISTS _all)
+        get_target_property(_srcs ${_target} SOURCES)
+        get_target_property(_dir ${_target} SOURCE_DIR)
+        if(NOT _srcs)
+            continue()
+        endif()
+        foreach(_src IN LISTS _srcs)
+            if(_src MATCHES "^\\$<")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH _src BASE_DIRECTORY ${_dir} NORMALIZE)
+            if(_src IN_LIST _edited)
+                set_source_files_properties(${_src} TARGET_DIRECTORY ${_target}
+                                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+                list(APPEND _found ${_src})
+            endif()
+        endforeach()
+    endforeach()
+    foreach(_src IN LISTS _edited)
+        if(NOT _src IN_LIST _found)
+            message(WARNING "KT_EDITED_SOURCES: ${_src} is no source of any target")
+        endif()
+    endforeach()
+endfunction()
+
+# Every target defined in a folder and the folders below it.
+function(_kt_edited_targets out dir)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_sub IN LISTS _subdirs)
+        _kt_edited_targets(_below ${_sub})
+        list(APPEND _targets ${_below})
+    endforeach()
+    set(${out} ${_targets} PARENT_SCOPE)
+endfunction()

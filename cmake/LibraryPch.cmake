@@ -1,0 +1,103 @@
+# Precompiled standard headers for the library code of the address-sanitized
+# build (the test build).
+#
+# Unoptimised library batches spend most of their compile in the front end,
+# and nearly half of that in parsing the same standard headers again for
+# every batch. The headers below, the ones most batches include, are parsed
+# once per optimisation level into a precompiled header that every library
+# of that level reuses (the compiler refuses a precompiled header built with
+# another optimisation level or other language options, so it cannot be one
+# for all). Only standard headers: a project header in it would make every
+# library rebuild when that header changes, and would let a source use a
+# declaration it does not include. Other builds compile without it, which
+# keeps every source compiling on its own.
+set(KT_LIBRARY_PCH_HEADERS
+    <algorithm> <array> <atomic> <bit> <cassert> <cctype> <cerrno> <climits> <clocale>
+    <cmath> <compare> <concepts> <cstdarg> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <ctime> <cwchar> <cwctype> <exception> <functional> <initializer_list>
+    <ios> <iosfwd> <iterator> <limits> <map> <memory> <new> <numbers> <ostream>
+    <ratio> <stdexcept> <streambuf> <string> <string_view> <system_error> <tuple>
+    <type_traits> <typeinfo> <unordered_map> <utility> <vector>
+)
+
+# Libraries whose own compile options differ from their level's shared
+# header precompile it for themselves: the platform library gets GTK's
+# -pthread, which the compiler refuses to mix with a header built without.
+set(KT_LIBRARY_PCH_OWN platform)
+
+# The libraries of the optimised level: every static library of these
+# families that is not in KT_UNOPTIMISED_LIBRARIES.
+set(KT_LIBRARY_PCH_OPTIMISED_PREFIXES paintcore_ geometry_)
+
+# Called once every library target exists, after kt_unoptimise_libraries
+# (whose per-source options it must see).
+function(kt_library_pch)
+    if(NOT KT_SANITIZE STREQUAL "address" OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug"
+       OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
+    _kt_library_pch_target(kt_library_pch_unoptimised -O0)
+    _kt_library_pch_target(kt_library_pch_optimised)
+    foreach(_lib IN LISTS KT_UNOPTIMISED_LIBRARIES)
+        _kt_library_pch_use(${_lib} kt_library_pch_unoptimised)
+    endforeach()
+    _kt_library_pch_targets(_all ${PROJECT_SOURCE_DIR})
+    foreach(_lib IN LISTS _all)
+        get_target_property(_type ${_lib} TYPE)
+        if(NOT _type STREQUAL "STATIC_LIBRARY" OR _lib IN_LIST KT_UNOPTIMISED_LIBRARIES)
+            continue()
+        endif()
+        foreach(_prefix IN LISTS KT_LIBRARY_PCH_OPTIMISED_PREFIXES)
+            if(_lib MATCHES "^${_prefix}")
+                _kt_library_pch_use(${_lib} kt_library_pch_optimised)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+# A precompiled header of its own, with the options its users add to the
+# build's: the optimisation level and nothing else. Without a time stamp
+# inside, the compiler cache can keep it and the compiles that read it.
+function(_kt_library_pch_target name)
+    add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/LibraryPch.cpp)
+    target_precompile_headers(${name} PRIVATE ${KT_LIBRARY_PCH_HEADERS})
+    target_compile_options(${name} PRIVATE ${ARGN} "SHELL:-Xclang -fno-pch-timestamp")
+endfunction()
+
+function(_kt_library_pch_use lib pch)
+    if(NOT TARGET ${lib})
+        return()
+    endif()
+    if(lib IN_LIST KT_LIBRARY_PCH_OWN)
+        target_precompile_headers(${lib} PRIVATE ${KT_LIBRARY_PCH_HEADERS})
+        target_compile_options(${lib} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    else()
+        target_precompile_headers(${lib} REUSE_FROM ${pch})
+    endif()
+    # A source with options of its own (another optimisation level, another
+    # instruction set) compiles without the header, as before.
+    get_target_property(_srcs ${lib} SOURCES)
+    get_target_property(_dir ${lib} SOURCE_DIR)
+    foreach(_src IN LISTS _srcs)
+        if(_src MATCHES "^\\$<")
+            continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH _src BASE_DIRECTORY ${_dir})
+        get_source_file_property(_options ${_src} TARGET_DIRECTORY ${lib} COMPILE_OPTIONS)
+        if(_options)
+            set_source_files_properties(${_src} TARGET_DIRECTORY ${lib}
+                                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+endfunction()
+
+# Every target defined in a folder and the folders below it.
+function(_kt_library_pch_targets out dir)
+    get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(_sub IN LISTS _subdirs)
+        _kt_library_pch_targets(_below ${_sub})
+        list(APPEND _targets ${_below})
+    endforeach()
+    set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
