@@ -396,7 +396,7 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
             const int sx = wx + frame.left, sy = wy + frame.top;
             if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
                 continue;
-            if (sx >= lagoon.left && sx < lagoon.right && sy >= lagoon.top && sy < lagoon.bottom)
+            if (insideBox(lagoon, sx, sy))
                 continue;
             if (std::abs(sx - pointer.x) <= 12 && std::abs(sy - pointer.y) <= 12)
                 continue;

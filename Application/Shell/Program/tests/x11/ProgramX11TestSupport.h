@@ -102,6 +102,11 @@ void copyOpaqueRgb(const uint32_t* from, size_t count, uint32_t* to);
 int changedWithin(const WindowPixels& a, const WindowPixels& b, int left, int top, int right,
                   int bottom);
 
+// Whether the point lies in the box (its right and bottom edges outside).
+inline bool insideBox(const RECT& box, int x, int y) {
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
+
 // How many window pixels differ between two pictures inside a screen box
 // (inside true) or outside it.
 int changedPixels(const WindowPixels& a, const WindowPixels& b, const RECT& frame, const RECT& box,
