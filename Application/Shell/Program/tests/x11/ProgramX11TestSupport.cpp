@@ -261,9 +261,8 @@ void readScreenPixelsOver(const RECT& r, WindowPixels* into) {
     ReleaseDC(nullptr, screen);
     // A whole screen a pixel at a time: through the optimised loop, as
     // sessions read the screen many times a second.
-    const size_t count = size_t(into->width) * size_t(into->height);
-    into->pixels.resize(count);
-    copyOpaqueRgb(static_cast<const uint32_t*>(target.bits), count, into->pixels.data());
+    readOpaqueRgb(static_cast<const uint32_t*>(target.bits),
+                  size_t(into->width) * size_t(into->height), &into->pixels);
 }
 
 WindowPixels screenPixelsOver(const RECT& r) {
