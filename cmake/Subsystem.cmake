@@ -6,14 +6,17 @@
 # One static library from the *.cpp files of the calling directory (and of its
 # Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
 # registered with CTest in shards, the TEST_ALONE tests as entries of their
-# own (see kt_register_tests). Files matching
+# own (see kt_register_tests). TEST_SHARDS 1 suits a library whose tests
+# take about a second of processor time in all: one process runs them,
+# where shards would each pay a sanitized start and exit. Files matching
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
 #
 # The presets build in unity batches (CMAKE_UNITY_BUILD): up to 32 sources
-# of one target compile as one (fewer parses of the same headers, fewer
-# copies of the same inline code; still enough batches to keep two cores
-# busy), and which sources meet changes as files come and go. So no two
+# of one library, and up to 64 of one test program (see kt_register_tests),
+# compile as one (fewer parses of the same headers, fewer copies of the
+# same inline code; still enough batches to keep two cores busy), and which
+# sources meet changes as files come and go. So no two
 # sources of one library, nor of its tests, define the same file-local name
 # (anonymous namespace or static) or open a namespace that brings such a
 # name into view.

@@ -26,14 +26,14 @@ TpSelectActionBase* TpLassoSelect::createAction() {
     return new TpLassoAction(true);
 }
 
-void TpLassoSelect::addOutlinePoint(float x, float y) {
+bool TpLassoSelect::addOutlinePoint(float x, float y) {
     viewToCurrentStack(x, y);
     clampToCanvas(x, y);
     const bool first = points_.empty();
     if (!first && x == lastX_ && y == lastY_)
-        return;
+        return false;
     if (pointCount() / 2 >= kMaxLassoPoints)
-        return;
+        return false;
     lastX_ = x;
     lastY_ = y;
     PaintManager& paint = thePaintManager();
@@ -57,7 +57,7 @@ void TpLassoSelect::addOutlinePoint(float x, float y) {
         box_.x = px;
         box_.y = py;
         box_.nx = box_.ny = 1;
-        return;
+        return true;
     }
     const int32_t right = std::max(box_.x + box_.nx - 1, px);
     const int32_t top = std::max(box_.y + box_.ny - 1, py);
@@ -65,6 +65,7 @@ void TpLassoSelect::addOutlinePoint(float x, float y) {
     box_.y = std::min(box_.y, py);
     box_.nx = right - box_.x + 1;
     box_.ny = top - box_.y + 1;
+    return true;
 }
 
 ilImageRef TpLassoSelect::extractSelection(int32_t& x, int32_t& y) {

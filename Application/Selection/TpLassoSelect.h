@@ -21,7 +21,7 @@ public:
 
 protected:
     TpSelectActionBase* createAction() override;
-    void addOutlinePoint(float x, float y) override;
+    bool addOutlinePoint(float x, float y) override;
     ilImageRef extractSelection(int32_t& x, int32_t& y) override;
     /// The pixels under the selection mask; the box shrinks to them.
     ilImageRef copySelectedPixels(int32_t& x, int32_t& y) override;

@@ -19,12 +19,12 @@ TpSelectActionBase* TpRectSelect::createAction() {
     return new TpSelectAction(true);
 }
 
-void TpRectSelect::addOutlinePoint(float x, float y) {
+bool TpRectSelect::addOutlinePoint(float x, float y) {
     viewToCurrentStack(x, y);
     clampToCanvas(x, y);
     if (points_.empty()) {
         points_ = {x, y, x, y, x, y, x, y};
-        return;
+        return true;
     }
     const float x0 = points_[0], y0 = points_[1];
     const float dx = x - x0, dy = y - y0;
@@ -45,6 +45,7 @@ void TpRectSelect::addOutlinePoint(float x, float y) {
     }
     anchorX_ = float(box_.x);
     anchorY_ = float(box_.y);
+    return true;
 }
 
 void TpRectSelect::fillOutlineMask(const std::vector<float>& viewPoints) {

@@ -22,7 +22,7 @@ protected:
     TpSelectActionBase* createAction() override;
     /// The rectangle from the first point to this one (clamped to the
     /// canvas); the box's origin is its lower-left corner.
-    void addOutlinePoint(float x, float y) override;
+    bool addOutlinePoint(float x, float y) override;
     ilImageRef copySelectedPixels(int32_t& x, int32_t& y) override;
     /// While the view is not turned the rectangle frees exactly its box:
     /// the polygon fill would shade its rows by their fractional coverage.

@@ -338,8 +338,11 @@ void TpSelect::penDrag(float x, float y) {
         return;
     switch (state_) {
     case Drawing:
-        addOutlinePoint(x, y);
-        invalidateOutline(true);
+        // A point the outline refuses (the pen's last one again, or one past
+        // the lasso's cap) changes nothing to redraw, and finding the
+        // outline's bounds walks every point.
+        if (addOutlinePoint(x, y))
+            invalidateOutline(true);
         break;
     case Plain:
     case Floating:

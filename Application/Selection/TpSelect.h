@@ -246,8 +246,9 @@ protected:
     virtual void layoutButtons() {}
     virtual bool hitsButton(float, float) const { return false; }
     virtual TpSelectActionBase* createAction() = 0;
-    /// Adds a pen point (view pixels) to the outline.
-    virtual void addOutlinePoint(float x, float y) = 0;
+    /// Adds a pen point (view pixels) to the outline; false when the
+    /// outline refused it and stayed as it was.
+    virtual bool addOutlinePoint(float x, float y) = 0;
     /// The selected pixels and where they go (canvas).
     virtual ilImageRef extractSelection(int32_t& x, int32_t& y);
     virtual ilImageRef copySelectedPixels(int32_t& x, int32_t& y) = 0;

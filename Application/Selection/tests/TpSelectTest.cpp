@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace selectiontest;
 
@@ -118,9 +119,21 @@ TEST_F(TpSelectTest, TheLassoTakesARepeatedPointOnceStopsAtItsCapAndSelectsUpAnd
     int i = 0;
     for (; i < 20000 && tool->pointCount() / 2 < TpSelect::kMaxLassoPoints; ++i)
         lassoDrag(i);
+    const ImageBox capped = tool->box();
+    std::vector<float> cappedOutline, outline;
+    ASSERT_TRUE(tool->getOutlineInView(cappedOutline));
+    // Refused drags leave the outline, its box and the view as they were:
+    // after the redraw state is reset, a drag that still asked for a redraw
+    // would make the next one a partial redraw instead of the whole view's.
+    TpSelect::resetOutlineRedraws();
     for (const int end = i + 200; i < end; ++i)
         lassoDrag(i);
     EXPECT_EQ(tool->pointCount() / 2, TpSelect::kMaxLassoPoints);
+    EXPECT_EQ(tool->box(), capped);
+    ASSERT_TRUE(tool->getOutlineInView(outline));
+    EXPECT_EQ(outline, cappedOutline);
+    tool->invalidateOutline(false);
+    EXPECT_TRUE(TpSelect::lastOutlineRedraw().isEmpty()) << "a refused drag asked for a redraw";
     action->recordUp(30, 30);
 }
 

@@ -43,12 +43,14 @@ inline int opaquePixelsNear(const TpSketchDocument& document, float x, float y, 
     int32_t w = 0, h = 0;
     if (!documentPixels(document, pixels, w, h))
         return -1;
+    // Through the buffer's pointer, as above.
+    const uint8_t* bytes = pixels.data();
     int opaque = 0;
     for (int32_t py = 0; py < h; ++py)
         for (int32_t px = 0; px < w; ++px) {
             const float dx = float(px) + 0.5f - x, dy = float(py) + 0.5f - y;
             if (dx * dx + dy * dy <= radius * radius)
-                opaque += pixels[(size_t(py) * size_t(w) + size_t(px)) * 4 + 3] != 0;
+                opaque += bytes[(size_t(py) * size_t(w) + size_t(px)) * 4 + 3] != 0;
         }
     return opaque;
 }

@@ -187,17 +187,8 @@ std::vector<ChooserKey> operator+(std::vector<ChooserKey> a, const std::vector<C
 
 const ChooserKey kPause{};
 
-struct Pixels {
-    std::vector<uint32_t> data;
-    int width = 0;
-    int height = 0;
-    // Through the buffer's pointer, not the vector's operator: a call fewer
-    // per pixel in unoptimised test code.
-    uint32_t at(int x, int y) const { return data.data()[size_t(y) * size_t(width) + size_t(x)]; }
-};
+using programX11::WindowPixels;
 
-// The main window's client area as the window's backing store holds it
-// (the OpenGL path reads its frames back into it).
 // The main window of the running test, and the corner lagoon's box in its
 // client pixels (the lagoon's buttons follow the undo state and the tool,
 // so pictures of the canvas leave it out).
@@ -217,33 +208,31 @@ RECT lagoonBoxInClient() {
                 box.bottom - origin.y};
 }
 
-bool inLagoonBox(const RECT& box, int x, int y) {
-    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
-}
-
-Pixels clientPixels(HWND window) {
-    Pixels all;
-    EXPECT_TRUE(platSnapshotWindow(window, &all.data, &all.width, &all.height));
+// The main window's client area as the window's backing store holds it
+// (the OpenGL path reads its frames back into it).
+WindowPixels clientPixels(HWND window) {
+    WindowPixels all;
+    EXPECT_TRUE(platSnapshotWindow(window, &all.pixels, &all.width, &all.height));
     RECT frame, client;
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     const int dx = origin.x - frame.left, dy = origin.y - frame.top;
-    Pixels out;
+    WindowPixels out;
     out.width = client.right;
     out.height = client.bottom;
-    out.data.resize(size_t(out.width) * size_t(out.height));
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
-            out.data[size_t(y) * size_t(out.width) + size_t(x)] = all.at(x + dx, y + dy);
+            out.pixels[size_t(y) * size_t(out.width) + size_t(x)] = all.at(x + dx, y + dy);
     return out;
 }
 
 // The same read from the display (what the screen shows).
-Pixels screenPixels(HWND window) {
-    Pixels out;
-    EXPECT_TRUE(platReadNativeWindow(window, &out.data, &out.width, &out.height));
+WindowPixels screenPixels(HWND window) {
+    WindowPixels out;
+    EXPECT_TRUE(platReadNativeWindow(window, &out.pixels, &out.width, &out.height));
     return out;
 }
 
@@ -311,7 +300,7 @@ Placement placementOf(const TpSketchDocument& document, int clientHeight, int ca
 // Counts the pixels of the window's client area that differ from the
 // opened pattern at the view's place (zoom 1), and checks that every pixel
 // of the area is either the pattern or the grey around the canvas.
-void expectPatternShown(const Pixels& shown, const Placement& at, int w, int h) {
+void expectPatternShown(const WindowPixels& shown, const Placement& at, int w, int h) {
     ASSERT_NEAR(at.zoom, 1.0f, 1e-4f);
     int wrong = 0, inside = 0, firstX = -1, firstY = -1;
     const RECT lagoon = lagoonBoxInClient();
@@ -319,7 +308,7 @@ void expectPatternShown(const Pixels& shown, const Placement& at, int w, int h) 
         for (int x = 0; x < shown.width; ++x) {
             const int cx = x - int(at.left), cy = y - int(at.top);
             const bool onCanvas = cx >= 0 && cy >= 0 && cx < w && cy < h;
-            if (inLagoonBox(lagoon, x, y))
+            if (programX11::insideBox(lagoon, x, y))
                 continue;
             const uint32_t want = onCanvas ? rgb(patternAt(cx, cy, w, h)) : 0x808080u;
             inside += onCanvas;
@@ -583,7 +572,7 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
     openByRule(path);
     HMENU bar = GetMenu(window_);
     ASSERT_NE(bar, nullptr);
-    const Pixels before = screenPixels(window_);
+    const WindowPixels before = screenPixels(window_);
     for (int i = 0; i < GetMenuItemCount(bar); ++i) {
         SCOPED_TRACE("menu " + std::to_string(i));
         RECT title;
@@ -592,15 +581,15 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
         platX11FakeButton(1, true);
         platX11FakeButton(1, false);
         settle(10);
-        EXPECT_NE(screenPixels(window_).data, before.data) << "the menu did not open";
+        EXPECT_NE(screenPixels(window_).pixels, before.pixels) << "the menu did not open";
         chord({VK_ESCAPE});
         chord({VK_ESCAPE});
         settle(10);
-        const Pixels after = screenPixels(window_);
-        ASSERT_EQ(after.data.size(), before.data.size());
+        const WindowPixels after = screenPixels(window_);
+        ASSERT_EQ(after.pixels.size(), before.pixels.size());
         int changed = 0;
-        for (size_t p = 0; p < after.data.size(); ++p)
-            changed += rgb(after.data[p]) != rgb(before.data[p]);
+        for (size_t p = 0; p < after.pixels.size(); ++p)
+            changed += rgb(after.pixels[p]) != rgb(before.pixels[p]);
         EXPECT_EQ(changed, 0);
     }
 }
@@ -665,7 +654,7 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
         settle(4);
         RECT frame;
         GetWindowRect(shownPopup, &frame);
-        const Pixels shown = screenPixels(shownPopup);
+        const WindowPixels shown = screenPixels(shownPopup);
         // The darkest pixel of the item's text: black text is near black,
         // greyed text no darker than its grey.
         int darkest = 255;
@@ -708,7 +697,7 @@ TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
     auto topRows = [&](HWND popup, const RECT& area) {
         RECT frame;
         GetWindowRect(popup, &frame);
-        const Pixels shown = screenPixels(popup);
+        const WindowPixels shown = screenPixels(popup);
         std::vector<int> tops;
         for (int x = area.left; x < area.right; ++x)
             for (int y = area.top; y < area.bottom; ++y) {
@@ -777,7 +766,7 @@ TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
     EXPECT_NEAR(at.zoom, 1.0f, 1e-4f);
     {
         // The canvas covers the view: its middle at the view's middle.
-        const Pixels shown = clientPixels(window_);
+        const WindowPixels shown = clientPixels(window_);
         const int x = shown.width / 2, y = shown.height / 2;
         EXPECT_EQ(rgb(shown.at(x, y)),
                   rgb(patternAt(x - int(at.left), y - int(at.top), 1600, 1000)));
@@ -791,12 +780,12 @@ TEST_P(MainWindowX11, ViewAndLayerKeysDoWhatTheirMenuItemsSay) {
     {
         // The whole canvas inside the view: grey around it, the canvas's
         // corners inside.
-        const Pixels shown = clientPixels(window_);
+        const WindowPixels shown = clientPixels(window_);
         int left = shown.width, right = -1, top = shown.height, bottom = -1;
         const RECT lagoon = lagoonBoxInClient();
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
-                if (rgb(shown.at(x, y)) != 0x808080u && !inLagoonBox(lagoon, x, y)) {
+                if (rgb(shown.at(x, y)) != 0x808080u && !programX11::insideBox(lagoon, x, y)) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -854,20 +843,20 @@ HWND canvasWindow() {
     return view && view->window() ? view->window()->getHwnd() : nullptr;
 }
 
-Pixels viewPixels(HWND main, HWND canvas) {
-    Pixels all;
-    EXPECT_TRUE(platSnapshotWindow(main, &all.data, &all.width, &all.height));
+WindowPixels viewPixels(HWND main, HWND canvas) {
+    WindowPixels all;
+    EXPECT_TRUE(platSnapshotWindow(main, &all.pixels, &all.width, &all.height));
     RECT frame, client;
     GetWindowRect(main, &frame);
     GetClientRect(canvas, &client);
     POINT origin{0, 0};
     ClientToScreen(canvas, &origin);
-    Pixels out;
+    WindowPixels out;
     out.width = client.right;
     out.height = client.bottom;
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x)
-            out.data.push_back(all.at(origin.x - frame.left + x, origin.y - frame.top + y));
+            out.pixels.push_back(all.at(origin.x - frame.left + x, origin.y - frame.top + y));
     return out;
 }
 
@@ -879,7 +868,7 @@ struct ThumbRun {
     int last = -1;
 };
 
-ThumbRun thumbOnScreen(const Pixels& screen, bool vertical, int across, int from, int to) {
+ThumbRun thumbOnScreen(const WindowPixels& screen, bool vertical, int across, int from, int to) {
     const uint32_t face =
         rgb(0xFF000000u | ((GetSysColor(COLOR_BTNFACE) & 0xFF) << 16) |
             (GetSysColor(COLOR_BTNFACE) & 0xFF00) | ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF));
@@ -926,7 +915,7 @@ TEST_P(MainWindowX11, ScrollBarsShowAndMoveTheCanvas) {
         ClientToScreen(canvas, &origin);
         RECT main;
         GetWindowRect(window_, &main);
-        const Pixels screen = screenPixels(window_);
+        const WindowPixels screen = screenPixels(window_);
         const int across = vertical ? origin.x - main.left + client.right + thickness / 2
                                     : origin.y - main.top + client.bottom + thickness / 2;
         const int from = (vertical ? origin.y - main.top : origin.x - main.left) + thickness;
@@ -985,7 +974,7 @@ TEST_P(MainWindowX11, AboutTextScrollsToItsEnd) {
         const int thickness = GetSystemMetrics(SM_CXVSCROLL);
         // The notices' text area, from what the screen shows.
         auto textPixels = [&] {
-            const Pixels shown = screenPixels(box);
+            const WindowPixels shown = screenPixels(box);
             std::vector<uint32_t> out;
             for (int y = 0; y < text.bottom; ++y)
                 for (int x = 0; x < text.right; ++x)
@@ -994,7 +983,7 @@ TEST_P(MainWindowX11, AboutTextScrollsToItsEnd) {
             return out;
         };
         const std::vector<uint32_t> first = textPixels();
-        const Pixels shown = screenPixels(box);
+        const WindowPixels shown = screenPixels(box);
         const int across = origin.x - frame.left + text.right + thickness / 2;
         const int from = origin.y - frame.top + thickness;
         const int to = origin.y - frame.top + text.bottom - thickness;
@@ -1055,7 +1044,7 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     drag({{200, y}, {300, y}, {400, y}, {500, y}, {600, y}});
     if (const char* shot = std::getenv("QMW_SHOT"))
         platSnapshotWindowToPng(window_, shot);
-    const Pixels shown = clientPixels(window_);
+    const WindowPixels shown = clientPixels(window_);
     auto inkedNear = [&](int x) {
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx)
@@ -1072,7 +1061,7 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
 
     // A flick of two points leaves a line too.
     drag({{200, 500}, {600, 500}});
-    const Pixels flick = clientPixels(window_);
+    const WindowPixels flick = clientPixels(window_);
     int inked = 0;
     for (int x = 200; x <= 600; ++x)
         inked += (flick.at(x, 500) & 0xFF) < 200;
@@ -1091,7 +1080,7 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
     brush.minOpacity = brush.maxOpacity = 1.0f;
     setCurrentBrushParameters(brush);
     setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
-    auto markedNear = [&](const Pixels& shown, int cx, int cy) {
+    auto markedNear = [&](const WindowPixels& shown, int cx, int cy) {
         int marked = 0;
         for (int y = cy - 12; y <= cy + 12; ++y)
             for (int x = cx - 12; x <= cx + 12; ++x)
@@ -1131,7 +1120,7 @@ TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
     const CanvasTransform* view = thePaintManager().getStackTransform(PaintManager::kCurrent);
     const float radius = 20.0f * (view ? view->sx : 1.0f);
     // Dark pixels on the ring's circle and well inside it.
-    auto darkAround = [&](const Pixels& shown, int cx, int cy, int& onRing, int& inside) {
+    auto darkAround = [&](const WindowPixels& shown, int cx, int cy, int& onRing, int& inside) {
         onRing = inside = 0;
         const int reach = static_cast<int>(radius) + 4;
         for (int y = cy - reach; y <= cy + reach; ++y)
@@ -1218,7 +1207,7 @@ TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
     EXPECT_GT(opaque, 0) << "the stroke has no fully covered pixel";
     EXPECT_EQ(wrong, 0) << firstWrong;
     // On the screen, over the white paper, the middle of the stroke.
-    const Pixels shown = clientPixels(window_);
+    const WindowPixels shown = clientPixels(window_);
     EXPECT_EQ(rgb(shown.at(400, 303)), 0xDFDFDFu);
 }
 
@@ -1231,13 +1220,13 @@ void expectCentredAndUncovered(HWND main, HWND box, const char* covered) {
     GetWindowRect(box, &own);
     EXPECT_NEAR((own.left + own.right) / 2, (frame.left + frame.right) / 2, 2);
     EXPECT_NEAR((own.top + own.bottom) / 2, (frame.top + frame.bottom) / 2, 2);
-    Pixels drawn;
-    ASSERT_TRUE(platSnapshotWindow(box, &drawn.data, &drawn.width, &drawn.height));
-    const Pixels onScreen = screenPixels(box);
-    ASSERT_EQ(onScreen.data.size(), drawn.data.size());
+    WindowPixels drawn;
+    ASSERT_TRUE(platSnapshotWindow(box, &drawn.pixels, &drawn.width, &drawn.height));
+    const WindowPixels onScreen = screenPixels(box);
+    ASSERT_EQ(onScreen.pixels.size(), drawn.pixels.size());
     int differ = 0;
-    for (size_t p = 0; p < drawn.data.size(); ++p)
-        differ += rgb(drawn.data[p]) != rgb(onScreen.data[p]);
+    for (size_t p = 0; p < drawn.pixels.size(); ++p)
+        differ += rgb(drawn.pixels[p]) != rgb(onScreen.pixels[p]);
     EXPECT_EQ(differ, 0) << covered;
 }
 
@@ -1302,8 +1291,8 @@ TEST_P(MainWindowX11, OwnDialogsOpenCentredAboveTheMainWindow) {
 }
 
 // A picture of the program's pack as straight ARGB pixels.
-Pixels packPicture(const char16_t* name) {
-    Pixels out;
+WindowPixels packPicture(const char16_t* name) {
+    WindowPixels out;
     std::unique_ptr<Gdiplus::Bitmap> bitmap(loadImageFromResource(name, u"DATA", nullptr));
     if (!bitmap)
         return out;
@@ -1313,17 +1302,17 @@ Pixels packPicture(const char16_t* name) {
         for (int x = 0; x < out.width; ++x) {
             Gdiplus::Color c;
             bitmap->GetPixel(x, y, &c);
-            out.data.push_back(c.GetValue());
+            out.pixels.push_back(c.GetValue());
         }
     return out;
 }
 
 // Whether the picture, laid over the background colour, shows somewhere in
 // `shown` (each channel within 2 of what the blend gives).
-bool showsPicture(const Pixels& shown, const Pixels& picture, uint32_t background) {
-    std::vector<uint32_t> want(picture.data.size());
+bool showsPicture(const WindowPixels& shown, const WindowPixels& picture, uint32_t background) {
+    std::vector<uint32_t> want(picture.pixels.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        const uint32_t p = picture.data[i];
+        const uint32_t p = picture.pixels[i];
         const uint32_t a = p >> 24;
         uint32_t v = 0;
         for (int shift = 0; shift < 24; shift += 8) {
@@ -1365,7 +1354,7 @@ TEST_P(MainWindowX11, MessageBoxesShowTheIconOfTheirKind) {
         {MB_ICONINFORMATION, u"system_icon_information.png"},
         {0, nullptr},
     };
-    std::vector<Pixels> pictures;
+    std::vector<WindowPixels> pictures;
     for (const auto& kind : kinds)
         if (kind.picture) {
             pictures.push_back(packPicture(kind.picture));
@@ -1375,7 +1364,7 @@ TEST_P(MainWindowX11, MessageBoxesShowTheIconOfTheirKind) {
     const uint32_t background = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
     for (size_t k = 0; k < std::size(kinds); ++k) {
         SCOPED_TRACE(kinds[k].picture ? platToUtf8(kinds[k].picture) : std::string("no icon"));
-        Pixels shown;
+        WindowPixels shown;
         platSetDialogIdleHook([&](HWND box, uint32_t) {
             settle(5);
             shown = screenPixels(box);
@@ -1444,7 +1433,7 @@ TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
         << frame.left << "," << frame.top << "," << frame.right << "," << frame.bottom << " work "
         << info.rcWork.right << "x" << info.rcWork.bottom;
     // The screen shows all of it: its bottom-right corner is its own.
-    const Pixels shown = screenPixels(window_);
+    const WindowPixels shown = screenPixels(window_);
     EXPECT_EQ(shown.width, frame.right - frame.left);
     EXPECT_EQ(shown.height, frame.bottom - frame.top);
 }

@@ -102,17 +102,13 @@ uint32_t at(const WindowPixels& s, POINT p) {
 
 // How many pixels inside the box pass the test.
 int countIn(const WindowPixels& s, const RECT& box, bool (*test)(uint32_t)) {
-    int n = 0;
-    for (int y = std::max(0, int(box.top)); y < std::min(s.height, int(box.bottom)); ++y)
-        for (int x = std::max(0, int(box.left)); x < std::min(s.width, int(box.right)); ++x)
-            n += test(s.at(x, y));
-    return n;
+    return programX11::countWithin(s, int(box.left), int(box.top), int(box.right), int(box.bottom),
+                                   test);
 }
 
 // How many pixels inside the box differ between two pictures.
 int changedIn(const WindowPixels& a, const WindowPixels& b, const RECT& box) {
-    return programX11::changedWithin(a, b, int(box.left), int(box.top), int(box.right),
-                                     int(box.bottom));
+    return programX11::changedPixels(a, b, RECT{0, 0, 0, 0}, box, true);
 }
 
 // The white canvas on the screen: the run of white pixels through the

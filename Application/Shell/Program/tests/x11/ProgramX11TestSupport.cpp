@@ -261,9 +261,8 @@ void readScreenPixelsOver(const RECT& r, WindowPixels* into) {
     ReleaseDC(nullptr, screen);
     // A whole screen a pixel at a time: through the optimised loop, as
     // sessions read the screen many times a second.
-    const size_t count = size_t(into->width) * size_t(into->height);
-    into->pixels.resize(count);
-    copyOpaqueRgb(static_cast<const uint32_t*>(target.bits), count, into->pixels.data());
+    readOpaqueRgb(static_cast<const uint32_t*>(target.bits),
+                  size_t(into->width) * size_t(into->height), &into->pixels);
 }
 
 WindowPixels screenPixelsOver(const RECT& r) {
@@ -396,7 +395,7 @@ void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& af
             const int sx = wx + frame.left, sy = wy + frame.top;
             if (std::abs(sy - row) < 40 && sx > fromX - 40 && sx < toX + 40)
                 continue;
-            if (sx >= lagoon.left && sx < lagoon.right && sy >= lagoon.top && sy < lagoon.bottom)
+            if (insideBox(lagoon, sx, sy))
                 continue;
             if (std::abs(sx - pointer.x) <= 12 && std::abs(sy - pointer.y) <= 12)
                 continue;

@@ -93,14 +93,24 @@ int brightnessOf(uint32_t bgra);
 int darkestAlongRow(const WindowPixels& picture, const RECT& frame, int row, int fromX, int toX);
 
 // The screen's pixels without their alpha byte: count pixels from `from`
-// to `to` as 0xRRGGBB.
-void copyOpaqueRgb(const uint32_t* from, size_t count, uint32_t* to);
+// into `to` as 0xRRGGBB.
+void readOpaqueRgb(const uint32_t* from, size_t count, std::vector<uint32_t>* to);
 
 // How many pixels differ between two pictures inside the rectangle of
 // picture pixels [left, right) x [top, bottom), clipped to the first
 // picture.
 int changedWithin(const WindowPixels& a, const WindowPixels& b, int left, int top, int right,
                   int bottom);
+
+// How many pixels of the picture inside [left, right) x [top, bottom),
+// clipped to the picture, pass the test.
+int countWithin(const WindowPixels& s, int left, int top, int right, int bottom,
+                bool (*test)(uint32_t));
+
+// Whether the point lies in the box (its right and bottom edges outside).
+inline bool insideBox(const RECT& box, int x, int y) {
+    return x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+}
 
 // How many window pixels differ between two pictures inside a screen box
 // (inside true) or outside it.

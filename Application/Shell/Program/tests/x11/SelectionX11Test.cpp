@@ -86,7 +86,7 @@ std::string changesOutside(const programX11::WindowPixels& a, const programX11::
     for (int y = 0; y < a.height && y < b.height && listed < 10; ++y)
         for (int x = 0; x < a.width && x < b.width && listed < 10; ++x) {
             const int sx = frame.left + x, sy = frame.top + y;
-            if (sx >= box.left && sx < box.right && sy >= box.top && sy < box.bottom)
+            if (programX11::insideBox(box, sx, sy))
                 continue;
             if (a.at(x, y) != b.at(x, y)) {
                 where += " (" + std::to_string(sx) + "," + std::to_string(sy) + ")";
