@@ -475,8 +475,9 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
         return -1;
     const double a = ag_knot(bs->node0), b = ag_knot(bs->noden);
     if (ag_spline_has_custom_eval(bs)) {
-        double r[99];
-        int k = ag_spline_perp_params(Q, bs, a + (b - a) * q0, a + (b - a) * q1, r, 99);
+        double r[AG_PERP_ROOTS_CUSTOM_MAX];
+        int k = ag_spline_perp_params(Q, bs, a + (b - a) * q0, a + (b - a) * q1, r,
+                                      AG_PERP_ROOTS_CUSTOM_MAX);
         for (int i = 0; i < k; ++i)
             out[i] = b != a ? (r[i] - a) / (b - a) : r[i];
         return k;

@@ -188,6 +188,46 @@ TEST_F(ProjectFixture, NaNPointsAreRefused) {
 
 namespace {
 
+// A custom evaluator of the line y = 0 (x = t) whose feet are as many
+// evenly spaced parameters as the caller has room for.
+int projectTestLineEval(double t, int nd, AG_SPLINE*, double** out) {
+    out[0][0] = t;
+    out[0][1] = 0;
+    for (int k = 1; k <= nd; ++k) {
+        out[k][0] = k == 1 ? 1 : 0;
+        out[k][1] = 0;
+    }
+    return 0;
+}
+
+int projectTestManyFeet(const double*, AG_SPLINE*, double t0, double t1, double* out, int max) {
+    for (int i = 0; i < max; ++i)
+        out[i] = t0 + (t1 - t0) * (i + 1) / (max + 1);
+    return max;
+}
+
+} // namespace
+
+// A span with a custom evaluator may report far more feet than a
+// polynomial of its degree has; the closest point still comes from them
+// without writing past the working storage.
+TEST_F(ProjectFixture, CustomSpanWithManyFeet) {
+    AG_SPLINE* bs = agtest::spline(1, 1, {}, {0, 0, 1, 0}, 2);
+    ASSERT_NE(bs, nullptr);
+    AG_CUSTOM_EVAL* rec =
+        ag_custom_eval_new(bs, 0.0, 1, nullptr, nullptr, projectTestLineEval, nullptr);
+    ASSERT_NE(rec, nullptr);
+    rec->ops->perp_params = projectTestManyFeet;
+    ASSERT_NE(ag_spline_attach_custom_eval(bs, rec), 0);
+    const double P[2] = {0.5, 1};
+    double u = -1;
+    EXPECT_EQ(ag_power_span_closest(bs, P, &u), 1);
+    EXPECT_DOUBLE_EQ(u, 0.5);
+    ag_free(&bs);
+}
+
+namespace {
+
 // FNV-1a over the bytes of each value.
 struct ProjectResultHash {
     unsigned long long h = 1469598103934665603ULL;
