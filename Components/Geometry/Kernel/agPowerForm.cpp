@@ -235,7 +235,11 @@ AG_SPLINE* ag_spline_span_bezier(AG_SPLINE* bs, AG_SPLINE* out) {
     *out->node0->t = a;
     *out->noden->t = b;
     PowerFormPoints P;
-    (void)P.load(out->node0, m + 1);
+    if (!P.load(out->node0, m + 1)) {
+        if (made)
+            ag_spline_free(&out);
+        return nullptr;
+    }
     AG_CNODE* q = N;
     for (int j = 0; j <= m; ++j, q = q->next) {
         if (bs->rat == AG_RAT_WEIGHTED) {
