@@ -101,11 +101,8 @@ TpTransformPuck* transformReplayPuck() {
 }
 
 void replayPuckAtThePen() {
-    if (TpTransformPuck* puck = transformReplayPuck()) {
-        puck->hide();
-        puck->setOffset(0, 0);
-        puck->setRegion(0);
-    }
+    if (TpTransformPuck* puck = transformReplayPuck())
+        canvastools::puckAtThePen(*puck);
 }
 
 // Leaves the tool through the close button of its puck, shown at the pen
