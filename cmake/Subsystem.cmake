@@ -67,9 +67,12 @@ function(kt_link_first exe)
     endforeach()
 endfunction()
 
-# A subsystem's tests link its library first when the library is compiled
-# optimised (not in KT_UNOPTIMISED_LIBRARIES): an unoptimised library's
-# copies are no better than the test code's.
+# A subsystem's tests link its library first unless it is listed in
+# KT_UNOPTIMISED_LIBRARIES. Only the address-sanitized Debug build (the test
+# build) compiles the listed libraries unoptimised, and an unoptimised
+# library's copies are no better than the test code's; in the other builds
+# every library keeps the build type's optimisation, listed or not, and the
+# listed ones are still not linked first.
 function(_kt_link_optimised_first exe lib)
     if(NOT lib IN_LIST KT_UNOPTIMISED_LIBRARIES)
         kt_link_first(${exe} ${lib})

@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSmallArrayPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
@@ -13,40 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The m + 1 control arrays of a span: held in place up to degree 15 (the
-// hot loops work on cubics to quintics), on the heap beyond. Every
-// evaluation and conversion of a span makes one, so a growing vector of
-// pointers cost several allocations per call.
-class PowerFormPoints {
-public:
-    PowerFormPoints() = default;
-    PowerFormPoints(const PowerFormPoints&) = delete;
-    PowerFormPoints& operator=(const PowerFormPoints&) = delete;
-
-    // The count arrays from `from` on; false when the list is short.
-    bool load(AG_CNODE* from, int count) {
-        if (count > kInPlace) {
-            heap_.resize(static_cast<size_t>(count));
-            data_ = heap_.data();
-        }
-        AG_CNODE* nd = from;
-        for (int j = 0; j < count; ++j) {
-            if (nd == nullptr || nd->Pw == nullptr)
-                return false;
-            data_[j] = nd->Pw;
-            nd = nd->next;
-        }
-        return true;
-    }
-    double* operator[](size_t i) const { return data_[i]; }
-
-private:
-    static constexpr int kInPlace = 16;
-    double* inPlace_[kInPlace] = {};
-    std::vector<double*> heap_;
-    double** data_ = inPlace_;
-};
 
 double factorial(int k) {
     double f = 1.0;
@@ -92,8 +59,8 @@ int ag_spline_eval_power_core(AG_SPLINE* bs, double t, int nd, AG_OUT_NODE* list
         s = 1.0 / (t1 - t0);
         u = (t - t0) * s;
     }
-    PowerFormPoints a;
-    if (!a.load(bs->node0, m + 1))
+    const agPrivate::NodePoints a(bs->node0, m + 1);
+    if (!a.complete())
         return -1;
     double** Q = work->points;
     const int c = nd < m ? nd : m;
@@ -234,8 +201,12 @@ AG_SPLINE* ag_spline_span_bezier(AG_SPLINE* bs, AG_SPLINE* out) {
     out->dim = dim;
     *out->node0->t = a;
     *out->noden->t = b;
-    PowerFormPoints P;
-    (void)P.load(out->node0, m + 1);
+    const agPrivate::NodePoints P(out->node0, m + 1);
+    if (!P.complete()) {
+        if (made)
+            ag_spline_free(&out);
+        return nullptr;
+    }
     AG_CNODE* q = N;
     for (int j = 0; j <= m; ++j, q = q->next) {
         if (bs->rat == AG_RAT_WEIGHTED) {
@@ -313,8 +284,8 @@ AG_SPLINE* ag_spline_bezier_to_power(AG_SPLINE* bs) {
     if (bs == nullptr || bs->m > 65 || bs->m < 0)
         return nullptr;
     const int m = bs->m;
-    PowerFormPoints P;
-    if (!P.load(bs->node0, m + 1))
+    const agPrivate::NodePoints P(bs->node0, m + 1);
+    if (!P.complete())
         return nullptr;
     bs->ctype = bs->ctype == AG_CTYPE_BEZIER01 ? AG_CTYPE_POWER01 : AG_CTYPE_POWER;
     ag_spline_to_homogeneous(bs);
@@ -345,8 +316,8 @@ AG_SPLINE* ag_spline_power_to_bezier(AG_SPLINE* bs) {
     if (bs == nullptr || bs->m > 65 || bs->m < 0)
         return nullptr;
     const int m = bs->m;
-    PowerFormPoints P;
-    if (!P.load(bs->node0, m + 1))
+    const agPrivate::NodePoints P(bs->node0, m + 1);
+    if (!P.complete())
         return nullptr;
     bs->ctype = bs->ctype == AG_CTYPE_POWER01 ? AG_CTYPE_BEZIER01 : AG_CTYPE_BEZIER;
     const int width = ag_spline_width(bs);
@@ -368,8 +339,10 @@ void ag_spline_power_std(AG_SPLINE* bs) {
         (bs->ctype != AG_CTYPE_POWER && bs->ctype != AG_CTYPE_POWER_STD) || bs->m > 65)
         return;
     const int m = bs->m;
-    PowerFormPoints a;
-    if (bs->node0 == nullptr || bs->noden == nullptr || !a.load(bs->node0, m + 1))
+    if (bs->node0 == nullptr || bs->noden == nullptr)
+        return;
+    const agPrivate::NodePoints a(bs->node0, m + 1);
+    if (!a.complete())
         return;
     double t0 = ag_knot(bs->node0), t1 = ag_knot(bs->noden);
     double b, c;

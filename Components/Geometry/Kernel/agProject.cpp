@@ -54,7 +54,12 @@ int ag_power_span_closest_cb(AG_SPLINE* span, AG_CANDIDATE_CB cb, void* data, co
     double* supplied = nullptr;
     int k = cb != nullptr ? cb(span, data, &supplied) : -1;
     // The span's ends and the feet between them, or the callback's list.
-    const size_t rootCount = 3 * static_cast<size_t>(m) + 4;
+    // A polynomial span has at most 3m + 4 feet; a custom evaluator may
+    // report many more.
+    const size_t rootCount =
+        ag_spline_has_custom_eval(span)
+            ? std::max(3 * static_cast<size_t>(m) + 4, size_t{AG_PERP_ROOTS_CUSTOM_MAX})
+            : 3 * static_cast<size_t>(m) + 4;
     agPrivate::SmallArray<double, 3 * 16 + 6> cand(k < 0 ? rootCount + 2 : static_cast<size_t>(k));
     size_t candCount = 0;
     if (k < 0) {
@@ -62,8 +67,9 @@ int ag_power_span_closest_cb(AG_SPLINE* span, AG_CANDIDATE_CB cb, void* data, co
         agPrivate::SmallArray<double, 3 * 16 + 4> roots(rootCount);
         int r = ag_spline_perp_roots(P, span, 0, 1, roots.data());
         if (r >= 0) {
-            for (int i = 0; i < r; ++i)
-                cand[candCount++] = roots[static_cast<size_t>(i)];
+            const size_t found = std::min(static_cast<size_t>(r), roots.size());
+            for (size_t i = 0; i < found; ++i)
+                cand[candCount++] = roots[i];
             cand[candCount++] = 1.0;
         }
     } else {

@@ -171,48 +171,13 @@ void ag_poly_deriv_into(double* dst, const double* src, int d) {
         dst[k] = (k + 1) * src[k + 1];
 }
 
-namespace {
-
-// Coefficient vectors of a power-basis spline: node0 and the m after it
-// (fewer where the list ends). Held in place up to degree 15, on the heap
-// beyond: the perpendicular feet of every span visited by a closest-point
-// search gather them.
-class RootsCoefficients {
-public:
-    explicit RootsCoefficients(const AG_SPLINE* bs) {
-        if (bs->m + 1 > kInPlace) {
-            heap_.resize(static_cast<size_t>(bs->m) + 1);
-            data_ = heap_.data();
-        }
-        const AG_CNODE* nd = bs->node0;
-        for (int i = 0; i <= bs->m && nd != nullptr; ++i, nd = nd->next)
-            data_[size_++] = nd->Pw;
-    }
-    RootsCoefficients(const RootsCoefficients&) = delete;
-    RootsCoefficients& operator=(const RootsCoefficients&) = delete;
-
-    size_t size() const { return size_; }
-    const double* operator[](size_t i) const { return data_[i]; }
-    const double* const* begin() const { return data_; }
-    const double* const* end() const { return data_ + size_; }
-
-private:
-    static constexpr int kInPlace = 16;
-    const double* inPlace_[kInPlace] = {};
-    std::vector<const double*> heap_;
-    const double** data_ = inPlace_;
-    size_t size_ = 0;
-};
-
-} // namespace
-
 void ag_poly_vec_dot(const AG_SPLINE* P, const AG_SPLINE* Q, double* dst, int* outD, int dim) {
     if (P == nullptr || Q == nullptr) {
         if (outD != nullptr)
             *outD = -1;
         return;
     }
-    const RootsCoefficients a(P), b(Q);
+    const agPrivate::NodePoints a(P->node0, P->m + 1), b(Q->node0, Q->m + 1);
     const int d = P->m + Q->m;
     for (int k = 0; k <= d; ++k)
         dst[k] = 0.0;
@@ -231,7 +196,7 @@ void ag_spline_weight_poly(const AG_SPLINE* bs, double* dst, int* outD) {
             *outD = 0;
         return;
     }
-    const RootsCoefficients c(bs);
+    const agPrivate::NodePoints c(bs->node0, bs->m + 1);
     for (size_t i = 0; i < c.size(); ++i)
         dst[i] = c[i] != nullptr ? c[i][bs->dim] : 0.0;
     if (outD != nullptr)
@@ -249,7 +214,7 @@ AG_SPLINE* ag_spline_poly_deriv(const AG_SPLINE* P, AG_SPLINE* out) {
         out->rat = P->rat;
     }
     const int width = ag_spline_width(P);
-    const RootsCoefficients c(P);
+    const agPrivate::NodePoints c(P->node0, P->m + 1);
     AG_CNODE* nd = out->node0;
     for (int i = 1; i <= m && nd != nullptr; ++i, nd = nd->next)
         if (c[static_cast<size_t>(i)] != nullptr && nd->Pw != nullptr)
@@ -475,8 +440,9 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
         return -1;
     const double a = ag_knot(bs->node0), b = ag_knot(bs->noden);
     if (ag_spline_has_custom_eval(bs)) {
-        double r[99];
-        int k = ag_spline_perp_params(Q, bs, a + (b - a) * q0, a + (b - a) * q1, r, 99);
+        double r[AG_PERP_ROOTS_CUSTOM_MAX];
+        int k = ag_spline_perp_params(Q, bs, a + (b - a) * q0, a + (b - a) * q1, r,
+                                      AG_PERP_ROOTS_CUSTOM_MAX);
         for (int i = 0; i < k; ++i)
             out[i] = b != a ? (r[i] - a) / (b - a) : r[i];
         return k;
@@ -487,7 +453,7 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
         q1 = (q1 - a) / (b - a);
     }
     const int m = bs->m, dim = bs->dim;
-    const RootsCoefficients c(bs);
+    const agPrivate::NodePoints c(bs->node0, bs->m + 1);
     if (static_cast<int>(c.size()) != m + 1)
         return -1;
     for (const double* p : c)

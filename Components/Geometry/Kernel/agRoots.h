@@ -38,6 +38,11 @@ int ag_poly_roots_chain(const double* c, int d, double a, int inclA, double b, i
 int ag_poly_has_root_near(const double* c, int d, double x);
 double ag_poly_root_in(double a, double b, const double* c, int d);
 
+/// Most feet a span with a custom evaluator reports to
+/// ag_spline_perp_roots: out must then hold this many, more than the 3m + 4
+/// a polynomial span of degree m can have.
+constexpr int AG_PERP_ROOTS_CUSTOM_MAX = 99;
+
 /// Parameters in [q0, q1] where (C(u) - Q) . C'(u) = 0 on a one-span spline
 /// in power form, ascending; negative when the polynomial vanishes or its
 /// roots cannot be found.

@@ -187,4 +187,10 @@ int32_t CanvasViewScope::lastInterval() {
     return gLastInterval;
 }
 
+void puckAtThePen(TpPuck& puck) {
+    puck.hide();
+    puck.setOffset(0, 0);
+    puck.setRegion(0);
+}
+
 } // namespace canvastools

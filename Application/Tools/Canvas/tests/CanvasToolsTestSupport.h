@@ -12,6 +12,7 @@
 #include <vector>
 
 class LayerStack;
+class TpPuck;
 
 namespace canvastools {
 
@@ -62,5 +63,10 @@ private:
     std::vector<uint32_t> display_;
     ilImageRef displayImage_;
 };
+
+/// Takes a puck off the canvas and makes it start as the tools first show
+/// it: at the pen, over no region. The tools outlive the tests, and a puck
+/// keeps its distance from the pen from the last time it was hidden.
+void puckAtThePen(TpPuck& puck);
 
 } // namespace canvastools

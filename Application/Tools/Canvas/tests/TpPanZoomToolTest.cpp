@@ -56,12 +56,9 @@ protected:
     void SetUp() override {
         tools().setCurrentTool(0);
         tool().setInactive();
-        tool().puck().hide();
-        tool().puck().setOffset(0, 0);
+        canvastools::puckAtThePen(tool().puck());
         tool().puck().setRotateEnabled(false);
         tool().puck().setCloseEnabled(true);
-        // The tool outlives the tests: its puck starts as never shown.
-        tool().puck().setRegion(0);
         setTransform(1.0f, 0.0f, 0.0f);
     }
     void TearDown() override {
@@ -70,7 +67,7 @@ protected:
         tools().setCurrentTool(0);
         // Most tests drive the tool's pen directly, never activating it, so
         // no end of the tool takes away the puck a pen-up left shown.
-        tool().puck().hide();
+        canvastools::puckAtThePen(tool().puck());
         canvasHooks().canRotateCanvas = nullptr;
     }
 
@@ -137,8 +134,7 @@ TEST_F(PanZoomToolTest, ZoomDragsFixTheirAxisAfterTenPixelsAndStayInRange) {
         EXPECT_NEAR(transform().sx, c.scale, 1e-4f);
         EXPECT_EQ(transform().sx, transform().sy);
         tool().penUp(200.0f, 150.0f);
-        tool().puck().hide();
-        tool().puck().setOffset(0, 0);
+        canvastools::puckAtThePen(tool().puck());
     }
 }
 
@@ -177,8 +173,7 @@ TEST_F(PanZoomToolTest, PanningMovesTheCanvasWithThePenAlsoOnATurnedView) {
         EXPECT_EQ(transform().tx, std::trunc(transform().tx));
         EXPECT_EQ(transform().ty, std::trunc(transform().ty));
         tool().penUp(290.0f, 120.0f);
-        tool().puck().hide();
-        tool().puck().setOffset(0, 0);
+        canvastools::puckAtThePen(tool().puck());
     }
 }
 
@@ -215,8 +210,7 @@ TEST_F(PanZoomToolTest, TurnsSnapNearRightAnglesAndAnUnturnedViewKeepsItsCentreA
         ASSERT_NE(tool().rotationMarker(), nullptr);
         tool().penUp(x, y);
         EXPECT_EQ(tool().rotationMarker(), nullptr);
-        tool().puck().hide();
-        tool().puck().setOffset(0, 0);
+        canvastools::puckAtThePen(tool().puck());
     }
 }
 
@@ -259,8 +253,7 @@ TEST_F(PanZoomToolTest, TheCursorFollowsTheRegionOnlyWhileDragging) {
         EXPECT_EQ(canvas.controller.cursorKind(), c.cursor);
         tool().penUp(200.0f, 150.0f + c.dy);
         EXPECT_EQ(canvas.controller.cursorKind(), TpCanvasCursor::Arrow);
-        tool().puck().hide();
-        tool().puck().setOffset(0, 0);
+        canvastools::puckAtThePen(tool().puck());
     }
 }
 

@@ -30,12 +30,8 @@ protected:
     void SetUp() override {
         tools().setCurrentTool(0);
         tool().setInactive();
-        // The tool outlives the tests: its puck starts hidden, at the pen.
-        if (TpTransformPuck* puck = tool().puck()) {
-            puck->hide();
-            puck->setOffset(0, 0);
-            puck->setRegion(0);
-        }
+        if (TpTransformPuck* puck = tool().puck())
+            canvastools::puckAtThePen(*puck);
     }
     void TearDown() override {
         if (tools().temporaryTool())
@@ -211,9 +207,7 @@ TEST_F(TransformLayerToolTest, ADragOnTheOuterRingMovesTheLayerAndTheEndOfTheToo
 TEST_F(TransformLayerToolTest, APenDownBeforeThePuckShowedStartsNothing) {
     tools().setCurrentTool(TpTransformLayerTool::kId);
     TpTransformLayerTool& t = tool();
-    t.puck()->hide();
-    t.puck()->setRegion(0);
-    t.puck()->setOffset(0, 0);
+    canvastools::puckAtThePen(*t.puck());
     t.penDown(120.0f, 80.0f);
     EXPECT_TRUE(t.isActive());
     EXPECT_EQ(t.mode(), TpTransformLayerTool::None);

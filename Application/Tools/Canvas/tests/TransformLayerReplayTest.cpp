@@ -101,11 +101,8 @@ TpTransformPuck* transformReplayPuck() {
 }
 
 void replayPuckAtThePen() {
-    if (TpTransformPuck* puck = transformReplayPuck()) {
-        puck->hide();
-        puck->setOffset(0, 0);
-        puck->setRegion(0);
-    }
+    if (TpTransformPuck* puck = transformReplayPuck())
+        canvastools::puckAtThePen(*puck);
 }
 
 // Leaves the tool through the close button of its puck, shown at the pen
@@ -139,100 +136,109 @@ bool pngEncoder(CLSID* clsid) {
     return false;
 }
 
+struct TransformReplayStart {
+    const char* name;
+    bool afterAClose;
+};
+
+// The fake clock and a fresh action manager for each start, put back even
+// when an assertion ends the test early.
+class TransformLayerReplay : public actionstest::ManagerTest,
+                             public testing::WithParamInterface<TransformReplayStart> {
+protected:
+    void SetUp() override {
+        actionstest::ManagerTest::SetUp();
+        registerActionCatalogue();
+    }
+};
+
 } // namespace
 
-TEST(TransformLayerReplay, AMoveTurnAndScaleReplayedFromTheFileMatchTheLiveEditAndThePicture) {
-    struct Case {
-        const char* what;
-        bool afterAClose;
-    };
-    const Case cases[] = {
-        {"the puck first shown at the pen", false},
-        {"the puck first shown where a close through its button left it", true},
-    };
-    for (const Case& start : cases) {
-        SCOPED_TRACE(start.what);
-        canvastools::PictureScope pictures;
-        canvastools::CanvasViewScope canvas(400, 300);
-        actionstest::StepPump pump{0.001};
-        actionstest::startFakeClock(pump);
-        registerActionCatalogue();
-        TpSketchToolManager& tools = TpSketchToolManager::instance();
-        tools.setCurrentTool(0);
-        replayPuckAtThePen();
-        if (start.afterAClose)
-            replayCloseThroughTheButton();
-        int32_t rx = 0, ry = 0;
-        if (const TpTransformPuck* puck = transformReplayPuck()) {
-            rx = puck->offsetX();
-            ry = puck->offsetY();
-        }
-        EXPECT_EQ(rx != 0 || ry != 0, start.afterAClose) << rx << ", " << ry;
-        paintReplayBar(canvas.stack);
-        const std::vector<uint32_t> before = replayCanvasPixels(canvas.stack);
+INSTANTIATE_TEST_SUITE_P(PuckStart, TransformLayerReplay,
+                         testing::Values(TransformReplayStart{"AtThePen", false},
+                                         TransformReplayStart{"WhereACloseThroughItsButtonLeftIt",
+                                                              true}),
+                         [](const testing::TestParamInfo<TransformReplayStart>& info) {
+                             return std::string(info.param.name);
+                         });
 
-        ktActionManager& actions = ktActionManager::instance();
-        actions.startRecording();
-        tools.setCurrentTool(TpTransformLayerTool::kId);
-        // Move by (4, 2) from the outer ring, 55 pixels right of the puck's
-        // centre; the centre goes to (34, 34) and the puck comes back 55
-        // pixels left of the pen.
-        replayGesture(90.0f, 32.0f, 94.0f, 34.0f, 55, rx, ry);
-        // Turn by 30 degrees from the turning ring, 35 pixels right of the
-        // puck's centre and 40 pixels right of the layer's; the puck comes back
-        // 35 pixels left of the pen.
-        replayGesture(74.0f, 34.0f, 34.0f + 40.0f * std::sin(1.0471976f),
-                      34.0f + 40.0f * std::cos(1.0471976f), 0);
-        // Scale by 1.005^40 from the inner disc, 10 pixels right of its centre.
-        const float scaleFromX = 34.0f + 40.0f * std::sin(1.0471976f) - 25.0f;
-        const float scaleFromY = 34.0f + 40.0f * std::cos(1.0471976f);
-        replayGesture(scaleFromX, scaleFromY, scaleFromX + 40.0f, scaleFromY, 0);
-        tools.setCurrentTool(0);
-        actions.stopRecording();
-        ASSERT_EQ(actions.recordedActions().size(), 1);
-        const std::vector<uint32_t> live = replayCanvasPixels(canvas.stack);
-        ASSERT_NE(live, before);
-
-        const std::string file = testing::TempDir() + "/transform_layer.xml";
-        ASSERT_TRUE(ktActionXMLDataFile::instance().saveRecording(
-            ktString::IString(file.c_str(), ktString::UTF8)));
-        actions.clearRecording();
-        ASSERT_TRUE(ktActionXMLDataFile::instance().loadRecording(
-            ktString::IString(file.c_str(), ktString::UTF8)));
-        ASSERT_EQ(actions.recordedActions().size(), 1);
-
-        paintReplayBar(canvas.stack);
-        ASSERT_EQ(replayCanvasPixels(canvas.stack), before);
-        ktPlaybackResult result;
-        ASSERT_TRUE(actions.play(result));
-        EXPECT_EQ(result.failures, 0);
-        const std::vector<uint32_t> replayed = replayCanvasPixels(canvas.stack);
-        EXPECT_EQ(replayed, live);
-
-        // The checked-in picture: premultiplied pixels stored as they stand.
-        const std::string reference = std::string(KT_TEST_DATA_DIR) + "/transform_layer_replay.png";
-        if (std::getenv("KT_WRITE_REFERENCE_PICTURES")) {
-            std::vector<uint32_t> rows = replayed;
-            Gdiplus::Bitmap out(kSide, kSide, kSide * 4, PixelFormat32bppARGB,
-                                reinterpret_cast<BYTE*>(rows.data()));
-            CLSID png;
-            ASSERT_TRUE(pngEncoder(&png));
-            const std::u16string path(reference.begin(), reference.end());
-            ASSERT_EQ(out.Save(reinterpret_cast<const WCHAR*>(path.c_str()), &png), Gdiplus::Ok);
-        }
-        const std::u16string path(reference.begin(), reference.end());
-        Gdiplus::Bitmap picture(reinterpret_cast<const WCHAR*>(path.c_str()));
-        ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok) << reference;
-        ASSERT_EQ(picture.GetWidth(), UINT(kSide));
-        int differing = 0;
-        for (int32_t y = 0; y < kSide; ++y)
-            for (int32_t x = 0; x < kSide; ++x) {
-                Gdiplus::Color c;
-                picture.GetPixel(x, y, &c);
-                differing += c.GetValue() != replayed[size_t(y) * kSide + size_t(x)];
-            }
-        EXPECT_EQ(differing, 0) << "the replay differs from the checked-in picture";
-
-        actionstest::resetManagerAndClock();
+TEST_P(TransformLayerReplay, AMoveTurnAndScaleReplayedFromTheFileMatchTheLiveEditAndThePicture) {
+    const TransformReplayStart& start = GetParam();
+    canvastools::PictureScope pictures;
+    canvastools::CanvasViewScope canvas(400, 300);
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    tools.setCurrentTool(0);
+    replayPuckAtThePen();
+    if (start.afterAClose)
+        replayCloseThroughTheButton();
+    int32_t rx = 0, ry = 0;
+    if (const TpTransformPuck* puck = transformReplayPuck()) {
+        rx = puck->offsetX();
+        ry = puck->offsetY();
     }
+    EXPECT_EQ(rx != 0 || ry != 0, start.afterAClose) << rx << ", " << ry;
+    paintReplayBar(canvas.stack);
+    const std::vector<uint32_t> before = replayCanvasPixels(canvas.stack);
+
+    ktActionManager& actions = ktActionManager::instance();
+    actions.startRecording();
+    tools.setCurrentTool(TpTransformLayerTool::kId);
+    // Move by (4, 2) from the outer ring, 55 pixels right of the puck's
+    // centre; the centre goes to (34, 34) and the puck comes back 55
+    // pixels left of the pen.
+    replayGesture(90.0f, 32.0f, 94.0f, 34.0f, 55, rx, ry);
+    // Turn by 30 degrees from the turning ring, 35 pixels right of the
+    // puck's centre and 40 pixels right of the layer's; the puck comes back
+    // 35 pixels left of the pen.
+    replayGesture(74.0f, 34.0f, 34.0f + 40.0f * std::sin(1.0471976f),
+                  34.0f + 40.0f * std::cos(1.0471976f), 0);
+    // Scale by 1.005^40 from the inner disc, 10 pixels right of its centre.
+    const float scaleFromX = 34.0f + 40.0f * std::sin(1.0471976f) - 25.0f;
+    const float scaleFromY = 34.0f + 40.0f * std::cos(1.0471976f);
+    replayGesture(scaleFromX, scaleFromY, scaleFromX + 40.0f, scaleFromY, 0);
+    tools.setCurrentTool(0);
+    actions.stopRecording();
+    ASSERT_EQ(actions.recordedActions().size(), 1);
+    const std::vector<uint32_t> live = replayCanvasPixels(canvas.stack);
+    ASSERT_NE(live, before);
+
+    const std::string file = testing::TempDir() + "/transform_layer.xml";
+    ASSERT_TRUE(ktActionXMLDataFile::instance().saveRecording(
+        ktString::IString(file.c_str(), ktString::UTF8)));
+    actions.clearRecording();
+    ASSERT_TRUE(ktActionXMLDataFile::instance().loadRecording(
+        ktString::IString(file.c_str(), ktString::UTF8)));
+    ASSERT_EQ(actions.recordedActions().size(), 1);
+
+    paintReplayBar(canvas.stack);
+    ASSERT_EQ(replayCanvasPixels(canvas.stack), before);
+    ktPlaybackResult result;
+    ASSERT_TRUE(actions.play(result));
+    EXPECT_EQ(result.failures, 0);
+    const std::vector<uint32_t> replayed = replayCanvasPixels(canvas.stack);
+    EXPECT_EQ(replayed, live);
+
+    // The checked-in picture: premultiplied pixels stored as they stand.
+    const std::string reference = std::string(KT_TEST_DATA_DIR) + "/transform_layer_replay.png";
+    if (std::getenv("KT_WRITE_REFERENCE_PICTURES")) {
+        std::vector<uint32_t> rows = replayed;
+        Gdiplus::Bitmap out(kSide, kSide, kSide * 4, PixelFormat32bppARGB,
+                            reinterpret_cast<BYTE*>(rows.data()));
+        CLSID png;
+        ASSERT_TRUE(pngEncoder(&png));
+        const std::u16string path(reference.begin(), reference.end());
+        ASSERT_EQ(out.Save(reinterpret_cast<const WCHAR*>(path.c_str()), &png), Gdiplus::Ok);
+    }
+    const std::u16string path(reference.begin(), reference.end());
+    Gdiplus::Bitmap picture(reinterpret_cast<const WCHAR*>(path.c_str()));
+    ASSERT_EQ(picture.GetLastStatus(), Gdiplus::Ok) << reference;
+    ASSERT_EQ(picture.GetWidth(), UINT(kSide));
+    int differing = 0;
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x) {
+            Gdiplus::Color c;
+            picture.GetPixel(x, y, &c);
+            differing += c.GetValue() != replayed[size_t(y) * kSide + size_t(x)];
+        }
+    EXPECT_EQ(differing, 0) << "the replay differs from the checked-in picture";
 }

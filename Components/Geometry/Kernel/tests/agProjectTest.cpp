@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -188,18 +187,95 @@ TEST_F(ProjectFixture, NaNPointsAreRefused) {
 
 namespace {
 
-// FNV-1a over the bytes of each value.
-struct ProjectResultHash {
-    unsigned long long h = 1469598103934665603ULL;
-    template <class T> void add(T value) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) {
-            h ^= b;
-            h *= 1099511628211ULL;
-        }
+// A custom evaluator of the line y = 0 (x = t) whose feet are as many
+// evenly spaced parameters as the caller has room for.
+int projectTestLineEval(double t, int nd, AG_SPLINE*, double** out) {
+    out[0][0] = t;
+    out[0][1] = 0;
+    for (int k = 1; k <= nd; ++k) {
+        out[k][0] = k == 1 ? 1 : 0;
+        out[k][1] = 0;
     }
-};
+    return 0;
+}
+
+int projectTestManyFeet(const double*, AG_SPLINE*, double t0, double t1, double* out, int max) {
+    for (int i = 0; i < max; ++i)
+        out[i] = t0 + (t1 - t0) * (i + 1) / (max + 1);
+    return max;
+}
+
+} // namespace
+
+// A span with a custom evaluator may report far more feet than a
+// polynomial of its degree has; the closest point still comes from them
+// without writing past the working storage.
+TEST_F(ProjectFixture, CustomSpanWithManyFeet) {
+    AG_SPLINE* bs = agtest::spline(1, 1, {}, {0, 0, 1, 0}, 2);
+    ASSERT_NE(bs, nullptr);
+    AG_CUSTOM_EVAL* rec =
+        ag_custom_eval_new(bs, 0.0, 1, nullptr, nullptr, projectTestLineEval, nullptr);
+    ASSERT_NE(rec, nullptr);
+    rec->ops->perp_params = projectTestManyFeet;
+    ASSERT_NE(ag_spline_attach_custom_eval(bs, rec), 0);
+    const double P[2] = {0.5, 1};
+    double u = -1;
+    EXPECT_EQ(ag_power_span_closest(bs, P, &u), 1);
+    EXPECT_DOUBLE_EQ(u, 0.5);
+    ag_free(&bs);
+}
+
+namespace {
+
+// Hashes the closest parameters of a seeded random curve of degree m with
+// three spans, and on each of its spans in power form the points,
+// derivatives, perpendicular feet and closest point.
+void projectTestHashCurve(agtest::Random& r, agtest::Fnv1a& hash, int m, int dim, bool rational) {
+    const int n = 3;
+    std::vector<double> pts;
+    for (int i = 0; i < n + m; ++i) {
+        for (int c = 0; c < dim; ++c)
+            pts.push_back(r.next(-3, 3));
+        if (rational)
+            pts.push_back(r.next(0.5, 2));
+    }
+    AG_SPLINE* bs = agtest::spline(m, n, {}, pts, dim, rational);
+    ASSERT_NE(bs, nullptr);
+    for (int k = 0; k < 12; ++k) {
+        double P[3] = {r.next(-4, 4), r.next(-4, 4), r.next(-4, 4)};
+        double t = 0;
+        int flag = -1;
+        hash.add(ag_spline_closest_param(bs, P, &t, &flag));
+        hash.add(t);
+        hash.add(flag);
+    }
+    // Every span in power form: its points, derivatives and feet.
+    for (AG_CNODE* nd = bs->node0; nd != bs->noden; nd = nd->next) {
+        bs->node = nd;
+        AG_SPLINE* span = ag_spline_span_power(bs, nullptr, nullptr);
+        ASSERT_NE(span, nullptr);
+        double X[4][3] = {};
+        AG_OUT_NODE e[4];
+        ag_out_list4_init(&e[0], &e[1], &e[2], &e[3], X[0], X[1], X[2], X[3]);
+        for (double s : {0.0, 0.3, 0.71, 1.0}) {
+            hash.add(ag_spline_eval_power(s, 3, span, e));
+            for (const auto& x : X)
+                for (double v : x)
+                    hash.add(v);
+        }
+        const double Q[3] = {r.next(-4, 4), r.next(-4, 4), r.next(-4, 4)};
+        std::vector<double> feet(3 * static_cast<size_t>(m) + 4);
+        const int k = ag_spline_perp_roots(Q, span, 0, 1, feet.data());
+        hash.add(k);
+        for (int i = 0; i < k; ++i)
+            hash.add(feet[static_cast<size_t>(i)]);
+        double u = -1;
+        hash.add(ag_power_span_closest(span, Q, &u));
+        hash.add(u);
+        ag_free(&span);
+    }
+    ag_free(&bs);
+}
 
 } // namespace
 
@@ -210,54 +286,12 @@ struct ProjectResultHash {
 // random polynomials of degrees 1 to 9.
 TEST_F(ProjectFixture, ResultsStayBitForBit) {
     agtest::Random r(54);
-    ProjectResultHash hash;
+    agtest::Fnv1a hash;
     for (int m = 1; m <= 7; ++m)
         for (int dim = 2; dim <= 3; ++dim)
             for (bool rational : {false, true}) {
-                const int n = 3;
-                std::vector<double> pts;
-                for (int i = 0; i < n + m; ++i) {
-                    for (int c = 0; c < dim; ++c)
-                        pts.push_back(r.next(-3, 3));
-                    if (rational)
-                        pts.push_back(r.next(0.5, 2));
-                }
-                AG_SPLINE* bs = agtest::spline(m, n, {}, pts, dim, rational);
-                ASSERT_NE(bs, nullptr);
-                for (int k = 0; k < 12; ++k) {
-                    double P[3] = {r.next(-4, 4), r.next(-4, 4), r.next(-4, 4)};
-                    double t = 0;
-                    int flag = -1;
-                    hash.add(ag_spline_closest_param(bs, P, &t, &flag));
-                    hash.add(t);
-                    hash.add(flag);
-                }
-                // Every span in power form: its points, derivatives and feet.
-                for (AG_CNODE* nd = bs->node0; nd != bs->noden; nd = nd->next) {
-                    bs->node = nd;
-                    AG_SPLINE* span = ag_spline_span_power(bs, nullptr, nullptr);
-                    ASSERT_NE(span, nullptr);
-                    double X[4][3] = {};
-                    AG_OUT_NODE e[4];
-                    ag_out_list4_init(&e[0], &e[1], &e[2], &e[3], X[0], X[1], X[2], X[3]);
-                    for (double s : {0.0, 0.3, 0.71, 1.0}) {
-                        hash.add(ag_spline_eval_power(s, 3, span, e));
-                        for (const auto& x : X)
-                            for (double v : x)
-                                hash.add(v);
-                    }
-                    const double Q[3] = {r.next(-4, 4), r.next(-4, 4), r.next(-4, 4)};
-                    double feet[3 * 7 + 4];
-                    const int k = ag_spline_perp_roots(Q, span, 0, 1, feet);
-                    hash.add(k);
-                    for (int i = 0; i < k; ++i)
-                        hash.add(feet[i]);
-                    double u = -1;
-                    hash.add(ag_power_span_closest(span, Q, &u));
-                    hash.add(u);
-                    ag_free(&span);
-                }
-                ag_free(&bs);
+                projectTestHashCurve(r, hash, m, dim, rational);
+                ASSERT_FALSE(HasFatalFailure());
             }
     for (int d = 1; d <= 9; ++d)
         for (int k = 0; k < 20; ++k) {
@@ -270,4 +304,27 @@ TEST_F(ProjectFixture, ResultsStayBitForBit) {
                 hash.add(roots[i]);
         }
     EXPECT_EQ(hash.h, 828456040578563028ULL);
+}
+
+// The same results on curves of degree 16 and 18, whose working storage
+// lies on the heap.
+TEST_F(ProjectFixture, HeapPathResultsStayBitForBit) {
+    agtest::Random r(55);
+    agtest::Fnv1a hash;
+    for (int m : {16, 18})
+        for (bool rational : {false, true}) {
+            projectTestHashCurve(r, hash, m, 3, rational);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+    for (int d : {16, 20})
+        for (int k = 0; k < 10; ++k) {
+            std::vector<double> c(static_cast<size_t>(d) + 1), roots(static_cast<size_t>(d) + 3);
+            for (double& ci : c)
+                ci = r.next(-1, 1);
+            const int count = ag_poly_roots(c.data(), d, -1.5, 1, 1.5, k % 2, roots.data());
+            hash.add(count);
+            for (int i = 0; i < count; ++i)
+                hash.add(roots[static_cast<size_t>(i)]);
+        }
+    EXPECT_EQ(hash.h, 13928011435784361185ULL);
 }

@@ -15,20 +15,6 @@ struct SplineBlockFixture : ::testing::Test {
     void SetUp() override { agtest::init(); }
 };
 
-// FNV-1a over the bits of every value and status fed in.
-struct BlockTestHash {
-    uint64_t h = 1469598103934665603ULL;
-    void bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ULL;
-        }
-    }
-    void value(double v) { bytes(&v, sizeof v); }
-    void status(int s) { bytes(&s, sizeof s); }
-};
-
 struct BlockTestCurve {
     int m, n, dim;
     bool rational;
@@ -95,42 +81,42 @@ std::vector<double> blockTestParams(AG_SPLINE* bs, unsigned seed) {
     return ts;
 }
 
-void blockTestHashEvals(BlockTestHash& hash, AG_SPLINE* bs, const std::vector<double>& ts) {
+void blockTestHashEvals(agtest::Fnv1a& hash, AG_SPLINE* bs, const std::vector<double>& ts) {
     double P[3][8];
     double* out[3] = {P[0], P[1], P[2]};
     for (double t : ts)
         for (int side : {1, -1})
             for (int nd = 0; nd <= 2; ++nd) {
-                hash.status(ag_eval(t, bs, side, nd, out));
+                hash.add(ag_eval(t, bs, side, nd, out));
                 for (int k = 0; k <= nd; ++k)
                     for (int i = 0; i < bs->dim; ++i)
-                        hash.value(P[k][i]);
+                        hash.add(P[k][i]);
             }
 }
 
-void blockTestHashBox(BlockTestHash& hash, AG_SPLINE* bs) {
+void blockTestHashBox(agtest::Fnv1a& hash, AG_SPLINE* bs) {
     AG_BOX* box = ag_box_of(bs);
-    hash.status(box != nullptr ? 1 : 0);
+    hash.add(box != nullptr ? 1 : 0);
     for (int i = 0; box != nullptr && i < bs->dim; ++i) {
-        hash.value(box->min[i]);
-        hash.value(box->max[i]);
+        hash.add(box->min[i]);
+        hash.add(box->max[i]);
     }
 }
 
-void blockTestHashSpline(BlockTestHash& hash, AG_SPLINE* bs) {
-    hash.status(bs->n);
+void blockTestHashSpline(agtest::Fnv1a& hash, AG_SPLINE* bs) {
+    hash.add(bs->n);
     const int width = bs->dim + (bs->rat != 0 ? 1 : 0);
     for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next) {
-        hash.value(nd->t != nullptr ? *nd->t : -1e300);
+        hash.add(nd->t != nullptr ? *nd->t : -1e300);
         for (int i = 0; nd->Pw != nullptr && i < width; ++i)
-            hash.value(nd->Pw[i]);
+            hash.add(nd->Pw[i]);
     }
 }
 
 // Evaluations of every curve of the table, and copies of each with one knot
 // inserted (between knots, at a knot, twice at one place), then evaluated.
 uint64_t blockTestFingerprint() {
-    BlockTestHash hash;
+    agtest::Fnv1a hash;
     for (const BlockTestCurve& c : blockTestCurves()) {
         AG_SPLINE* bs = blockTestSpline(c);
         EXPECT_NE(bs, nullptr);
@@ -147,7 +133,7 @@ uint64_t blockTestFingerprint() {
             for (int k : {1, 2}) {
                 AG_SPLINE* copy = ag_spline_dup(bs);
                 EXPECT_NE(copy, nullptr);
-                hash.status(ag_spline_insert_knot(t, k, copy, AG_TOL_T));
+                hash.add(ag_spline_insert_knot(t, k, copy, AG_TOL_T));
                 blockTestHashSpline(hash, copy);
                 blockTestHashBox(hash, copy);
                 blockTestHashEvals(hash, copy, {ts.begin(), ts.begin() + 40});
@@ -351,7 +337,7 @@ TEST_F(SplineBlockFixture, CopiesReadAsTheirSource) {
         return shared;
     };
     auto fingerprint = [](AG_SPLINE* bs) {
-        BlockTestHash hash;
+        agtest::Fnv1a hash;
         blockTestHashSpline(hash, bs);
         blockTestHashBox(hash, bs);
         return hash.h;

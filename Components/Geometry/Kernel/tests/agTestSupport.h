@@ -3,9 +3,11 @@
 #include "Components/Geometry/Kernel/agKernel.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 /// Helpers shared by the kernel's tests: library start-up, a small
@@ -226,6 +228,23 @@ struct BadInputCase {
 
 /// Dense samples of the domain [t0, t1]: count parameters, ends included.
 std::vector<double> params(double t0, double t1, int count);
+
+/// FNV-1a (64 bits) over the bytes of every value fed in: a hash that pins
+/// results bit for bit.
+struct Fnv1a {
+    uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ULL;
+        }
+    }
+    template <class T> void add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes(&value, sizeof value);
+    }
+};
 
 /// Deterministic pseudo-random doubles in [lo, hi).
 struct Random {

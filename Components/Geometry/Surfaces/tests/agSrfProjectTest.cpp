@@ -1,6 +1,7 @@
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agSurface.h"
+#include "Components/Geometry/Kernel/tests/agTestSupport.h"
 #include "Components/Geometry/Objects/agObjectRecords.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
@@ -22,9 +23,8 @@ namespace {
 // random. It is a graph over the xy plane, so every point has one (u, v),
 // and its slopes stay moderate, so that no second foot point lies within a
 // few per cent of the domain of a point on it.
-Flat projWavy(std::mt19937& rng, int nu, int nv, bool rational) {
-    std::uniform_real_distribution<double> jitter(-0.02, 0.02), height(-0.12, 0.12),
-        weight(0.6, 1.6);
+// draw(lo, hi) gives the next random value in [lo, hi).
+template <class Draw> Flat projWavyDrawn(Draw&& draw, int nu, int nv, bool rational) {
     Flat f;
     f.mu = f.mv = 3;
     f.nu = nu;
@@ -41,13 +41,21 @@ Flat projWavy(std::mt19937& rng, int nu, int nv, bool rational) {
     f.V = knots(nv);
     for (int j = 0; j < f.cv(); ++j)
         for (int i = 0; i < f.cu(); ++i) {
-            f.P.push_back(static_cast<double>(i) / (f.cu() - 1) + jitter(rng));
-            f.P.push_back(static_cast<double>(j) / (f.cv() - 1) + jitter(rng));
-            f.P.push_back(height(rng));
+            f.P.push_back(static_cast<double>(i) / (f.cu() - 1) + draw(-0.02, 0.02));
+            f.P.push_back(static_cast<double>(j) / (f.cv() - 1) + draw(-0.02, 0.02));
+            f.P.push_back(draw(-0.12, 0.12));
             if (rational)
-                f.P.push_back(weight(rng));
+                f.P.push_back(draw(0.6, 1.6));
         }
     return f;
+}
+
+Flat projWavy(std::mt19937& rng, int nu, int nv, bool rational) {
+    return projWavyDrawn(
+        [&rng](double lo, double hi) {
+            return std::uniform_real_distribution<double>(lo, hi)(rng);
+        },
+        nu, nv, rational);
 }
 
 // A bilinear plane patch with corners O, O + A, O + B, O + A + B over the
@@ -301,42 +309,36 @@ TEST(SrfProject, RoundTripsOnRandomRationalBicubicsSecondHalf) {
 // The global and the local search give bit for bit the parameters they
 // gave while their working storage changes: a hash of both results for
 // seeded points on, near and far from a polynomial and a rational bicubic.
+// The draws come from the kernel tests' own generator, the same on every
+// standard library.
 TEST(SrfProject, ResultsStayBitForBit) {
-    std::mt19937 rng(54);
-    unsigned long long h = 1469598103934665603ULL;
-    auto add = [&h](const void* p, size_t n) {
-        const auto* bytes = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= bytes[i];
-            h *= 1099511628211ULL;
-        }
-    };
+    agtest::Random r(54);
+    auto draw = [&r](double lo, double hi) { return r.next(lo, hi); };
+    agtest::Fnv1a hash;
     for (bool rational : {false, true}) {
-        const Flat f = projWavy(rng, 8, 8, rational);
+        const Flat f = projWavyDrawn(draw, 8, 8, rational);
         AG_SURFACE* S = build(f);
         ASSERT_NE(S, nullptr);
-        std::uniform_real_distribution<double> par(0.0, 1.0), off(-0.3, 0.3);
         for (int i = 0; i < 60; ++i) {
-            auto X = projAt(S, par(rng), par(rng));
+            const double u0 = r.next(0, 1), v0 = r.next(0, 1);
+            auto X = projAt(S, u0, v0);
             if (i % 3 != 0)
                 for (double& c : X)
-                    c += off(rng) * (i % 3);
+                    c += r.next(-0.3, 0.3) * (i % 3);
             double uv[2] = {-7, -7};
             int err = -1;
-            const int found = ag_srf_closest_uv(S, X.data(), uv, &err);
-            add(&found, sizeof found);
-            add(&err, sizeof err);
-            add(uv, sizeof uv);
-            double u = par(rng), v = par(rng), Q[3] = {0, 0, 0};
-            const int local = ag_srf_project_local(S, X.data(), &u, &v, Q, -1);
-            add(&local, sizeof local);
-            add(&u, sizeof u);
-            add(&v, sizeof v);
-            add(Q, sizeof Q);
+            hash.add(ag_srf_closest_uv(S, X.data(), uv, &err));
+            hash.add(err);
+            hash.add(uv);
+            double u = r.next(0, 1), v = r.next(0, 1), Q[3] = {0, 0, 0};
+            hash.add(ag_srf_project_local(S, X.data(), &u, &v, Q, -1));
+            hash.add(u);
+            hash.add(v);
+            hash.add(Q);
         }
         freeSrf(S);
     }
-    EXPECT_EQ(h, 7239217728013183371ULL);
+    EXPECT_EQ(hash.h, 11137684938365685616ULL);
 }
 
 TEST(SrfProject, GlobalSearchMatchesDenseSampling) {
