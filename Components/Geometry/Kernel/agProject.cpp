@@ -323,7 +323,7 @@ int ag_curve_closest_param(AG_CURVE* curve, const double* P, double* t, int* fla
 int ag_spline_closest_foot(AG_SPLINE* bs, const double* Q, const double* P, double* t, int* flag) {
     if (bs == nullptr)
         return 0;
-    std::vector<double> feet(3 * static_cast<size_t>(bs->m) + 4);
+    std::vector<double> feet(std::max<size_t>(3 * static_cast<size_t>(bs->m) + 4, AG_PERP_ROOTS_CUSTOM_MAX));
     AG_PERP_FEET_DATA d{Q, bs->dim, feet.data()};
     double best = -2;
     return ag_spline_closest_param_cb(bs, ag_cb_perp_feet, &d, P, &best, t, flag);
@@ -336,7 +336,7 @@ int ag_curve_closest_foot(AG_CURVE* curve, const double* Q, const double* P, dou
     AG_SPLINE* s = curve->bs0;
     for (int i = 0; i < curve->nbs && s != nullptr; ++i, s = s->next)
         maxM = s->m > maxM ? s->m : maxM;
-    std::vector<double> feet(3 * static_cast<size_t>(maxM) + 4);
+    std::vector<double> feet(std::max<size_t>(3 * static_cast<size_t>(maxM) + 4, AG_PERP_ROOTS_CUSTOM_MAX));
     AG_PERP_FEET_DATA d{Q, curve->dim, feet.data()};
     double best = -2;
     return ag_curve_closest_param_cb(curve, ag_cb_perp_feet, &d, P, &best, t, flag);

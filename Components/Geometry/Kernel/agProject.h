@@ -16,7 +16,8 @@ using AG_CANDIDATE_CB = int (*)(AG_SPLINE* span, void* data, double** candidates
 
 int ag_cb_default_candidates(AG_SPLINE* span, void* data, double** candidates);
 /// User data of ag_cb_perp_feet: the point, its dimension and room for the
-/// feet (at least 3 (degree + 1) values).
+/// feet (at least 3 (degree + 1) values, and AG_PERP_ROOTS_CUSTOM_MAX for a
+/// span with a custom evaluator).
 struct AG_PERP_FEET_DATA {
     const double* Q;
     int dim;
