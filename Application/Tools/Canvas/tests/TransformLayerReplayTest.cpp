@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(PuckStart, TransformLayerReplay,
                          testing::Values(TransformReplayStart{"AtThePen", false},
                                          TransformReplayStart{"WhereACloseThroughItsButtonLeftIt",
                                                               true}),
-                         [](const testing::TestParamInfo<TransformReplayStart>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<TransformReplayStart>& start) {
+                             return std::string(start.param.name);
                          });
 
 TEST_P(TransformLayerReplay, AMoveTurnAndScaleReplayedFromTheFileMatchTheLiveEditAndThePicture) {
