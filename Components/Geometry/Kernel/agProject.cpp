@@ -56,10 +56,7 @@ int ag_power_span_closest_cb(AG_SPLINE* span, AG_CANDIDATE_CB cb, void* data, co
     // The span's ends and the feet between them, or the callback's list.
     // A polynomial span has at most 3m + 4 feet; a custom evaluator may
     // report many more.
-    const size_t rootCount =
-        ag_spline_has_custom_eval(span)
-            ? std::max(3 * static_cast<size_t>(m) + 4, size_t{AG_PERP_ROOTS_CUSTOM_MAX})
-            : 3 * static_cast<size_t>(m) + 4;
+    const size_t rootCount = ag_perp_roots_room(m, ag_spline_has_custom_eval(span));
     agPrivate::SmallArray<double, 3 * 16 + 6> cand(k < 0 ? rootCount + 2 : static_cast<size_t>(k));
     size_t candCount = 0;
     if (k < 0) {
@@ -323,7 +320,7 @@ int ag_curve_closest_param(AG_CURVE* curve, const double* P, double* t, int* fla
 int ag_spline_closest_foot(AG_SPLINE* bs, const double* Q, const double* P, double* t, int* flag) {
     if (bs == nullptr)
         return 0;
-    std::vector<double> feet(std::max<size_t>(3 * static_cast<size_t>(bs->m) + 4, AG_PERP_ROOTS_CUSTOM_MAX));
+    std::vector<double> feet(ag_perp_roots_room(bs->m, true));
     AG_PERP_FEET_DATA d{Q, bs->dim, feet.data()};
     double best = -2;
     return ag_spline_closest_param_cb(bs, ag_cb_perp_feet, &d, P, &best, t, flag);
@@ -336,7 +333,7 @@ int ag_curve_closest_foot(AG_CURVE* curve, const double* Q, const double* P, dou
     AG_SPLINE* s = curve->bs0;
     for (int i = 0; i < curve->nbs && s != nullptr; ++i, s = s->next)
         maxM = s->m > maxM ? s->m : maxM;
-    std::vector<double> feet(std::max<size_t>(3 * static_cast<size_t>(maxM) + 4, AG_PERP_ROOTS_CUSTOM_MAX));
+    std::vector<double> feet(ag_perp_roots_room(maxM, true));
     AG_PERP_FEET_DATA d{Q, curve->dim, feet.data()};
     double best = -2;
     return ag_curve_closest_param_cb(curve, ag_cb_perp_feet, &d, P, &best, t, flag);

@@ -454,11 +454,8 @@ int ag_spline_perp_roots(const double* Q, AG_SPLINE* bs, double q0, double q1, d
     }
     const int m = bs->m, dim = bs->dim;
     const agPrivate::NodePoints c(bs->node0, bs->m + 1);
-    if (static_cast<int>(c.size()) != m + 1)
+    if (!c.complete())
         return -1;
-    for (const double* p : c)
-        if (p == nullptr)
-            return -1;
     const bool rational = bs->rat != 0;
     // A(s) = C(s) - Q w(s) and its derivative, one coordinate at a time.
     // Zeroed arrays: five of m + 1 coefficients (A, C, C', w, w') and

@@ -2,6 +2,8 @@
 
 #include "Components/Geometry/Kernel/agRecords.h"
 
+#include <cstddef>
+
 /// Scalar root finding (Brent's zero-in on a bracket), polynomial
 /// arithmetic on power-basis coefficient arrays (ascending powers, degree -1
 /// for the zero polynomial), real roots of polynomials on an interval, and
@@ -42,6 +44,13 @@ double ag_poly_root_in(double a, double b, const double* c, int d);
 /// ag_spline_perp_roots: out must then hold this many, more than the 3m + 4
 /// a polynomial span of degree m can have.
 constexpr int AG_PERP_ROOTS_CUSTOM_MAX = 99;
+
+/// Room for ag_spline_perp_roots' out on spans of degree up to m, with or
+/// without a custom evaluator.
+constexpr size_t ag_perp_roots_room(int m, bool custom) {
+    const size_t polynomial = 3 * static_cast<size_t>(m < 0 ? 0 : m) + 4;
+    return custom && polynomial < AG_PERP_ROOTS_CUSTOM_MAX ? AG_PERP_ROOTS_CUSTOM_MAX : polynomial;
+}
 
 /// Parameters in [q0, q1] where (C(u) - Q) . C'(u) = 0 on a one-span spline
 /// in power form, ascending; negative when the polynomial vanishes or its

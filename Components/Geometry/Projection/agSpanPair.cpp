@@ -156,8 +156,8 @@ int ag_power_span_project(AG_SPLINE* power, const double* P, double* t) {
     if (power == nullptr || P == nullptr || t == nullptr || power->node0 == nullptr)
         return 0;
     const double a = ag_span_t0(power), b = ag_span_t1(power);
-    std::vector<double> roots(
-        std::max<size_t>(4 * static_cast<size_t>(std::max(power->m, 1)) + 4, AG_PERP_ROOTS_CUSTOM_MAX));
+    std::vector<double> roots(std::max(4 * static_cast<size_t>(std::max(power->m, 1)) + 4,
+                                       ag_perp_roots_room(power->m, true)));
     const int k = ag_spline_perp_roots(P, power, a, b, roots.data());
     double best = -1.0;
     auto consider = [&](double u) {
