@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -377,6 +378,64 @@ TEST_F(ilSmartImagePlacementTest, ZoomedDrawingsKeepTheirPixels) {
                 drawn[i] = uint32_t(i * 2654435761u);
             ASSERT_EQ(s->resampleRectToBuffer(c.x, c.y, c.w, c.h, drawn.data(), bw, bh), 0);
             EXPECT_EQ(placementHash(drawn), c.hash);
+        }
+    PolygonShader::setThreadedByDefault(true);
+}
+
+// Zoom-only bilinear drawings over a grid of zooms (out past a half, to a
+// half, between, one, in) and placements (the whole image, a part starting
+// between pixels and pages, a part straddling page corners, a narrow
+// strip) keep their exact pixels, with band threads on and off: the hashes
+// were taken before the buffer drawing's row walk was reworked for speed.
+TEST_F(ilSmartImagePlacementTest, ZoomOnlyBilinearDrawingsKeepTheirPixels) {
+    Smart s;
+    (void)fillRandom(s.image, 520, 400, 31);
+    const uint32_t colour = 0x40C08010u;
+    ASSERT_EQ(s->fillRegion(384, 128, 0, 136, 128, 1, &colour, nullptr, nullptr), 0);
+    struct Part {
+        float x, y, w, h;
+    };
+    const Part parts[] = {
+        {0.0f, 0.0f, 520.0f, 400.0f},
+        {3.5f, 1.25f, 411.0f, 333.5f},
+        {127.0f, 129.0f, 260.0f, 140.0f},
+        {250.0f, 20.0f, 9.0f, 300.0f},
+    };
+    const float zooms[] = {0.31f, 0.5f, 0.55f, 0.7f, 0.77f, 1.0f, 1.3f, 1.45f, 2.0f};
+    // One hash per zoom and part, in that order.
+    const uint64_t hashes[] = {
+        0x3f8a4d4b07405e6aull, 0xab059a4b1c53d82dull, 0x68580efd06119d2dull, 0xa8504226c1fa27e2ull,
+        0x524581a55ecaefc6ull, 0xc03bf718ac9600b1ull, 0x9263c38fe5e15712ull, 0x750023d070bf24e7ull,
+        0x70c4018e3abb8fd7ull, 0xb82b4c5991f87b65ull, 0x6188056cc58e1689ull, 0xa5cb8fcd12138673ull,
+        0x21d3d18bdb90dbd3ull, 0xe9c8457411a4a682ull, 0x8956d19bb1fc696ull,  0x86ac68610880f975ull,
+        0x5b355c10fc837f65ull, 0xcf4e62bb605b8f6aull, 0x29a4641c4acf38e6ull, 0xe71088380ce27d00ull,
+        0x7bf814664df826dbull, 0xb7b59914780e9d8eull, 0xcec438171c2a6f0ull,  0xf23f09a34b659727ull,
+        0x62a6e30d2ab464f1ull, 0x3801074de71cf63aull, 0x323b6afc7350759eull, 0xa61e0f9469f30707ull,
+        0x12f8f230489e44fcull, 0x8755e9381553784cull, 0x7727a058690c30ddull, 0x2d28d4694b2b82dbull,
+        0xdee9a2e0fbbbdb47ull, 0xc5aee6681b7e21c9ull, 0x29a51d6ad988bf90ull, 0x32382324c47cfa6cull,
+    };
+    size_t at = 0;
+    for (float zoom : zooms)
+        for (const Part& r : parts) {
+            ASSERT_LT(at, std::size(hashes));
+            const uint64_t expected = hashes[at++];
+            for (bool threaded : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "zoom " << zoom << " rect " << r.x << "," << r.y << " " << r.w
+                             << " x " << r.h << " threaded " << threaded);
+                PolygonShader::setThreadedByDefault(threaded);
+                s->setRotZoom(zoom, zoom, 0.0f, 0.0f, 0.0f);
+                s->setMinFilter(1);
+                s->setMagFilter(1);
+                int32_t bx, by, bw, bh;
+                s->getTransformedBounds(int32_t(r.x), int32_t(r.y), int32_t(r.w), int32_t(r.h), bx,
+                                        by, bw, bh);
+                std::vector<uint32_t> drawn(size_t(bw) * bh);
+                for (size_t i = 0; i < drawn.size(); ++i)
+                    drawn[i] = uint32_t(i * 2654435761u);
+                ASSERT_EQ(s->resampleRectToBuffer(r.x, r.y, r.w, r.h, drawn.data(), bw, bh), 0);
+                EXPECT_EQ(placementHash(drawn), expected);
+            }
         }
     PolygonShader::setThreadedByDefault(true);
 }
