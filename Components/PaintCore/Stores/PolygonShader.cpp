@@ -451,6 +451,8 @@ void PolygonShader::finish() {
 void PolygonShader::drawTriangles(const TexTriangleList& triangles) {
     if (bytesPerPixel_ != 1 && bytesPerPixel_ != 4)
         return;
+    if (bytesPerPixel_ == 4 && triangles.size() == 2 && drawPairAcross(triangles[0], triangles[1]))
+        return;
     for (const TexTriangle& t : triangles)
         drawCoordTriangles(t.v[0], t.v[1], t.v[2]);
 }
@@ -492,16 +494,10 @@ void PolygonShader::prepare(const TexVertex& a, const TexVertex& b, const TexVer
         }
 }
 
-template <bool Wide>
-void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex& c) {
-    if (!filterBegun_ || clips_.empty())
-        return;
-    TexVertex s[3];
+bool PolygonShader::placeOnTiles(const TexVertex& a, const TexVertex& b, const TexVertex& c,
+                                 bool wide, Placed& placed) const {
+    TexVertex* s = placed.sorted;
     prepare(a, b, c, s);
-    if (memory_) {
-        rasterise<Wide>(s, memoryPixels_, clips_[0]);
-        return;
-    }
     // The tiles of the triangle's bounding rows and columns, in tile units
     // of the grid.
     const double size = tileSize_;
@@ -510,21 +506,40 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
         minX = std::min(minX, s[k].x);
         maxX = std::max(maxX, s[k].x);
     }
-    const int32_t colStart = std::max(clampedInt(std::floor(minX / size - firstTileCol_)), 0);
-    const int32_t colEnd =
-        std::min(clampedInt(std::ceil(maxX / size - firstTileCol_)), tileCols_ - 1);
-    const int32_t rowStart = std::max(clampedInt(std::floor(s[0].y / size - firstTileRow_)), 0);
-    const int32_t rowEnd =
-        std::min(clampedInt(std::ceil(s[2].y / size - firstTileRow_)), tileRows_ - 1);
-    if (rowStart > rowEnd || colStart > colEnd)
-        return;
-    const int64_t tiles = int64_t(rowEnd - rowStart + 1) * (colEnd - colStart + 1);
+    placed.colStart = std::max(clampedInt(std::floor(minX / size - firstTileCol_)), 0);
+    placed.colEnd = std::min(clampedInt(std::ceil(maxX / size - firstTileCol_)), tileCols_ - 1);
+    placed.rowStart = std::max(clampedInt(std::floor(s[0].y / size - firstTileRow_)), 0);
+    placed.rowEnd = std::min(clampedInt(std::ceil(s[2].y / size - firstTileRow_)), tileRows_ - 1);
+    if (placed.rowStart > placed.rowEnd || placed.colStart > placed.colEnd)
+        return false;
+    const int64_t tiles =
+        int64_t(placed.rowEnd - placed.rowStart + 1) * (placed.colEnd - placed.colStart + 1);
     // A small triangle is drawn before helpers would have woken up (six
     // tiles' worth of pixels take about a millisecond).
     constexpr double kThreadedArea = 98304.0;
     const double area = 0.5 * std::fabs((s[1].x - s[0].x) * (s[2].y - s[0].y) -
                                         (s[2].x - s[0].x) * (s[1].y - s[0].y));
-    if (!Wide || !threaded_ || tiles <= 4 || !(area >= kThreadedArea)) {
+    placed.threaded = wide && threaded_ && tiles > 4 && area >= kThreadedArea;
+    return true;
+}
+
+template <bool Wide>
+void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex& c) {
+    if (!filterBegun_ || clips_.empty())
+        return;
+    if (memory_) {
+        TexVertex s[3];
+        prepare(a, b, c, s);
+        rasterise<Wide>(s, memoryPixels_, clips_[0]);
+        return;
+    }
+    Placed placed;
+    if (!placeOnTiles(a, b, c, Wide, placed))
+        return;
+    const TexVertex* s = placed.sorted;
+    const int32_t rowStart = placed.rowStart, rowEnd = placed.rowEnd;
+    const int32_t colStart = placed.colStart, colEnd = placed.colEnd;
+    if (!placed.threaded) {
         drawTiles<Wide>(s, rowStart, rowEnd, colStart, colEnd);
         return;
     }
@@ -634,5 +649,116 @@ bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32
             if (!spans.empty())
                 filter_->sampleSpans32(spans.data(), int32_t(spans.size()));
         });
+    return true;
+}
+
+bool PolygonShader::drawPairAcross(const TexTriangle& first, const TexTriangle& second) {
+    if (!filterBegun_ || clips_.empty() || memory_ || !bufferPixels_)
+        return false;
+    // Two triangles drawn one after the other by the threads keep that way.
+    Placed one, two;
+    if (!placeOnTiles(first.v[0], first.v[1], first.v[2], true, one) ||
+        !placeOnTiles(second.v[0], second.v[1], second.v[2], true, two) || one.threaded ||
+        two.threaded)
+        return false;
+    // Tile row by tile row: the rows of different tile rows are apart, and
+    // within one the second triangle is drawn after the first, so a pixel
+    // both would draw keeps the second's value as before.
+    const int32_t rowStart = std::min(one.rowStart, two.rowStart);
+    const int32_t rowEnd = std::max(one.rowEnd, two.rowEnd);
+    for (int32_t row = rowStart; row <= rowEnd; ++row) {
+        const bool inOne = row >= one.rowStart && row <= one.rowEnd;
+        const bool inTwo = row >= two.rowStart && row <= two.rowEnd;
+        if (inOne && inTwo && rasterisePairAcross(one, two, row))
+            continue;
+        if (inOne)
+            drawTiles<true>(one.sorted, row, row, one.colStart, one.colEnd);
+        if (inTwo)
+            drawTiles<true>(two.sorted, row, row, two.colStart, two.colEnd);
+    }
+    return true;
+}
+
+bool PolygonShader::rasterisePairAcross(const Placed& one, const Placed& two,
+                                        int32_t tileRow) const {
+    const int32_t colStart = std::min(one.colStart, two.colStart);
+    const int32_t colEnd = std::max(one.colEnd, two.colEnd);
+    const TileClip& first = clips_[tileRow * tileCols_ + colStart];
+    for (int32_t col = colStart + 1; col <= colEnd; ++col) {
+        const TileClip& clip = clips_[tileRow * tileCols_ + col];
+        if (clip.box.y != first.box.y || clip.box.ny != first.box.ny ||
+            clip.rowLength != first.rowLength || clip.originX != first.originX ||
+            clip.originY != first.originY)
+            return false;
+    }
+    // Each triangle's spans of every row of the tile row, as rasteriseAcross
+    // makes them from its own tiles; then each row's spans of both
+    // triangles go to the filter together where they meet end to end (the
+    // rectangle of a placed image cut along a diagonal), which it may
+    // sample as one run over the whole row.
+    struct RowSpans {
+        std::vector<ResampleFilter::SampleSpan> spans;
+        std::vector<int32_t> begin, end; // per row of the tile row
+    };
+    thread_local RowSpans rows[2];
+    thread_local std::vector<ResampleFilter::SampleSpan> joined;
+    const int32_t height = first.box.ny;
+    const Placed* const placed[2] = {&one, &two};
+    for (int t = 0; t < 2; ++t) {
+        RowSpans& into = rows[t];
+        into.spans.clear();
+        into.begin.assign(size_t(height), 0);
+        into.end.assign(size_t(height), 0);
+        const Placed& p = *placed[t];
+        polygonShaderWalkRows(
+            p.sorted, first.box, [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
+                const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
+                const size_t at = size_t(row - first.box.y);
+                into.begin[at] = int32_t(into.spans.size());
+                for (int32_t col = p.colStart; col <= p.colEnd; ++col) {
+                    const TileClip& clip = clips_[tileRow * tileCols_ + col];
+                    const int32_t xs = std::max(across.xs, clip.box.x);
+                    const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
+                    if (xs >= xe)
+                        continue;
+                    double u, v;
+                    across.start(left, xs, u, v);
+                    uint8_t* out =
+                        bufferPixels_ +
+                        (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
+                    into.spans.push_back({reinterpret_cast<uint32_t*>(out), xe - xs, u, v,
+                                          across.dudx, across.dvdx});
+                }
+                into.end[at] = int32_t(into.spans.size());
+            });
+    }
+    for (size_t at = 0; at < size_t(height); ++at) {
+        const ResampleFilter::SampleSpan* a = rows[0].spans.data() + rows[0].begin[at];
+        const ResampleFilter::SampleSpan* b = rows[1].spans.data() + rows[1].begin[at];
+        const int32_t na = rows[0].end[at] - rows[0].begin[at];
+        const int32_t nb = rows[1].end[at] - rows[1].begin[at];
+        if (na > 0 && nb > 0) {
+            const auto meets = [](const ResampleFilter::SampleSpan* left, int32_t n,
+                                  const ResampleFilter::SampleSpan* right) {
+                return left[n - 1].out + left[n - 1].n == right[0].out;
+            };
+            const ResampleFilter::SampleSpan* left = meets(a, na, b)   ? a
+                                                     : meets(b, nb, a) ? b
+                                                                       : nullptr;
+            if (left) {
+                const ResampleFilter::SampleSpan* right = left == a ? b : a;
+                const int32_t nLeft = left == a ? na : nb, nRight = left == a ? nb : na;
+                joined.assign(left, left + nLeft);
+                joined.insert(joined.end(), right, right + nRight);
+                filter_->sampleSpans32(joined.data(), int32_t(joined.size()));
+                continue;
+            }
+        }
+        // Apart, or drawing over each other: in the triangles' order.
+        if (na > 0)
+            filter_->sampleSpans32(a, na);
+        if (nb > 0)
+            filter_->sampleSpans32(b, nb);
+    }
     return true;
 }

@@ -81,8 +81,8 @@ public:
     /// The same into a caller's buffer, reading a source the caller keeps
     /// readable for the pass (a smart image's pinned pages) instead of a
     /// tiled image; taps are read only inside sourceBox.
-    bool setSourceToBuffer(const ResampleSource& source, const ImageBox& sourceBox,
-                           uint8_t* pixels, int32_t width, int32_t height);
+    bool setSourceToBuffer(const ResampleSource& source, const ImageBox& sourceBox, uint8_t* pixels,
+                           int32_t width, int32_t height);
     /// Prepares a pass: the filter (referenced) is begun on the source box,
     /// and the destination blocks are set up. The offsets shift where the
     /// target box lands in its blocks; nothing is ever written outside a
@@ -134,6 +134,24 @@ private:
     bool rasteriseAcross(const TexVertex sorted[3], int32_t tileRow, int32_t colStart,
                          int32_t colEnd) const;
     static void runWorker(void* worker);
+    /// A triangle sorted and placed on the tile grid: the tile rows and
+    /// columns it covers, and whether the band threads draw it.
+    struct Placed {
+        TexVertex sorted[3];
+        int32_t rowStart, rowEnd, colStart, colEnd;
+        bool threaded;
+    };
+    /// False when the triangle covers no tile.
+    bool placeOnTiles(const TexVertex& a, const TexVertex& b, const TexVertex& c, bool wide,
+                      Placed& placed) const;
+    /// Two 4-byte triangles into a caller's buffer, tile row by tile row,
+    /// each row's spans of both handed to the filter together; false,
+    /// drawing nothing, where either would be drawn by the band threads or
+    /// the target is not a caller's buffer.
+    bool drawPairAcross(const TexTriangle& first, const TexTriangle& second);
+    /// One tile row of drawPairAcross; false, drawing nothing, when its
+    /// blocks do not share their rows.
+    bool rasterisePairAcross(const Placed& one, const Placed& two, int32_t tileRow) const;
 
     ilImageRef sourceImage_;
     ilImageRef targetImage_;

@@ -347,9 +347,11 @@ void BilinearFilter::sampleSpan32(uint32_t* out, int32_t n, double u, double v, 
 }
 
 void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const {
-    // The spans of one row laid one after another in the output, all with
-    // one step (the tiles a row of a zoom crosses) are sampled as one run
-    // when every span's own positions give the run's taps and weights.
+    // The spans of one row laid one after another in the output (the tiles
+    // a row of a zoom crosses, of one triangle or of the two halves of a
+    // rectangle) are sampled as one run when every span's own positions
+    // give the run's taps and weights; the run's step is the first span's,
+    // and a span with another step is checked with its own.
     bool oneRun = count >= 2;
     int32_t total = 0;
     const BilinearAxis ay = bilinearAxis(oneRun ? spans[0].v : 0.0);
@@ -360,7 +362,7 @@ void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const
         const BilinearAxis at =
             std::memcmp(&span.v, &spans[0].v, sizeof span.v) == 0 ? ay : bilinearAxis(span.v);
         oneRun = span.n > 0 && span.out == spans[0].out + total &&
-                 std::memcmp(&span.du, &spans[0].du, sizeof span.du) == 0 && at.index == ay.index &&
+                 (span.du > 0.0) == (spans[0].du > 0.0) && at.index == ay.index &&
                  at.fraction == ay.fraction &&
                  (span.dv == 0.0 || bilinearRowHolds(span.v, span.dv, span.n, ay));
         total += span.n;
@@ -368,6 +370,17 @@ void BilinearFilter::sampleSpans32(const SampleSpan* spans, int32_t count) const
     if (oneRun &&
         sampleRun(spans[0].out, total, spans[0].u, spans[0].v, spans[0].du, 0.0, spans, count))
         return;
+    // Spans of two triangles: each triangle's share their step, and may
+    // still make a run of their own.
+    int32_t sameStep = 1;
+    while (sameStep < count &&
+           std::memcmp(&spans[sameStep].du, &spans[0].du, sizeof spans[0].du) == 0)
+        ++sameStep;
+    if (sameStep < count) {
+        sampleSpans32(spans, sameStep);
+        sampleSpans32(spans + sameStep, count - sameStep);
+        return;
+    }
     ResampleFilter::sampleSpans32(spans, count);
 }
 
