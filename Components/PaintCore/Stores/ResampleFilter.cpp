@@ -747,6 +747,38 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         edges(0, insideFrom);
         edges(insideTo, width);
         const bool askPieces = sourceRunsAlikeOnEveryRow() && y + 2 < y1();
+        if (askPieces && step > 1.0) {
+            // Zooming out, every output row filters a new row, and the rows
+            // come one after another: each row (or pair of rows) asks a few
+            // pieces ahead of the one it filters, and those of the next rows
+            // once past its last. Asked a row or two ahead, the lines (the
+            // pieces of a pair take about the first-level cache) were pushed
+            // out of that cache again before they were read, and read back
+            // through the same few slots for misses that the requests to
+            // memory hold.
+            constexpr size_t kAhead = 6;
+            const size_t pieceCount = pEnd - p;
+            for (; p < pEnd; ++p) {
+                const size_t q = p + kAhead;
+                if (q < pEnd) {
+                    const auto& ahead = kept.pieces[q];
+                    if (ahead.together) {
+                        if (askNextRowToo)
+                            ask(pixelAddress(ahead.x, y - 1), ahead.width);
+                        ask(pixelAddress(ahead.x, y), ahead.width);
+                    }
+                } else if (q < pEnd + pieceCount) {
+                    // Those of the next rows, while there are that many.
+                    const auto& ahead = kept.pieces[q - pieceCount];
+                    if (ahead.together) {
+                        ask(pixelAddress(ahead.x, y + 1), ahead.width);
+                        ask(pixelAddress(ahead.x, y + 2), ahead.width);
+                    }
+                }
+                onPiece(p);
+            }
+            return;
+        }
         for (; p < pEnd; ++p) {
             const auto& piece = kept.pieces[p];
             if (askPieces && piece.together) {
