@@ -199,6 +199,8 @@ struct PolygonShader::Worker {
     TexVertex sorted[3];
     ShaderBand band;
     int32_t colStart, colEnd;
+    /// Set: the two triangles of drawPairAcross instead of sorted.
+    const Placed* pair = nullptr;
 };
 
 void PolygonShader::setThreadedByDefault(bool on) {
@@ -568,6 +570,10 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
 
 void PolygonShader::runWorker(void* data) {
     const auto* w = static_cast<const Worker*>(data);
+    if (w->pair) {
+        w->shader->drawPairRow(w->pair, w->band.firstRow, w->colStart, w->colEnd);
+        return;
+    }
     w->shader->drawTiles<true>(w->sorted, w->band.firstRow, w->band.lastRow, w->colStart,
                                w->colEnd);
 }
@@ -655,34 +661,66 @@ bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32
 bool PolygonShader::drawPairAcross(const TexTriangle& first, const TexTriangle& second) {
     if (!filterBegun_ || clips_.empty() || memory_ || !bufferPixels_)
         return false;
-    // Two triangles drawn one after the other by the threads keep that way.
-    Placed one, two;
-    if (!placeOnTiles(first.v[0], first.v[1], first.v[2], true, one) ||
-        !placeOnTiles(second.v[0], second.v[1], second.v[2], true, two) || one.threaded ||
-        two.threaded)
+    Placed pair[2];
+    if (!placeOnTiles(first.v[0], first.v[1], first.v[2], true, pair[0]) ||
+        !placeOnTiles(second.v[0], second.v[1], second.v[2], true, pair[1]) ||
+        pair[0].threaded != pair[1].threaded)
         return false;
     // Tile row by tile row: the rows of different tile rows are apart, and
     // within one the second triangle is drawn after the first, so a pixel
     // both would draw keeps the second's value as before.
-    const int32_t rowStart = std::min(one.rowStart, two.rowStart);
-    const int32_t rowEnd = std::max(one.rowEnd, two.rowEnd);
-    for (int32_t row = rowStart; row <= rowEnd; ++row) {
-        const bool inOne = row >= one.rowStart && row <= one.rowEnd;
-        const bool inTwo = row >= two.rowStart && row <= two.rowEnd;
-        if (inOne && inTwo && rasterisePairAcross(one, two, row))
-            continue;
-        if (inOne)
-            drawTiles<true>(one.sorted, row, row, one.colStart, one.colEnd);
-        if (inTwo)
-            drawTiles<true>(two.sorted, row, row, two.colStart, two.colEnd);
+    const int32_t rowStart = std::min(pair[0].rowStart, pair[1].rowStart);
+    const int32_t rowEnd = std::max(pair[0].rowEnd, pair[1].rowEnd);
+    const int32_t colStart = std::min(pair[0].colStart, pair[1].colStart);
+    const int32_t colEnd = std::max(pair[0].colEnd, pair[1].colEnd);
+    if (!pair[0].threaded) {
+        for (int32_t row = rowStart; row <= rowEnd; ++row)
+            drawPairRow(pair, row, colStart, colEnd);
+        return true;
     }
+    // The band threads take parts of a tile row of both triangles, as they
+    // take those of one.
+    const std::vector<ShaderBand> bands = splitIntoBands(processorCount_, rowStart, rowEnd);
+    constexpr int32_t kPartTiles = 8;
+    const int32_t chunks = (colEnd - colStart + kPartTiles) / kPartTiles;
+    std::vector<Worker> workers;
+    workers.reserve(size_t(rowEnd - rowStart + 1) * size_t(chunks));
+    for (int32_t row = rowStart; row <= rowEnd; ++row)
+        for (int32_t chunk = 0; chunk < chunks; ++chunk) {
+            const int32_t from = colStart + (colEnd - colStart + 1) * chunk / chunks;
+            const int32_t to = colStart + (colEnd - colStart + 1) * (chunk + 1) / chunks - 1;
+            Worker w{this,
+                     {pair[0].sorted[0], pair[0].sorted[1], pair[0].sorted[2]},
+                     {row, row},
+                     from,
+                     to};
+            w.pair = pair;
+            workers.push_back(w);
+        }
+    const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
+    bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
+        helpers, int32_t(workers.size()),
+        [](void* data, int32_t part, int32_t) { runWorker(&static_cast<Worker*>(data)[part]); },
+        workers.data());
     return true;
 }
 
-bool PolygonShader::rasterisePairAcross(const Placed& one, const Placed& two,
-                                        int32_t tileRow) const {
-    const int32_t colStart = std::min(one.colStart, two.colStart);
-    const int32_t colEnd = std::max(one.colEnd, two.colEnd);
+void PolygonShader::drawPairRow(const Placed pair[2], int32_t row, int32_t colFrom,
+                                int32_t colTo) const {
+    const bool inOne = row >= pair[0].rowStart && row <= pair[0].rowEnd;
+    const bool inTwo = row >= pair[1].rowStart && row <= pair[1].rowEnd;
+    if (inOne && inTwo && rasterisePairAcross(pair, row, colFrom, colTo))
+        return;
+    for (int t = 0; t < 2; ++t) {
+        const Placed& p = pair[t];
+        const int32_t from = std::max(p.colStart, colFrom), to = std::min(p.colEnd, colTo);
+        if (row >= p.rowStart && row <= p.rowEnd && from <= to)
+            drawTiles<true>(p.sorted, row, row, from, to);
+    }
+}
+
+bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, int32_t colStart,
+                                        int32_t colEnd) const {
     const TileClip& first = clips_[tileRow * tileCols_ + colStart];
     for (int32_t col = colStart + 1; col <= colEnd; ++col) {
         const TileClip& clip = clips_[tileRow * tileCols_ + col];
@@ -703,19 +741,19 @@ bool PolygonShader::rasterisePairAcross(const Placed& one, const Placed& two,
     thread_local RowSpans rows[2];
     thread_local std::vector<ResampleFilter::SampleSpan> joined;
     const int32_t height = first.box.ny;
-    const Placed* const placed[2] = {&one, &two};
     for (int t = 0; t < 2; ++t) {
         RowSpans& into = rows[t];
         into.spans.clear();
         into.begin.assign(size_t(height), 0);
         into.end.assign(size_t(height), 0);
-        const Placed& p = *placed[t];
+        const Placed& p = pair[t];
+        const int32_t pFrom = std::max(p.colStart, colStart), pTo = std::min(p.colEnd, colEnd);
         polygonShaderWalkRows(
             p.sorted, first.box, [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
                 const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
                 const size_t at = size_t(row - first.box.y);
                 into.begin[at] = int32_t(into.spans.size());
-                for (int32_t col = p.colStart; col <= p.colEnd; ++col) {
+                for (int32_t col = pFrom; col <= pTo; ++col) {
                     const TileClip& clip = clips_[tileRow * tileCols_ + col];
                     const int32_t xs = std::max(across.xs, clip.box.x);
                     const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);

@@ -145,13 +145,17 @@ private:
     bool placeOnTiles(const TexVertex& a, const TexVertex& b, const TexVertex& c, bool wide,
                       Placed& placed) const;
     /// Two 4-byte triangles into a caller's buffer, tile row by tile row,
-    /// each row's spans of both handed to the filter together; false,
-    /// drawing nothing, where either would be drawn by the band threads or
-    /// the target is not a caller's buffer.
+    /// each row's spans of both handed to the filter together (by the band
+    /// threads in parts of a tile row where each would be); false, drawing
+    /// nothing, where only one would be drawn by the band threads or the
+    /// target is not a caller's buffer.
     bool drawPairAcross(const TexTriangle& first, const TexTriangle& second);
-    /// One tile row of drawPairAcross; false, drawing nothing, when its
-    /// blocks do not share their rows.
-    bool rasterisePairAcross(const Placed& one, const Placed& two, int32_t tileRow) const;
+    /// Blocks colFrom .. colTo of one tile row of drawPairAcross.
+    void drawPairRow(const Placed pair[2], int32_t row, int32_t colFrom, int32_t colTo) const;
+    /// The same where the blocks share their rows; false, drawing nothing,
+    /// where they do not.
+    bool rasterisePairAcross(const Placed pair[2], int32_t tileRow, int32_t colStart,
+                             int32_t colEnd) const;
 
     ilImageRef sourceImage_;
     ilImageRef targetImage_;
