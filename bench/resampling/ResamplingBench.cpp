@@ -162,6 +162,40 @@
 // processor time, four rounds), the ratios were 0.5 0.74, 0.7 0.56, 1.3
 // 0.92 and 2 1.17: below zoom 2 our compute, output writes and walk alone
 // take longer than pixman's whole run, reads of memory included.
+// Later (load 7-13, every processor busy; each side timed by its thread's
+// processor time on one processor, the old and the new program in turn,
+// eight rounds, medians, before -> after, without band threads): a
+// rectangle's two triangles are drawn together, each row's spans of both
+// handed to the filter as one run (the diagonal cut every row into two runs,
+// each with its own set-up and column set), and zooming out a row or pair of
+// rows asks memory a few pieces ahead of the one it filters instead of a
+// whole row ahead (the lines of a pair, about the first-level cache's size at
+// a half, were pushed out of it before they were read). Zoom-only bilinear:
+// 0.5 0.67 -> 0.74, 0.7 0.56 -> 0.66, 1.3 1.11 -> 1.26, 2 1.44 -> 1.69,
+// BufferZoomSmall 0.55 -> 0.66 (at load 10: 0.63 -> 0.72, 0.57 -> 0.66,
+// 0.99 -> 1.20, 1.22 -> 1.59); by the clock, four rounds: 0.5 0.65 -> 0.73,
+// 0.7 0.58 -> 0.67, 1.3 1.01 -> 1.19, 2 1.26 -> 1.55. The band threads take
+// both triangles' spans of their part of a tile row too: by the clock, every
+// processor allowed, eight rounds, our median time 0.5 10.5 -> 7.6 ms, 0.7
+// 19.4 -> 14.8, 1.3 21.3 -> 17.6, 2 16.0 -> 13.2 (pixman's own times varied
+// by a third on this machine). Tried and not kept (same measure, four to
+// eight rounds): the mix as a x 256 + (b - a) w (its value fits a 16-bit
+// lane, so one multiply per lane instead of two) in every stage or in the
+// vertical one only, within the noise; a new row filtered and mixed with the
+// kept upper row in one pass, 3 % slower at 0.7 and 9-11 % at 1.3 and 2; the
+// pieces of a row pair handed to the library a few at a time, 2-7 % slower;
+// asking every other line, 28 % slower at 0.5 and 0.7; asking two output
+// rows ahead, 7 % slower at 0.7; asking into the second-level cache only,
+// asking near zooming in and asking for the output's lines (for writing)
+// with the pieces ahead, no change. Profile (processor clock samples; this
+// machine has no hardware counters): at 0.5 the row pair stage is seven
+// tenths of our time and its hottest instruction waits on a source load,
+// the requests ahead stall on a full queue of misses, and the walk is a
+// quarter; at 0.7 the stages are seven tenths and the walk three tenths,
+// half of it the requests. With a 1024 x 1024 source (in the last-level
+// cache; the triangles drawn together, the requests still a row ahead) the
+// ratios were 0.5 0.74-0.78 and 0.7 0.62-0.69: our compute and walk, not
+// the memory alone, keep us below pixman zooming out.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
