@@ -7,8 +7,11 @@
 # Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
 # registered with CTest in shards, the TEST_ALONE tests as entries of their
 # own (see kt_register_tests). TEST_SHARDS 1 suits a library whose tests
-# take about a second of processor time in all: one process runs them,
-# where shards would each pay a sanitized start and exit. Files matching
+# take up to about three seconds of processor time in all, and 2 up to
+# about six: one process runs them, where shards would each pay a sanitized
+# start and exit and every first use again (a shard costs some 0.1 to 0.3 s
+# more than its tests). Only tests that pass in any order (run the program
+# with --gtest_shuffle) can share fewer processes safely. Files matching
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
 #
