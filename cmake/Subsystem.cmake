@@ -7,8 +7,11 @@
 # Win32/ subfolder), and one GoogleTest binary <target>_tests from tests/*.cpp,
 # registered with CTest in shards, the TEST_ALONE tests as entries of their
 # own (see kt_register_tests). TEST_SHARDS 1 suits a library whose tests
-# take about a second of processor time in all: one process runs them,
-# where shards would each pay a sanitized start and exit. Files matching
+# take up to about three seconds of processor time in all, and 2 up to
+# about six: one process runs them, where shards would each pay a sanitized
+# start and exit and every first use again (a shard costs some 0.1 to 0.3 s
+# more than its tests). Only tests that pass in any order (run the program
+# with --gtest_shuffle) can share fewer processes safely. Files matching
 # EXCLUDE stay out of the library (for sources that belong to a dedicated
 # binary).
 #
@@ -231,16 +234,61 @@ endfunction()
 # type's own flags, optimised like the code under test, instead of without
 # optimisation: unoptimised, their call chains were most of some tests' time,
 # while what they compute stays the same (floating point is not contracted in
-# either). Each compiles on its own, outside the unity batches and without the
-# test PCH, which is built unoptimised. Call it from the folder that adds the
-# sources.
+# either). Call it from the folder that adds the sources, after they joined
+# their test program.
+#
+# They leave the program for a static library of their own, <program>_optimised,
+# compiled outside the unity batches and the test PCH (which is built
+# unoptimised) and without the test code's options, so that the sanitizer's
+# checks are inlined as in the code under test rather than made calls; the
+# program links its objects first (kt_link_first). Inside the program, their
+# inline functions and template instances (a random engine, vector and
+# string members) would otherwise lose to the unoptimised copies that the
+# program's own objects make and that the linker reads first, and the heavy
+# loops would call those.
 function(kt_test_sources_optimised)
     if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
         return()
     endif()
-    separate_arguments(_flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${_flags}"
-                                SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+    set(_wanted)
+    foreach(_src IN LISTS ARGN)
+        get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        list(APPEND _wanted ${_abs})
+    endforeach()
+    get_directory_property(_targets BUILDSYSTEM_TARGETS)
+    foreach(_exe IN LISTS _targets)
+        get_target_property(_type ${_exe} TYPE)
+        if(NOT _type STREQUAL "EXECUTABLE")
+            continue()
+        endif()
+        get_target_property(_srcs ${_exe} SOURCES)
+        set(_kept)
+        set(_moved)
+        foreach(_src IN LISTS _srcs)
+            get_filename_component(_abs ${_src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+            if(_abs IN_LIST _wanted)
+                list(APPEND _moved ${_abs})
+            else()
+                list(APPEND _kept ${_src})
+            endif()
+        endforeach()
+        if(NOT _moved)
+            continue()
+        endif()
+        set_property(TARGET ${_exe} PROPERTY SOURCES ${_kept})
+        set(_lib ${_exe}_optimised)
+        add_library(${_lib} STATIC ${_moved})
+        set_target_properties(${_lib} PROPERTIES UNITY_BUILD OFF)
+        # What the program's sources see: its include folders and
+        # definitions and those its libraries bring, not its options.
+        target_include_directories(${_lib} PRIVATE
+                                   $<TARGET_PROPERTY:${_exe},INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${_lib} PRIVATE
+                                   $<TARGET_PROPERTY:${_exe},COMPILE_DEFINITIONS>)
+        target_link_libraries(${_lib} PRIVATE GTest::gtest GTest::gmock)
+        target_link_libraries(${_exe} PRIVATE ${_lib})
+        kt_link_first(${_exe} ${_lib})
+    endforeach()
 endfunction()
 
 # Shards labelled x11 by hand instead of registered with X11 have no server

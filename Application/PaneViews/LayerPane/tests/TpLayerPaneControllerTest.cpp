@@ -70,6 +70,10 @@ TEST_F(TpLayerPaneControllerTest, AFinalOpacityIsClampedAndRecordedOnlyWhenItCha
     EXPECT_EQ(recordedNames(), std::vector<std::string>{"LayerTransparency"});
     undo();
     EXPECT_FLOAT_EQ(paint().getLayerOpacity(2, kLayerPaneControllerStack), 0.4f);
+    // The change ends as the slider's drag does: the pane outlives the test,
+    // and an open change would leave its opacity label to the next one.
+    c->resetLayersEditor();
+    EXPECT_FALSE(c->editor()->isOpacityEditing());
 }
 
 namespace {

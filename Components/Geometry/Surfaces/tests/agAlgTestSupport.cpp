@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <execinfo.h>
+#include <map>
 #include <unordered_map>
 #include <unsupported/Eigen/Polynomials>
 
@@ -128,8 +130,19 @@ std::vector<double> refExtend(const std::vector<double>& K) {
 std::unordered_map<void*, size_t>* gBlocks = nullptr;
 long gCalls = 0, gMismatch = 0, gFailAt = 0;
 
+// The call stack of each allocation while sites are recorded: the return
+// addresses below the hook, as many as kSiteDepth.
+constexpr int kSiteDepth = 9;
+using AllocSite = std::vector<void*>;
+std::vector<AllocSite>* gSites = nullptr;
+
 void* countAlloc(size_t bytes) {
     ++gCalls;
+    if (gSites != nullptr) {
+        void* frames[kSiteDepth + 1];
+        const int n = backtrace(frames, kSiteDepth + 1);
+        gSites->emplace_back(frames + std::min(n, 1), frames + n);
+    }
     if (gFailAt > 0 && --gFailAt == 0)
         return nullptr;
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
@@ -371,7 +384,38 @@ AllocCounter::~AllocCounter() {
     ag_set_alloc_hooks(gSavedAlloc, gSavedFree);
     delete gBlocks;
     gBlocks = nullptr;
+    delete gSites;
+    gSites = nullptr;
     gFailAt = 0;
+}
+
+void AllocCounter::recordSites() {
+    delete gSites;
+    gSites = new std::vector<AllocSite>();
+}
+
+std::vector<long> AllocCounter::distinctFailures(int window) const {
+    std::vector<long> out;
+    if (gSites == nullptr)
+        return out;
+    // Per run of call stacks: how often it came so far, and where last.
+    std::map<std::vector<AllocSite>, std::pair<int, size_t>> seen;
+    std::vector<bool> chosen(gSites->size(), false);
+    const std::vector<AllocSite>& sites = *gSites;
+    for (size_t i = 0; i < sites.size(); ++i) {
+        const size_t first = i + 1 >= size_t(window) ? i + 1 - size_t(window) : 0;
+        auto& [count, last] =
+            seen[std::vector<AllocSite>(sites.begin() + long(first), sites.begin() + long(i) + 1)];
+        if (++count <= 2)
+            chosen[i] = true;
+        last = i;
+    }
+    for (const auto& entry : seen)
+        chosen[entry.second.second] = true;
+    for (size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i])
+            out.push_back(long(i) + 1);
+    return out;
 }
 
 long AllocCounter::live() const {

@@ -75,6 +75,15 @@ public:
     long sizeMismatches() const;
     /// The n-th allocation from now on (1 the next) returns null; 0 off.
     void failAt(long n);
+    /// From now on, notes the call stack of every allocation.
+    void recordSites();
+    /// Of the allocations noted since recordSites() (1 the first), those to
+    /// fail in turn: for each run of `window` call stacks in a row (an
+    /// allocation's and those of the allocations just before it), its
+    /// first, second and last time. A loop whose passes allocate alike
+    /// fails in its first pass, in a pass after others, and in its last,
+    /// rather than in every pass.
+    std::vector<long> distinctFailures(int window) const;
 };
 
 void freeSrf(AG_SURFACE*& srf);

@@ -236,20 +236,25 @@ TEST(SurfaceOperations, FailedAllocationsLeaveNoBlockBehind) {
          }},
     };
     for (const Case& c : cases) {
-        long total = 0;
+        // Failing every allocation of a run in turn costs the square of its
+        // length, while the passes of a loop that allocate alike clean up
+        // alike: each place that allocates, after what came just before it,
+        // fails in its first, a later and its last pass.
+        std::vector<long> failures;
         {
             AllocCounter alloc;
             std::mt19937 rng(1041);
             AG_SURFACE* S = build(randomFlat(rng, 3, 3, 2, 3, 2, true));
             ASSERT_NE(S, nullptr);
-            const long start = alloc.calls();
+            alloc.recordSites();
             AG_SURFACE* R = c.op(S);
-            total = alloc.calls() - start;
+            failures = alloc.distinctFailures(2);
             if (R != nullptr)
                 freeSrf(R);
             freeSrf(S);
         }
-        for (long n = 1; n <= total; ++n) {
+        ASSERT_FALSE(failures.empty()) << c.name;
+        for (long n : failures) {
             SCOPED_TRACE(std::string(c.name) + " failing allocation " + std::to_string(n));
             AllocCounter alloc;
             const long before = alloc.live();

@@ -212,6 +212,8 @@ TEST(BlendDispatch, PartialWriteMaskAlwaysReachesTheKernel) {
     std::vector<uint32_t> t = premultiplied(rng, kW * kH), s = premultiplied(rng, kW * kH);
     std::vector<uint8_t> m = bytes(rng, kW * kH);
     std::vector<uint32_t> want = t;
+    // Both sides start from the same dither, whatever an earlier test left.
+    Pixel::resetPixelDitherState();
     Pixel::blendRect32x32({6, 7}, 0, 0, kW, kH, want.data(), kW, 0x00ffffffu, s.data(), kW, 0, 0,
                           m.data(), kW, 0, 0);
     Pixel::resetPixelDitherState();
