@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ public:
         return n;
     }
 
+    /// Changes the sender has taken so far, counted before the slow answer.
+    int changesTaken() const { return changesTaken_.load(); }
+
     TpGestureStartView view;
     /// Each delivered change first waits this long (a slow repaint).
     std::chrono::milliseconds changeDelay{0};
@@ -57,6 +61,7 @@ protected:
         start = view;
     }
     void transformChanged(const ViewTransform& transform) override {
+        ++changesTaken_;
         std::this_thread::sleep_for(changeDelay);
         std::lock_guard guard(mutex_);
         events_.push_back("change");
@@ -75,6 +80,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
     std::vector<ViewTransform> changes_;
+    std::atomic<int> changesTaken_{0};
 };
 
 /// The view's own zoom limit for the life of the object.

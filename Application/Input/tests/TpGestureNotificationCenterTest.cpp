@@ -20,11 +20,12 @@ ViewTransform offsetBy(float x) {
 
 TEST(TpGestureNotificationCenter, ABurstDuringASlowRepaintGivesOneMoreWithTheNewest) {
     RecordingCenter center;
-    center.changeDelay = std::chrono::milliseconds(80);
+    center.changeDelay = std::chrono::milliseconds(150);
     center.beginTransform();
     center.postTransform(offsetBy(1));
-    // The sender has taken the first and is in the slow answer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The burst comes while the sender is in the slow answer to the first
+    // (a fixed pause could end before the sender took it on a busy machine).
+    ASSERT_TRUE(eventually([&] { return center.changesTaken() >= 1; }));
     for (int i = 2; i <= 20; ++i)
         center.postTransform(offsetBy(float(i)));
     ASSERT_TRUE(eventually([&] { return center.changes().size() >= 2; }));
