@@ -43,9 +43,10 @@ add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
 
 # In a unity build every source is an included file, and gcc then warns of
 # any class whose base lives in an anonymous namespace (GoogleTest fixtures
-# in particular), as it would for such a class in a header.
+# in particular), as it would for such a class in a header. C sources go
+# without: gcc takes a C++-only option given after -Werror as an error.
 if(CMAKE_UNITY_BUILD)
-    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endif()
 
 if(KT_SANITIZE STREQUAL "address")
