@@ -3,9 +3,13 @@
 find_program(KT_CCACHE ccache)
 if(KT_CCACHE)
     # The base directory makes cached objects reusable from a checkout in
-    # another folder (CI clones, worktrees).
+    # another folder (CI clones, worktrees). The depend mode keys a result
+    # by the dependency list the compiler writes anyway (-MD) instead of
+    # running the preprocessor once more on every miss: on an empty cache
+    # that second pass over every source was about a twentieth of the
+    # build's processor time.
     set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
-                  CCACHE_NOHASHDIR=1
+                  CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
                   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
                   ${KT_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
