@@ -56,6 +56,13 @@ endif()
 if(KT_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
+    # clang 14's runtime looks for stack use after return only when
+    # ASAN_OPTIONS asks for it (detect_stack_use_after_return=1), which no
+    # run of ours does; the frames it would need were still set up, behind
+    # a test of that option, in every function with a local on the stack:
+    # some 7 % of the test code's compile and 4 % of the optimised
+    # libraries', for code that never ran.
+    add_compile_options($<$<CXX_COMPILER_ID:Clang>:-fsanitize-address-use-after-return=never>)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(KT_SANITIZED_BUILD=1 KT_ASAN_BUILD=1)
     # The test build links some fifty sanitized programs of about 100 MB
