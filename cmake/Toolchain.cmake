@@ -3,9 +3,13 @@
 find_program(KT_CCACHE ccache)
 if(KT_CCACHE)
     # The base directory makes cached objects reusable from a checkout in
-    # another folder (CI clones, worktrees).
+    # another folder (CI clones, worktrees). The depend mode keys a result
+    # by the dependency list the compiler writes anyway (-MD) instead of
+    # running the preprocessor once more on every miss: on an empty cache
+    # that second pass over every source was about a twentieth of the
+    # build's processor time.
     set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
-                  CCACHE_NOHASHDIR=1
+                  CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
                   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
                   ${KT_CCACHE})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
@@ -43,14 +47,22 @@ add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overflow>
 
 # In a unity build every source is an included file, and gcc then warns of
 # any class whose base lives in an anonymous namespace (GoogleTest fixtures
-# in particular), as it would for such a class in a header.
+# in particular), as it would for such a class in a header. C sources go
+# without: gcc takes a C++-only option given after -Werror as an error.
 if(CMAKE_UNITY_BUILD)
-    add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    add_compile_options($<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endif()
 
 if(KT_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)
+    # clang 14's runtime looks for stack use after return only when
+    # ASAN_OPTIONS asks for it (detect_stack_use_after_return=1), which no
+    # run of ours does; the frames it would need were still set up, behind
+    # a test of that option, in every function with a local on the stack:
+    # some 7 % of the test code's compile and 4 % of the optimised
+    # libraries', for code that never ran.
+    add_compile_options($<$<CXX_COMPILER_ID:Clang>:-fsanitize-address-use-after-return=never>)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(KT_SANITIZED_BUILD=1 KT_ASAN_BUILD=1)
     # The test build links some fifty sanitized programs of about 100 MB
