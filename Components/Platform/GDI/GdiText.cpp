@@ -20,6 +20,12 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#if defined(KT_ASAN_BUILD)
+#include <sanitizer/lsan_interface.h>
+
+#include <cstdlib>
+#endif
+
 using namespace PlatGdi;
 
 namespace {
@@ -41,9 +47,32 @@ Fonts& fonts() {
     return *f;
 }
 
+FcConfig* config();
+
+// The font map's caches hold the patterns of the fonts in use, whose parts
+// the leak checker cannot reach (see FontCacheFill). Pango matches font sets
+// on threads of its own ("[pango] FcFontSetMatch"), where no fill is held,
+// so in the sanitized build the map and its caches go before the check.
+void releaseFontMap() {
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    if (f.context)
+        g_object_unref(f.context);
+    if (f.map)
+        g_object_unref(f.map);
+    f.context = nullptr;
+    f.map = nullptr;
+}
+
 PangoContext* context() {
     Fonts& f = fonts();
     if (!f.map) {
+        static const bool releasing = (FontCacheFill::releaseBeforeLeakCheck(releaseFontMap), true);
+        (void)releasing;
+        // The configuration is read here, not on the font map's own start
+        // thread, whose allocations the fill would not cover.
+        const FontCacheFill filling;
+        (void)config();
         f.map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         if (f.config && PANGO_IS_FC_FONT_MAP(f.map))
             pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(f.map), f.config);
@@ -60,7 +89,11 @@ PangoContext* context() {
 
 FcConfig* config() {
     Fonts& f = fonts();
-    return f.config ? f.config : FcConfigGetCurrent();
+    if (f.config)
+        return f.config;
+    // The first call reads fontconfig's configuration and font lists.
+    const FontCacheFill filling;
+    return FcConfigGetCurrent();
 }
 
 std::string asciiLower(std::string s) {
@@ -239,14 +272,26 @@ PangoLayout* layoutFor(const Resolved& r, const std::string& text) {
     return layout;
 }
 
+/// The layout's logical extents in pixels.
+PangoRectangle logicalExtents(PangoLayout* layout) {
+    PangoRectangle logical;
+    const FontCacheFill filling;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    return logical;
+}
+
 /// Draws the layout's coverage in a colour with its top-left corner at the
 /// device point (the cell top of its first line), blending into the
 /// target, clipped also to `box` when given.
 void paintLayout(const Target& t, PangoLayout* layout, const Resolved& r, int x, int y,
                  COLORREF color, const RECT* box) {
     PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
-    int baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
+    int baseline;
+    {
+        const FontCacheFill filling;
+        pango_layout_get_pixel_extents(layout, &ink, &logical);
+        baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
+    }
     int shift = r.ascent - baseline;
     int left = std::min(ink.x, 0) - 1, top = std::min(ink.y, 0) - 1;
     int width = std::max(ink.x + ink.width, logical.width) - left + 2;
@@ -256,7 +301,7 @@ void paintLayout(const Target& t, PangoLayout* layout, const Resolved& r, int x,
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     cairo_t* cr = cairo_create(surface);
     cairo_move_to(cr, -left, -top);
-    pango_cairo_show_layout(cr, layout);
+    fillingFontCaches([&] { pango_cairo_show_layout(cr, layout); });
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
@@ -321,6 +366,8 @@ bool platUseFontConfigFile(const char* path) {
     std::lock_guard lock(f.mutex);
     FcConfig* next = nullptr;
     if (path) {
+        // Kept until the next call replaces it.
+        const FontCacheFill filling;
         next = FcConfigCreate();
         if (!FcConfigParseAndLoad(next, reinterpret_cast<const FcChar8*>(path), FcTrue) ||
             !FcConfigBuildFonts(next)) {
@@ -400,8 +447,7 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size) {
     Resolved r;
     resolve(logFontOf(dc), &r);
     PangoLayout* layout = layoutFor(r, utf8Of(text, count));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const PangoRectangle logical = logicalExtents(layout);
     g_object_unref(layout);
     size->cx = count ? logical.width : 0;
     size->cy = lineHeight(r);
@@ -423,8 +469,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     Resolved r;
     resolve(logFontOf(dc), &r);
     PangoLayout* layout = layoutFor(r, utf8Of(text, static_cast<int>(count)));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const PangoRectangle logical = logicalExtents(layout);
     int width = logical.width;
     int left = x, top = y;
     UINT align = s.textAlign;
@@ -477,9 +522,8 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format) {
         pango_layout_set_width(layout, std::max(boxWidth, 1) * PANGO_SCALE);
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     }
-    int lines = pango_layout_get_line_count(layout);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const int lines = fillingFontCaches([&] { return pango_layout_get_line_count(layout); });
+    const PangoRectangle logical = logicalExtents(layout);
     int height = lines * lineHeight(r);
     if (format & DT_CALCRECT) {
         rect->right = rect->left + logical.width;
@@ -605,8 +649,7 @@ int platMenuTextWidth(const std::u16string& text) {
     Resolved r;
     resolve(logFontOf(nullptr), &r);
     PangoLayout* layout = layoutFor(r, platToUtf8(text));
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    const PangoRectangle logical = logicalExtents(layout);
     g_object_unref(layout);
     return logical.width;
 }
@@ -631,8 +674,7 @@ void menuText(const Target& t, const RECT& rect, const std::u16string& text, COL
     g_object_unref(layout);
     if (!accelerator.empty()) {
         PangoLayout* right = layoutFor(r, platToUtf8(accelerator));
-        PangoRectangle logical;
-        pango_layout_get_pixel_extents(right, nullptr, &logical);
+        const PangoRectangle logical = logicalExtents(right);
         paintLayout(t, right, r, rect.right - logical.width, y, color, &rect);
         g_object_unref(right);
     }
@@ -661,6 +703,24 @@ void platDrawMenuTextInStore(PlatWin::Window* top, const RECT& storeRect,
 }
 
 namespace PlatGdi {
+
+#if defined(KT_ASAN_BUILD)
+FontCacheFill::FontCacheFill() {
+    __lsan_disable();
+}
+FontCacheFill::~FontCacheFill() {
+    __lsan_enable();
+}
+// The leak check is an exit handler of the sanitizer's runtime, installed
+// before the program's first: later handlers run before it.
+void FontCacheFill::releaseBeforeLeakCheck(void (*release)()) {
+    (void)std::atexit(release);
+}
+#else
+FontCacheFill::FontCacheFill() = default;
+FontCacheFill::~FontCacheFill() = default;
+void FontCacheFill::releaseBeforeLeakCheck(void (*)()) {}
+#endif
 
 std::recursive_mutex& fontMutex() {
     return fonts().mutex;

@@ -41,6 +41,36 @@ struct RealizedFont {
     double emPixels = 11;
 };
 
+/// Held around the pango and fontconfig calls that may load a font or the
+/// configuration: laying text out, drawing it, reading the configuration.
+/// What they load stays cached for the life of the process, and
+/// fontconfig's patterns reach their parts through offsets, which the leak
+/// checker of the sanitized build cannot follow: each pattern still cached
+/// at exit would be reported. Suppressed by library name, such reports
+/// still started the symbolizer at the end of every process that drew
+/// text, to match each stack's allocator frame by name. The leak checker
+/// leaves out what this thread allocates while one is held; in other
+/// builds it does nothing. Nests. Not for code of ours that allocates,
+/// whose leaks would go unseen.
+class FontCacheFill {
+public:
+    FontCacheFill();
+    ~FontCacheFill();
+    FontCacheFill(const FontCacheFill&) = delete;
+    FontCacheFill& operator=(const FontCacheFill&) = delete;
+
+    /// In the sanitized build, `release` runs at exit before the leak check
+    /// (once per call): for caches filled where no FontCacheFill can be
+    /// held, on the font libraries' own threads.
+    static void releaseBeforeLeakCheck(void (*release)());
+};
+
+/// The call's result, made while a FontCacheFill is held.
+template <class Call> decltype(auto) fillingFontCaches(Call&& call) {
+    const FontCacheFill filling;
+    return call();
+}
+
 /// Taken after the window lock and before the object lock (see
 /// objectsMutex()); a context's target is looked up before it is taken.
 std::recursive_mutex& fontMutex();

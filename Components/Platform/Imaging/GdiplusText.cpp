@@ -459,11 +459,14 @@ void layOut(const std::string& utf8, const std::string& family, INT style, doubl
             // As many whole lines as the rectangle's height holds, the last
             // of them ending in an ellipsis when text is left over.
             int pangoLine = 0;
-            if (pango_layout_get_line_count(pl) > 0) {
-                PangoRectangle logical;
-                pango_layout_line_get_extents(pango_layout_get_line_readonly(pl, 0), nullptr,
-                                              &logical);
-                pangoLine = logical.height;
+            {
+                const PlatGdi::FontCacheFill filling;
+                if (pango_layout_get_line_count(pl) > 0) {
+                    PangoRectangle logical;
+                    pango_layout_line_get_extents(pango_layout_get_line_readonly(pl, 0), nullptr,
+                                                  &logical);
+                    pangoLine = logical.height;
+                }
             }
             if (box.Height > 0 && pangoLine > 0) {
                 const int fit = std::max(1, int(std::floor(box.Height / spacing + 1e-6)));
@@ -474,8 +477,9 @@ void layOut(const std::string& utf8, const std::string& family, INT style, doubl
         }
     }
 
-    const int count = pango_layout_get_line_count(pl);
-    const bool ellipsized = pango_layout_is_ellipsized(pl);
+    const int count = PlatGdi::fillingFontCaches([&] { return pango_layout_get_line_count(pl); });
+    const bool ellipsized =
+        PlatGdi::fillingFontCaches([&] { return pango_layout_is_ellipsized(pl); });
     const double total = count * spacing;
     double top;
     if (point || box.Height <= 0)
@@ -491,7 +495,7 @@ void layOut(const std::string& utf8, const std::string& family, INT style, doubl
     for (int i = 0; i < count; ++i) {
         PangoLayoutLine* line = pango_layout_get_line_readonly(pl, i);
         PangoRectangle logical;
-        pango_layout_line_get_extents(line, nullptr, &logical);
+        PlatGdi::fillingFontCaches([&] { pango_layout_line_get_extents(line, nullptr, &logical); });
         double width = double(logical.width) / PANGO_SCALE;
         // Trailing spaces take no room unless asked for.
         if (!(flags & StringFormatFlagsMeasureTrailingSpaces) && !ellipsized) {
@@ -502,7 +506,8 @@ void layOut(const std::string& utf8, const std::string& family, INT style, doubl
                 width = 0;
             } else if (end < line->start_index + line->length) {
                 int x = 0;
-                pango_layout_line_index_to_x(line, end, FALSE, &x);
+                PlatGdi::fillingFontCaches(
+                    [&] { pango_layout_line_index_to_x(line, end, FALSE, &x); });
                 width = double(x) / PANGO_SCALE;
             }
         }
@@ -606,6 +611,7 @@ Status Graphics::text(const WCHAR* string, INT length, const Font* font, const R
         textHint_ == TextRenderingHintAntiAlias || textHint_ == TextRenderingHintSingleBitPerPixel;
     for (const TextLayout::Line& line : laid.lines) {
         cairo_move_to(cr, line.x, line.baseline);
+        const PlatGdi::FontCacheFill filling;
         if (outlines)
             pango_cairo_layout_line_path(cr, line.line);
         else
