@@ -740,7 +740,11 @@ bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, i
     };
     thread_local RowSpans rows[2];
     thread_local std::vector<ResampleFilter::SampleSpan> joined;
+    // A tile row outside the buffer's rows clips to an empty or negative
+    // box: nothing of it is drawn.
     const int32_t height = first.box.ny;
+    if (height <= 0)
+        return true;
     for (int t = 0; t < 2; ++t) {
         RowSpans& into = rows[t];
         into.spans.clear();
