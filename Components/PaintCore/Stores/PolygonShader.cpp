@@ -546,6 +546,11 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
         return;
     }
 
+    drawInParts(s, nullptr, rowStart, rowEnd, colStart, colEnd);
+}
+
+void PolygonShader::drawInParts(const TexVertex s[3], const Placed* pair, int32_t rowStart,
+                                int32_t rowEnd, int32_t colStart, int32_t colEnd) {
     // The bands say how many threads draw; the work goes out in parts of a
     // tile row and at most eight tiles, taken by the kept threads (no more
     // than the processors) and the caller as they come free, so that a
@@ -559,7 +564,12 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
         for (int32_t chunk = 0; chunk < chunks; ++chunk) {
             const int32_t from = colStart + (colEnd - colStart + 1) * chunk / chunks;
             const int32_t to = colStart + (colEnd - colStart + 1) * (chunk + 1) / chunks - 1;
-            workers.push_back(Worker{this, {s[0], s[1], s[2]}, {row, row}, from, to});
+            Worker w{this, {}, {row, row}, from, to};
+            if (pair)
+                w.pair = pair;
+            else
+                std::copy(s, s + 3, w.sorted);
+            workers.push_back(w);
         }
     const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
     bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
@@ -680,28 +690,7 @@ bool PolygonShader::drawPairAcross(const TexTriangle& first, const TexTriangle& 
     }
     // The band threads take parts of a tile row of both triangles, as they
     // take those of one.
-    const std::vector<ShaderBand> bands = splitIntoBands(processorCount_, rowStart, rowEnd);
-    constexpr int32_t kPartTiles = 8;
-    const int32_t chunks = (colEnd - colStart + kPartTiles) / kPartTiles;
-    std::vector<Worker> workers;
-    workers.reserve(size_t(rowEnd - rowStart + 1) * size_t(chunks));
-    for (int32_t row = rowStart; row <= rowEnd; ++row)
-        for (int32_t chunk = 0; chunk < chunks; ++chunk) {
-            const int32_t from = colStart + (colEnd - colStart + 1) * chunk / chunks;
-            const int32_t to = colStart + (colEnd - colStart + 1) * (chunk + 1) / chunks - 1;
-            Worker w{this,
-                     {pair[0].sorted[0], pair[0].sorted[1], pair[0].sorted[2]},
-                     {row, row},
-                     from,
-                     to};
-            w.pair = pair;
-            workers.push_back(w);
-        }
-    const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
-    bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
-        helpers, int32_t(workers.size()),
-        [](void* data, int32_t part, int32_t) { runWorker(&static_cast<Worker*>(data)[part]); },
-        workers.data());
+    drawInParts(nullptr, pair, rowStart, rowEnd, colStart, colEnd);
     return true;
 }
 

@@ -150,6 +150,11 @@ private:
     /// nothing, where only one would be drawn by the band threads or the
     /// target is not a caller's buffer.
     bool drawPairAcross(const TexTriangle& first, const TexTriangle& second);
+    /// Tile rows rowStart .. rowEnd, columns colStart .. colEnd, drawn by the
+    /// band threads and the caller in parts of a tile row: of the triangle
+    /// sorted, or of both triangles of pair where that is set.
+    void drawInParts(const TexVertex sorted[3], const Placed* pair, int32_t rowStart,
+                     int32_t rowEnd, int32_t colStart, int32_t colEnd);
     /// Blocks colFrom .. colTo of one tile row of drawPairAcross.
     void drawPairRow(const Placed pair[2], int32_t row, int32_t colFrom, int32_t colTo) const;
     /// The same where the blocks share their rows; false, drawing nothing,
