@@ -628,13 +628,7 @@ void PolygonShader::rasterise(const TexVertex s[3], uint8_t* pixels, const TileC
         });
 }
 
-bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32_t colStart,
-                                    int32_t colEnd) const {
-    // The blocks of one tile row of a caller's buffer share their rows and
-    // their row length, so each row's edges are those every block works out
-    // for itself: they are worked out once, and the row's spans go to the
-    // filter together. The same spans with the same positions as block by
-    // block.
+bool PolygonShader::blocksShareRows(int32_t tileRow, int32_t colStart, int32_t colEnd) const {
     const TileClip& first = clips_[tileRow * tileCols_ + colStart];
     for (int32_t col = colStart + 1; col <= colEnd; ++col) {
         const TileClip& clip = clips_[tileRow * tileCols_ + col];
@@ -643,25 +637,48 @@ bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32
             clip.originY != first.originY)
             return false;
     }
+    return true;
+}
+
+// One row's 4-byte spans in the blocks colStart .. colEnd of a tile row of a
+// caller's buffer (rowClips: the clips of that tile row), added in block
+// order to spans.
+static void polygonShaderAppendRowSpans(const PolygonShaderSpanRow& across, const SpanEdge& left,
+                                        int32_t row, const TileClip* rowClips, int32_t colStart,
+                                        int32_t colEnd, uint8_t* bufferPixels,
+                                        std::vector<ResampleFilter::SampleSpan>& spans) {
+    for (int32_t col = colStart; col <= colEnd; ++col) {
+        const TileClip& clip = rowClips[col];
+        const int32_t xs = std::max(across.xs, clip.box.x);
+        const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
+        if (xs >= xe)
+            continue;
+        double u, v;
+        across.start(left, xs, u, v);
+        uint8_t* out = bufferPixels +
+                       (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
+        spans.push_back(
+            {reinterpret_cast<uint32_t*>(out), xe - xs, u, v, across.dudx, across.dvdx});
+    }
+}
+
+bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32_t colStart,
+                                    int32_t colEnd) const {
+    // The blocks of one tile row of a caller's buffer share their rows and
+    // their row length, so each row's edges are those every block works out
+    // for itself: they are worked out once, and the row's spans go to the
+    // filter together. The same spans with the same positions as block by
+    // block.
+    if (!blocksShareRows(tileRow, colStart, colEnd))
+        return false;
+    const TileClip& first = clips_[tileRow * tileCols_ + colStart];
     thread_local std::vector<ResampleFilter::SampleSpan> spans;
     polygonShaderWalkRows(
         s, first.box, [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
             const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
             spans.clear();
-            for (int32_t col = colStart; col <= colEnd; ++col) {
-                const TileClip& clip = clips_[tileRow * tileCols_ + col];
-                const int32_t xs = std::max(across.xs, clip.box.x);
-                const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
-                if (xs >= xe)
-                    continue;
-                double u, v;
-                across.start(left, xs, u, v);
-                uint8_t* out =
-                    bufferPixels_ +
-                    (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
-                spans.push_back(
-                    {reinterpret_cast<uint32_t*>(out), xe - xs, u, v, across.dudx, across.dvdx});
-            }
+            polygonShaderAppendRowSpans(across, left, row, &clips_[size_t(tileRow * tileCols_)],
+                                        colStart, colEnd, bufferPixels_, spans);
             if (!spans.empty())
                 filter_->sampleSpans32(spans.data(), int32_t(spans.size()));
         });
@@ -710,14 +727,9 @@ void PolygonShader::drawPairRow(const Placed pair[2], int32_t row, int32_t colFr
 
 bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, int32_t colStart,
                                         int32_t colEnd) const {
+    if (!blocksShareRows(tileRow, colStart, colEnd))
+        return false;
     const TileClip& first = clips_[tileRow * tileCols_ + colStart];
-    for (int32_t col = colStart + 1; col <= colEnd; ++col) {
-        const TileClip& clip = clips_[tileRow * tileCols_ + col];
-        if (clip.box.y != first.box.y || clip.box.ny != first.box.ny ||
-            clip.rowLength != first.rowLength || clip.originX != first.originX ||
-            clip.originY != first.originY)
-            return false;
-    }
     // Each triangle's spans of every row of the tile row, as rasteriseAcross
     // makes them from its own tiles; then each row's spans of both
     // triangles go to the filter together where they meet end to end (the
@@ -746,20 +758,9 @@ bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, i
                 const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
                 const size_t at = size_t(row - first.box.y);
                 into.begin[at] = int32_t(into.spans.size());
-                for (int32_t col = pFrom; col <= pTo; ++col) {
-                    const TileClip& clip = clips_[tileRow * tileCols_ + col];
-                    const int32_t xs = std::max(across.xs, clip.box.x);
-                    const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
-                    if (xs >= xe)
-                        continue;
-                    double u, v;
-                    across.start(left, xs, u, v);
-                    uint8_t* out =
-                        bufferPixels_ +
-                        (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
-                    into.spans.push_back({reinterpret_cast<uint32_t*>(out), xe - xs, u, v,
-                                          across.dudx, across.dvdx});
-                }
+                polygonShaderAppendRowSpans(across, left, row,
+                                            &clips_[size_t(tileRow * tileCols_)], pFrom, pTo,
+                                            bufferPixels_, into.spans);
                 into.end[at] = int32_t(into.spans.size());
             });
     }

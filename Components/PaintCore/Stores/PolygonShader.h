@@ -128,6 +128,9 @@ private:
     template <bool Wide>
     void drawTiles(const TexVertex sorted[3], int32_t firstRow, int32_t lastRow, int32_t colStart,
                    int32_t colEnd) const;
+    /// Whether blocks colStart .. colEnd of one tile row share their rows,
+    /// row length and origin, so that one walk down the rows serves them all.
+    bool blocksShareRows(int32_t tileRow, int32_t colStart, int32_t colEnd) const;
     /// The 4-byte spans of blocks colStart .. colEnd of one tile row of a
     /// caller's buffer, row by row across the blocks; false, drawing
     /// nothing, when the blocks do not share their rows.
