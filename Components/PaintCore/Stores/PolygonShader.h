@@ -150,8 +150,10 @@ private:
     /// Two 4-byte triangles into a caller's buffer, tile row by tile row,
     /// each row's spans of both handed to the filter together (by the band
     /// threads in parts of a tile row where each would be); false, drawing
-    /// nothing, where only one would be drawn by the band threads or the
-    /// target is not a caller's buffer.
+    /// nothing, where the triangles are to be drawn one by one instead: no
+    /// filter begun or no tiles, a memory image or tiled target rather than
+    /// a caller's buffer, a triangle covering no tile, or only one of them
+    /// drawn by the band threads.
     bool drawPairAcross(const TexTriangle& first, const TexTriangle& second);
     /// Tile rows rowStart .. rowEnd, columns colStart .. colEnd, drawn by the
     /// band threads and the caller in parts of a tile row: of the triangle
