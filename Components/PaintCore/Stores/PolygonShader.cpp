@@ -546,6 +546,11 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
         return;
     }
 
+    drawInParts(s, nullptr, rowStart, rowEnd, colStart, colEnd);
+}
+
+void PolygonShader::drawInParts(const TexVertex s[3], const Placed* pair, int32_t rowStart,
+                                int32_t rowEnd, int32_t colStart, int32_t colEnd) {
     // The bands say how many threads draw; the work goes out in parts of a
     // tile row and at most eight tiles, taken by the kept threads (no more
     // than the processors) and the caller as they come free, so that a
@@ -559,7 +564,12 @@ void PolygonShader::draw(const TexVertex& a, const TexVertex& b, const TexVertex
         for (int32_t chunk = 0; chunk < chunks; ++chunk) {
             const int32_t from = colStart + (colEnd - colStart + 1) * chunk / chunks;
             const int32_t to = colStart + (colEnd - colStart + 1) * (chunk + 1) / chunks - 1;
-            workers.push_back(Worker{this, {s[0], s[1], s[2]}, {row, row}, from, to});
+            Worker w{this, {}, {row, row}, from, to};
+            if (pair)
+                w.pair = pair;
+            else
+                std::copy(s, s + 3, w.sorted);
+            workers.push_back(w);
         }
     const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
     bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
@@ -618,13 +628,7 @@ void PolygonShader::rasterise(const TexVertex s[3], uint8_t* pixels, const TileC
         });
 }
 
-bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32_t colStart,
-                                    int32_t colEnd) const {
-    // The blocks of one tile row of a caller's buffer share their rows and
-    // their row length, so each row's edges are those every block works out
-    // for itself: they are worked out once, and the row's spans go to the
-    // filter together. The same spans with the same positions as block by
-    // block.
+bool PolygonShader::blocksShareRows(int32_t tileRow, int32_t colStart, int32_t colEnd) const {
     const TileClip& first = clips_[tileRow * tileCols_ + colStart];
     for (int32_t col = colStart + 1; col <= colEnd; ++col) {
         const TileClip& clip = clips_[tileRow * tileCols_ + col];
@@ -633,25 +637,48 @@ bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32
             clip.originY != first.originY)
             return false;
     }
+    return true;
+}
+
+// One row's 4-byte spans in the blocks colStart .. colEnd of a tile row of a
+// caller's buffer (rowClips: the clips of that tile row), added in block
+// order to spans.
+static void polygonShaderAppendRowSpans(const PolygonShaderSpanRow& across, const SpanEdge& left,
+                                        int32_t row, const TileClip* rowClips, int32_t colStart,
+                                        int32_t colEnd, uint8_t* bufferPixels,
+                                        std::vector<ResampleFilter::SampleSpan>& spans) {
+    for (int32_t col = colStart; col <= colEnd; ++col) {
+        const TileClip& clip = rowClips[col];
+        const int32_t xs = std::max(across.xs, clip.box.x);
+        const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
+        if (xs >= xe)
+            continue;
+        double u, v;
+        across.start(left, xs, u, v);
+        uint8_t* out = bufferPixels +
+                       (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
+        spans.push_back(
+            {reinterpret_cast<uint32_t*>(out), xe - xs, u, v, across.dudx, across.dvdx});
+    }
+}
+
+bool PolygonShader::rasteriseAcross(const TexVertex s[3], int32_t tileRow, int32_t colStart,
+                                    int32_t colEnd) const {
+    // The blocks of one tile row of a caller's buffer share their rows and
+    // their row length, so each row's edges are those every block works out
+    // for itself: they are worked out once, and the row's spans go to the
+    // filter together. The same spans with the same positions as block by
+    // block.
+    if (!blocksShareRows(tileRow, colStart, colEnd))
+        return false;
+    const TileClip& first = clips_[tileRow * tileCols_ + colStart];
     thread_local std::vector<ResampleFilter::SampleSpan> spans;
     polygonShaderWalkRows(
         s, first.box, [&](const SpanEdge& left, const SpanEdge& right, int32_t row) {
             const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
             spans.clear();
-            for (int32_t col = colStart; col <= colEnd; ++col) {
-                const TileClip& clip = clips_[tileRow * tileCols_ + col];
-                const int32_t xs = std::max(across.xs, clip.box.x);
-                const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
-                if (xs >= xe)
-                    continue;
-                double u, v;
-                across.start(left, xs, u, v);
-                uint8_t* out =
-                    bufferPixels_ +
-                    (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
-                spans.push_back(
-                    {reinterpret_cast<uint32_t*>(out), xe - xs, u, v, across.dudx, across.dvdx});
-            }
+            polygonShaderAppendRowSpans(across, left, row, &clips_[size_t(tileRow * tileCols_)],
+                                        colStart, colEnd, bufferPixels_, spans);
             if (!spans.empty())
                 filter_->sampleSpans32(spans.data(), int32_t(spans.size()));
         });
@@ -680,28 +707,7 @@ bool PolygonShader::drawPairAcross(const TexTriangle& first, const TexTriangle& 
     }
     // The band threads take parts of a tile row of both triangles, as they
     // take those of one.
-    const std::vector<ShaderBand> bands = splitIntoBands(processorCount_, rowStart, rowEnd);
-    constexpr int32_t kPartTiles = 8;
-    const int32_t chunks = (colEnd - colStart + kPartTiles) / kPartTiles;
-    std::vector<Worker> workers;
-    workers.reserve(size_t(rowEnd - rowStart + 1) * size_t(chunks));
-    for (int32_t row = rowStart; row <= rowEnd; ++row)
-        for (int32_t chunk = 0; chunk < chunks; ++chunk) {
-            const int32_t from = colStart + (colEnd - colStart + 1) * chunk / chunks;
-            const int32_t to = colStart + (colEnd - colStart + 1) * (chunk + 1) / chunks - 1;
-            Worker w{this,
-                     {pair[0].sorted[0], pair[0].sorted[1], pair[0].sorted[2]},
-                     {row, row},
-                     from,
-                     to};
-            w.pair = pair;
-            workers.push_back(w);
-        }
-    const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
-    bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
-        helpers, int32_t(workers.size()),
-        [](void* data, int32_t part, int32_t) { runWorker(&static_cast<Worker*>(data)[part]); },
-        workers.data());
+    drawInParts(nullptr, pair, rowStart, rowEnd, colStart, colEnd);
     return true;
 }
 
@@ -721,14 +727,9 @@ void PolygonShader::drawPairRow(const Placed pair[2], int32_t row, int32_t colFr
 
 bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, int32_t colStart,
                                         int32_t colEnd) const {
+    if (!blocksShareRows(tileRow, colStart, colEnd))
+        return false;
     const TileClip& first = clips_[tileRow * tileCols_ + colStart];
-    for (int32_t col = colStart + 1; col <= colEnd; ++col) {
-        const TileClip& clip = clips_[tileRow * tileCols_ + col];
-        if (clip.box.y != first.box.y || clip.box.ny != first.box.ny ||
-            clip.rowLength != first.rowLength || clip.originX != first.originX ||
-            clip.originY != first.originY)
-            return false;
-    }
     // Each triangle's spans of every row of the tile row, as rasteriseAcross
     // makes them from its own tiles; then each row's spans of both
     // triangles go to the filter together where they meet end to end (the
@@ -740,7 +741,11 @@ bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, i
     };
     thread_local RowSpans rows[2];
     thread_local std::vector<ResampleFilter::SampleSpan> joined;
+    // A tile row outside the buffer's rows clips to an empty or negative
+    // box: nothing of it is drawn.
     const int32_t height = first.box.ny;
+    if (height <= 0)
+        return true;
     for (int t = 0; t < 2; ++t) {
         RowSpans& into = rows[t];
         into.spans.clear();
@@ -753,20 +758,9 @@ bool PolygonShader::rasterisePairAcross(const Placed pair[2], int32_t tileRow, i
                 const PolygonShaderSpanRow across = PolygonShaderSpanRow::between(left, right);
                 const size_t at = size_t(row - first.box.y);
                 into.begin[at] = int32_t(into.spans.size());
-                for (int32_t col = pFrom; col <= pTo; ++col) {
-                    const TileClip& clip = clips_[tileRow * tileCols_ + col];
-                    const int32_t xs = std::max(across.xs, clip.box.x);
-                    const int32_t xe = std::min(across.xe, clip.box.x + clip.box.nx);
-                    if (xs >= xe)
-                        continue;
-                    double u, v;
-                    across.start(left, xs, u, v);
-                    uint8_t* out =
-                        bufferPixels_ +
-                        (int64_t(row - clip.originY) * clip.rowLength + (xs - clip.originX)) * 4;
-                    into.spans.push_back({reinterpret_cast<uint32_t*>(out), xe - xs, u, v,
-                                          across.dudx, across.dvdx});
-                }
+                polygonShaderAppendRowSpans(across, left, row,
+                                            &clips_[size_t(tileRow * tileCols_)], pFrom, pTo,
+                                            bufferPixels_, into.spans);
                 into.end[at] = int32_t(into.spans.size());
             });
     }

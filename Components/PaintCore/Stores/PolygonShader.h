@@ -128,6 +128,9 @@ private:
     template <bool Wide>
     void drawTiles(const TexVertex sorted[3], int32_t firstRow, int32_t lastRow, int32_t colStart,
                    int32_t colEnd) const;
+    /// Whether blocks colStart .. colEnd of one tile row share their rows,
+    /// row length and origin, so that one walk down the rows serves them all.
+    bool blocksShareRows(int32_t tileRow, int32_t colStart, int32_t colEnd) const;
     /// The 4-byte spans of blocks colStart .. colEnd of one tile row of a
     /// caller's buffer, row by row across the blocks; false, drawing
     /// nothing, when the blocks do not share their rows.
@@ -147,9 +150,16 @@ private:
     /// Two 4-byte triangles into a caller's buffer, tile row by tile row,
     /// each row's spans of both handed to the filter together (by the band
     /// threads in parts of a tile row where each would be); false, drawing
-    /// nothing, where only one would be drawn by the band threads or the
-    /// target is not a caller's buffer.
+    /// nothing, where the triangles are to be drawn one by one instead: no
+    /// filter begun or no tiles, a memory image or tiled target rather than
+    /// a caller's buffer, a triangle covering no tile, or only one of them
+    /// drawn by the band threads.
     bool drawPairAcross(const TexTriangle& first, const TexTriangle& second);
+    /// Tile rows rowStart .. rowEnd, columns colStart .. colEnd, drawn by the
+    /// band threads and the caller in parts of a tile row: of the triangle
+    /// sorted, or of both triangles of pair where that is set.
+    void drawInParts(const TexVertex sorted[3], const Placed* pair, int32_t rowStart,
+                     int32_t rowEnd, int32_t colStart, int32_t colEnd);
     /// Blocks colFrom .. colTo of one tile row of drawPairAcross.
     void drawPairRow(const Placed pair[2], int32_t row, int32_t colFrom, int32_t colTo) const;
     /// The same where the blocks share their rows; false, drawing nothing,

@@ -733,14 +733,18 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
     };
     // Row y over the pieces holding the span's columns: those with a tap
     // past the bounds through edges(from, to), then each piece through
-    // onPiece(p). A piece lying together is first asked of memory two rows
-    // on (and one row on too, for a pair of rows), so that the requests
-    // spread over the row (pages and buffers lay out every row alike: a
-    // piece whose pixels lay together on the row it was cut from does so on
-    // every row). A piece not lying together is a pair astride an edge (or
-    // one of a row of tiles of one value): the pieces beside it ask for its
-    // pixels.
-    const auto walkPieces = [&](int32_t y, int slot, bool askNextRowToo, const auto& edges,
+    // onPiece(p). pairOfRows: the caller filters rows y - 1 and y together.
+    // Where the source lays out every row alike (a piece whose pixels lie
+    // together on the row it was cut from does so on every row), a piece
+    // lying together is asked of memory before it is read, so that the
+    // requests spread over the row:
+    // - zooming out, a few pieces ahead of the one filtered, on the rows
+    //   being filtered (y, and y - 1 for a pair), and once past the last
+    //   piece, those of rows y + 1 and y + 2;
+    // - otherwise, each piece two rows on (and one row on too, for a pair).
+    // A piece not lying together is a pair astride an edge (or one of a row
+    // of tiles of one value): the pieces beside it ask for its pixels.
+    const auto walkPieces = [&](int32_t y, int slot, bool pairOfRows, const auto& edges,
                                 const auto& onPiece) {
         size_t p, pEnd;
         spanPieces(slot, p, pEnd);
@@ -751,11 +755,10 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             // Zooming out, every output row filters a new row, and the rows
             // come one after another: each row (or pair of rows) asks a few
             // pieces ahead of the one it filters, and those of the next rows
-            // once past its last. Asked a row or two ahead, the lines (the
-            // pieces of a pair take about the first-level cache) were pushed
-            // out of that cache again before they were read, and read back
-            // through the same few slots for misses that the requests to
-            // memory hold.
+            // once past its last. The pieces of a pair of rows take about the
+            // first-level cache, so lines asked a whole row ahead would be
+            // pushed out of it before they are read; a few pieces ahead they
+            // arrive just before they are needed.
             constexpr size_t kAhead = 6;
             const size_t pieceCount = pEnd - p;
             for (; p < pEnd; ++p) {
@@ -763,7 +766,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
                 if (q < pEnd) {
                     const auto& ahead = kept.pieces[q];
                     if (ahead.together) {
-                        if (askNextRowToo)
+                        if (pairOfRows)
                             ask(pixelAddress(ahead.x, y - 1), ahead.width);
                         ask(pixelAddress(ahead.x, y), ahead.width);
                     }
@@ -783,7 +786,7 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             const auto& piece = kept.pieces[p];
             if (askPieces && piece.together) {
                 ask(pixelAddress(piece.x, y + 2), piece.width);
-                if (askNextRowToo)
+                if (pairOfRows)
                     ask(pixelAddress(piece.x, y + 1), piece.width);
             }
             onPiece(p);

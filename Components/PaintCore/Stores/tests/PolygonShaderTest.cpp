@@ -428,6 +428,46 @@ TEST(PolygonShader, BufferTargetEqualsATiledTarget) {
     }
 }
 
+TEST(PolygonShader, PairIntoAnOffsetBufferEqualsTrianglesOneByOne) {
+    // A rectangle's two triangles drawn together into a caller's buffer that
+    // is offset on the tile grid give the pixels of drawing them one by one,
+    // also where a tile row lies wholly outside the buffer's rows.
+    const int32_t size = 768;
+    const auto bytes = tiledtest::randomBytes(size_t(size) * size * 4, 9);
+    struct Case {
+        int32_t x, y;
+        bool threaded;
+    };
+    for (const Case& c : {Case{0, 200, false}, Case{0, 200, true}, Case{-40, 17, false},
+                          Case{-40, 17, true}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.x << "," << c.y << " threaded "
+                                        << c.threaded);
+        const TexTriangleList triangles = quadTriangles(0, 0, size, size);
+        std::vector<uint32_t> results[2];
+        for (int together = 0; together < 2; ++together) {
+            HeldRef<ResampleFilter> filter(makeResampleFilter(1, 0));
+            filter->unref();
+            std::vector<uint32_t> out(size_t(size) * size, 7u);
+            HeldRef<PolygonShader> shader(new PolygonShader);
+            ASSERT_TRUE(shader->setSourceToBuffer(
+                ResampleSource::memory(bytes.data(), size * 4, 4), ImageBox(0, 0, 0, size, size, 1),
+                reinterpret_cast<uint8_t*>(out.data()), size, size));
+            shader->setThreaded(c.threaded);
+            shader->setProcessorCount(4);
+            shader->setTarget(c.x, c.y, false, filter.ptr);
+            if (together)
+                shader->drawTriangles(triangles);
+            else
+                for (const TexTriangle& t : triangles)
+                    shader->drawCoordTriangles(t.v[0], t.v[1], t.v[2]);
+            shader->finish();
+            results[together] = out;
+        }
+        ASSERT_EQ(results[0], results[1]);
+        EXPECT_NE(std::count(results[1].begin(), results[1].end(), 7u), long(size) * size);
+    }
+}
+
 // A large target's fresh tiles are made on the threaded-task queue's workers
 // when it has any: the drawn picture, and the target's fill around the
 // triangle, are the same as when the calling thread makes them all.

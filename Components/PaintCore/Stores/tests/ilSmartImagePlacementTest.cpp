@@ -386,7 +386,7 @@ TEST_F(ilSmartImagePlacementTest, ZoomedDrawingsKeepTheirPixels) {
 // half, between, one, in) and placements (the whole image, a part starting
 // between pixels and pages, a part straddling page corners, a narrow
 // strip) keep their exact pixels, with band threads on and off: the hashes
-// were taken before the buffer drawing's row walk was reworked for speed.
+// are those of the drawing made triangle by triangle, span by span.
 TEST_F(ilSmartImagePlacementTest, ZoomOnlyBilinearDrawingsKeepTheirPixels) {
     Smart s;
     (void)fillRandom(s.image, 520, 400, 31);
