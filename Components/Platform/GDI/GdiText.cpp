@@ -53,15 +53,20 @@ FcConfig* config();
 // the leak checker cannot reach (see FontCacheFill). Pango matches font sets
 // on threads of its own ("[pango] FcFontSetMatch"), where no fill is held,
 // so in the sanitized build the map and its caches go before the check.
-void releaseFontMap() {
-    Fonts& f = fonts();
-    std::lock_guard lock(f.mutex);
+// Drops the context and the font map; the caller holds the fonts' mutex.
+void dropFontMap(Fonts& f) {
     if (f.context)
         g_object_unref(f.context);
     if (f.map)
         g_object_unref(f.map);
     f.context = nullptr;
     f.map = nullptr;
+}
+
+void releaseFontMap() {
+    Fonts& f = fonts();
+    std::lock_guard lock(f.mutex);
+    dropFontMap(f);
 }
 
 PangoContext* context() {
@@ -375,12 +380,7 @@ bool platUseFontConfigFile(const char* path) {
             return false;
         }
     }
-    if (f.context)
-        g_object_unref(f.context);
-    if (f.map)
-        g_object_unref(f.map);
-    f.context = nullptr;
-    f.map = nullptr;
+    dropFontMap(f);
     if (f.config)
         FcConfigDestroy(f.config);
     f.config = next;
