@@ -49,10 +49,6 @@ Fonts& fonts() {
 
 FcConfig* config();
 
-// The font map's caches hold the patterns of the fonts in use, whose parts
-// the leak checker cannot reach (see FontCacheFill). Pango matches font sets
-// on threads of its own ("[pango] FcFontSetMatch"), where no fill is held,
-// so in the sanitized build the map and its caches go before the check.
 // Drops the context and the font map; the caller holds the fonts' mutex.
 void dropFontMap(Fonts& f) {
     if (f.context)
@@ -63,6 +59,10 @@ void dropFontMap(Fonts& f) {
     f.map = nullptr;
 }
 
+// The font map's caches hold the patterns of the fonts in use, whose parts
+// the leak checker cannot reach (see FontCacheFill). Pango matches font sets
+// on threads of its own ("[pango] FcFontSetMatch"), where no fill is held,
+// so in the sanitized build the map and its caches go before the check.
 void releaseFontMap() {
     Fonts& f = fonts();
     std::lock_guard lock(f.mutex);
