@@ -15,6 +15,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
+#include <algorithm>
 #include <cstring>
 
 using ktString::CString;
@@ -131,6 +132,13 @@ void TpSketchDocument::setResolution(float resolution, int32_t unit) {
 }
 
 ilImageRef TpSketchDocument::compositeImage() const {
+    int32_t width = 0, height = 0;
+    compositeSize(width, height);
+    return compositeImage(0, 0, width, height);
+}
+
+ilImageRef TpSketchDocument::compositeImage(int32_t x, int32_t y, int32_t width,
+                                            int32_t height) const {
     // The brush's hover dab lives in a proxy of the current layer until the
     // next redraw of the view ends; with no redraw between the last hover
     // and this (a recording played without a window, then saved) the
@@ -144,23 +152,34 @@ ilImageRef TpSketchDocument::compositeImage() const {
     const ktStackDocument::Canvas canvas = stack
                                                ? ktStackDocument::canvasOf(*stack, width_, height_)
                                                : ktStackDocument::Canvas{0, 0, width_, height_};
-    if (canvas.width <= 0 || canvas.height <= 0)
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > canvas.width - width ||
+        y > canvas.height - height)
         return ilImageRef();
-    auto* image = new ilDKMemoryImg(ilSize(canvas.width, canvas.height, 1, 4), DataType::UChar,
+    auto* image = new ilDKMemoryImg(ilSize(width, height, 1, 4), DataType::UChar,
                                     DimensionOrder::Interleaved);
     ilImageRef ref(image);
     if (image->validate() != 0 || !image->getBuffer())
         return ilImageRef();
-    const size_t bytes = static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height) * 4;
+    auto* pixels = static_cast<uint8_t*>(image->getBuffer());
     if (!stack) {
-        std::memset(image->getBuffer(), 0, bytes);
+        std::memset(pixels, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
         return ref;
     }
-    const ktDocumentImage picture = ktStackDocument::composite(*stack, canvas);
-    if (picture.isEmpty() || picture.pixels.size() != bytes)
+    // Only the box is read out of the stack's picture: no canvas-sized copy
+    // is made for a paint that shows a strip of it.
+    const ktStackDocument::Canvas part{canvas.x + x, canvas.y + y, width, height};
+    if (!ktStackDocument::compositeInto(*stack, part, pixels))
         return ilImageRef();
-    std::memcpy(image->getBuffer(), picture.pixels.data(), bytes);
     return ref;
+}
+
+void TpSketchDocument::compositeSize(int32_t& width, int32_t& height) const {
+    LayerStack* stack = stack_ >= 0 ? ktStackDocument::resolve(stack_) : nullptr;
+    const ktStackDocument::Canvas canvas = stack
+                                               ? ktStackDocument::canvasOf(*stack, width_, height_)
+                                               : ktStackDocument::Canvas{0, 0, width_, height_};
+    width = std::max(canvas.width, 0);
+    height = std::max(canvas.height, 0);
 }
 
 TpSketchDocument::Preferences& TpSketchDocument::preferences() {

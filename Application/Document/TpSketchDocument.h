@@ -117,6 +117,14 @@ public:
     /// manager's layout), of the canvas size; transparent where nothing
     /// paints. Null when memory runs out.
     ilImageRef compositeImage() const;
+    /// The part of that picture in the box `x`, `y`, `width` x `height`
+    /// (picture pixels, y from the bottom), read without copying the rest:
+    /// an image of the box's size, laid out as the whole one. Null when the box is
+    /// empty or leaves the picture, or when memory runs out.
+    ilImageRef compositeImage(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    /// The size of compositeImage's picture in pixels (the canvas the
+    /// stack's display shows); 0 x 0 when it has none.
+    void compositeSize(int32_t& width, int32_t& height) const;
 
     /// Whether a file of that name can be written (by its extension).
     static bool canSaveAs(const ktString::IString& path);

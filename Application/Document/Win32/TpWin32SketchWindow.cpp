@@ -206,29 +206,54 @@ void TpWin32SketchWindow::onPaint() {
     if (dc && display_ && displayBits_ && (!jobOwnsDocument || !displayDrawn_)) {
         const int32_t w = display_->width(), h = display_->height();
         auto* out = static_cast<uint32_t*>(displayBits_);
-        std::fill(out, out + static_cast<size_t>(w) * h, kBackground);
+        if (!displayDrawn_)
+            std::fill(out, out + static_cast<size_t>(w) * h, kBackground);
         displayDrawn_ = true;
+        // Only what this paint can show is made again: the part of the
+        // update rectangle the context may draw into (the canvas view, a
+        // child, usually covers all of it). Elsewhere the display keeps
+        // what the last paint there drew, which is what the screen shows.
+        RECT clip{};
+        const int reach = GetClipBox(dc, &clip);
+        if (reach == NULLREGION)
+            clip = RECT{};
+        else if (reach == 0)
+            clip = ps.rcPaint; // a context that cannot tell: the whole update rectangle
+        const RECT area{std::max({ps.rcPaint.left, clip.left, 0}),
+                        std::max({ps.rcPaint.top, clip.top, 0}),
+                        std::min({ps.rcPaint.right, clip.right, w}),
+                        std::min({ps.rcPaint.bottom, clip.bottom, h})};
+        const int32_t areaLeft = area.left, areaRight = std::max(area.right, area.left);
+        // The display's rows run from the bottom.
+        const int32_t areaBottom = h - std::max(area.bottom, area.top), areaTop = h - area.top;
+        for (int32_t dy = areaBottom; dy < areaTop; ++dy)
+            std::fill(out + static_cast<size_t>(dy) * w + areaLeft,
+                      out + static_cast<size_t>(dy) * w + areaRight, kBackground);
         TpSketchDocument* document = TpSketchDocumentManager::instance().current();
-        ilImageRef canvas = document && !jobOwnsDocument ? document->compositeImage()
-                                                         : ilImageRef();
-        if (canvas) {
-            // The canvas at 100 %, centred; both have their bottom row
-            // first.
-            const int32_t cw = canvas->getWidth(), ch = canvas->getHeight();
-            std::vector<uint32_t> row(static_cast<size_t>(std::max(cw, 1)));
+        if (document && !jobOwnsDocument) {
+            // The canvas at 100 %, centred: the part of it under the area.
+            int32_t cw = 0, ch = 0;
+            document->compositeSize(cw, ch);
             const int32_t left = (w - cw) / 2, bottom = (h - ch) / 2;
-            for (int32_t y = 0; y < ch; ++y) {
-                int32_t dy = bottom + y;
-                if (dy < 0 || dy >= h)
-                    continue;
-                canvas->readRegion(0, y, 0, cw, 1, 1, row.data(), 0, y, 0, cw, 1, 1, nullptr);
-                for (int32_t x = 0; x < cw; ++x) {
-                    int32_t dx = left + x;
-                    if (dx >= 0 && dx < w) {
-                        uint32_t& d = out[static_cast<size_t>(dy) * w + dx];
-                        // A transparent canvas shows white paper.
-                        d = over(row[static_cast<size_t>(x)], 0xFFFFFFFF);
-                    }
+            const int32_t x0 = std::max(areaLeft - left, 0);
+            const int32_t x1 = std::min(areaRight - left, cw);
+            const int32_t y0 = std::max(areaBottom - bottom, 0);
+            const int32_t y1 = std::min(areaTop - bottom, ch);
+            // Asked for even when nothing of it shows, as the whole picture
+            // was: making it ends the hover dab's proxy.
+            const ilImageRef canvas = x0 < x1 && y0 < y1
+                                          ? document->compositeImage(x0, y0, x1 - x0, y1 - y0)
+                                          : document->compositeImage(0, 0, 0, 0);
+            if (canvas) {
+                const int32_t pw = x1 - x0;
+                std::vector<uint32_t> row(static_cast<size_t>(pw));
+                for (int32_t y = y0; y < y1; ++y) {
+                    canvas->readRegion(0, y - y0, 0, pw, 1, 1, row.data(), 0, y - y0, 0, pw, 1, 1,
+                                       nullptr);
+                    uint32_t* d = out + static_cast<size_t>(bottom + y) * w + left + x0;
+                    // A transparent canvas shows white paper.
+                    for (int32_t x = 0; x < pw; ++x)
+                        d[x] = over(row[static_cast<size_t>(x)], 0xFFFFFFFF);
                 }
             }
         }

@@ -248,6 +248,15 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 HGDIOBJ GetStockObject(int index);
 int GetDeviceCaps(HDC dc, int index);
 int SaveDC(HDC dc);
+/// What GetClipBox finds: nothing to draw into, one rectangle, several.
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
+/// The bounds of where drawing through the context lands (a paint
+/// context's update region less what covers it), in the context's
+/// coordinates; an empty rectangle with NULLREGION when nowhere. 0 for a
+/// context that cannot be drawn into.
+int GetClipBox(HDC dc, RECT* rect);
 BOOL RestoreDC(HDC dc, int saved);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);

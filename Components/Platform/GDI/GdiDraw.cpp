@@ -420,6 +420,25 @@ BOOL StrokeAndFillPath(HDC dc) {
     return drawPath(dc, true, true) ? TRUE : FALSE;
 }
 
+int GetClipBox(HDC dc, RECT* rect) {
+    Target t;
+    if (!rect || !validDc(dc) || !targetOf(dc, &t))
+        return 0;
+    const RECT target{0, 0, t.width, t.height};
+    RECT bounds{};
+    int parts = 0;
+    for (const RECT& c : t.clip) {
+        const RECT r = platRectIntersect(c, target);
+        if (platRectEmpty(r))
+            continue;
+        bounds = parts++ ? RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
+                         : r;
+    }
+    *rect = parts ? platRectOffset(bounds, -t.origin.x, -t.origin.y) : RECT{};
+    return parts == 0 ? NULLREGION : parts == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
 COLORREF GetPixel(HDC dc, int x, int y) {
     Target t;
     if (!validDc(dc) || !targetOf(dc, &t))

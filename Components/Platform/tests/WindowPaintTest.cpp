@@ -127,6 +127,73 @@ TEST_F(WindowPaint, UpdateWindowPaintsAtOnceAndPrintClientGetsTheContext) {
     EXPECT_EQ(ReleaseDC(w, dc), 0);
 }
 
+// A paint context's clip box is the update region's bounds less the
+// children a clipping parent leaves alone, in client coordinates.
+TEST_F(WindowPaint, ClipBoxIsWhatAPaintCanReach) {
+    struct Case {
+        const char* name;
+        RECT child; // empty: none
+        RECT invalid;
+        int result;
+        RECT box;
+    };
+    const Case cases[] = {
+        {"no child", RECT{}, RECT{10, 20, 30, 40}, SIMPLEREGION, RECT{10, 20, 30, 40}},
+        {"a child over all", RECT{0, 0, 60, 50}, RECT{0, 0, 60, 50}, NULLREGION, RECT{}},
+        {"a child over the left", RECT{0, 0, 25, 50}, RECT{5, 5, 40, 30}, SIMPLEREGION,
+         RECT{25, 5, 40, 30}},
+        {"a child in the middle", RECT{20, 10, 30, 20}, RECT{0, 0, 60, 50}, COMPLEXREGION,
+         RECT{0, 0, 60, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND top = popup(0, 0, 60, 50, u"RecordingWindow", WS_CLIPCHILDREN);
+        if (!platRectEmpty(c.child))
+            child(top, c.child.left, c.child.top, c.child.right - c.child.left,
+                  c.child.bottom - c.child.top, 1, u"BlueWindow");
+        pump();
+        int result = -1;
+        RECT box{-1, -1, -1, -1};
+        recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m != WM_PAINT || h != top)
+                return std::nullopt;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            result = GetClipBox(dc, &box);
+            EndPaint(h, &ps);
+            return 0;
+        };
+        InvalidateRect(top, &c.invalid, FALSE);
+        pump();
+        recorder().handler = nullptr;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(box.left, c.box.left);
+        EXPECT_EQ(box.top, c.box.top);
+        EXPECT_EQ(box.right, c.box.right);
+        EXPECT_EQ(box.bottom, c.box.bottom);
+        DestroyWindow(top);
+    }
+    // A memory context reaches its whole bitmap; a dead one nothing.
+    HDC memory = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 7;
+    info.bmiHeader.biHeight = 5;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(memory, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 7);
+    EXPECT_EQ(box.bottom, 5);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    EXPECT_EQ(GetClipBox(memory, &box), 0);
+}
+
 TEST_F(WindowPaint, LayeredAttributesNeedTheLayeredStyle) {
     HWND plain = popup(0, 0, 10, 10);
     EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 128, LWA_ALPHA));
