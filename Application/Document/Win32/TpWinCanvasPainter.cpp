@@ -559,13 +559,32 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
         else
             std::memset(row, 0x80, size_t(shown.w) * 4);
     }
+    // What reaches the window: the changed rectangle, and the frame rate's
+    // line where it shows. The DIB outside it is never shown before its
+    // canvas rows are copied in again, so pictures are blended only there.
+    if (fpsShown) {
+        const int32_t right = std::max(shown.x + shown.w, fps.x + fps.width);
+        const int32_t top = std::max(shown.y + shown.h, fps.y + fps.height);
+        shown.x = std::min(shown.x, fps.x);
+        shown.y = std::min(shown.y, fps.y);
+        shown.w = right - shown.x;
+        shown.h = top - shown.y;
+        shown = clip(shown, frame.width, frame.height);
+    }
     auto blend = [&](const TpCanvasFrame::Picture& p) {
         if (!p.pixels || p.width <= 0 || p.height <= 0)
             return;
+        // The part of the picture over the shown rectangle (view pixels,
+        // rows from the bottom like the picture's own).
+        const int32_t x0 = std::max(p.x, shown.x), x1 = std::min(p.x + p.width, shown.x + shown.w);
+        const int32_t y0 = std::max(p.y, shown.y), y1 = std::min(p.y + p.height, shown.y + shown.h);
+        if (x0 >= x1 || y0 >= y1)
+            return;
+        const int32_t width = x1 - x0, height = y1 - y0;
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = p.width;
-        info.bmiHeader.biHeight = p.height;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
@@ -573,15 +592,18 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
         HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!bitmap || !bits)
             return;
-        std::memcpy(bits, p.pixels, size_t(p.width) * size_t(p.height) * 4);
+        for (int32_t r = 0; r < height; ++r)
+            std::memcpy(static_cast<uint8_t*>(bits) + size_t(r) * size_t(width) * 4,
+                        p.pixels + (size_t(y0 - p.y + r) * size_t(p.width) + size_t(x0 - p.x)) * 4,
+                        size_t(width) * 4);
         HDC source = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(source, bitmap);
         BLENDFUNCTION how;
         how.BlendOp = AC_SRC_OVER;
         how.SourceConstantAlpha = BYTE(std::lround(std::clamp(p.opacity, 0.0f, 1.0f) * 255.0f));
         how.AlphaFormat = AC_SRC_ALPHA;
-        AlphaBlend(s.memoryDC, p.x, frame.height - (p.y + p.height), p.width, p.height, source, 0,
-                   0, p.width, p.height, how);
+        AlphaBlend(s.memoryDC, x0, frame.height - y1, width, height, source, 0, 0, width, height,
+                   how);
         SelectObject(source, old);
         DeleteDC(source);
         DeleteObject(bitmap);
@@ -601,16 +623,8 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
             plotLine(s.dibPixels, frame.width, frame.height, pts[2 * count - 2], pts[2 * count - 1],
                      pts[0], pts[1], item.line.colour, item.line.stipple, step);
     }
-    if (fpsShown) {
+    if (fpsShown)
         blend(fps);
-        const int32_t right = std::max(shown.x + shown.w, fps.x + fps.width);
-        const int32_t top = std::max(shown.y + shown.h, fps.y + fps.height);
-        shown.x = std::min(shown.x, fps.x);
-        shown.y = std::min(shown.y, fps.y);
-        shown.w = right - shown.x;
-        shown.h = top - shown.y;
-        shown = clip(shown, frame.width, frame.height);
-    }
     const RECT rect = windowRect(shown, frame.height);
     HDC target = dc ? dc : GetDC(window);
     if (!target)

@@ -191,6 +191,50 @@ TEST_F(CanvasPainterTest, PicturesAndLinesGoAboveTheCanvasOnBothPaths) {
     }
 }
 
+// Pictures are blended only over the changed rectangle on the DIB path:
+// translucent pictures that straddle its edges, hang off the canvas or lie
+// outside it show exactly what a paint of the whole frame shows, however
+// often the part is painted again.
+TEST_F(CanvasPainterTest, PicturesOverAChangedPartShowAsOverTheWhole) {
+    // Premultiplied pictures whose every pixel differs, alpha 96..255.
+    auto picture = [](int w, int h, uint8_t salt) {
+        std::vector<uint8_t> px(size_t(w) * h * 4);
+        for (int i = 0; i < w * h; ++i) {
+            const uint8_t alpha = uint8_t(96 + (i * 37 + salt) % 160);
+            px[size_t(i) * 4 + 0] = uint8_t((i * 11 + salt) % (alpha + 1));
+            px[size_t(i) * 4 + 1] = uint8_t((i * 5) % (alpha + 1));
+            px[size_t(i) * 4 + 2] = uint8_t((i * 3 + salt * 7) % (alpha + 1));
+            px[size_t(i) * 4 + 3] = alpha;
+        }
+        return px;
+    };
+    const std::vector<uint8_t> across = picture(13, 9, 1), off = picture(10, 12, 2),
+                               away = picture(4, 4, 3);
+    TpCanvasFrame f = frameOf(canvas);
+    TpCanvasFrame::Item a, b, c;
+    a.picture = {across.data(), 13, 9, 3, 4, 0.8f};
+    b.picture = {off.data(), 10, 12, 34, 31, 1.0f};
+    c.picture = {away.data(), 4, 4, 30, 2, 1.0f};
+    f.items = {a, b, c};
+    painter.detachGL();
+    painter.paint(window, nullptr, f);
+    const std::vector<uint32_t> whole = shown();
+    const ImageBox parts[] = {ImageBox(5, 7, 0, 10, 6, 1), ImageBox(0, 0, 0, 8, 8, 1),
+                              ImageBox(30, 28, 0, 10, 12, 1), ImageBox(36, 10, 0, 4, 30, 1)};
+    for (int round = 0; round < 2; ++round)
+        for (const ImageBox& part : parts) {
+            SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y));
+            TpCanvasFrame again = f;
+            again.changed = part;
+            painter.paint(window, nullptr, again);
+            const std::vector<uint32_t> px = shown();
+            size_t differ = 0;
+            for (size_t i = 0; i < px.size(); ++i)
+                differ += px[i] != whole[i];
+            EXPECT_EQ(differ, 0u);
+        }
+}
+
 TEST_F(CanvasPainterTest, ADriverFaultRecordsItAndTheDibPathTakesOver) {
     // The child would share the parent's connection to an X server.
     if (std::string(platWindowBackendName()) != "headless")
