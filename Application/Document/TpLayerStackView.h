@@ -36,7 +36,8 @@ public:
         virtual int32_t clientWidth() const = 0;
         virtual int32_t clientHeight() const = 0;
         /// Invalidates the window rows of a view box (y flipped); with
-        /// `updateNow` the window paints before this returns.
+        /// `updateNow` the window paints before this returns, unless input
+        /// waits in the queue (its paint then comes once none does).
         virtual void invalidateViewBox(const ImageBox& box, bool updateNow) = 0;
         /// The view the window shows from now on (null: none; the view is
         /// going).

@@ -85,7 +85,10 @@ void TpWin32SketchView::invalidateViewBox(const ImageBox& box, bool updateNow) {
     const int32_t h = clientHeight();
     const RECT r{box.x, h - (box.y + box.ny), box.x + box.nx, h - box.y};
     InvalidateRect(hwnd_, &r, FALSE);
-    if (updateNow)
+    // With more input waiting (a drag's next moves, a pen's next samples)
+    // the window's WM_PAINT shows this change together with theirs once the
+    // queue holds no input: one paint for the batch instead of one each.
+    if (updateNow && HIWORD(GetQueueStatus(QS_INPUT)) == 0)
         UpdateWindow(hwnd_);
 }
 

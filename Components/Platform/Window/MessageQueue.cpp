@@ -130,6 +130,8 @@ struct Queue {
     std::vector<Timer> timers;
     std::deque<std::shared_ptr<Sent>> sent;
     bool ended = false;
+    // The QS_ kinds that arrived since GetQueueStatus last asked for them.
+    UINT arrived = 0;
     Queue() { wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
     ~Queue() {
         if (wakeFd >= 0)
@@ -242,6 +244,17 @@ void completeSends(Queue& q) {
 }
 
 HWND const kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+
+// The QS_ kind of an input message.
+UINT inputKindOf(UINT message) {
+    if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE)
+        return QS_MOUSEMOVE;
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST)
+        return QS_KEY;
+    if (message >= WM_POINTERUPDATE && message <= WM_POINTERCAPTURECHANGED)
+        return QS_POINTER;
+    return QS_MOUSEBUTTON;
+}
 
 bool passesRange(UINT message, UINT filterMin, UINT filterMax) {
     return (filterMin == 0 && filterMax == 0) || (filterMin <= message && message <= filterMax);
@@ -501,6 +514,7 @@ BOOL post(Queue& q, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
         q.posted.push_back(msg);
+        q.arrived |= QS_POSTMESSAGE;
     }
     q.wake();
     return TRUE;
@@ -561,12 +575,14 @@ bool pushInput(DWORD thread, InputEntry&& entry, JoinNewest joinNewest) {
         return false;
     {
         std::lock_guard lock(q->mutex);
+        const UINT kind = inputKindOf(entry.msg.message);
         const bool joined = !q->input.empty() && joinNewest(q->input.back());
         if (!joined) {
             if (q->input.size() >= kPostedLimit)
                 return false;
             q->input.push_back(std::move(entry));
         }
+        q->arrived |= kind;
     }
     q->wake();
     return true;
@@ -814,6 +830,27 @@ BOOL WaitMessage() {
         }
         waitNext(q, nullptr, 0, 0);
     }
+}
+
+DWORD GetQueueStatus(UINT flags) {
+    Queue& q = ownQueue();
+    // The window lock comes before the queue's.
+    const bool paint = (flags & QS_PAINT) && findPaint(q.threadId, nullptr);
+    const uint64_t now = platClockNow();
+    std::lock_guard lock(q.mutex);
+    UINT waiting = paint ? QS_PAINT : 0;
+    if (!q.posted.empty() || q.quitRequested)
+        waiting |= QS_POSTMESSAGE;
+    if (!q.sent.empty())
+        waiting |= QS_SENDMESSAGE;
+    for (const InputEntry& e : q.input)
+        waiting |= inputKindOf(e.msg.message);
+    for (const Timer& t : q.timers)
+        if (t.due <= now)
+            waiting |= QS_TIMER;
+    const UINT fresh = q.arrived & flags;
+    q.arrived &= ~flags;
+    return static_cast<DWORD>(MAKELONG(fresh, waiting & flags));
 }
 
 DWORD GetMessagePos() {

@@ -189,8 +189,10 @@ inline constexpr UINT QS_PAINT = 0x0020;
 inline constexpr UINT QS_SENDMESSAGE = 0x0040;
 inline constexpr UINT QS_HOTKEY = 0x0080;
 inline constexpr UINT QS_RAWINPUT = 0x0400;
+inline constexpr UINT QS_TOUCH = 0x0800;
+inline constexpr UINT QS_POINTER = 0x1000;
 inline constexpr UINT QS_MOUSE = QS_MOUSEMOVE | QS_MOUSEBUTTON;
-inline constexpr UINT QS_INPUT = QS_MOUSE | QS_KEY | QS_RAWINPUT;
+inline constexpr UINT QS_INPUT = QS_MOUSE | QS_KEY | QS_RAWINPUT | QS_TOUCH | QS_POINTER;
 inline constexpr UINT PM_QS_INPUT = QS_INPUT << 16;
 inline constexpr UINT PM_QS_POSTMESSAGE = (QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER) << 16;
 inline constexpr UINT PM_QS_PAINT = QS_PAINT << 16;
@@ -216,6 +218,13 @@ BOOL InSendMessage();
 /// Waits until a message is available (sent messages are delivered
 /// meanwhile); TRUE.
 BOOL WaitMessage();
+/// The kinds of messages (QS_ values, only those among `flags`) waiting in
+/// the calling thread's queue, in the high word; in the low word those of
+/// them that arrived since the last call that asked about them. A window
+/// that would paint at once can leave it to its WM_PAINT while QS_INPUT
+/// shows input waiting: that comes once no input does, for every change at
+/// once.
+DWORD GetQueueStatus(UINT flags);
 /// The cursor position (screen, packed as MAKELONG) and the time of the
 /// last message retrieved by this thread.
 DWORD GetMessagePos();

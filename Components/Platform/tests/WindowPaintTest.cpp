@@ -1,6 +1,7 @@
 #include "Components/Platform/GDI/DibSection.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/PlatRegion.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
 #include <cstdio>
@@ -192,6 +193,98 @@ TEST_F(WindowPaint, ClipBoxIsWhatAPaintCanReach) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     EXPECT_EQ(GetClipBox(memory, &box), 0);
+}
+
+// Paints wait for input: changes made while input is queued, and by the
+// input itself, reach each window as one WM_PAINT after the last input
+// message, with the union of its changes; UpdateWindow paints at once.
+TEST_F(WindowPaint, QueuedInputComesFirstThenOnePaintPerWindowForAllItsChanges) {
+    HWND a = popup(0, 0, 100, 100);
+    HWND b = popup(200, 0, 50, 50);
+    pump();
+    struct Seen {
+        HWND window;
+        UINT message;
+        RECT paint;
+    };
+    std::vector<Seen> seen;
+    recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(h, &ps);
+            seen.push_back({h, m, ps.rcPaint});
+            EndPaint(h, &ps);
+            return 0;
+        }
+        if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP || m == WM_KEYDOWN ||
+            m == WM_KEYUP) {
+            seen.push_back({h, m, RECT{}});
+            // A stroke's input changes what its window shows.
+            if (m == WM_LBUTTONUP) {
+                const RECT stroke{60, 70, 90, 95};
+                InvalidateRect(h, &stroke, FALSE);
+            }
+        }
+        return std::nullopt;
+    };
+    (void)GetQueueStatus(QS_INPUT | QS_POSTMESSAGE); // forget what came before
+    const RECT first{10, 10, 20, 20}, second{40, 5, 50, 30}, other{5, 5, 15, 15};
+    InvalidateRect(a, &first, FALSE);
+    InvalidateRect(b, &other, FALSE);
+    platInjectMouseMove(30, 30);
+    platInjectMouseButton(1, true, 30, 30);
+    platInjectMouseMove(35, 32);
+    InvalidateRect(a, &second, FALSE);
+    platInjectMouseMove(40, 34);
+    platInjectMouseButton(1, false, 40, 34);
+    platInjectKey(VK_SHIFT, true);
+    platInjectKey(VK_SHIFT, false);
+
+    const DWORD status = GetQueueStatus(QS_INPUT | QS_PAINT | QS_POSTMESSAGE);
+    const UINT expected = QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_KEY;
+    EXPECT_EQ(HIWORD(status), expected | QS_PAINT);
+    EXPECT_EQ(LOWORD(status), expected) << "what arrived since the last call";
+    EXPECT_EQ(LOWORD(GetQueueStatus(QS_INPUT)), 0u) << "told once";
+    EXPECT_EQ(HIWORD(GetQueueStatus(QS_INPUT)), expected) << "still waiting";
+
+    pump();
+    recorder().handler = nullptr;
+    size_t inputs = 0, firstPaint = seen.size();
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].message == WM_PAINT)
+            firstPaint = std::min(firstPaint, i);
+        else
+            ++inputs;
+    }
+    EXPECT_EQ(inputs, 6u) << "the two moves that follow each other merge";
+    ASSERT_EQ(firstPaint, inputs) << "every input message before any paint";
+    ASSERT_EQ(seen.size(), inputs + 2) << "one paint for each window";
+    for (size_t i = firstPaint; i < seen.size(); ++i) {
+        const RECT& r = seen[i].paint;
+        SCOPED_TRACE(seen[i].window == a ? "a" : "b");
+        const RECT want = seen[i].window == a ? RECT{10, 5, 90, 95} : other;
+        EXPECT_EQ(r.left, want.left);
+        EXPECT_EQ(r.top, want.top);
+        EXPECT_EQ(r.right, want.right);
+        EXPECT_EQ(r.bottom, want.bottom);
+    }
+    EXPECT_EQ(HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)), 0u);
+
+    // UpdateWindow does not wait for the queued input.
+    seen.clear();
+    recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_PAINT || m == WM_MOUSEMOVE)
+            seen.push_back({h, m, RECT{}});
+        return std::nullopt;
+    };
+    platInjectMouseMove(50, 50);
+    InvalidateRect(a, &first, FALSE);
+    UpdateWindow(a);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, UINT(WM_PAINT));
+    pump();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].message, UINT(WM_MOUSEMOVE)) << "and no second paint";
 }
 
 TEST_F(WindowPaint, LayeredAttributesNeedTheLayeredStyle) {
