@@ -197,8 +197,8 @@ void TpWin32SketchWindow::onPaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     // While a job works on the document (a save, an open), its layers
-    // belong to the job's thread: the picture drawn last is shown again
-    // rather than one read from those layers meanwhile (reading them here
+    // belong to the job's thread: the display is shown as the last paints
+    // left it rather than read from those layers meanwhile (reading them here
     // would also hold the job's progress dialog until the canvas was
     // composited afresh). A display made meanwhile shows the background.
     TpSketchViewController* view = TpSketchViewController::current();
@@ -211,8 +211,9 @@ void TpWin32SketchWindow::onPaint() {
         displayDrawn_ = true;
         // Only what this paint can show is made again: the part of the
         // update rectangle the context may draw into (the canvas view, a
-        // child, usually covers all of it). Elsewhere the display keeps
-        // what the last paint there drew, which is what the screen shows.
+        // child, usually covers all of it). Each other pixel of the display
+        // keeps what the last paint that reached it drew (the background
+        // where the view has always covered it).
         RECT clip{};
         const int reach = GetClipBox(dc, &clip);
         if (reach == NULLREGION)

@@ -550,18 +550,10 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
     ViewRect shown = changedRect(frame);
     if (shown.empty())
         return false;
-    const size_t rowBytes = size_t(frame.width) * 4;
-    for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
-        uint8_t* row = s.dibPixels + size_t(y) * rowBytes + size_t(shown.x) * 4;
-        if (frame.canvas)
-            std::memcpy(row, frame.canvas + size_t(y) * rowBytes + size_t(shown.x) * 4,
-                        size_t(shown.w) * 4);
-        else
-            std::memset(row, 0x80, size_t(shown.w) * 4);
-    }
     // What reaches the window: the changed rectangle, and the frame rate's
-    // line where it shows. The DIB outside it is never shown before its
-    // canvas rows are copied in again, so pictures are blended only there.
+    // line where it shows. All of it starts from the canvas, and the DIB
+    // outside it is never shown before its canvas rows are copied in again,
+    // so pictures are blended only there.
     if (fpsShown) {
         const int32_t right = std::max(shown.x + shown.w, fps.x + fps.width);
         const int32_t top = std::max(shown.y + shown.h, fps.y + fps.height);
@@ -570,6 +562,15 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
         shown.w = right - shown.x;
         shown.h = top - shown.y;
         shown = clip(shown, frame.width, frame.height);
+    }
+    const size_t rowBytes = size_t(frame.width) * 4;
+    for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
+        uint8_t* row = s.dibPixels + size_t(y) * rowBytes + size_t(shown.x) * 4;
+        if (frame.canvas)
+            std::memcpy(row, frame.canvas + size_t(y) * rowBytes + size_t(shown.x) * 4,
+                        size_t(shown.w) * 4);
+        else
+            std::memset(row, 0x80, size_t(shown.w) * 4);
     }
     auto blend = [&](const TpCanvasFrame::Picture& p) {
         if (!p.pixels || p.width <= 0 || p.height <= 0)

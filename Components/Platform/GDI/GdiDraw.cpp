@@ -427,16 +427,23 @@ int GetClipBox(HDC dc, RECT* rect) {
     const RECT target{0, 0, t.width, t.height};
     RECT bounds{};
     int parts = 0;
+    int64_t area = 0;
     for (const RECT& c : t.clip) {
         const RECT r = platRectIntersect(c, target);
         if (platRectEmpty(r))
             continue;
+        area += int64_t(r.right - r.left) * (r.bottom - r.top);
         bounds = parts++ ? RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
                                 std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
                          : r;
     }
     *rect = parts ? platRectOffset(bounds, -t.origin.x, -t.origin.y) : RECT{};
-    return parts == 0 ? NULLREGION : parts == 1 ? SIMPLEREGION : COMPLEXREGION;
+    if (parts == 0)
+        return NULLREGION;
+    // The pieces never overlap: pieces that fill their bounds are one
+    // rectangle.
+    const int64_t whole = int64_t(bounds.right - bounds.left) * (bounds.bottom - bounds.top);
+    return area == whole ? SIMPLEREGION : COMPLEXREGION;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {

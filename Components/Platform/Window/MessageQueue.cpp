@@ -246,7 +246,7 @@ void completeSends(Queue& q) {
 HWND const kThreadOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 // The QS_ kind of an input message.
-UINT inputKindOf(UINT message) {
+UINT messageQueueInputKindOf(UINT message) {
     if (message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE)
         return QS_MOUSEMOVE;
     if (message >= WM_KEYFIRST && message <= WM_KEYLAST)
@@ -575,7 +575,7 @@ bool pushInput(DWORD thread, InputEntry&& entry, JoinNewest joinNewest) {
         return false;
     {
         std::lock_guard lock(q->mutex);
-        const UINT kind = inputKindOf(entry.msg.message);
+        const UINT kind = messageQueueInputKindOf(entry.msg.message);
         const bool joined = !q->input.empty() && joinNewest(q->input.back());
         if (!joined) {
             if (q->input.size() >= kPostedLimit)
@@ -844,7 +844,7 @@ DWORD GetQueueStatus(UINT flags) {
     if (!q.sent.empty())
         waiting |= QS_SENDMESSAGE;
     for (const InputEntry& e : q.input)
-        waiting |= inputKindOf(e.msg.message);
+        waiting |= messageQueueInputKindOf(e.msg.message);
     for (const Timer& t : q.timers)
         if (t.due <= now)
             waiting |= QS_TIMER;

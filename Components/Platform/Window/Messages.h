@@ -219,8 +219,9 @@ BOOL InSendMessage();
 /// meanwhile); TRUE.
 BOOL WaitMessage();
 /// The kinds of messages (QS_ values, only those among `flags`) waiting in
-/// the calling thread's queue, in the high word; in the low word those of
-/// them that arrived since the last call that asked about them. A window
+/// the calling thread's queue, in the high word; in the low word the input
+/// and posted kinds among them that arrived since the last call that asked
+/// about them (retrieving messages does not clear it). A window
 /// that would paint at once can leave it to its WM_PAINT while QS_INPUT
 /// shows input waiting: that comes once no input does, for every change at
 /// once.

@@ -133,22 +133,27 @@ TEST_F(WindowPaint, UpdateWindowPaintsAtOnceAndPrintClientGetsTheContext) {
 TEST_F(WindowPaint, ClipBoxIsWhatAPaintCanReach) {
     struct Case {
         const char* name;
+        DWORD style;
         RECT child; // empty: none
         RECT invalid;
         int result;
         RECT box;
     };
     const Case cases[] = {
-        {"no child", RECT{}, RECT{10, 20, 30, 40}, SIMPLEREGION, RECT{10, 20, 30, 40}},
-        {"a child over all", RECT{0, 0, 60, 50}, RECT{0, 0, 60, 50}, NULLREGION, RECT{}},
-        {"a child over the left", RECT{0, 0, 25, 50}, RECT{5, 5, 40, 30}, SIMPLEREGION,
+        {"no child", 0, RECT{}, RECT{10, 20, 30, 40}, SIMPLEREGION, RECT{10, 20, 30, 40}},
+        {"a child over all", 0, RECT{0, 0, 60, 50}, RECT{0, 0, 60, 50}, NULLREGION, RECT{}},
+        {"a child over the left", 0, RECT{0, 0, 25, 50}, RECT{5, 5, 40, 30}, SIMPLEREGION,
          RECT{25, 5, 40, 30}},
-        {"a child in the middle", RECT{20, 10, 30, 20}, RECT{0, 0, 60, 50}, COMPLEXREGION,
+        {"a child in the middle", 0, RECT{20, 10, 30, 20}, RECT{0, 0, 60, 50}, COMPLEXREGION,
          RECT{0, 0, 60, 50}},
+        // The client area lies inside the border: the box is still in client
+        // coordinates.
+        {"a bordered window", WS_THICKFRAME, RECT{0, 0, 10, 50}, RECT{4, 6, 30, 20},
+         SIMPLEREGION, RECT{10, 6, 30, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HWND top = popup(0, 0, 60, 50, u"RecordingWindow", WS_CLIPCHILDREN);
+        HWND top = popup(0, 0, 60, 50, u"RecordingWindow", WS_CLIPCHILDREN | c.style);
         if (!platRectEmpty(c.child))
             child(top, c.child.left, c.child.top, c.child.right - c.child.left,
                   c.child.bottom - c.child.top, 1, u"BlueWindow");
