@@ -203,19 +203,14 @@ void TpWin32SketchWindow::onPaint() {
     // composited afresh). A display made meanwhile shows the background.
     TpSketchViewController* view = TpSketchViewController::current();
     const bool jobOwnsDocument = view && view->isBusy();
-    // Where the canvas view covers all that is to be painted, nothing drawn
-    // here would show (the window clips its children out): the whole
-    // document is not composited for it, nor the display filled.
-    RECT clipBox{};
-    const bool covered = dc && GetClipBox(dc, &clipBox) == NULLREGION;
-    if (dc && display_ && displayBits_ && !covered && (!jobOwnsDocument || !displayDrawn_)) {
+    if (dc && display_ && displayBits_ && (!jobOwnsDocument || !displayDrawn_)) {
         const int32_t w = display_->width(), h = display_->height();
         auto* out = static_cast<uint32_t*>(displayBits_);
         std::fill(out, out + static_cast<size_t>(w) * h, kBackground);
         displayDrawn_ = true;
         TpSketchDocument* document = TpSketchDocumentManager::instance().current();
-        ilImageRef canvas =
-            document && !jobOwnsDocument ? document->compositeImage() : ilImageRef();
+        ilImageRef canvas = document && !jobOwnsDocument ? document->compositeImage()
+                                                         : ilImageRef();
         if (canvas) {
             // The canvas at 100 %, centred; both have their bottom row
             // first.
@@ -239,7 +234,7 @@ void TpWin32SketchWindow::onPaint() {
         }
     }
     // Nothing to show for an empty update rectangle.
-    if (dc && display_ && displayBits_ && !covered && ps.rcPaint.right > ps.rcPaint.left &&
+    if (dc && display_ && displayBits_ && ps.rcPaint.right > ps.rcPaint.left &&
         ps.rcPaint.bottom > ps.rcPaint.top)
         (void)display_->draw(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
                              ps.rcPaint.bottom);

@@ -249,16 +249,6 @@ HGDIOBJ GetStockObject(int index);
 int GetDeviceCaps(HDC dc, int index);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
-inline constexpr int NULLREGION = 1;
-inline constexpr int SIMPLEREGION = 2;
-inline constexpr int COMPLEXREGION = 3;
-/// The smallest rectangle around where a window's or the screen's context
-/// may draw, in the context's device coordinates: NULLREGION (an empty
-/// rectangle) when nowhere, as for a paint of a part that children of a
-/// WS_CLIPCHILDREN window cover; SIMPLEREGION when the region is that
-/// rectangle; COMPLEXREGION when it is less. 0 for another context or a
-/// null rectangle.
-int GetClipBox(HDC dc, RECT* rect);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 /// A brush that tiles a copy of the bitmap's pixels from the device origin.

@@ -2,13 +2,11 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/GDI/DeviceContextPrivate.h"
-#include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <unordered_set>
 
 using namespace PlatWin;
@@ -365,35 +363,6 @@ HWND WindowFromDC(HDC dc) {
     if (!dc || !liveDcs().count(dc))
         return nullptr;
     return dc->window;
-}
-
-int GetClipBox(HDC dc, RECT* rect) {
-    if (!rect)
-        return 0;
-    std::lock_guard guard(lock());
-    if (!dc || !liveDcs().count(dc))
-        return 0;
-    if (dc->kind == HDC__::Kind::Screen) {
-        *rect = RECT{0, 0, dc->width, dc->height};
-        return SIMPLEREGION;
-    }
-    if (dc->clip.empty()) {
-        *rect = RECT{};
-        return NULLREGION;
-    }
-    RECT box = dc->clip.bounds();
-    // The region's rectangles never overlap: they fill their bounds
-    // exactly when their areas add up to it.
-    int64_t area = 0;
-    for (const RECT& r : dc->clip.rects())
-        area += int64_t(r.right - r.left) * (r.bottom - r.top);
-    const bool simple = area == int64_t(box.right - box.left) * (box.bottom - box.top);
-    box.left -= dc->origin.x;
-    box.right -= dc->origin.x;
-    box.top -= dc->origin.y;
-    box.bottom -= dc->origin.y;
-    *rect = box;
-    return simple ? SIMPLEREGION : COMPLEXREGION;
 }
 
 bool platIsWindowDc(HDC dc) {

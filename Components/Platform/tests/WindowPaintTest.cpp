@@ -4,7 +4,6 @@
 #include "Components/Platform/tests/WindowTestSupport.h"
 
 #include <cstdio>
-#include <vector>
 
 using namespace WindowTestSupport;
 
@@ -94,63 +93,6 @@ TEST_F(WindowPaint, ChildrenAreClippedToWhatShowsOfThem) {
     std::fclose(f);
     EXPECT_EQ(head[1], 'P');
     std::remove(path.c_str());
-}
-
-// A paint of a WS_CLIPCHILDREN window may draw only where no child covers
-// it: the clip box says where, and that it is nowhere when children cover
-// the whole part painted.
-TEST_F(WindowPaint, TheClipBoxLeavesOutWhatChildrenCover) {
-    struct Case {
-        const char* what;
-        DWORD style;
-        std::vector<RECT> children; // x, y, width, height
-        int region;
-        RECT box;
-    } cases[] = {
-        {"no child", WS_CLIPCHILDREN, {}, SIMPLEREGION, {0, 0, 100, 100}},
-        {"covered whole", WS_CLIPCHILDREN, {{0, 0, 100, 100}}, NULLREGION, {0, 0, 0, 0}},
-        {"covered by two",
-         WS_CLIPCHILDREN,
-         {{0, 0, 100, 50}, {0, 50, 100, 50}},
-         NULLREGION,
-         {0, 0, 0, 0}},
-        {"the top band covered",
-         WS_CLIPCHILDREN,
-         {{0, 0, 100, 30}},
-         SIMPLEREGION,
-         {0, 30, 100, 100}},
-        {"a hole covered", WS_CLIPCHILDREN, {{40, 40, 20, 20}}, COMPLEXREGION, {0, 0, 100, 100}},
-        {"children not clipped", 0, {{0, 0, 100, 100}}, SIMPLEREGION, {0, 0, 100, 100}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        HWND top = popup(0, 0, 100, 100, u"RecordingWindow", c.style);
-        for (const RECT& r : c.children)
-            ASSERT_NE(child(top, r.left, r.top, r.right, r.bottom), nullptr);
-        pump();
-        InvalidateRect(top, nullptr, FALSE);
-        int region = -1;
-        RECT box{-1, -1, -1, -1};
-        recorder().handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-            if (m != WM_PAINT || h != top)
-                return std::nullopt;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(h, &ps);
-            region = GetClipBox(dc, &box);
-            EndPaint(h, &ps);
-            return 0;
-        };
-        pump();
-        recorder().handler = nullptr;
-        EXPECT_EQ(region, c.region);
-        EXPECT_EQ(box.left, c.box.left);
-        EXPECT_EQ(box.top, c.box.top);
-        EXPECT_EQ(box.right, c.box.right);
-        EXPECT_EQ(box.bottom, c.box.bottom);
-        DestroyWindow(top);
-    }
-    RECT box{};
-    EXPECT_EQ(GetClipBox(nullptr, &box), 0);
 }
 
 TEST_F(WindowPaint, HidingAChildRepaintsWhatItCovered) {
