@@ -44,8 +44,11 @@ TpBrushParameters TpBrushEditorLivePort::defaultParameters(int32_t id) const {
 }
 
 void TpBrushEditorLivePort::storeParameters(int32_t id, const TpBrushParameters& parameters) {
-    if (TpBrushPreset* preset = TpBrushPresetLibrary::instance().presetById(id))
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    if (TpBrushPreset* preset = library.presetById(id)) {
         preset->setParameters(parameters);
+        library.markChanged();
+    }
 }
 
 IString TpBrushEditorLivePort::displayName(int32_t id) const {

@@ -107,15 +107,23 @@ bool TpBrushPresetIO::loadOrBuildDefaults(TpBrushPresetLibrary& library) {
     const IString path = file_.string();
     const bool exists = !path.isEmpty() && ktOS::exists(path.asWChar());
     bool mayBeSaved = true;
-    if (exists && !load(library)) {
-        IString aside = path;
-        aside.append(u".damaged");
-        mayBeSaved = !ktOS::copyFile(path.asWChar(), aside.asWChar(), true).isError();
+    bool readWhole = false;
+    if (exists) {
+        readWhole = load(library);
+        if (!readWhole) {
+            IString aside = path;
+            aside.append(u".damaged");
+            mayBeSaved = !ktOS::copyFile(path.asWChar(), aside.asWChar(), true).isError();
+        }
     }
     if (!exists || library.quickGroupCount() == 0) {
         library.buildDefaultLibrary();
         library.buildDefaultQuickGroup();
     } else {
+        // The file as read is what the exit would write back, unless the
+        // repair below adds to it.
+        if (readWhole)
+            library.markSaved();
         library.ensureBasicGroup();
     }
     return mayBeSaved;

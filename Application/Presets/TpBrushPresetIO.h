@@ -66,7 +66,8 @@ public:
     /// is first copied beside itself as "brushPresets.xml.damaged", so that
     /// saving the library at exit cannot cost the user its content. False
     /// only when such a file could not be kept aside: the caller must not
-    /// save over it then.
+    /// save over it then. A file read whole and kept as read leaves the
+    /// library without unsaved changes.
     bool loadOrBuildDefaults(TpBrushPresetLibrary& library);
 
     bool importing() const { return importing_; }

@@ -282,6 +282,7 @@ bool TpBrushPresetLibrary::addGroup(const IString& name, int32_t& index, bool re
         return true;
     groups_.push_back(newGroup(name));
     index = groupCount() - 1;
+    changed_ = true;
     return true;
 }
 
@@ -292,6 +293,7 @@ bool TpBrushPresetLibrary::insertGroup(const IString& name, int32_t afterIndex,
         return true;
     const int32_t at = std::clamp(afterIndex + 1, 0, groupCount());
     groups_.insert(groups_.begin() + at, newGroup(name));
+    changed_ = true;
     return true;
 }
 
@@ -299,7 +301,11 @@ bool TpBrushPresetLibrary::renameGroup(int32_t i, const IString& displayName) {
     TpBrushPresetGroup* g = group(i);
     if (!g)
         return false;
-    g->setDisplayName(removeXmlSpecialChars(displayName));
+    const IString clean = removeXmlSpecialChars(displayName);
+    if (g->displayNameText != clean) {
+        g->setDisplayName(clean);
+        changed_ = true;
+    }
     return true;
 }
 
@@ -307,7 +313,10 @@ bool TpBrushPresetLibrary::setCollapsed(int32_t i, bool collapsed) {
     TpBrushPresetGroup* g = group(i);
     if (!g)
         return false;
-    g->collapsed = collapsed;
+    if (g->collapsed != collapsed) {
+        g->collapsed = collapsed;
+        changed_ = true;
+    }
     return true;
 }
 
@@ -315,7 +324,10 @@ bool TpBrushPresetLibrary::setMaxCount(int32_t i, int32_t count) {
     TpBrushPresetGroup* g = group(i);
     if (!g)
         return false;
-    g->maxCount = count;
+    if (g->maxCount != count) {
+        g->maxCount = count;
+        changed_ = true;
+    }
     return true;
 }
 
@@ -329,6 +341,7 @@ bool TpBrushPresetLibrary::deleteGroup(int32_t i) {
         (void)leavePresetCommand(commandIdOf(preset));
     }
     groups_.erase(groups_.begin() + i);
+    changed_ = true;
     return true;
 }
 
@@ -339,6 +352,7 @@ bool TpBrushPresetLibrary::addToQuickGroup(int32_t id) {
     if (!hasPreset(id))
         return false;
     quickGroup_.push_back(id);
+    changed_ = true;
     return true;
 }
 
@@ -353,6 +367,7 @@ bool TpBrushPresetLibrary::replaceInQuickGroup(int32_t newId, int32_t oldId) {
     *old = newId;
     if (already != quickGroup_.end() && already != old)
         *already = oldId;
+    changed_ = true;
     return true;
 }
 
@@ -369,6 +384,7 @@ bool TpBrushPresetLibrary::moveQuickBrush(int32_t id, int32_t beforeId) {
     auto target = beforeId == -1 ? quickGroup_.end()
                                  : std::find(quickGroup_.begin(), quickGroup_.end(), beforeId);
     quickGroup_.insert(target, id);
+    changed_ = true;
     return true;
 }
 

@@ -30,7 +30,9 @@
 /// The library, each group and the id index each hold a reference to a
 /// preset; the library owns its groups. The process's library is made by
 /// `instance` and lives until exit; the start-up reads it from the user's
-/// file or builds the factory library, and the shutdown writes it back.
+/// file or builds the factory library, and the shutdown writes it back
+/// when anything the file holds changed: every editing call below notes a
+/// change, and so must code that edits a preset in place (`presetById`).
 /// Threads: UI thread.
 class TpBrushPresetLibrary : public TpBrushPresetSource {
 public:
@@ -148,7 +150,10 @@ public:
     /// stands (-1: to the end); false when either is not in the quick
     /// group or they are the same.
     bool moveQuickBrush(int32_t id, int32_t beforeId);
-    void clearQuickGroup() { quickGroup_.clear(); }
+    void clearQuickGroup() {
+        quickGroup_.clear();
+        changed_ = true;
+    }
     const std::vector<int32_t>& quickGroup() const { return quickGroup_; }
 
     // Commands -----------------------------------------------------------------------
@@ -297,6 +302,18 @@ public:
     /// The last id handed to a user preset.
     int32_t nextCustomId() const { return nextCustomId_; }
 
+    // Changes ---------------------------------------------------------------------------
+    /// Whether the groups, the quick group or a preset may differ from what
+    /// the file held when it was last read whole or written; a library not
+    /// yet read counts as changed. An editing call that left everything as
+    /// it was may still count.
+    bool hasUnsavedChanges() const { return changed_; }
+    /// Called after the library was read whole from its file or written to
+    /// it: until the next change, writing it again would give the same file.
+    void markSaved() { changed_ = false; }
+    /// For code that edits a preset in place, through `presetById`.
+    void markChanged() { changed_ = true; }
+
 private:
     std::unique_ptr<TpBrushPresetGroup> newGroup(const ktString::IString& name) const;
     /// The next user id; past the largest id the first free one from 10001.
@@ -323,4 +340,5 @@ private:
     PresetRef smudgePrototype_;
     PresetRef colorlessBlenderPrototype_;
     bool repairedOnLoad_ = false;
+    bool changed_ = true;
 };

@@ -326,6 +326,7 @@ void TpBrushPresetLibrary::buildDoItYourselfBrushes(PresetMap& presets) const {
 }
 
 void TpBrushPresetLibrary::addPresetToGroup(TpBrushPresetGroup& g, TpBrushPreset* preset) {
+    changed_ = true;
     if (!preset)
         return;
     g.append(preset);
@@ -334,6 +335,7 @@ void TpBrushPresetLibrary::addPresetToGroup(TpBrushPresetGroup& g, TpBrushPreset
 
 void TpBrushPresetLibrary::addGroupFromIds(const IString& name, const std::vector<int32_t>& ids,
                                            const PresetMap& presets) {
+    changed_ = true;
     auto g = std::make_unique<TpBrushPresetGroup>();
     g->name = name;
     for (int32_t id : ids) {
@@ -345,6 +347,7 @@ void TpBrushPresetLibrary::addGroupFromIds(const IString& name, const std::vecto
 }
 
 void TpBrushPresetLibrary::addBasicGroup() {
+    changed_ = true;
     auto g = std::make_unique<TpBrushPresetGroup>();
     g->name = IString(u"Basic");
     for (const PresetRef& tool : toolPresets_)
@@ -353,6 +356,7 @@ void TpBrushPresetLibrary::addBasicGroup() {
 }
 
 void TpBrushPresetLibrary::addBrandGroup() {
+    changed_ = true;
     auto owned = std::make_unique<TpBrushPresetGroup>();
     owned->name = IString(u"Nuvex");
     TpBrushPresetGroup& g = *owned;
@@ -400,6 +404,7 @@ void TpBrushPresetLibrary::addSplatterGroup(const PresetMap& presets) {
 }
 
 void TpBrushPresetLibrary::buildDefaultLibrary() {
+    changed_ = true;
     addBasicGroup();
     addBrandGroup();
     addSyntheticPaintGroup();
@@ -415,10 +420,12 @@ void TpBrushPresetLibrary::buildDefaultLibrary() {
 }
 
 void TpBrushPresetLibrary::buildDefaultQuickGroup() {
+    changed_ = true;
     quickGroup_.insert(quickGroup_.end(), std::begin(kQuickGroupIds), std::end(kQuickGroupIds));
 }
 
 void TpBrushPresetLibrary::rebuildQuickGroupFromGroups() {
+    changed_ = true;
     std::vector<int32_t> even;
     std::vector<int32_t> odd;
     for (const auto& g : groups_)
@@ -436,9 +443,11 @@ void TpBrushPresetLibrary::ensureBasicGroup() {
     quickGroup_.clear();
     rebuildQuickGroupFromGroups();
     repairedOnLoad_ = true;
+    changed_ = true;
 }
 
 void TpBrushPresetLibrary::resetToDefaults() {
+    changed_ = true;
     nextCustomId_ = kFirstCustomId;
     for (const auto& g : groups_)
         for (int32_t pos = 0; pos < g->count(); ++pos)

@@ -45,6 +45,7 @@ int32_t TpBrushPresetLibrary::takeCustomId() {
 
 bool TpBrushPresetLibrary::addLoadedPreset(int32_t groupIndex, TpBrushPreset* preset,
                                            bool importing) {
+    changed_ = true;
     TpBrushPresetGroup* g = group(groupIndex);
     if (!preset || !g)
         return false;
@@ -78,6 +79,7 @@ bool TpBrushPresetLibrary::addLoadedPreset(int32_t groupIndex, TpBrushPreset* pr
 bool TpBrushPresetLibrary::addCustomPreset(int32_t groupIndex, TpBrushParameters params,
                                            TpBrushParameters defaults, int32_t& id, bool copyName,
                                            bool importTexture, const IString* sourceName) {
+    changed_ = true;
     TpBrushPresetGroup* g = group(groupIndex);
     if (!g)
         return false;
@@ -115,6 +117,7 @@ bool TpBrushPresetLibrary::addCustomPreset(int32_t groupIndex, TpBrushParameters
 }
 
 bool TpBrushPresetLibrary::addDiyPreset(int32_t groupIndex, int32_t mediaType, int32_t& id) {
+    changed_ = true;
     const TpBrushPreset* seed = presetForMediaType(mediaType);
     if (!seed) {
         if (mediaType == kEditSyntheticPaint)
@@ -135,6 +138,7 @@ bool TpBrushPresetLibrary::addDiyPreset(int32_t groupIndex, int32_t mediaType, i
 
 bool TpBrushPresetLibrary::copyPreset(int32_t groupIndex, int32_t& id, int32_t sourceId,
                                       bool asDiy) {
+    changed_ = true;
     TpBrushParameters params = getParameters(sourceId);
     TpBrushParameters defaults = getDefaultParameters(sourceId);
     IString name = defaultNameForType(params.mediaType);
@@ -155,6 +159,7 @@ bool TpBrushPresetLibrary::copyPreset(int32_t groupIndex, int32_t& id, int32_t s
 
 bool TpBrushPresetLibrary::copyPresetTo(int32_t sourceId, int32_t& id, int32_t groupIndex,
                                         int32_t beforeId, bool keepMediaType, bool asDiy) {
+    changed_ = true;
     if (!group(groupIndex) || isFull(groupIndex) || !hasPreset(sourceId))
         return false;
     const int32_t sourceType = getParameters(sourceId).mediaType;
@@ -170,6 +175,7 @@ bool TpBrushPresetLibrary::copyPresetTo(int32_t sourceId, int32_t& id, int32_t g
 }
 
 bool TpBrushPresetLibrary::movePreset(int32_t id, int32_t toGroup, int32_t beforeId) {
+    changed_ = true;
     if (!hasPreset(id) || (beforeId != -1 && !hasPreset(beforeId)))
         return false;
     const int32_t from = groupIndexOf(id);
@@ -202,12 +208,14 @@ void TpBrushPresetLibrary::renamePreset(int32_t id, const IString& name) {
     if (!preset)
         return;
     preset->setPersonalName(removeXmlSpecialChars(name));
+    changed_ = true;
     TpMMPresetCommand entry;
     fillCommandEntry(*preset, entry, CommandLabel::PersonalizedName);
     enterPresetCommand(entry);
 }
 
 bool TpBrushPresetLibrary::deletePreset(int32_t id) {
+    changed_ = true;
     presetsById_.erase(id);
     for (auto& g : groups_) {
         const int32_t pos = g->indexOfId(id);
@@ -254,6 +262,9 @@ int32_t TpBrushPresetLibrary::nextSelection(int32_t id, int32_t groupIndex) cons
 }
 
 void TpBrushPresetLibrary::setTextureName(int32_t id, const IString& name) {
-    if (TpBrushPreset* preset = presetById(id))
+    TpBrushPreset* preset = presetById(id);
+    if (preset && preset->parameters.customBrushName != name) {
         preset->parameters.customBrushName = name;
+        changed_ = true;
+    }
 }

@@ -238,6 +238,7 @@ bool TpBrushPresetLibrary::exportBrush(const IString& name, const TpBrushParamet
 }
 
 bool TpBrushPresetLibrary::adoptImportedPresets(int32_t firstGroup, const IString& sourceFolder) {
+    changed_ = true;
     TpCustomBrushManager* textures = TpCustomBrushManager::instance();
     std::vector<IString> copies;
     for (int32_t i = firstGroup; i < groupCount(); ++i) {
@@ -263,6 +264,7 @@ bool TpBrushPresetLibrary::adoptImportedPresets(int32_t firstGroup, const IStrin
 }
 
 bool TpBrushPresetLibrary::importGroups(const IString& path) {
+    changed_ = true;
     const bool isArchive = ktOS::Filename(path).extension().compareNoCase(IString(u"zip")) == 0;
     const int32_t before = groupCount();
     TpBrushPresetIO reader(true);
@@ -295,6 +297,7 @@ bool TpBrushPresetLibrary::importGroups(const IString& path) {
 }
 
 bool TpBrushPresetLibrary::importGroupsAfter(const IString& path, int32_t index) {
+    changed_ = true;
     if (!importGroups(path))
         return false;
     const int32_t to = index + 1;
@@ -307,6 +310,7 @@ bool TpBrushPresetLibrary::importGroupsAfter(const IString& path, int32_t index)
 }
 
 bool TpBrushPresetLibrary::importIntoGroup(const IString& path, int32_t index) {
+    changed_ = true;
     if (!importGroupsAfter(path, index))
         return false;
     TpBrushPresetGroup* into = group(index);

@@ -275,3 +275,113 @@ TEST_F(TpBrushPresetEditing, DeletingAndWhatIsSelectedInstead) {
     groupOf(lonely, "One", {7});
     EXPECT_EQ(lonely.nextSelection(7, -1), 0);
 }
+
+// Every edit of what the library's file holds is noted as unsaved; setting
+// a value the library already holds is not.
+TEST_F(TpBrushPresetEditing, EveryEditIsNotedAsUnsavedAndASettingItAlreadyHadIsNot) {
+    using Edit = bool (*)(TpBrushPresetLibrary&);
+    const struct {
+        const char* what;
+        Edit edit;
+        bool unsaved;
+    } cases[] = {
+        {"a group added",
+         [](TpBrushPresetLibrary& l) {
+             int32_t i = 0;
+             return l.addGroup(IString(u"New"), i, false);
+         },
+         true},
+        {"an existing group reused",
+         [](TpBrushPresetLibrary& l) {
+             int32_t i = 0;
+             return l.addGroup(IString(u"A"), i, true);
+         },
+         false},
+        {"a group inserted",
+         [](TpBrushPresetLibrary& l) { return l.insertGroup(IString(u"New"), 0, false); }, true},
+        {"a group renamed", [](TpBrushPresetLibrary& l) { return l.renameGroup(0, IString(u"Z")); },
+         true},
+        {"a group given its own name",
+         [](TpBrushPresetLibrary& l) { return l.renameGroup(0, IString()); }, false},
+        {"a group collapsed", [](TpBrushPresetLibrary& l) { return l.setCollapsed(0, true); },
+         true},
+        {"a group left open", [](TpBrushPresetLibrary& l) { return l.setCollapsed(0, false); },
+         false},
+        {"a group's size", [](TpBrushPresetLibrary& l) { return l.setMaxCount(0, 5); }, true},
+        {"a group's same size",
+         [](TpBrushPresetLibrary& l) { return l.setMaxCount(0, l.maxCount(0)); }, false},
+        {"a group deleted", [](TpBrushPresetLibrary& l) { return l.deleteGroup(1); }, true},
+        {"a quick brush added", [](TpBrushPresetLibrary& l) { return l.addToQuickGroup(10001); },
+         true},
+        {"a quick brush replaced",
+         [](TpBrushPresetLibrary& l) { return l.replaceInQuickGroup(10003, 10001); }, true},
+        {"a quick brush moved",
+         [](TpBrushPresetLibrary& l) { return l.moveQuickBrush(10002, 10001); }, true},
+        {"the quick group cleared",
+         [](TpBrushPresetLibrary& l) {
+             l.clearQuickGroup();
+             return true;
+         },
+         true},
+        {"a user preset added",
+         [](TpBrushPresetLibrary& l) {
+             int32_t id = 0;
+             return l.addCustomPreset(0, TpBrushParameters(), TpBrushParameters(), id, false, false,
+                                      nullptr);
+         },
+         true},
+        {"a preset copied",
+         [](TpBrushPresetLibrary& l) {
+             int32_t id = 0;
+             return l.copyPreset(0, id, 10001, false);
+         },
+         true},
+        {"a preset moved", [](TpBrushPresetLibrary& l) { return l.movePreset(10001, 1, -1); },
+         true},
+        {"a preset renamed",
+         [](TpBrushPresetLibrary& l) {
+             l.renamePreset(10001, IString(u"Mine"));
+             return true;
+         },
+         true},
+        {"a preset deleted", [](TpBrushPresetLibrary& l) { return l.deletePreset(10002); }, true},
+        {"a preset's texture",
+         [](TpBrushPresetLibrary& l) {
+             l.setTextureName(10001, IString(u"t.tif"));
+             return true;
+         },
+         true},
+        {"a preset's same texture",
+         [](TpBrushPresetLibrary& l) {
+             l.setTextureName(10001, IString());
+             return true;
+         },
+         false},
+        {"a preset edited in place",
+         [](TpBrushPresetLibrary& l) {
+             l.presetById(10001)->parameters.maxRadius = 3;
+             l.markChanged();
+             return true;
+         },
+         true},
+        {"the factory library",
+         [](TpBrushPresetLibrary& l) {
+             l.resetToDefaults();
+             return true;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TpBrushPresetLibrary library;
+        groupOf(library, "A", {10001, 10002});
+        groupOf(library, "B", {10003});
+        library.addToQuickGroup(10001);
+        library.addToQuickGroup(10002);
+        EXPECT_TRUE(library.hasUnsavedChanges());
+        library.markSaved();
+        ASSERT_FALSE(library.hasUnsavedChanges());
+        EXPECT_TRUE(c.edit(library));
+        EXPECT_EQ(library.hasUnsavedChanges(), c.unsaved);
+    }
+}

@@ -321,3 +321,39 @@ TEST_F(TpBrushPresetStore, StartUpReadsRepairsOrBuildsTheFactoryLibrary) {
         }
     }
 }
+
+// The exit writes the library back only when it has unsaved changes: after
+// the start-up only a file read whole and kept as read has none.
+TEST_F(TpBrushPresetStore, StartUpLeavesUnsavedChangesUnlessTheFileWasReadWholeAsItIs) {
+    const std::string basic = "<group name=\"Basic\">" + brush(10003) + "</group>";
+    const std::string quick = "<quickGroup><cmdId value=\"10002\"/></quickGroup>";
+    const std::string whole = presetFile("<groups>" + basic + "<group name=\"Mine\">" +
+                                         brush(10001) + brush(10002) + "</group></groups>" + quick);
+    const struct {
+        const char* what;
+        bool hasFile;
+        std::string bytes;
+        bool unsaved;
+    } cases[] = {
+        {"no file: the factory library", false, "", true},
+        {"read whole, with its Basic set", true, whole, false},
+        {"repaired: no Basic set", true,
+         presetFile("<groups><group name=\"Mine\">" + brush(10001) + "</group></groups>" + quick),
+         true},
+        {"cut short", true, whole.substr(0, whole.find("</group>") + 3), true},
+        {"another version", true, presetFile("<groups/>", "2.0"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.hasFile)
+            write("brushPresets.xml", c.bytes);
+        TpBrushPresetLibrary lib;
+        EXPECT_TRUE(lib.hasUnsavedChanges()) << "a library not yet read";
+        TpBrushPresetIO io(false);
+        io.setFolder(ktOS::Filename(text(dir_.c_str())));
+        EXPECT_TRUE(io.loadOrBuildDefaults(lib));
+        EXPECT_EQ(lib.hasUnsavedChanges(), c.unsaved);
+    }
+}

@@ -170,6 +170,10 @@ void TpApplication::init() {
             brushes.buildDefaultLibrary();
             brushes.buildDefaultQuickGroup();
         }
+    } else {
+        // Kept from an earlier run, whose data folder may not be this
+        // one's: written at exit as a changed library is.
+        brushes.markChanged();
     }
 
     // A new user's icon folder starts with the installed sample icon.
@@ -289,9 +293,14 @@ void TpApplication::shutdown() {
             std::lock_guard<std::mutex> hold(lock_);
             (void)writePreferences();
         }
+        // The brush library is written back only when it changed since it
+        // was read: rewriting the same bytes costs the exit the whole
+        // file's formatting and a flush to disk.
+        TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
         TpBrushPresetIO brushes(false);
-        if (saveBrushPresets_ && brushes.placeInAppData(dataFolderRelative()))
-            (void)brushes.saveLibrary(TpBrushPresetLibrary::instance());
+        if (saveBrushPresets_ && library.hasUnsavedChanges() &&
+            brushes.placeInAppData(dataFolderRelative()) && brushes.saveLibrary(library))
+            library.markSaved();
         ktNuvexPresetIO presets;
         if (presets.placeInAppData(dataFolderRelative()))
             (void)presets.save(nuvexPresetRegistry());

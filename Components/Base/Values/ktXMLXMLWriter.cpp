@@ -138,6 +138,29 @@ int32_t loneSurrogates(const ktString::IString& text) {
     return count;
 }
 
+// Copies the text into `to` when every unit is ASCII that the writing
+// leaves as it is (for a value: no character that is escaped or
+// replaced), so that it goes out without the general path's strings;
+// false, with `*used` unchanged, for anything else or when it does not fit.
+bool xmlWriterCopyPlain(const ktString::IString& text, bool value, char* to, size_t room,
+                        size_t* used) {
+    const uint32_t n = text.length();
+    if (n > room - *used)
+        return false;
+    const char16_t* units = text.asWChar();
+    char* out = to + *used;
+    for (uint32_t i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x80)
+            return false;
+        if (value && (c < 0x20 || c == u'&' || c == u'"' || c == u'<' || c == u'>'))
+            return false;
+        out[i] = static_cast<char>(c);
+    }
+    *used += n;
+    return true;
+}
+
 } // namespace
 
 ktString::CString XMLWriter::escaped(const ktString::IString& text, bool inAttribute) {
@@ -242,6 +265,19 @@ bool XMLWriter::startElement(const ktString::IString& name) {
 bool XMLWriter::attribute(const ktString::IString& name, const ktString::IString& value) {
     if (!startTagOpen_ || !file_)
         return false;
+    // Most names and values (numbers, flags, keys) are plain ASCII: the
+    // same bytes through a buffer on the stack.
+    char plain[256];
+    size_t used = 1;
+    plain[0] = ' ';
+    if (xmlWriterCopyPlain(name, false, plain, sizeof plain - 3, &used)) {
+        plain[used++] = '=';
+        plain[used++] = '"';
+        if (xmlWriterCopyPlain(value, true, plain, sizeof plain - 1, &used)) {
+            plain[used++] = '"';
+            return put(plain, used);
+        }
+    }
     ktString::CString text(" ");
     text.append(name.asUTF8());
     text.append("=\"");

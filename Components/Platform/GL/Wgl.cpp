@@ -64,11 +64,13 @@ bool software() {
            r.find("Software") != std::string::npos;
 }
 
-PIXELFORMATDESCRIPTOR describe(int index) {
+// The format without the renderer's mark: what choosing a format reads.
+// Asking the renderer makes a context of its own on a display of its own,
+// the dearest part of a start with OpenGL.
+PIXELFORMATDESCRIPTOR layoutOf(int index) {
     const Format& f = kFormats[index - 1];
     PIXELFORMATDESCRIPTOR pfd;
-    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER |
-                  (software() ? PFD_GENERIC_FORMAT : 0);
+    pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     pfd.iPixelType = PFD_TYPE_RGBA;
     pfd.cColorBits = 32;
     pfd.cRedBits = pfd.cGreenBits = pfd.cBlueBits = 8;
@@ -80,6 +82,13 @@ PIXELFORMATDESCRIPTOR describe(int index) {
     pfd.cDepthBits = f.depth;
     pfd.cStencilBits = f.stencil;
     pfd.iLayerType = PFD_MAIN_PLANE;
+    return pfd;
+}
+
+PIXELFORMATDESCRIPTOR describe(int index) {
+    PIXELFORMATDESCRIPTOR pfd = layoutOf(index);
+    if (software())
+        pfd.dwFlags |= PFD_GENERIC_FORMAT;
     return pfd;
 }
 
@@ -194,15 +203,16 @@ int ChoosePixelFormat(HDC, const PIXELFORMATDESCRIPTOR* pfd) {
         pfd->dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER |
                         PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_STEREO);
     int best = 0;
+    // PFD_GENERIC_FORMAT is never among the flags asked for.
     for (int i = 1; i <= kFormatCount; ++i) {
-        PIXELFORMATDESCRIPTOR d = describe(i);
+        PIXELFORMATDESCRIPTOR d = layoutOf(i);
         if ((d.dwFlags & needed) != needed)
             continue;
         if (!best) {
             best = i;
             continue;
         }
-        PIXELFORMATDESCRIPTOR b = describe(best);
+        PIXELFORMATDESCRIPTOR b = layoutOf(best);
         // At least the asked depth when a format has it, and then the least
         // beyond it; otherwise the deepest.
         bool dOk = d.cDepthBits >= pfd->cDepthBits, bOk = b.cDepthBits >= pfd->cDepthBits;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -121,11 +122,24 @@ bool loadPack(const std::string& path, HINSTANCE__* module, std::string* why, bo
         *why = "cannot be opened";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
+    // Read straight into the module's storage, sized once from the file's
+    // length: the pack is megabytes, and a buffer grown chunk by chunk then
+    // copied touched every page of it several times. A file that grows
+    // meanwhile is still read to its end.
+    struct stat info {};
+    const size_t expected =
+        ::fstat(::fileno(f), &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
+    module->storage.assign((expected + 7) / 8 + 1, 0);
+    size_t have = 0;
+    for (;;) {
+        const size_t room = module->storage.size() * 8 - have;
+        const size_t n =
+            std::fread(reinterpret_cast<uint8_t*>(module->storage.data()) + have, 1, room, f);
+        have += n;
+        if (n < room)
+            break;
+        module->storage.resize(module->storage.size() * 2, 0);
+    }
     bool readError = std::ferror(f) != 0;
     std::fclose(f);
     if (readError) {
@@ -133,12 +147,10 @@ bool loadPack(const std::string& path, HINSTANCE__* module, std::string* why, bo
         *why = "cannot be read";
         return false;
     }
-    module->size = bytes.size();
-    module->storage.assign((bytes.size() + 7) / 8, 0);
-    if (!bytes.empty())
-        std::memcpy(module->storage.data(), bytes.data(), bytes.size());
+    module->size = have;
+    module->storage.resize((have + 7) / 8);
     const auto* base = reinterpret_cast<const uint8_t*>(module->storage.data());
-    const uint64_t size = bytes.size();
+    const uint64_t size = have;
 
     PackHeader header;
     if (size < sizeof header) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -306,6 +307,55 @@ TEST_F(QuillmereNuvexEdition, FirstStartBuildsTheFactoryLibraryAndTheNextReadsIt
     EXPECT_EQ(second.substr(second.find("<quickGroup>")),
               edited.substr(edited.find("<quickGroup>")));
     EXPECT_FALSE(fs::exists(dataFolder() / "brushPresets.xml.damaged"));
+}
+
+// A library read whole and left alone stays the file it was, to the byte,
+// the inode and the time; one the start had to repair (no "Basic" set) is
+// written anew, through a temporary file moved over it.
+TEST_F(QuillmereNuvexEdition, TheExitWritesTheLibraryOnlyWhenItChanged) {
+    const fs::path library = dataFolder() / "brushPresets.xml";
+    ASSERT_EQ(run({"/NOCHECK"}).status, 0);
+    const std::string factory = slurp(library);
+    const size_t basic = factory.find("<group name=\"Basic\"");
+    ASSERT_NE(basic, std::string::npos);
+    const size_t basicEnd = factory.find("</group>", basic) + std::string("</group>").size();
+    std::string withoutBasic = factory;
+    withoutBasic.erase(basic, basicEnd - basic);
+
+    struct Case {
+        const char* what;
+        std::string file;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"as the factory library was written", factory, false},
+        {"without the Basic set", withoutBasic, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(library, std::ios::binary | std::ios::trunc) << c.file;
+        // An old time, so that any rewrite shows in it.
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+        fs::last_write_time(library, old);
+        struct stat before {};
+        ASSERT_EQ(::stat(library.c_str(), &before), 0);
+
+        ASSERT_EQ(run({"/NOCHECK"}).status, 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(library.c_str(), &after), 0);
+        const std::string now = slurp(library);
+        if (c.rewritten) {
+            EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not moved over";
+            EXPECT_NE(fs::last_write_time(library), old);
+            EXPECT_NE(now.find("<group name=\"Basic\""), std::string::npos);
+        } else {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(fs::last_write_time(library), old);
+            EXPECT_EQ(now, c.file);
+        }
+        for (const fs::directory_entry& e : fs::directory_iterator(dataFolder()))
+            EXPECT_NE(e.path().extension(), ".tmp") << "a temporary file was left: " << e.path();
+    }
 }
 
 TEST_F(QuillmereNuvexEdition, ADamagedLibraryIsKeptAsideBeforeTheFactoryLibraryReplacesIt) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -127,6 +128,45 @@ TEST(ktXMLXMLWriter, CharactersXmlCannotHoldAreReplacedAndCounted) {
             ktXML::escapeText("\xC3(\xE2\x82\xAC\xF4\x90\x80\x80\t", false, &replaced).asChar()),
         "\xEF\xBF\xBD(\xE2\x82\xAC\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\t");
     EXPECT_EQ(replaced, 5);
+}
+
+// Plain ASCII names and values take a shorter way out than the others:
+// the bytes are the same either way, at every length around the point
+// where the short way no longer fits.
+TEST(ktXMLXMLWriter, AttributesAreTheSameBytesOnEveryPath) {
+    struct Case {
+        const char* what;
+        std::u16string name, value;
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        {"plain", u"maxRadius", u"12.5", " maxRadius=\"12.5\""},
+        {"empty value", u"n", u"", " n=\"\""},
+        {"a quote", u"n", u"a\"b", " n=\"a&#34;b\""},
+        {"an ampersand", u"n", u"a&b", " n=\"a&#38;b\""},
+        {"angle brackets", u"n", u"<a>", " n=\"&#60;a&#62;\""},
+        {"a tab", u"n", u"a\tb", " n=\"a&#9;b\""},
+        {"not ASCII", u"n", u"caf\u00E9", " n=\"caf\xC3\xA9\""},
+        {"a name not ASCII", u"\u00E9", u"1", " \xC3\xA9=\"1\""},
+        {"apostrophe and DEL", u"n", u"'\u007F", " n=\"'\x7F\""},
+    };
+    for (size_t length : {240u, 249u, 250u, 251u, 252u, 253u, 300u}) {
+        const std::u16string value(length, u'v');
+        cases.push_back({"long", u"n", value, " n=\"" + std::string(length, 'v') + "\""});
+        cases.push_back(
+            {"long, escaped", u"n", value + u"&", " n=\"" + std::string(length, 'v') + "&#38;\""});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.value.size()));
+        MemoryWriter m;
+        ktXML::XMLWriter& w = m.writer;
+        ASSERT_TRUE(w.writeDeclaration());
+        ASSERT_TRUE(w.startElement(u"e"));
+        ASSERT_TRUE(w.attribute(IString(c.name.c_str()), IString(c.value.c_str())));
+        ASSERT_TRUE(w.endElement());
+        EXPECT_EQ(m.finish(), std::string(kDecl) + "<e" + c.expected + "/>\r\n");
+        EXPECT_EQ(w.replacedCharacters(), 0);
+    }
 }
 
 TEST(ktXMLXMLWriter, Utf8AndLineFeedsInsideTexts) {
