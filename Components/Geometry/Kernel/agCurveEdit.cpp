@@ -271,23 +271,32 @@ AG_CURVE* ag_curve_split(AG_CURVE* curve, double t) {
     }
     AG_SPLINE* p = curve->bs;
     AG_SPLINE* q = curve->bs0;
+    // The new curve is had before the spline is cut: a cut spline that no
+    // curve took would be lost from both.
+    AG_CURVE* piece = ag_curve_new(curve->dim);
+    if (piece == nullptr)
+        return nullptr;
     AG_SPLINE* r = ag_spline_split(p, t);
     resetCurveBox(curve);
     if (r == nullptr) {
-        if (p == curve->bs0)
+        // Nothing before t in p: t is p's start, where the cut falls
+        // between splines. With t inside p the split failed (storage ran
+        // out) and the curve stays whole.
+        if (p == curve->bs0 || t - editFirstKnot(p) > AG_TOL_T) {
+            ag_free(&piece);
             return nullptr;
+        }
         r = p->prev;
     } else if (r == p) {
-        if (p == L)
+        if (p == L) {
+            ag_free(&piece);
             return curve;
+        }
         p = p->next;
     } else if (p == q) {
         q = r;
     }
     // Cut the ring into q .. r and p .. L.
-    AG_CURVE* piece = ag_curve_new(curve->dim);
-    if (piece == nullptr)
-        return nullptr;
     r->next = q;
     q->prev = r;
     L->next = p;
@@ -320,8 +329,14 @@ AG_CURVE* ag_curve_extract(AG_CURVE* curve, double a, double b) {
         ag_free(&before);
     AG_CURVE* piece = ag_curve_split(copy, b);
     if (piece == copy)
-        return copy;
-    ag_free(&copy);
+        piece = copy;
+    else
+        ag_free(&copy);
+    // A split that failed (storage ran out) leaves more of the curve than
+    // asked for; none is better than the wrong piece.
+    if (piece != nullptr && ag_curve_domain(piece, d) == 0 &&
+        (std::fabs(d[0] - a) > AG_TOL_T || std::fabs(d[1] - b) > AG_TOL_T))
+        ag_free(&piece);
     return piece;
 }
 
