@@ -75,15 +75,40 @@ function(_kt_library_pch_use lib pch)
         target_precompile_headers(${lib} REUSE_FROM ${pch})
     endif()
     # A source with options of its own (another optimisation level, another
-    # instruction set) compiles without the header, as before.
+    # instruction set) compiles without its library's header. One that only
+    # brings an unoptimised library back to the build's level (the hot
+    # sources of cmake/Unoptimised.cmake) reads the optimised level's header
+    # instead: those dozen sources spent a second or two each parsing the
+    # standard headers again.
+    separate_arguments(_build_level NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
     kt_target_source_paths(_srcs ${lib})
     foreach(_src IN LISTS _srcs)
         get_source_file_property(_options ${_src} TARGET_DIRECTORY ${lib} COMPILE_OPTIONS)
-        if(_options)
-            set_source_files_properties(${_src} TARGET_DIRECTORY ${lib}
-                                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(NOT _options)
+            continue()
+        endif()
+        set_source_files_properties(${_src} TARGET_DIRECTORY ${lib}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(_options STREQUAL _build_level AND pch STREQUAL "kt_library_pch_unoptimised"
+           AND NOT lib IN_LIST KT_LIBRARY_PCH_OWN)
+            _kt_library_pch_for_source(${lib} ${_src} kt_library_pch_optimised)
         endif()
     endforeach()
+endfunction()
+
+# Gives one source of lib the precompiled header of target pch, by hand: a
+# target reuses one header for all its sources. The options are the ones
+# CMake gives a target that reuses a header, its files where CMake puts
+# them for the target that makes it. They go in as one string: a source's
+# option list would fold the repeated -Xclang.
+function(_kt_library_pch_for_source lib src pch)
+    get_target_property(_dir ${pch} BINARY_DIR)
+    set(_hxx ${_dir}/CMakeFiles/${pch}.dir/cmake_pch.hxx)
+    set_property(SOURCE ${src} TARGET_DIRECTORY ${lib} APPEND_STRING PROPERTY COMPILE_FLAGS
+                 " -Winvalid-pch -Xclang -include-pch -Xclang ${_hxx}.pch -Xclang -include -Xclang ${_hxx}")
+    set_property(SOURCE ${src} TARGET_DIRECTORY ${lib} APPEND PROPERTY OBJECT_DEPENDS
+                 ${_hxx} ${_hxx}.pch)
+    add_dependencies(${lib} ${pch})
 endfunction()
 
 # Every target defined in a folder and the folders below it (the edited
