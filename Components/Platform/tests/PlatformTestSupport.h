@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <gnu/libc-version.h>
 #include <locale.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,8 +19,15 @@ namespace PlatformTestSupport {
 
 /// Makes a locale such as "de_DE.UTF-8" available to the C library. When the
 /// system has not generated it, it is compiled with localedef from the
-/// system's locale sources into a folder under the test's temporary folder,
-/// and LOCPATH points there. False when neither works; the caller skips.
+/// system's locale sources, and LOCPATH points where it went. False when
+/// neither works; the caller skips.
+///
+/// The compiled locale is kept in one folder per user and C library
+/// version, shared by every test process: compiling it takes about two
+/// seconds of processor time, which each test process that wanted it used
+/// to spend again. A process compiles into a folder of its own and renames
+/// that into place, so others never see a half-written locale; when two
+/// compile at once, one rename wins and the other copy goes.
 inline bool ensureLocale(const std::string& name) {
     auto available = [&name] {
         locale_t l = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
@@ -31,16 +39,22 @@ inline bool ensureLocale(const std::string& name) {
         return true;
     // The C library remembers a failed look-up in a folder, so the folder is
     // only searched once the locale has been compiled into it.
-    std::string dir = testing::TempDir() + "/plat-locales";
+    std::string dir = "/tmp/kt-locales-" + std::to_string(::getuid()) + "-" + gnu_get_libc_version();
     std::string compiled = dir + "/" + name;
     struct stat st;
     if (::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0) {
         ::mkdir(dir.c_str(), 0700);
+        std::string own = dir + "/.making-" + std::to_string(::getpid()) + "-" + name;
         std::string source = name.substr(0, name.find('.'));
-        std::string command =
-            "localedef -i '" + source + "' -f UTF-8 '" + compiled + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 ||
-            ::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0)
+        std::string command = "rm -rf '" + own + "' && localedef -i '" + source +
+                              "' -f UTF-8 '" + own + "' >/dev/null 2>&1";
+        const bool made = std::system(command.c_str()) == 0 &&
+                          ::stat((own + "/LC_NUMERIC").c_str(), &st) == 0;
+        if ((!made || ::rename(own.c_str(), compiled.c_str()) != 0) &&
+            std::system(("rm -rf '" + own + "'").c_str()) != 0) {
+            // A copy left behind is only clutter: the next process makes its own.
+        }
+        if (::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0)
             return false;
     }
     setenv("LOCPATH", dir.c_str(), 1);
