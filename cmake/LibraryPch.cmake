@@ -38,6 +38,9 @@ function(kt_library_pch)
     endif()
     _kt_library_pch_target(kt_library_pch_unoptimised -O0)
     _kt_library_pch_target(kt_library_pch_optimised)
+    # For the hot sources of the libraries with a header of their own (see
+    # _kt_library_pch_use): the optimised level with their -pthread.
+    _kt_library_pch_target(kt_library_pch_optimised_pthread -pthread)
     foreach(_lib IN LISTS KT_UNOPTIMISED_LIBRARIES)
         _kt_library_pch_use(${_lib} kt_library_pch_unoptimised)
     endforeach()
@@ -78,9 +81,14 @@ function(_kt_library_pch_use lib pch)
     # instruction set) compiles without its library's header. One that only
     # brings an unoptimised library back to the build's level (the hot
     # sources of cmake/Unoptimised.cmake) reads the optimised level's header
-    # instead: those dozen sources spent a second or two each parsing the
+    # instead, with -pthread in a library that has a header of its own for
+    # it: those sixteen sources spent one to two seconds each parsing the
     # standard headers again.
     separate_arguments(_build_level NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
+    set(_level_pch kt_library_pch_optimised)
+    if(lib IN_LIST KT_LIBRARY_PCH_OWN)
+        set(_level_pch kt_library_pch_optimised_pthread)
+    endif()
     kt_target_source_paths(_srcs ${lib})
     foreach(_src IN LISTS _srcs)
         get_source_file_property(_options ${_src} TARGET_DIRECTORY ${lib} COMPILE_OPTIONS)
@@ -89,9 +97,8 @@ function(_kt_library_pch_use lib pch)
         endif()
         set_source_files_properties(${_src} TARGET_DIRECTORY ${lib}
                                     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-        if(_options STREQUAL _build_level AND pch STREQUAL "kt_library_pch_unoptimised"
-           AND NOT lib IN_LIST KT_LIBRARY_PCH_OWN)
-            _kt_library_pch_for_source(${lib} ${_src} kt_library_pch_optimised)
+        if(_options STREQUAL _build_level AND pch STREQUAL "kt_library_pch_unoptimised")
+            _kt_library_pch_for_source(${lib} ${_src} ${_level_pch})
         endif()
     endforeach()
 endfunction()
