@@ -106,9 +106,15 @@ endfunction()
 # Gives one source of lib the precompiled header of target pch, by hand: a
 # target reuses one header for all its sources. The options are the ones
 # CMake gives a target that reuses a header, its files where CMake puts
-# them for the target that makes it. They go in as one string: a source's
-# option list would fold the repeated -Xclang.
+# them for the target that makes it with a single-configuration generator
+# (the presets' Ninja; a multi-configuration one adds a folder per
+# configuration, and the sources then keep compiling without a header).
+# They go in as one string: a source's option list would fold the repeated
+# -Xclang.
 function(_kt_library_pch_for_source lib src pch)
+    if(CMAKE_CONFIGURATION_TYPES)
+        return()
+    endif()
     get_target_property(_dir ${pch} BINARY_DIR)
     set(_hxx ${_dir}/CMakeFiles/${pch}.dir/cmake_pch.hxx)
     set_property(SOURCE ${src} TARGET_DIRECTORY ${lib} APPEND_STRING PROPERTY COMPILE_FLAGS

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-// Pointer arrays of the mesh elements, grown and shrunk in blocks (8 edge
-// pointers per vertex, 2 face pointers per edge), and the ring links. Not
-// for use outside this directory.
+// Pointer arrays of the mesh elements, whose room is a block doubled as
+// often as their count needs (8 edge pointers per vertex, 2 face pointers
+// per edge), and the ring links. Not for use outside this directory.
 
 namespace agmesh {
 

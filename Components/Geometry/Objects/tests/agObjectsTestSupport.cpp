@@ -35,9 +35,12 @@ public:
 // were most of the time of the tests that allocate by the hundred thousand
 // (a vertex with 65,535 edges, every cut of a stream); plain loops over one
 // array cost a fraction of that.
-class ObjectsBlockTable {
+class agObjectsTestSupportBlockTable {
 public:
-    ~ObjectsBlockTable() { std::free(slots_); }
+    agObjectsTestSupportBlockTable() = default;
+    agObjectsTestSupportBlockTable(const agObjectsTestSupportBlockTable&) = delete;
+    agObjectsTestSupportBlockTable& operator=(const agObjectsTestSupportBlockTable&) = delete;
+    ~agObjectsTestSupportBlockTable() { std::free(slots_); }
     long live() const { return static_cast<long>(live_); }
 
     void put(void* p, size_t bytes) {
@@ -102,7 +105,7 @@ private:
     size_t live_ = 0;
 };
 
-ObjectsBlockTable* gBlocks = nullptr;
+agObjectsTestSupportBlockTable* gBlocks = nullptr;
 long gMismatches = 0;
 
 void* countingAlloc(size_t bytes) {
@@ -190,7 +193,7 @@ CountingAlloc::CountingAlloc() {
     ag_srf_pool_clear();
     ag_set_lock_hooks(nullptr, nullptr);
     ag_get_alloc_hooks(&alloc_, &free_);
-    gBlocks = new ObjectsBlockTable();
+    gBlocks = new agObjectsTestSupportBlockTable();
     gMismatches = 0;
     ag_set_alloc_hooks(countingAlloc, countingFree);
 }
