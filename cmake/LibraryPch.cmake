@@ -38,6 +38,9 @@ function(kt_library_pch)
     endif()
     _kt_library_pch_target(kt_library_pch_unoptimised -O0)
     _kt_library_pch_target(kt_library_pch_optimised)
+    # For the hot sources of the libraries with a header of their own (see
+    # _kt_library_pch_use): the optimised level with their -pthread.
+    _kt_library_pch_target(kt_library_pch_optimised_pthread -pthread)
     foreach(_lib IN LISTS KT_UNOPTIMISED_LIBRARIES)
         _kt_library_pch_use(${_lib} kt_library_pch_unoptimised)
     endforeach()
@@ -75,15 +78,50 @@ function(_kt_library_pch_use lib pch)
         target_precompile_headers(${lib} REUSE_FROM ${pch})
     endif()
     # A source with options of its own (another optimisation level, another
-    # instruction set) compiles without the header, as before.
+    # instruction set) compiles without its library's header. One that only
+    # brings an unoptimised library back to the build's level (the hot
+    # sources of cmake/Unoptimised.cmake) reads the optimised level's header
+    # instead, with -pthread in a library that has a header of its own for
+    # it: those sixteen sources spent one to two seconds each parsing the
+    # standard headers again.
+    separate_arguments(_build_level NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
+    set(_level_pch kt_library_pch_optimised)
+    if(lib IN_LIST KT_LIBRARY_PCH_OWN)
+        set(_level_pch kt_library_pch_optimised_pthread)
+    endif()
     kt_target_source_paths(_srcs ${lib})
     foreach(_src IN LISTS _srcs)
         get_source_file_property(_options ${_src} TARGET_DIRECTORY ${lib} COMPILE_OPTIONS)
-        if(_options)
-            set_source_files_properties(${_src} TARGET_DIRECTORY ${lib}
-                                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(NOT _options)
+            continue()
+        endif()
+        set_source_files_properties(${_src} TARGET_DIRECTORY ${lib}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        if(_options STREQUAL _build_level AND pch STREQUAL "kt_library_pch_unoptimised")
+            _kt_library_pch_for_source(${lib} ${_src} ${_level_pch})
         endif()
     endforeach()
+endfunction()
+
+# Gives one source of lib the precompiled header of target pch, by hand: a
+# target reuses one header for all its sources. The options are the ones
+# CMake gives a target that reuses a header, its files where CMake puts
+# them for the target that makes it with a single-configuration generator
+# (the presets' Ninja; a multi-configuration one adds a folder per
+# configuration, and the sources then keep compiling without a header).
+# They go in as one string: a source's option list would fold the repeated
+# -Xclang.
+function(_kt_library_pch_for_source lib src pch)
+    if(CMAKE_CONFIGURATION_TYPES)
+        return()
+    endif()
+    get_target_property(_dir ${pch} BINARY_DIR)
+    set(_hxx ${_dir}/CMakeFiles/${pch}.dir/cmake_pch.hxx)
+    set_property(SOURCE ${src} TARGET_DIRECTORY ${lib} APPEND_STRING PROPERTY COMPILE_FLAGS
+                 " -Winvalid-pch -Xclang -include-pch -Xclang ${_hxx}.pch -Xclang -include -Xclang ${_hxx}")
+    set_property(SOURCE ${src} TARGET_DIRECTORY ${lib} APPEND PROPERTY OBJECT_DEPENDS
+                 ${_hxx} ${_hxx}.pch)
+    add_dependencies(${lib} ${pch})
 endfunction()
 
 # Every target defined in a folder and the folders below it (the edited

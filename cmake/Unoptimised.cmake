@@ -30,7 +30,8 @@ set(KT_UNOPTIMISED_LIBRARIES
 # XML writing under every settings and brush library save (each program
 # session saves the whole brush library when it stops), keep the build
 # type's optimisation. Each then compiles on its own, outside the unity
-# batches.
+# batches, with the optimised level's precompiled header instead of its
+# library's (cmake/LibraryPch.cmake).
 set(KT_OPTIMISED_SOURCES
     Components/Base/Utility/ktString.cpp
     Components/Base/Utility/ktIString.cpp

@@ -115,20 +115,32 @@ TEST(ktFilePixels, FileRowsBecomeLayerPixelsAtEveryWidth) {
         p[2] = uint8_t(s ^ 0x5A);
         p[3] = uint8_t(a);
     }
-    for (const Form& form : forms)
+    for (const Form& form : forms) {
+        // The expected layer once per form; each cut is held against it
+        // whole and only a difference is reported pixel by pixel.
+        std::vector<uint8_t> want(file.size());
+        for (uint32_t k = 0; k < 65536; ++k) {
+            const uint8_t* in = &file[size_t(k) * 4];
+            uint8_t* w = &want[size_t(k) * 4];
+            w[0] = form.layerSample(in[2], in[3]);
+            w[1] = form.layerSample(in[1], in[3]);
+            w[2] = form.layerSample(in[0], in[3]);
+            w[3] = in[3];
+        }
         for (int32_t piece : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 65536}) {
             SCOPED_TRACE(std::string(form.name) + " in pieces of " + std::to_string(piece));
             std::vector<uint8_t> layer(file.size(), 0xEE);
             for (int32_t at = 0; at < 65536; at += piece)
                 ktFilePixels::fileRowToLayer(&file[size_t(at) * 4], &layer[size_t(at) * 4],
                                              std::min(piece, 65536 - at), form.alpha);
+            if (layer == want)
+                continue;
             for (uint32_t k = 0; k < 65536; ++k) {
-                const uint8_t* in = &file[size_t(k) * 4];
                 const uint8_t* out = &layer[size_t(k) * 4];
-                const std::vector<uint8_t> want{form.layerSample(in[2], in[3]),
-                                                form.layerSample(in[1], in[3]),
-                                                form.layerSample(in[0], in[3]), in[3]};
-                ASSERT_EQ(std::vector<uint8_t>(out, out + 4), want) << "pixel " << k;
+                const uint8_t* w = &want[size_t(k) * 4];
+                ASSERT_EQ(std::vector<uint8_t>(out, out + 4), std::vector<uint8_t>(w, w + 4))
+                    << "pixel " << k;
             }
         }
+    }
 }

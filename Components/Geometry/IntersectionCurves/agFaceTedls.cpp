@@ -60,7 +60,9 @@ AG_CURVE* ftedlCut(AG_CURVE** c, double a, double b) {
         return nullptr;
     if (a > d[0] + ag_tol_param) {
         AG_CURVE* before = ag_curve_split(*c, a);
-        if (before == *c) {
+        // Nothing before a cut inside the curve: the split failed (storage
+        // ran out), and what is left is not what follows b either.
+        if (before == *c || (before == nullptr && a < d[1] - ag_tol_param)) {
             ag_free(c);
             return nullptr;
         }
@@ -79,6 +81,8 @@ AG_CURVE* ftedlCut(AG_CURVE** c, double a, double b) {
         *c = nullptr;
         return piece;
     }
+    if (piece == nullptr && b > d[0] + ag_tol_param)
+        ag_free(c); // the split failed: nothing certain is left
     return piece;
 }
 

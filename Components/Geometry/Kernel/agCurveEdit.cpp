@@ -271,23 +271,37 @@ AG_CURVE* ag_curve_split(AG_CURVE* curve, double t) {
     }
     AG_SPLINE* p = curve->bs;
     AG_SPLINE* q = curve->bs0;
+    // The new curve is had before the spline is cut: a cut spline that no
+    // curve took would be lost from both. Without one, a cut at the end
+    // (which needs none: the whole curve lies before it) still answers as
+    // the split would, the way it treats the end of an open spline.
+    AG_CURVE* piece = ag_curve_new(curve->dim);
+    if (piece == nullptr) {
+        if (p == L && ag_spline_form(p) != 2 && t >= editLastKnot(L) - AG_TOL_T)
+            return curve;
+        return nullptr;
+    }
     AG_SPLINE* r = ag_spline_split(p, t);
     resetCurveBox(curve);
     if (r == nullptr) {
-        if (p == curve->bs0)
+        // Nothing before t in p: t is p's start, where the cut falls
+        // between splines. With t inside p the split failed (storage ran
+        // out) and the curve stays whole.
+        if (p == curve->bs0 || t - editFirstKnot(p) > AG_TOL_T) {
+            ag_free(&piece);
             return nullptr;
+        }
         r = p->prev;
     } else if (r == p) {
-        if (p == L)
+        if (p == L) {
+            ag_free(&piece);
             return curve;
+        }
         p = p->next;
     } else if (p == q) {
         q = r;
     }
     // Cut the ring into q .. r and p .. L.
-    AG_CURVE* piece = ag_curve_new(curve->dim);
-    if (piece == nullptr)
-        return nullptr;
     r->next = q;
     q->prev = r;
     L->next = p;
@@ -320,12 +334,24 @@ AG_CURVE* ag_curve_extract(AG_CURVE* curve, double a, double b) {
         ag_free(&before);
     AG_CURVE* piece = ag_curve_split(copy, b);
     if (piece == copy)
-        return copy;
-    ag_free(&copy);
+        piece = copy;
+    else
+        ag_free(&copy);
+    // A split that failed (storage ran out) leaves more of the curve than
+    // asked for; none is better than the wrong piece.
+    if (piece != nullptr && ag_curve_domain(piece, d) == 0 &&
+        (std::fabs(d[0] - a) > AG_TOL_T || std::fabs(d[1] - b) > AG_TOL_T))
+        ag_free(&piece);
     return piece;
 }
 
 AG_CURVE* ag_curve_cut_out(AG_CURVE* curve, double a, double b) {
+    double d[2];
+    if (ag_curve_domain(curve, d) != 0)
+        return nullptr;
+    // A split that gives nothing before a cut strictly inside the domain
+    // failed (storage ran out): none is better than a wrong curve.
+    auto inside = [&d](double t) { return t - d[0] > AG_TOL_T && d[1] - t > AG_TOL_T; };
     AG_CURVE* copy = ag_curve_copy(curve, nullptr);
     if (copy == nullptr)
         return nullptr;
@@ -334,11 +360,15 @@ AG_CURVE* ag_curve_cut_out(AG_CURVE* curve, double a, double b) {
     if (beforeB == copy) {
         after = nullptr; // nothing lies after b
     } else if (beforeB == nullptr) {
+        if (inside(b))
+            ag_free(&copy);
         return copy; // nothing before b: nothing to cut
     }
     AG_CURVE* front = ag_curve_split(beforeB, a);
     if (front == nullptr) {
         ag_free(&beforeB);
+        if (inside(a))
+            ag_free(&after);
         return after;
     }
     if (front == beforeB) {

@@ -224,6 +224,17 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
     } else {
         r = N->next;
     }
+    // A cut needs t m + 1 times from r on. Fewer means storage ran out
+    // while the knot went in: the spline keeps its shape (with the knots
+    // that did go in) and nothing is cut, since a cut there would give
+    // both parts the wrong points.
+    int group = 0;
+    for (AG_CNODE* q = r; group <= m && q != nullptr && q->t != nullptr &&
+                          std::fabs(*q->t - t) <= AG_TOL_T;
+         q = q->next)
+        ++group;
+    if (group < m + 1)
+        return nullptr;
     int E = 0;
     for (AG_CNODE* q = bs->node0; q != nullptr && q != r; q = q->next)
         ++E;
@@ -237,11 +248,27 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
     double* own = ag_dbl_alloc(1);
     if (own == nullptr)
         return nullptr;
-    AG_SPLINE* piece = ag_spline_new_header(bs->dim, bs, nullptr, bs->ctype, m, E, bs->rat, 0);
-    if (piece == nullptr) {
+    // So are the knot-only nodes that lead the second part, m - 1 of them
+    // on that knot: a second part cut without them would not be a spline.
+    AG_CNODE* lead = nullptr;
+    auto dropLead = [&]() {
+        while (lead != nullptr) {
+            AG_CNODE* next = lead->next;
+            ag_dealloc(&lead, sizeof(AG_CNODE));
+            lead = next;
+        }
         ag_dbl_free(&own, 1);
         return nullptr;
+    };
+    for (int i = 0; i < m - 1; ++i) {
+        AG_CNODE* k = ag_cnode_new(lead, nullptr, nullptr, own);
+        if (k == nullptr)
+            return dropLead();
+        lead = k;
     }
+    AG_SPLINE* piece = ag_spline_new_header(bs->dim, bs, nullptr, bs->ctype, m, E, bs->rat, 0);
+    if (piece == nullptr)
+        return dropLead();
     piece->node0 = bs->node0;
     piece->node = bs->node0;
     piece->noden = r;
@@ -253,11 +280,12 @@ AG_SPLINE* ag_spline_split(AG_SPLINE* bs, double t) {
     *own = t;
     // The record stays with the piece's end group when they shared it.
     newStart->t = own;
-    for (int i = 0; i < m - 1; ++i) {
-        AG_CNODE* first = ag_spline_first_node(bs);
-        AG_CNODE* k = ag_cnode_new(first, nullptr, nullptr, own);
-        if (k == nullptr)
-            break;
+    if (lead != nullptr) {
+        AG_CNODE* last = lead;
+        while (last->next != nullptr)
+            last = last->next;
+        last->next = newStart;
+        newStart->prev = last;
     }
     piece->form = -2;
     bs->form = -2;
@@ -271,6 +299,7 @@ AG_SPLINE* ag_spline_extract(double a, double b, AG_SPLINE* bs) {
     AG_SPLINE* copy = ag_spline_copy(bs, nullptr, nullptr);
     if (copy == nullptr)
         return nullptr;
+    const double start = *copy->node0->t, end = *copy->noden->t;
     AG_SPLINE* before = ag_spline_split(copy, a);
     if (before == copy) {
         ag_free(&copy);
@@ -280,8 +309,17 @@ AG_SPLINE* ag_spline_extract(double a, double b, AG_SPLINE* bs) {
         ag_free(&before);
     AG_SPLINE* piece = ag_spline_split(copy, b);
     if (piece == copy)
-        return copy;
-    ag_free(&copy);
+        piece = copy;
+    else
+        ag_free(&copy);
+    // A split that failed (storage ran out) leaves more of the spline than
+    // asked for; none is better than the wrong piece. Only a cut strictly
+    // inside the domain is checked: one outside is wrapped or clamped.
+    auto inside = [&](double t) { return t - start > AG_TOL_T && end - t > AG_TOL_T; };
+    if (piece != nullptr &&
+        ((inside(a) && std::fabs(*piece->node0->t - a) > AG_TOL_T) ||
+         (inside(b) && std::fabs(*piece->noden->t - b) > AG_TOL_T)))
+        ag_free(&piece);
     return piece;
 }
 

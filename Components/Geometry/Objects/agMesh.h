@@ -29,7 +29,7 @@ constexpr unsigned AG_MESH_MAX_COUNT = 0xFFFFu;
 /// Mesh vertex. The short form ends before `object`; a vertex that lies on
 /// a curve, surface, face or trimming edge (`type` 1 or 2) is allocated in
 /// the long form. `edge` holds `edgecnt` entries in a block whose capacity
-/// is `edgecnt` rounded up to a multiple of 8.
+/// is 8 doubled as often as `edgecnt` needs (8, 16, 32, ...).
 struct AG_MESHVERTEX {
     int id;
     AG_MESHVERTEX* next;

@@ -5,25 +5,40 @@
 
 #include <cstring>
 
-// Pointer arrays of the mesh elements, grown and shrunk in blocks (8 edge
-// pointers per vertex, 2 face pointers per edge), and the ring links. Not
-// for use outside this directory.
+// Pointer arrays of the mesh elements, whose room is a block doubled as
+// often as their count needs (8 edge pointers per vertex, 2 face pointers
+// per edge), and the ring links. Not for use outside this directory.
 
 namespace agmesh {
 
 constexpr int kVertexBlock = 8;
 constexpr int kEdgeBlock = 2;
 
+/// Entries an array holds while it has count of them: none for none, else
+/// a block doubled as often as needed (8, 16, 32, ... for a vertex). The
+/// room is a function of the count alone, since an array is given back
+/// with the size its count implies. Doubling, rather than adding a block,
+/// keeps a vertex that gains thousands of edges one at a time from copying
+/// its whole array again every few edges.
+inline unsigned capacity(unsigned count, int block) {
+    if (count == 0)
+        return 0;
+    auto cap = static_cast<unsigned>(block);
+    while (cap < count)
+        cap *= 2;
+    return cap;
+}
+
 template <class T> size_t blockBytes(unsigned count, int block) {
-    return static_cast<size_t>(ag_round_up(static_cast<int>(count), block)) * sizeof(T*);
+    return static_cast<size_t>(capacity(count, block)) * sizeof(T*);
 }
 
 /// The array to use for count + add entries: arr itself when its block has
 /// room, else a new block with the entries copied and the rest null. Null
 /// when storage runs out (arr is then untouched).
 template <class T> T** reserve(T** arr, unsigned count, unsigned add, int block) {
-    const int oldCap = ag_round_up(static_cast<int>(count), block);
-    const int newCap = ag_round_up(static_cast<int>(count + add), block);
+    const unsigned oldCap = capacity(count, block);
+    const unsigned newCap = capacity(count + add, block);
     if (arr != nullptr && newCap == oldCap)
         return arr;
     auto** fresh = static_cast<T**>(ag_alloc(static_cast<size_t>(newCap) * sizeof(T*)));
@@ -58,8 +73,8 @@ template <class T> bool nullBlock(T*** arr, unsigned count, int block) {
 }
 
 /// Removes entry i of count, shifting the later ones down; the array is
-/// freed when it empties and cut to exactly the block when the count falls
-/// to a multiple of it. Returns the new count.
+/// freed when it empties and cut to the smaller room when the count falls
+/// to where that suffices. Returns the new count.
 template <class T> unsigned removeAt(T*** arr, unsigned count, unsigned i, int block) {
     T** a = *arr;
     if (i + 1 < count)
@@ -70,7 +85,8 @@ template <class T> unsigned removeAt(T*** arr, unsigned count, unsigned i, int b
         return 0;
     }
     a[n] = nullptr;
-    if (n % static_cast<unsigned>(block) == 0) {
+    if (capacity(n, block) < capacity(count, block)) {
+        // Rooms double, so the smaller one holds exactly the n entries.
         // When no smaller block can be had the larger one stays; it is
         // then given back with the smaller size, which only a counting
         // free hook notices.

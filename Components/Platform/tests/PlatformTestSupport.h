@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <gnu/libc-version.h>
 #include <locale.h>
 #include <string>
 #include <sys/stat.h>
@@ -18,8 +19,19 @@ namespace PlatformTestSupport {
 
 /// Makes a locale such as "de_DE.UTF-8" available to the C library. When the
 /// system has not generated it, it is compiled with localedef from the
-/// system's locale sources into a folder under the test's temporary folder,
-/// and LOCPATH points there. False when neither works; the caller skips.
+/// system's locale sources, and LOCPATH points where it went. False when
+/// neither works; the caller skips.
+///
+/// The compiled locale is kept in one folder per user and C library
+/// version, shared by every test process: compiling it takes about two
+/// seconds of processor time, which each test process that wanted it used
+/// to spend again. A process compiles into a folder of its own and renames
+/// that into place, so others never see a half-written locale; when two
+/// compile at once, one rename wins and the other copy goes. A shared
+/// folder that is not this user's own, or is writable by others, is not
+/// used, and a cached locale that does not load is set aside for the next
+/// process to compile again; either way this process compiles one into its
+/// own temporary folder, as it did before the cache.
 inline bool ensureLocale(const std::string& name) {
     auto available = [&name] {
         locale_t l = newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
@@ -29,21 +41,45 @@ inline bool ensureLocale(const std::string& name) {
     };
     if (available())
         return true;
-    // The C library remembers a failed look-up in a folder, so the folder is
+    auto run = [](const std::string& command) { return std::system(command.c_str()) == 0; };
+    // The locale compiled into dir, unless it is there already.
+    auto compiledIn = [&name, &run](const std::string& dir) {
+        const std::string compiled = dir + "/" + name;
+        struct stat st;
+        if (::stat((compiled + "/LC_NUMERIC").c_str(), &st) == 0)
+            return true;
+        const std::string own = dir + "/.making-" + std::to_string(::getpid()) + "-" + name;
+        const std::string source = name.substr(0, name.find('.'));
+        const bool made = run("rm -rf '" + own + "' && localedef -i '" + source +
+                              "' -f UTF-8 '" + own + "' >/dev/null 2>&1") &&
+                          ::stat((own + "/LC_NUMERIC").c_str(), &st) == 0;
+        if ((!made || ::rename(own.c_str(), compiled.c_str()) != 0) && !run("rm -rf '" + own + "'")) {
+            // A copy left behind is only clutter: the next process makes its own.
+        }
+        return ::stat((compiled + "/LC_NUMERIC").c_str(), &st) == 0;
+    };
+    // The C library remembers a failed look-up in a folder, so a folder is
     // only searched once the locale has been compiled into it.
-    std::string dir = testing::TempDir() + "/plat-locales";
-    std::string compiled = dir + "/" + name;
+    const std::string shared =
+        "/tmp/kt-locales-" + std::to_string(::getuid()) + "-" + gnu_get_libc_version();
+    ::mkdir(shared.c_str(), 0700);
     struct stat st;
-    if (::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0) {
-        ::mkdir(dir.c_str(), 0700);
-        std::string source = name.substr(0, name.find('.'));
-        std::string command =
-            "localedef -i '" + source + "' -f UTF-8 '" + compiled + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0 ||
-            ::stat((compiled + "/LC_NUMERIC").c_str(), &st) != 0)
-            return false;
+    const bool ours = ::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                      st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
+    if (ours && compiledIn(shared)) {
+        setenv("LOCPATH", shared.c_str(), 1);
+        if (available())
+            return true;
+        const std::string bad = shared + "/.bad-" + std::to_string(::getpid()) + "-" + name;
+        if (::rename((shared + "/" + name).c_str(), bad.c_str()) == 0 && !run("rm -rf '" + bad + "'")) {
+            // Clutter only, as above.
+        }
     }
-    setenv("LOCPATH", dir.c_str(), 1);
+    const std::string own = testing::TempDir() + "/plat-locales";
+    ::mkdir(own.c_str(), 0700);
+    if (!compiledIn(own))
+        return false;
+    setenv("LOCPATH", own.c_str(), 1);
     return available();
 }
 

@@ -213,3 +213,43 @@ TEST_F(CurveEditFixture, ExtractAndCutOut) {
     ag_free(&rest);
     ag_free(&c);
 }
+
+TEST_F(CurveEditFixture, ExtractWhenStorageRunsOutGivesThePieceOrNone) {
+    // Every allocation of the extract fails in turn, the knot insertions
+    // of both cuts among them: the result is the asked-for piece or none,
+    // never a piece cut where a knot failed to go in.
+    AG_CURVE* c = curveOf({arc(0, 1, {0, 0, 1, 1, 2, 0}), editLine(1, 2, 2, 0, 3, 0)});
+    // The curve's points are had first: evaluating it may cache on it.
+    const std::vector<double> ts = agtest::params(0.5, 1.5, 20);
+    std::vector<std::vector<double>> want;
+    for (double t : ts)
+        want.push_back(editPointAt(c, t));
+    int whole = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        long made = 0;
+        {
+            agtest::CountingAlloc counter;
+            counter.failAfter(n);
+            AG_CURVE* piece = ag_curve_extract(c, 0.5, 1.5);
+            counter.failAfter(0);
+            made = counter.allocations();
+            if (piece != nullptr) {
+                ++whole;
+                EXPECT_EQ(ag_check(piece), 0);
+                EXPECT_EQ(domainOf(piece), (std::vector<double>{0.5, 1.5}));
+                for (size_t i = 0; i < ts.size(); ++i) {
+                    auto P = editPointAt(piece, ts[i]);
+                    EXPECT_NEAR(P[0], want[i][0], 1e-12) << ts[i];
+                    EXPECT_NEAR(P[1], want[i][1], 1e-12) << ts[i];
+                }
+                ag_free(&piece);
+            }
+            EXPECT_EQ(counter.live(), 0);
+        }
+        if (made < n)
+            break; // no allocation failed: the last run was whole
+    }
+    EXPECT_GE(whole, 1);
+    ag_free(&c);
+}

@@ -132,6 +132,44 @@ TEST_F(SplineEditFixture, SplitExtractJoinReverseKeepTheCurve) {
     ag_free(&ref);
 }
 
+TEST_F(SplineEditFixture, ExtractWhenStorageRunsOutGivesThePieceOrNone) {
+    // Every allocation of the extract fails in turn, the knot insertions
+    // of both cuts among them: the result is the asked-for piece or none,
+    // never a piece cut where a knot failed to go in.
+    AG_SPLINE* ref = editWavyCubic(5);
+    // The spline's points are had first: evaluating it may cache on it.
+    const std::vector<double> ts = agtest::params(1.2, 3.7, 20);
+    std::vector<std::vector<double>> want;
+    for (double t : ts)
+        want.push_back(pointAt(ref, t));
+    int whole = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        long made = 0;
+        {
+            agtest::CountingAlloc counter;
+            counter.failAfter(n);
+            AG_SPLINE* piece = ag_spline_extract(1.2, 3.7, ref);
+            counter.failAfter(0);
+            made = counter.allocations();
+            if (piece != nullptr) {
+                ++whole;
+                EXPECT_EQ(ag_check(piece), 0);
+                EXPECT_EQ(*piece->node0->t, 1.2);
+                EXPECT_EQ(*piece->noden->t, 3.7);
+                for (size_t i = 0; i < ts.size(); ++i)
+                    expectNear(pointAt(piece, ts[i]), want[i], 1e-12, ts[i]);
+                ag_free(&piece);
+            }
+            EXPECT_EQ(counter.live(), 0);
+        }
+        if (made < n)
+            break; // no allocation failed: the last run was whole
+    }
+    EXPECT_GE(whole, 1);
+    ag_free(&ref);
+}
+
 TEST_F(SplineEditFixture, SetEndExtendsShortensAndRefuses) {
     // One cubic span: extension continues the polynomial.
     std::vector<std::vector<double>> P = {{0, 0}, {1, 2}, {2, -1}, {3, 1}};

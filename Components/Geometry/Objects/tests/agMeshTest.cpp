@@ -382,6 +382,51 @@ TEST(AgMesh, PackedCountLimit) {
     EXPECT_EQ(counter.sizeMismatches(), 0);
 }
 
+TEST(AgMesh, EdgeArraysDoubleTheirRoom) {
+    // A vertex's edge array doubles its room as it fills, so a vertex that
+    // gains a thousand edges one at a time moves its array a handful of
+    // times, and gives the room back as the edges go.
+    CountingAlloc counter;
+    AG_MESH* mesh = static_cast<AG_MESH*>(ag_create(AG_MESH_ID));
+    AG_MESHVERTEX* hub = ag_meshvertex_new(nullptr);
+    ag_mesh_add_vertex(hub, 1, mesh);
+    const struct {
+        unsigned edges, room;
+    } grown[] = {{1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {33, 64}, {100, 128}, {1000, 1024}};
+    std::vector<AG_MESHEDGE*> edges;
+    int moves = 0;
+    for (const auto& g : grown) {
+        while (edges.size() < g.edges) {
+            AG_MESHVERTEX* rim = ag_meshvertex_new(nullptr);
+            ag_mesh_add_vertex(rim, static_cast<int>(edges.size()) + 2, mesh);
+            AG_MESHEDGE** before = hub->edge;
+            edges.push_back(ag_meshedge_new(hub, rim));
+            ASSERT_NE(edges.back(), nullptr);
+            ag_mesh_add_edge(edges.back(), static_cast<int>(edges.size()), mesh);
+            moves += hub->edge != before ? 1 : 0;
+        }
+        SCOPED_TRACE(g.edges);
+        EXPECT_EQ(ag_size(hub), AG_MESHVERTEX_SHORT_SIZE + g.room * sizeof(void*));
+    }
+    EXPECT_EQ(moves, 8); // rooms of 8, 16, ..., 1024
+    const struct {
+        unsigned edges, room;
+    } shrunk[] = {{513, 1024}, {512, 512}, {100, 128}, {9, 16}, {8, 8}, {1, 8}};
+    for (const auto& r : shrunk) {
+        while (hub->edgecnt > r.edges) {
+            ag_free(&edges.back());
+            edges.pop_back();
+        }
+        SCOPED_TRACE(r.edges);
+        EXPECT_EQ(ag_size(hub), AG_MESHVERTEX_SHORT_SIZE + r.room * sizeof(void*));
+        EXPECT_EQ(hub->edge[hub->edgecnt - 1], edges.back());
+    }
+    EXPECT_EQ(ag_check(mesh), 0);
+    ag_free(&mesh);
+    EXPECT_EQ(counter.live(), 0);
+    EXPECT_EQ(counter.sizeMismatches(), 0);
+}
+
 // Allocation hooks that fail the n-th allocation from now.
 long gFailIn = 0;
 AG_ALLOC_HOOK gRealAlloc = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,28 @@ void expectLevelsFilled(const AG_CLASS_RECORD* r) {
                     (void*)r->dim, (void*)r->mirror, (void*)r->scale, (void*)r->transform,
                     (void*)r->translate})
         EXPECT_NE(p, nullptr);
+}
+
+TEST(CountingAlloc, TracksEveryLiveBlockAndEveryWrongSize) {
+    // The tests' allocation counter over thousands of blocks, freed in a
+    // scrambled order: it counts exactly the blocks still held, and each
+    // free given a size other than the block's.
+    agobjtest::CountingAlloc counter;
+    const int n = 5000;
+    std::vector<void*> blocks;
+    for (int i = 0; i < n; ++i)
+        blocks.push_back(ag_alloc(static_cast<size_t>(8 + i % 40)));
+    EXPECT_EQ(counter.live(), n);
+    for (int step = 0; step < n; ++step) {
+        const int i = static_cast<int>((static_cast<long>(step) * 2971) % n);
+        const size_t bytes = static_cast<size_t>(8 + i % 40) + (i == 1234 ? 1 : 0);
+        ag_dealloc(&blocks[static_cast<size_t>(i)], bytes);
+        if (step == n / 2) {
+            EXPECT_EQ(counter.live(), n - n / 2 - 1);
+        }
+    }
+    EXPECT_EQ(counter.live(), 0);
+    EXPECT_EQ(counter.sizeMismatches(), 1);
 }
 
 TEST(ObjectClasses, RegisteredWithNamesParentsAndSizes) {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <cstdint>
 
 namespace agobjtest {
 
@@ -30,27 +30,97 @@ public:
 [[maybe_unused]] testing::Environment* const gEnvironment =
     testing::AddGlobalTestEnvironment(new ObjectsEnvironment);
 
-std::unordered_map<void*, size_t>* gBlocks = nullptr;
+// The live blocks and their sizes, in a table open-addressed by the block's
+// address. Test code is unoptimised, and a standard map's layers of calls
+// were most of the time of the tests that allocate by the hundred thousand
+// (a vertex with 65,535 edges, every cut of a stream); plain loops over one
+// array cost a fraction of that.
+class agObjectsTestSupportBlockTable {
+public:
+    agObjectsTestSupportBlockTable() = default;
+    agObjectsTestSupportBlockTable(const agObjectsTestSupportBlockTable&) = delete;
+    agObjectsTestSupportBlockTable& operator=(const agObjectsTestSupportBlockTable&) = delete;
+    ~agObjectsTestSupportBlockTable() { std::free(slots_); }
+    long live() const { return static_cast<long>(live_); }
+
+    void put(void* p, size_t bytes) {
+        if (2 * (live_ + 1) > cap_)
+            grow();
+        size_t i = home(p);
+        while (slots_[i].p != nullptr && slots_[i].p != p)
+            i = (i + 1) & (cap_ - 1);
+        if (slots_[i].p == nullptr)
+            ++live_;
+        slots_[i] = {p, bytes};
+    }
+
+    /// Takes p out; false when it is not there. bytes gets its size.
+    bool take(void* p, size_t* bytes) {
+        if (cap_ == 0)
+            return false;
+        size_t i = home(p);
+        while (slots_[i].p != p) {
+            if (slots_[i].p == nullptr)
+                return false;
+            i = (i + 1) & (cap_ - 1);
+        }
+        *bytes = slots_[i].bytes;
+        // Later entries of the run that could sit in the freed slot move
+        // back into it, so that no look-up stops short of them.
+        for (size_t j = (i + 1) & (cap_ - 1); slots_[j].p != nullptr; j = (j + 1) & (cap_ - 1)) {
+            const size_t k = home(slots_[j].p);
+            const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!between) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = {nullptr, 0};
+        --live_;
+        return true;
+    }
+
+private:
+    struct Slot {
+        void* p;
+        size_t bytes;
+    };
+    size_t home(const void* p) const {
+        const auto a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+        return static_cast<size_t>((a >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (cap_ - 1);
+    }
+    void grow() {
+        Slot* old = slots_;
+        const size_t oldCap = cap_;
+        cap_ = cap_ == 0 ? 1024 : 2 * cap_;
+        slots_ = static_cast<Slot*>(std::calloc(cap_, sizeof(Slot)));
+        live_ = 0;
+        for (size_t i = 0; i < oldCap; ++i)
+            if (old[i].p != nullptr)
+                put(old[i].p, old[i].bytes);
+        std::free(old);
+    }
+    Slot* slots_ = nullptr;
+    size_t cap_ = 0;
+    size_t live_ = 0;
+};
+
+agObjectsTestSupportBlockTable* gBlocks = nullptr;
 long gMismatches = 0;
 
 void* countingAlloc(size_t bytes) {
     void* p = std::malloc(bytes == 0 ? 1 : bytes);
     if (p != nullptr && gBlocks != nullptr)
-        (*gBlocks)[p] = bytes;
+        gBlocks->put(p, bytes);
     return p;
 }
 
 void countingFree(void** p, size_t bytes) {
     if (p == nullptr || *p == nullptr)
         return;
-    if (gBlocks != nullptr) {
-        auto it = gBlocks->find(*p);
-        if (it != gBlocks->end()) {
-            if (it->second != bytes)
-                ++gMismatches;
-            gBlocks->erase(it);
-        }
-    }
+    size_t had = 0;
+    if (gBlocks != nullptr && gBlocks->take(*p, &had) && had != bytes)
+        ++gMismatches;
     std::free(*p);
     *p = nullptr;
 }
@@ -123,7 +193,7 @@ CountingAlloc::CountingAlloc() {
     ag_srf_pool_clear();
     ag_set_lock_hooks(nullptr, nullptr);
     ag_get_alloc_hooks(&alloc_, &free_);
-    gBlocks = new std::unordered_map<void*, size_t>();
+    gBlocks = new agObjectsTestSupportBlockTable();
     gMismatches = 0;
     ag_set_alloc_hooks(countingAlloc, countingFree);
 }
@@ -135,7 +205,7 @@ CountingAlloc::~CountingAlloc() {
 }
 
 long CountingAlloc::live() const {
-    return static_cast<long>(gBlocks->size());
+    return gBlocks->live();
 }
 
 long CountingAlloc::sizeMismatches() const {
