@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,6 +73,17 @@ int SystemInfo::processorCount() {
         processorCount_ = limitedCount(online > 0 ? static_cast<int>(online) : 1, "KT_NUM_CPUS");
     }
     return processorCount_;
+}
+
+int SystemInfo::usableProcessorCount() {
+    // A mask of up to 1024 processors; a larger machine answers EINVAL and
+    // counts as the online ones.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return processorCount();
+    const int count = CPU_COUNT(&allowed);
+    return count < 1 ? 1 : (count < processorCount() ? count : processorCount());
 }
 
 int SystemInfo::totalMemory() {
