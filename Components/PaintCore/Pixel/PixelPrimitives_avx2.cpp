@@ -166,45 +166,32 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
         bilinearWindowGroupValue<kWindow>(from, placeLeft, placeRight, leftWeight, rightWeight));
 }
 
-/// The 64-bit permute between the even-pair groups' split order
-/// 0 1 4 5 | 2 3 6 7 and the columns' order (the same one both ways).
-constexpr int kBilinearEvenPairHalves = _MM_SHUFFLE(3, 1, 2, 0);
-
 /// Eight columns from their tap pairs (left, right), two in each half of lo
 /// and of hi: two shuffles part the left taps from the right ones, each
-/// half of the result taking lo's two columns of that half, then hi's. The
-/// weights are in that order: lo = 0 1 | 4 5 and hi = 2 3 | 6 7 come out in
-/// order, 16 pixels in pairs (lo = 0 1 | 2 3) in the order 0 1 4 5 | 2 3 6 7.
+/// half of the result taking lo's two columns of that half, then hi's: lo
+/// holding columns 0 1 | 4 5 and hi 2 3 | 6 7, they come out in order.
 inline __m256i bilinearSplitPairsValue(__m256 lo, __m256 hi, __m256i wa, __m256i wb) {
     const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
     return lerpChannels256(a, b, wa, wb);
 }
 
-/// The even-pair group's columns in the split order 0 1 4 5 | 2 3 6 7, with
-/// the weights already in that order.
-inline __m256i bilinearEvenPairsSplitValue(const uint32_t* from, __m256i wa, __m256i wb) {
-    return bilinearSplitPairsValue(_mm256_castsi256_ps(load256(from)),
-                                   _mm256_castsi256_ps(load256(from + 8)), wa, wb);
-}
-
-/// The right weights of eight columns in the split order.
-inline __m256i bilinearEvenPairsSplitWeights(const uint32_t* rightWeight) {
-    return _mm256_permute4x64_epi64(load256(rightWeight), kBilinearEvenPairHalves);
-}
-
 /// One group of eight columns whose taps are the 16 pixels at `from` in
-/// pairs: the even pixels are the left taps, the odd ones the right. The
-/// split works within each half of the register, so the columns come out
-/// in the order 0 1 4 5 | 2 3 6 7; the weights are put in that order and
-/// the result back in order by one 64-bit permute each (the same one both
-/// ways), cheaper than picking every tap by its place. The left weights are
-/// 256 less the right ones (the taps' rule), so only the right ones are read.
+/// pairs: the even pixels are the left taps, the odd ones the right. Each
+/// half of the register is loaded with its own four columns' eight pixels
+/// (pixels 0-3 and 8-11 in one register, 4-7 and 12-15 in the other), so
+/// the split within the halves leaves the columns in order: no lane
+/// permute for the weights or the result. The left weights are 256 less
+/// the right ones (the taps' rule), so only the right ones are read.
 inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight) {
-    const __m256i wb = bilinearEvenPairsSplitWeights(rightWeight);
+    const __m256i wb = load256(rightWeight);
     const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
-    return _mm256_permute4x64_epi64(bilinearEvenPairsSplitValue(from, wa, wb),
-                                    kBilinearEvenPairHalves);
+    const auto halves = [from](int32_t first) {
+        const auto* at = reinterpret_cast<const float*>(from + first);
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(at)), _mm_loadu_ps(at + 8),
+                                    1);
+    };
+    return bilinearSplitPairsValue(halves(0), halves(4), wa, wb);
 }
 
 /// One group of eight columns whose taps spread over up to 16 pixels from
@@ -425,8 +412,7 @@ inline void bilinearMixGroupAvx2(uint32_t* out, int32_t from, int32_t to, int32_
 // the rows asked for are kept in memory for the next pair and mixed straight
 // from the registers, so the vertical stage reads nothing back. Where
 // neither row is kept (kMixOnly), only the groups holding columns
-// from .. to - 1 are filtered, and an even-pair group mixes both rows in the
-// split order, putting only the mix back in order.
+// from .. to - 1 are filtered.
 template <bool kMixOnly>
 inline __attribute__((always_inline)) void
 bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
@@ -463,20 +449,6 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     eachBilinearGroupAvx2(
         windows, n, firstGroup, endGroup,
         [&](int32_t g, int32_t at, int32_t base) {
-            if constexpr (kMixOnly) {
-                if (kinds[g] == BilinearWindowKind::EvenPairs) {
-                    const __m256i right = bilinearEvenPairsSplitWeights(rightWeight + at);
-                    const __m256i left = _mm256_sub_epi16(_mm256_set1_epi16(256), right);
-                    const __m256i bottom =
-                        bilinearEvenPairsSplitValue(bottomRow + base, left, right);
-                    const __m256i top = bilinearEvenPairsSplitValue(topRow + base, left, right);
-                    bilinearMixGroupAvx2(
-                        out, from, to, at,
-                        _mm256_permute4x64_epi64(lerpChannels256(top, bottom, wt, wb),
-                                                 kBilinearEvenPairHalves));
-                    return;
-                }
-            }
             // Both rows' groups before any store: they share the weights
             // (and a store could otherwise be taken to change them).
             const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
