@@ -91,10 +91,9 @@ inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb,
 }
 
 /// The 0x00ff word mask of lerpChannels256 for a loop over groups, opaque to
-/// the compiler: it then keeps the mask in a register across the loop,
-/// where it otherwise built it anew in every group, twice (two thirds of a
-/// group's instructions beside the loads and the mix were these and the
-/// spills around them).
+/// the compiler, so that it keeps the mask in a register across the loop:
+/// left to itself, GCC builds the constant anew in every group, twice (a
+/// 64-bit immediate broadcast, and a broadcast load), with spills around it.
 inline __m256i bilinearLowBytes() {
     __m256i low = _mm256_set1_epi16(0x00ff);
     __asm__("" : "+x"(low));
