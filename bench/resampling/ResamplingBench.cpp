@@ -197,7 +197,8 @@
 // ratios were 0.5 0.74-0.78 and 0.7 0.62-0.69: our compute and walk, not
 // the memory alone, keep us below pixman zooming out.
 // Later (load 7-10, every processor busy; each side timed by its thread's
-// processor time on one processor, the old and the new program in turn,
+// processor time on one processor (a local variant of the timing: this
+// program times by the clock), the old and the new program in turn,
 // six rounds, medians, without band threads): the AVX2 even-pair groups
 // load each register half with its own columns' pixels (no lane permutes
 // for the weights or the result), and the mixes' byte mask is made once per

@@ -1,5 +1,6 @@
 #include "Components/Base/OS/ktOSSystemInfo.h"
 
+#include <cerrno>
 #include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
@@ -76,14 +77,27 @@ int SystemInfo::processorCount() {
 }
 
 int SystemInfo::usableProcessorCount() {
-    // A mask of up to 1024 processors; a larger machine answers EINVAL and
-    // counts as the online ones.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    // The kernel refuses (EINVAL) a mask shorter than its possible processor
+    // ids: the mask grows until it fits. Any other failure counts the online
+    // processors.
+    int count = 0;
+    for (int ids = 1024; ids <= (1 << 16); ids *= 2) {
+        cpu_set_t* allowed = CPU_ALLOC(ids);
+        if (!allowed)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(ids);
+        CPU_ZERO_S(bytes, allowed);
+        const bool read = sched_getaffinity(0, bytes, allowed) == 0;
+        const bool tooShort = !read && errno == EINVAL;
+        if (read)
+            count = CPU_COUNT_S(bytes, allowed);
+        CPU_FREE(allowed);
+        if (!tooShort)
+            break;
+    }
+    if (count < 1)
         return processorCount();
-    const int count = CPU_COUNT(&allowed);
-    return count < 1 ? 1 : (count < processorCount() ? count : processorCount());
+    return count < processorCount() ? count : processorCount();
 }
 
 int SystemInfo::totalMemory() {

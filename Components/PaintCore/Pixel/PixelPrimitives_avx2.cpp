@@ -79,8 +79,9 @@ struct OpsAvx2 {
 // spread over 16 reads each column's tap pair with one 64-bit load (the
 // block path still picks those out of two windows), and one whose taps are
 // 16 pixels in pairs splits them into left and right taps by two shuffles.
-// low is the 0x00ff word mask; loops pass the one bilinearLowBytes made
-// before them.
+// low is the 0x00ff word mask: the zoom-only stages' loops (the windowed
+// horizontal stage, the vertical stage and the row pair) pass the one
+// bilinearLowBytes made before them; the other callers take the default.
 inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb,
                                __m256i low = _mm256_set1_epi16(0x00ff)) {
     const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), wa),
