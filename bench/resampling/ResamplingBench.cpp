@@ -196,6 +196,44 @@
 // cache; the triangles drawn together, the requests still a row ahead) the
 // ratios were 0.5 0.74-0.78 and 0.7 0.62-0.69: our compute and walk, not
 // the memory alone, keep us below pixman zooming out.
+// Later (load 7-10, every processor busy; each side timed by its thread's
+// processor time on one processor (a local variant of the timing: this
+// program times by the clock), the old and the new program in turn,
+// six rounds, medians, without band threads): the AVX2 even-pair groups
+// load each register half with its own columns' pixels (no lane permutes
+// for the weights or the result), and the mixes' byte mask is made once per
+// call and kept in a register (GCC built it anew, twice, in every group).
+// Zoom-only bilinear: 0.5 0.60 -> 0.62 and 0.7 0.61 -> 0.62 for the first,
+// 0.5 0.78 -> 0.78 and 0.7 0.65 -> 0.65 for the second (another set, the
+// machine less busy): within the noise,
+// the reads of the source hide the compute. With the source in cache for a
+// trial (every page pointer the first page; the pixels wrong, only the time
+// kept) 0.5 1.02 -> 1.09 and 0.7 0.70 -> 0.72, and BufferZoomSmall (its
+// source in cache) 0.91 -> 0.87 ms in 6 of 6 rounds. The band threads now
+// count the processors the drawing thread may run on (its affinity), not
+// the machine's: held to one processor by taskset, on took 19.9 ms against
+// 18.3 off at 0.5 and 39.9 against 36.1 at 0.7 (seven helpers taking turns
+// on that processor), and now take the same path as off. With every
+// processor allowed, on was faster than off in 4 of 4 rounds at every zoom
+// (0.5 7.6-14.2 ms against 19.1-24.5), and BufferZoomSmall starts none.
+// Where the time goes (processor clock samples): at 0.5 our row pair stage
+// alone takes about pixman's whole time and the walk adds a fourth to it;
+// a fourth of the stage's samples wait on its first source load and most
+// of the walk's own are the requests ahead waiting on a full miss queue, so
+// 0.5 is bound by the misses in flight over 32 page streams a row pair.
+// At 0.7 even with the source in cache our stages and walk take about 1.4
+// times pixman's whole run (stages seven tenths: row pair 37 %, horizontal
+// 24 %, vertical 10 %). Tried and not kept (same measure): each tile row
+// walked in column blocks of 1, 2, 4 or 8 tiles, so that a page is read
+// from top to bottom for the hardware to follow, with and without our
+// requests ahead: slower at every block size (0.5 0.41-0.70, 0.7
+// 0.32-0.54 against 0.63-0.69 and 0.61-0.62), the per-call set-up costing
+// more than the order saves; the requests 2, 4, 10 or 16 pieces ahead
+// instead of 6, and into the second-level cache only, within the noise;
+// zooming out past 1 / 1.2, both rows of every pair filtered anew in one
+// pass instead of keeping the lower one, 0.7 0.57 against 0.62-0.69; four
+// exact forms of the mix (byte moves by shuffles, a x 256 + (b - a) w with
+// two multiplies), 1.17-1.21 ns a pixel in cache against 1.15.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"

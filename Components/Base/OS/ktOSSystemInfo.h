@@ -20,6 +20,11 @@ public:
 
     /// Logical processors online, lowered by "KT_NUM_CPUS".
     int processorCount();
+    /// The processors the calling thread may run on now (its affinity, as
+    /// `taskset` or a container sets it), at least 1 and at most
+    /// `processorCount`; read anew on every call. Work split over threads
+    /// asks this: threads beyond it only take turns on the same processors.
+    int usableProcessorCount();
     /// `processorCount` divided by the logical processors per package, at
     /// least 1, lowered by "KT_NUM_PHYS_CPUS".
     int physicalProcessorCount();

@@ -1,10 +1,12 @@
 #include "Components/Base/OS/ktOSSystemInfo.h"
 
+#include <cerrno>
 #include <cpuid.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -72,6 +74,30 @@ int SystemInfo::processorCount() {
         processorCount_ = limitedCount(online > 0 ? static_cast<int>(online) : 1, "KT_NUM_CPUS");
     }
     return processorCount_;
+}
+
+int SystemInfo::usableProcessorCount() {
+    // The kernel refuses (EINVAL) a mask shorter than its possible processor
+    // ids: the mask grows until it fits. Any other failure counts the online
+    // processors.
+    int count = 0;
+    for (int ids = 1024; ids <= (1 << 16); ids *= 2) {
+        cpu_set_t* allowed = CPU_ALLOC(ids);
+        if (!allowed)
+            break;
+        const size_t bytes = CPU_ALLOC_SIZE(ids);
+        CPU_ZERO_S(bytes, allowed);
+        const bool read = sched_getaffinity(0, bytes, allowed) == 0;
+        const bool tooShort = !read && errno == EINVAL;
+        if (read)
+            count = CPU_COUNT_S(bytes, allowed);
+        CPU_FREE(allowed);
+        if (!tooShort)
+            break;
+    }
+    if (count < 1)
+        return processorCount();
+    return count < processorCount() ? count : processorCount();
 }
 
 int SystemInfo::totalMemory() {

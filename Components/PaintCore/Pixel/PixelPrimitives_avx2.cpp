@@ -79,13 +79,26 @@ struct OpsAvx2 {
 // spread over 16 reads each column's tap pair with one 64-bit load (the
 // block path still picks those out of two windows), and one whose taps are
 // 16 pixels in pairs splits them into left and right taps by two shuffles.
-inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb) {
-    const __m256i low = _mm256_set1_epi16(0x00ff);
+// low is the 0x00ff word mask: the zoom-only stages' loops (the windowed
+// horizontal stage, the vertical stage and the row pair) pass the one
+// bilinearLowBytes made before them; the other callers take the default.
+inline __m256i lerpChannels256(__m256i a, __m256i b, __m256i wa, __m256i wb,
+                               __m256i low = _mm256_set1_epi16(0x00ff)) {
     const __m256i even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, low), wa),
                                           _mm256_mullo_epi16(_mm256_and_si256(b, low), wb));
     const __m256i odd = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(a, 8), wa),
                                          _mm256_mullo_epi16(_mm256_srli_epi16(b, 8), wb));
     return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
+}
+
+/// The 0x00ff word mask of lerpChannels256 for a loop over groups, opaque to
+/// the compiler, so that it keeps the mask in a register across the loop:
+/// left to itself, GCC builds the constant anew in every group, twice (a
+/// 64-bit immediate broadcast, and a broadcast load), with spills around it.
+inline __m256i bilinearLowBytes() {
+    __m256i low = _mm256_set1_epi16(0x00ff);
+    __asm__("" : "+x"(low));
+    return low;
 }
 
 /// Where each group of eight output columns finds its taps: the first source
@@ -134,7 +147,8 @@ inline __m256i load256(const void* p) {
 /// by the columns' weights into out[0 .. 7].
 template <int kWindow>
 inline __m256i bilinearWindowGroupValue(const uint32_t* from, __m256i placeLeft, __m256i placeRight,
-                                        const uint32_t* leftWeight, const uint32_t* rightWeight) {
+                                        const uint32_t* leftWeight, const uint32_t* rightWeight,
+                                        __m256i low = _mm256_set1_epi16(0x00ff)) {
     const __m256i lo = load256(from);
     __m256i a;
     __m256i b;
@@ -154,7 +168,7 @@ inline __m256i bilinearWindowGroupValue(const uint32_t* from, __m256i placeLeft,
         a = pick(placeLeft);
         b = pick(placeRight);
     }
-    return lerpChannels256(a, b, load256(leftWeight), load256(rightWeight));
+    return lerpChannels256(a, b, load256(leftWeight), load256(rightWeight), low);
 }
 
 template <int kWindow>
@@ -166,45 +180,34 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
         bilinearWindowGroupValue<kWindow>(from, placeLeft, placeRight, leftWeight, rightWeight));
 }
 
-/// The 64-bit permute between the even-pair groups' split order
-/// 0 1 4 5 | 2 3 6 7 and the columns' order (the same one both ways).
-constexpr int kBilinearEvenPairHalves = _MM_SHUFFLE(3, 1, 2, 0);
-
 /// Eight columns from their tap pairs (left, right), two in each half of lo
 /// and of hi: two shuffles part the left taps from the right ones, each
-/// half of the result taking lo's two columns of that half, then hi's. The
-/// weights are in that order: lo = 0 1 | 4 5 and hi = 2 3 | 6 7 come out in
-/// order, 16 pixels in pairs (lo = 0 1 | 2 3) in the order 0 1 4 5 | 2 3 6 7.
-inline __m256i bilinearSplitPairsValue(__m256 lo, __m256 hi, __m256i wa, __m256i wb) {
+/// half of the result taking lo's two columns of that half, then hi's: lo
+/// holding columns 0 1 | 4 5 and hi 2 3 | 6 7, they come out in order.
+inline __m256i bilinearSplitPairsValue(__m256 lo, __m256 hi, __m256i wa, __m256i wb,
+                                       __m256i low) {
     const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-    return lerpChannels256(a, b, wa, wb);
-}
-
-/// The even-pair group's columns in the split order 0 1 4 5 | 2 3 6 7, with
-/// the weights already in that order.
-inline __m256i bilinearEvenPairsSplitValue(const uint32_t* from, __m256i wa, __m256i wb) {
-    return bilinearSplitPairsValue(_mm256_castsi256_ps(load256(from)),
-                                   _mm256_castsi256_ps(load256(from + 8)), wa, wb);
-}
-
-/// The right weights of eight columns in the split order.
-inline __m256i bilinearEvenPairsSplitWeights(const uint32_t* rightWeight) {
-    return _mm256_permute4x64_epi64(load256(rightWeight), kBilinearEvenPairHalves);
+    return lerpChannels256(a, b, wa, wb, low);
 }
 
 /// One group of eight columns whose taps are the 16 pixels at `from` in
-/// pairs: the even pixels are the left taps, the odd ones the right. The
-/// split works within each half of the register, so the columns come out
-/// in the order 0 1 4 5 | 2 3 6 7; the weights are put in that order and
-/// the result back in order by one 64-bit permute each (the same one both
-/// ways), cheaper than picking every tap by its place. The left weights are
-/// 256 less the right ones (the taps' rule), so only the right ones are read.
-inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight) {
-    const __m256i wb = bilinearEvenPairsSplitWeights(rightWeight);
+/// pairs: the even pixels are the left taps, the odd ones the right. Each
+/// half of the register is loaded with its own four columns' eight pixels
+/// (pixels 0-3 and 8-11 in one register, 4-7 and 12-15 in the other), so
+/// the split within the halves leaves the columns in order: no lane
+/// permute for the weights or the result. The left weights are 256 less
+/// the right ones (the taps' rule), so only the right ones are read.
+inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t* rightWeight,
+                                           __m256i low) {
+    const __m256i wb = load256(rightWeight);
     const __m256i wa = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
-    return _mm256_permute4x64_epi64(bilinearEvenPairsSplitValue(from, wa, wb),
-                                    kBilinearEvenPairHalves);
+    const auto halves = [from](int32_t first) {
+        const auto* at = reinterpret_cast<const float*>(from + first);
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(at)), _mm_loadu_ps(at + 8),
+                                    1);
+    };
+    return bilinearSplitPairsValue(halves(0), halves(4), wa, wb, low);
 }
 
 /// One group of eight columns whose taps spread over up to 16 pixels from
@@ -215,35 +218,38 @@ inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t*
 /// lane permutes and blends.
 inline __m256i bilinearPairLoadsGroupValue(const uint32_t* from, const int32_t* place,
                                            const uint32_t* leftWeight,
-                                           const uint32_t* rightWeight) {
+                                           const uint32_t* rightWeight, __m256i low) {
     const auto pairs = [from, place](int32_t k) {
         return bilinearTapPairs128(from, place[k], place[k + 1]);
     };
     // Columns 0 1 | 4 5 and 2 3 | 6 7, each as left, right.
-    const __m256 low = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0)), pairs(4), 1);
+    const __m256 lowColumns = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0)), pairs(4), 1);
     const __m256 high = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2)), pairs(6), 1);
-    return bilinearSplitPairsValue(low, high, load256(leftWeight), load256(rightWeight));
+    return bilinearSplitPairsValue(lowColumns, high, load256(leftWeight), load256(rightWeight),
+                                   low);
 }
 
 /// A group of eight columns of a caller's taps from its window: base, kind
 /// and places as bilinearGroupWindow gives them.
 inline __m256i bilinearTapsGroupValue(const uint32_t* row, int32_t base, BilinearWindowKind kind,
                                       const int32_t* place, const uint32_t* leftWeight,
-                                      const uint32_t* rightWeight) {
+                                      const uint32_t* rightWeight,
+                                      __m256i low = _mm256_set1_epi16(0x00ff)) {
     if (kind == BilinearWindowKind::EvenPairs)
-        return bilinearEvenPairsGroupValue(row + base, rightWeight);
+        return bilinearEvenPairsGroupValue(row + base, rightWeight, low);
     if (kind == BilinearWindowKind::Wide)
-        return bilinearPairLoadsGroupValue(row + base, place, leftWeight, rightWeight);
+        return bilinearPairLoadsGroupValue(row + base, place, leftWeight, rightWeight, low);
     const __m256i left = load256(place);
     const __m256i right = _mm256_add_epi32(left, _mm256_set1_epi32(1));
-    return bilinearWindowGroupValue<8>(row + base, left, right, leftWeight, rightWeight);
+    return bilinearWindowGroupValue<8>(row + base, left, right, leftWeight, rightWeight, low);
 }
 
 inline void bilinearTapsGroup(const uint32_t* row, int32_t base, BilinearWindowKind kind,
                               const int32_t* place, const uint32_t* leftWeight,
-                              const uint32_t* rightWeight, uint32_t* out) {
+                              const uint32_t* rightWeight, uint32_t* out,
+                              __m256i low = _mm256_set1_epi16(0x00ff)) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        bilinearTapsGroupValue(row, base, kind, place, leftWeight, rightWeight));
+                        bilinearTapsGroupValue(row, base, kind, place, leftWeight, rightWeight, low));
 }
 
 template <int kWindow> struct BilinearStagesAvx2 {
@@ -386,11 +392,12 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
         bilinearHorizontalAvx2(row, taps, out);
         return;
     }
+    const __m256i low = bilinearLowBytes();
     eachBilinearGroupAvx2(
         windows, n, 0, groups,
         [&](int32_t g, int32_t at, int32_t base) {
             bilinearTapsGroup(row, base, windows.kind[g], windows.place + 8 * g,
-                              taps.leftWeight + at, taps.rightWeight + at, out + at);
+                              taps.leftWeight + at, taps.rightWeight + at, out + at, low);
         },
         [&](int32_t at) { bilinearHorizontalNarrowAvx2(row, taps, at, 8, out + at); });
 }
@@ -399,10 +406,11 @@ void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t 
                           uint32_t* out) {
     const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
     const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
+    const __m256i low = bilinearLowBytes();
     int32_t k = 0;
     for (; k + 8 <= n; k += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
-                            lerpChannels256(load256(top + k), load256(bottom + k), wt, wb));
+                            lerpChannels256(load256(top + k), load256(bottom + k), wt, wb, low));
     bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
 }
 
@@ -425,8 +433,7 @@ inline void bilinearMixGroupAvx2(uint32_t* out, int32_t from, int32_t to, int32_
 // the rows asked for are kept in memory for the next pair and mixed straight
 // from the registers, so the vertical stage reads nothing back. Where
 // neither row is kept (kMixOnly), only the groups holding columns
-// from .. to - 1 are filtered, and an even-pair group mixes both rows in the
-// split order, putting only the mix back in order.
+// from .. to - 1 are filtered.
 template <bool kMixOnly>
 inline __attribute__((always_inline)) void
 bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
@@ -440,6 +447,7 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     const int32_t* const places = windows.place;
     const uint32_t* const leftWeight = taps.leftWeight;
     const uint32_t* const rightWeight = taps.rightWeight;
+    const __m256i low = bilinearLowBytes();
     // Stores group `at` of the rows that are kept, and mixes it where the
     // span takes it.
     const auto keepAndMix = [=](int32_t at, __m256i top, __m256i bottom) {
@@ -450,7 +458,7 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
         }
         if (at + 8 > from && at < to)
-            bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb));
+            bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb, low));
     };
     // Mixing only, the groups from the one holding column from to the one
     // holding column to - 1 (the last group, the last eight columns, holds
@@ -463,26 +471,12 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     eachBilinearGroupAvx2(
         windows, n, firstGroup, endGroup,
         [&](int32_t g, int32_t at, int32_t base) {
-            if constexpr (kMixOnly) {
-                if (kinds[g] == BilinearWindowKind::EvenPairs) {
-                    const __m256i right = bilinearEvenPairsSplitWeights(rightWeight + at);
-                    const __m256i left = _mm256_sub_epi16(_mm256_set1_epi16(256), right);
-                    const __m256i bottom =
-                        bilinearEvenPairsSplitValue(bottomRow + base, left, right);
-                    const __m256i top = bilinearEvenPairsSplitValue(topRow + base, left, right);
-                    bilinearMixGroupAvx2(
-                        out, from, to, at,
-                        _mm256_permute4x64_epi64(lerpChannels256(top, bottom, wt, wb),
-                                                 kBilinearEvenPairHalves));
-                    return;
-                }
-            }
             // Both rows' groups before any store: they share the weights
             // (and a store could otherwise be taken to change them).
             const __m256i bottom = bilinearTapsGroupValue(bottomRow, base, kinds[g], places + 8 * g,
-                                                          leftWeight + at, rightWeight + at);
+                                                          leftWeight + at, rightWeight + at, low);
             const __m256i top = bilinearTapsGroupValue(topRow, base, kinds[g], places + 8 * g,
-                                                       leftWeight + at, rightWeight + at);
+                                                       leftWeight + at, rightWeight + at, low);
             keepAndMix(at, top, bottom);
         },
         [&](int32_t at) {

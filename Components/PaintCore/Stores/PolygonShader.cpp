@@ -329,8 +329,11 @@ void PolygonShader::setTarget(int32_t offsetX, int32_t offsetY, bool normalizedU
     if (filter_)
         filter_->unref();
     filter_ = filter;
-    processorCount_ =
-        processorCountOverride_ > 0 ? processorCountOverride_ : ktOS::systemInfo().processorCount();
+    // The processors this thread may run on, not those of the machine: band
+    // threads sharing a processor (the program held to a few by its
+    // affinity) only make the drawing slower.
+    processorCount_ = processorCountOverride_ > 0 ? processorCountOverride_
+                                                  : ktOS::systemInfo().usableProcessorCount();
     const bool drawable =
         (bytesPerPixel_ == 1 || bytesPerPixel_ == 4) && targetBytesPerPixel_ == bytesPerPixel_;
     if (!drawable || !filter_ || filter_->isActive())
@@ -521,7 +524,8 @@ bool PolygonShader::placeOnTiles(const TexVertex& a, const TexVertex& b, const T
     constexpr double kThreadedArea = 98304.0;
     const double area = 0.5 * std::fabs((s[1].x - s[0].x) * (s[2].y - s[0].y) -
                                         (s[2].x - s[0].x) * (s[1].y - s[0].y));
-    placed.threaded = wide && threaded_ && tiles > 4 && area >= kThreadedArea;
+    placed.threaded =
+        wide && threaded_ && processorCount_ > 1 && tiles > 4 && area >= kThreadedArea;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <sched.h>
+#include <thread>
 
 using ktOS::Stopwatch;
 using ktOS::Uuid;
@@ -68,6 +70,30 @@ TEST(ktOSSystemInfo, ProcessorCountsFollowTheVariablesSetBeforeTheFirstQuestion)
     EXPECT_EQ(fresh.processorCount(), static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
     EXPECT_GE(fresh.physicalProcessorCount(), 1);
     EXPECT_LE(fresh.physicalProcessorCount(), fresh.processorCount());
+}
+
+TEST(ktOSSystemInfo, UsableProcessorsFollowTheThreadsAffinity) {
+    ktOS::SystemInfo fresh;
+    const int usable = fresh.usableProcessorCount();
+    EXPECT_GE(usable, 1);
+    EXPECT_LE(usable, fresh.processorCount());
+    // A thread held to one processor may use one; the others keep theirs.
+    int held = 0;
+    std::thread one([&] {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &mask))
+            ++first;
+        CPU_ZERO(&mask);
+        CPU_SET(first, &mask);
+        ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+        held = fresh.usableProcessorCount();
+    });
+    one.join();
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(fresh.usableProcessorCount(), usable);
 }
 
 TEST(ktOSSystemInfo, LogicalProcessorsPerPackageFromTheIdentification) {

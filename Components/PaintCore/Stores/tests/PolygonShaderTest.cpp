@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
@@ -166,6 +169,32 @@ TEST(PolygonShader, LargeTrianglesAreSplitIntoBands) {
     pass.shader->drawCoordTriangles(vertex(1, 1, 0, 0), vertex(690, 1, 0, 0),
                                     vertex(1, 690, 0, 0));
     EXPECT_GT(pass.shader->bandThreadsStarted(), 0);
+}
+
+TEST(PolygonShader, AThreadHeldToOneProcessorStartsNoBandThreads) {
+    // Helpers sharing the one processor the drawing may use only take turns
+    // with it: the large triangle that is split on a free machine is drawn
+    // by the caller alone.
+    tiledtest::UnitSource units;
+    int64_t started = -1;
+    std::thread held([&] {
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &mask))
+            ++first;
+        CPU_ZERO(&mask);
+        CPU_SET(first, &mask);
+        ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+        HeldRef<CountingFilter> counter(new CountingFilter);
+        TiledPass pass(700, 700, counter.ptr, true, 0);
+        pass.shader->drawCoordTriangles(vertex(1, 1, 0, 0), vertex(690, 1, 0, 0),
+                                        vertex(1, 690, 0, 0));
+        started = pass.shader->bandThreadsStarted();
+    });
+    held.join();
+    EXPECT_EQ(started, 0);
 }
 
 TEST(PolygonShader, BandedOutputEqualsUnbanded) {
