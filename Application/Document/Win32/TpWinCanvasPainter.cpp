@@ -61,6 +61,20 @@ ViewRect clip(const ViewRect& r, int32_t width, int32_t height) {
     return c;
 }
 
+// The shown rectangle grown to take in a picture drawn over the view (the
+// frame rate's line), clipped to the view.
+ViewRect tpWinCanvasPainterTakingIn(const ViewRect& shown, const TpCanvasFrame::Picture& picture,
+                                    int32_t width, int32_t height) {
+    const int32_t right = std::max(shown.x + shown.w, picture.x + picture.width);
+    const int32_t top = std::max(shown.y + shown.h, picture.y + picture.height);
+    ViewRect grown;
+    grown.x = std::min(shown.x, picture.x);
+    grown.y = std::min(shown.y, picture.y);
+    grown.w = right - grown.x;
+    grown.h = top - grown.y;
+    return clip(grown, width, height);
+}
+
 ViewRect changedRect(const TpCanvasFrame& frame) {
     if (frame.changed.isEmpty())
         return ViewRect{0, 0, frame.width, frame.height};
@@ -524,16 +538,8 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
                     if (c->fps)
                         drawPictureGL(*c->fps);
                     glDisable(GL_BLEND);
-                    if (c->fps) {
-                        const ViewRect line{c->fps->x, c->fps->y, c->fps->width, c->fps->height};
-                        const int32_t right = std::max(shown.x + shown.w, line.x + line.w);
-                        const int32_t top = std::max(shown.y + shown.h, line.y + line.h);
-                        shown.x = std::min(shown.x, line.x);
-                        shown.y = std::min(shown.y, line.y);
-                        shown.w = right - shown.x;
-                        shown.h = top - shown.y;
-                        shown = clip(shown, f.width, f.height);
-                    }
+                    if (c->fps)
+                        shown = tpWinCanvasPainterTakingIn(shown, *c->fps, f.width, f.height);
                     const RECT rect = windowRect(shown, f.height);
                     platPresentRect(st.glDC, &rect);
                 },
@@ -554,15 +560,8 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
     // line where it shows. All of it starts from the canvas, and the DIB
     // outside it is never shown before its canvas rows are copied in again,
     // so pictures are blended only there.
-    if (fpsShown) {
-        const int32_t right = std::max(shown.x + shown.w, fps.x + fps.width);
-        const int32_t top = std::max(shown.y + shown.h, fps.y + fps.height);
-        shown.x = std::min(shown.x, fps.x);
-        shown.y = std::min(shown.y, fps.y);
-        shown.w = right - shown.x;
-        shown.h = top - shown.y;
-        shown = clip(shown, frame.width, frame.height);
-    }
+    if (fpsShown)
+        shown = tpWinCanvasPainterTakingIn(shown, fps, frame.width, frame.height);
     const size_t rowBytes = size_t(frame.width) * 4;
     for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
         uint8_t* row = s.dibPixels + size_t(y) * rowBytes + size_t(shown.x) * 4;

@@ -50,12 +50,12 @@ inline bool ensureLocale(const std::string& name) {
             return true;
         const std::string own = dir + "/.making-" + std::to_string(::getpid()) + "-" + name;
         const std::string source = name.substr(0, name.find('.'));
-        const bool made = run("rm -rf '" + own + "' && localedef -i '" + source +
-                              "' -f UTF-8 '" + own + "' >/dev/null 2>&1") &&
+        const bool made = run("rm -rf '" + own + "' && localedef -i '" + source + "' -f UTF-8 '" +
+                              own + "' >/dev/null 2>&1") &&
                           ::stat((own + "/LC_NUMERIC").c_str(), &st) == 0;
-        if ((!made || ::rename(own.c_str(), compiled.c_str()) != 0) && !run("rm -rf '" + own + "'")) {
-            // A copy left behind is only clutter: the next process makes its own.
-        }
+        // A copy left behind would only be clutter: the next process makes its own.
+        if (!made || ::rename(own.c_str(), compiled.c_str()) != 0)
+            (void)run("rm -rf '" + own + "'");
         return ::stat((compiled + "/LC_NUMERIC").c_str(), &st) == 0;
     };
     // The C library remembers a failed look-up in a folder, so a folder is
@@ -71,9 +71,8 @@ inline bool ensureLocale(const std::string& name) {
         if (available())
             return true;
         const std::string bad = shared + "/.bad-" + std::to_string(::getpid()) + "-" + name;
-        if (::rename((shared + "/" + name).c_str(), bad.c_str()) == 0 && !run("rm -rf '" + bad + "'")) {
-            // Clutter only, as above.
-        }
+        if (::rename((shared + "/" + name).c_str(), bad.c_str()) == 0)
+            (void)run("rm -rf '" + bad + "'");
     }
     const std::string own = testing::TempDir() + "/plat-locales";
     ::mkdir(own.c_str(), 0700);
