@@ -279,7 +279,9 @@ bool blockCompositeSmartColour(ilImage* image, const ilImage* like) {
 
 int32_t blockCompositeThreadCount(size_t blocks) {
     const int32_t setting = blockCompositeThreadSetting.load();
-    int32_t threads = setting > 0 ? setting : ktOS::systemInfo().processorCount();
+    // The processors this thread may run on, not the machine's: threads held
+    // to fewer (a container's share, taskset) would only wait for each other.
+    int32_t threads = setting > 0 ? setting : ktOS::systemInfo().usableProcessorCount();
     threads = std::clamp(threads, 1, kBlockCompositeMaxThreads);
     return int32_t(std::min<size_t>(size_t(threads), std::max<size_t>(blocks, 1)));
 }
