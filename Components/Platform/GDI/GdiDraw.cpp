@@ -1,4 +1,5 @@
 #include "Components/Platform/GDI/GdiPrivate.h"
+#include "Components/Platform/Window/PlatRegion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -425,25 +426,19 @@ int GetClipBox(HDC dc, RECT* rect) {
     if (!rect || !validDc(dc) || !targetOf(dc, &t))
         return 0;
     const RECT target{0, 0, t.width, t.height};
-    RECT bounds{};
-    int parts = 0;
-    int64_t area = 0;
-    for (const RECT& c : t.clip) {
-        const RECT r = platRectIntersect(c, target);
-        if (platRectEmpty(r))
-            continue;
-        area += int64_t(r.right - r.left) * (r.bottom - r.top);
-        bounds = parts++ ? RECT{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
-                                std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
-                         : r;
-    }
-    *rect = parts ? platRectOffset(bounds, -t.origin.x, -t.origin.y) : RECT{};
-    if (parts == 0)
+    PlatRegion reach;
+    for (const RECT& c : t.clip)
+        reach.add(platRectIntersect(c, target));
+    if (reach.empty()) {
+        *rect = RECT{};
         return NULLREGION;
-    // The pieces never overlap: pieces that fill their bounds are one
-    // rectangle.
-    const int64_t whole = int64_t(bounds.right - bounds.left) * (bounds.bottom - bounds.top);
-    return area == whole ? SIMPLEREGION : COMPLEXREGION;
+    }
+    const RECT bounds = reach.bounds();
+    *rect = platRectOffset(bounds, -t.origin.x, -t.origin.y);
+    // The region is one rectangle when nothing of its bounds lies outside it.
+    PlatRegion outside(bounds);
+    outside.subtract(reach);
+    return outside.empty() ? SIMPLEREGION : COMPLEXREGION;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
