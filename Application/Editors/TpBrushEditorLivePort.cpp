@@ -44,11 +44,7 @@ TpBrushParameters TpBrushEditorLivePort::defaultParameters(int32_t id) const {
 }
 
 void TpBrushEditorLivePort::storeParameters(int32_t id, const TpBrushParameters& parameters) {
-    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
-    if (TpBrushPreset* preset = library.presetById(id)) {
-        preset->setParameters(parameters);
-        library.markChanged();
-    }
+    TpBrushPresetLibrary::instance().setPresetParameters(id, parameters);
 }
 
 IString TpBrushEditorLivePort::displayName(int32_t id) const {

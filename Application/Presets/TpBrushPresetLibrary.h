@@ -32,7 +32,8 @@
 /// `instance` and lives until exit; the start-up reads it from the user's
 /// file or builds the factory library, and the shutdown writes it back
 /// when anything the file holds changed: every editing call below notes a
-/// change, and so must code that edits a preset in place (`presetById`).
+/// change, and so must code that edits a preset in place through
+/// `presetById` (the editors use `setPresetParameters`, which does).
 /// Threads: UI thread.
 class TpBrushPresetLibrary : public TpBrushPresetSource {
 public:
@@ -71,6 +72,9 @@ public:
     ktString::IString mediaTypeKey(int32_t id) const;
     ktString::IString typeName(int32_t id) const;
     void setTextureName(int32_t id, const ktString::IString& name) override;
+    /// Gives the preset of an id new current parameters (the brush editor's
+    /// in-place edit); nothing for an unknown id.
+    void setPresetParameters(int32_t id, const TpBrushParameters& parameters);
     bool isFloodFill(int32_t id) const override;
     bool isFloodFillAll(int32_t id) const override;
     bool isBlur(int32_t id) const;

@@ -261,6 +261,13 @@ int32_t TpBrushPresetLibrary::nextSelection(int32_t id, int32_t groupIndex) cons
     return 0;
 }
 
+void TpBrushPresetLibrary::setPresetParameters(int32_t id, const TpBrushParameters& parameters) {
+    if (TpBrushPreset* preset = presetById(id)) {
+        preset->setParameters(parameters);
+        changed_ = true;
+    }
+}
+
 void TpBrushPresetLibrary::setTextureName(int32_t id, const IString& name) {
     TpBrushPreset* preset = presetById(id);
     if (preset && preset->parameters.customBrushName != name) {

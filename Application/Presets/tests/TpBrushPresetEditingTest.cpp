@@ -359,9 +359,10 @@ TEST_F(TpBrushPresetEditing, EveryEditIsNotedAsUnsavedAndASettingItAlreadyHadIsN
          false},
         {"a preset edited in place",
          [](TpBrushPresetLibrary& l) {
-             l.presetById(10001)->parameters.maxRadius = 3;
-             l.markChanged();
-             return true;
+             TpBrushParameters edited = l.getParameters(10001);
+             edited.maxRadius = 3;
+             l.setPresetParameters(10001, edited);
+             return l.getParameters(10001).maxRadius == 3;
          },
          true},
         {"the factory library",
