@@ -28,15 +28,26 @@ void pumpMessages() {
     }
 }
 
+// Leaves no document behind for the next test.
+void sketchWindowTestDropDocument() {
+    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
+    documents.deleteDocument(documents.current());
+}
+
+// The only document, new, of that canvas size.
+TpSketchDocument* sketchWindowTestFreshDocument(int32_t width, int32_t height) {
+    sketchWindowTestDropDocument();
+    TpSketchDocument* document = TpSketchDocumentManager::instance().newDocument();
+    document->setCanvasSize(width, height);
+    return document;
+}
+
 } // namespace
 
 TEST(TpWin32SketchWindow, ShowsTheCanvasCentredAndEndsTheLoopWhenClosed) {
     if (std::string(platWindowBackendName()) != "headless")
         GTEST_SKIP() << "checked headless";
-    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
-    documents.deleteDocument(documents.current());
-    TpSketchDocument* document = documents.newDocument();
-    document->setCanvasSize(200, 100);
+    sketchWindowTestFreshDocument(200, 100);
 
     TpWin32SketchWindow frame;
     ASSERT_TRUE(frame.build(10, 10, 400, 300));
@@ -63,7 +74,7 @@ TEST(TpWin32SketchWindow, ShowsTheCanvasCentredAndEndsTheLoopWhenClosed) {
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-    documents.deleteDocument(documents.current());
+    sketchWindowTestDropDocument();
 }
 
 namespace {
@@ -113,10 +124,7 @@ std::vector<uint32_t> sketchWindowTestPixels(HWND window, int* width = nullptr,
 TEST(TpWin32SketchWindow, APaintCompositesOnlyItsUpdateRectangle) {
     if (std::string(platWindowBackendName()) != "headless")
         GTEST_SKIP() << "checked headless";
-    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
-    documents.deleteDocument(documents.current());
-    TpSketchDocument* document = documents.newDocument();
-    document->setCanvasSize(120, 70);
+    TpSketchDocument* document = sketchWindowTestFreshDocument(120, 70);
     ASSERT_TRUE(document->createLayerStack());
     LayerStack* stack = ktStackDocument::resolve(document->stackHandle());
     ASSERT_NE(stack, nullptr);
@@ -192,16 +200,13 @@ TEST(TpWin32SketchWindow, APaintCompositesOnlyItsUpdateRectangle) {
 
     DestroyWindow(window);
     pumpMessages();
-    documents.deleteDocument(documents.current());
+    sketchWindowTestDropDocument();
 }
 
 // A part of the document's picture is that part of the whole picture, for
 // boxes at its corners and edges; boxes that leave it give nothing.
 TEST(TpSketchDocument, ACompositePartIsThatPartOfTheWholePicture) {
-    TpSketchDocumentManager& documents = TpSketchDocumentManager::instance();
-    documents.deleteDocument(documents.current());
-    TpSketchDocument* document = documents.newDocument();
-    document->setCanvasSize(40, 30);
+    TpSketchDocument* document = sketchWindowTestFreshDocument(40, 30);
     ASSERT_TRUE(document->createLayerStack());
     LayerStack* stack = ktStackDocument::resolve(document->stackHandle());
     ASSERT_NE(stack, nullptr);
@@ -243,5 +248,5 @@ TEST(TpSketchDocument, ACompositePartIsThatPartOfTheWholePicture) {
                           all[size_t(c.y + y) * size_t(width) + size_t(c.x + x)];
         EXPECT_EQ(differ, 0u);
     }
-    documents.deleteDocument(documents.current());
+    sketchWindowTestDropDocument();
 }
