@@ -65,7 +65,7 @@ void settleProgram(int turns) {
     }
 }
 
-bool settleProgramUntil(const std::function<bool()>& done, double seconds) {
+bool settleProgramUntil(Condition done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         settleProgram(4);
@@ -164,7 +164,7 @@ void clickItemCentre(HWND item) {
     platX11FakeButton(1, false);
 }
 
-bool pumpDialogUntil(HWND dialog, const std::function<bool()>& done, double seconds) {
+bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         platSyncDisplay();

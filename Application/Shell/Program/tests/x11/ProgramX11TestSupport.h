@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class TpApplication;
@@ -18,6 +19,27 @@ struct TpAppRunner;
 class TpWinSketchWindowController;
 
 namespace programX11 {
+
+// A condition waited for, held by reference while the wait lasts (the
+// caller's lambda outlives the call). Hundreds of lambdas are waited on:
+// each one made into a std::function cost its own set of class and function
+// instances to compile, where this costs one small function.
+class Condition {
+public:
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, Condition> &&
+                 std::is_invocable_r_v<bool, std::remove_reference_t<F>&>)
+    Condition(F&& condition) // implicit: a lambda is passed as it is
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(condition)))),
+          call_([](void* object) {
+              return static_cast<bool>((*static_cast<std::remove_reference_t<F>*>(object))());
+          }) {}
+    bool operator()() const { return call_(object_); }
+
+private:
+    void* object_;
+    bool (*call_)(void*);
+};
 
 // One turn of the program's loop: keys through the keyboard router (the
 // accelerators among them), then the window procedures. A quit message
@@ -31,7 +53,7 @@ void settleProgram(int turns);
 // Turns of the loop until `done` holds or `seconds` have passed; true when
 // it held. What the screen shows lags the input on a busy machine, so a
 // test waits for the state it expects rather than for a fixed while.
-bool settleProgramUntil(const std::function<bool()>& done, double seconds = 5.0);
+bool settleProgramUntil(Condition done, double seconds = 5.0);
 
 // Presses the keys in order and lets them go in reverse, as a hand would;
 // with pumpEachKey the loop turns after every press and release.
@@ -52,7 +74,7 @@ bool chooseMenuItemById(HWND window, const std::u16string& barTitle, UINT id);
 // delivered until `done` holds or `seconds` have passed.
 void tapKey(UINT virtualKey);
 void clickItemCentre(HWND item);
-bool pumpDialogUntil(HWND dialog, const std::function<bool()>& done, double seconds = 3.0);
+bool pumpDialogUntil(HWND dialog, Condition done, double seconds = 3.0);
 
 // A left-button drag along a row of the screen, in steps of 8 pixels.
 void dragAlongRow(int y, int fromX, int toX);
