@@ -218,11 +218,6 @@ function(_kt_test_code_options target)
     if(NOT KT_SANITIZE STREQUAL "address")
         return()
     endif()
-    # Nor does test code carry line tables here: writing them was an eighth
-    # of each test batch's compile. A report still names the test's
-    # functions, and the code under test keeps its lines. A test that reads
-    # lines of its own program sets -g on its source, which comes later.
-    target_compile_options(${target} PRIVATE -g0)
     target_compile_options(${target} PRIVATE -fno-sanitize-address-use-after-scope)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
