@@ -1,5 +1,25 @@
 # Compiler, linker and cache settings shared by every target.
 
+# The compilers' heaps go on transparent huge pages. Parsing a unity batch
+# touches a few hundred megabytes of small allocations, and on 4 KiB pages
+# clang took some nine times as many page faults, and its TLB misses with
+# them: with huge pages the test build's compiles take about 8 % less
+# processor time under glibc's malloc and 11 % less under jemalloc, which
+# backs all its memory with huge pages and gives none back (a compiler
+# lives for seconds); gcc gains about 4 %. jemalloc is preloaded into the
+# compiler alone, never into the sanitized tools the build runs, whose
+# runtime must own malloc; glibc's tunable is the fallback where jemalloc
+# is missing. Neither does anything where the kernel's transparent huge
+# pages are off, an older glibc ignores a tunable it does not know, and the
+# objects come out byte for byte the same.
+find_library(KT_JEMALLOC NAMES libjemalloc.so.2)
+mark_as_advanced(KT_JEMALLOC)
+if(KT_JEMALLOC)
+    set(_kt_compiler_env LD_PRELOAD=${KT_JEMALLOC} MALLOC_CONF=thp:always,metadata_thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1)
+else()
+    set(_kt_compiler_env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+endif()
+
 find_program(KT_CCACHE ccache)
 if(KT_CCACHE)
     # The base directory makes cached objects reusable from a checkout in
@@ -11,10 +31,12 @@ if(KT_CCACHE)
     set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
                   CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
                   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-                  ${KT_CCACHE})
-    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+                  ${_kt_compiler_env} ${KT_CCACHE})
+else()
+    set(_launcher ${CMAKE_COMMAND} -E env ${_kt_compiler_env})
 endif()
+set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 
 # Static libraries as thin archives: they name the objects beside them
 # instead of holding a second copy (a quarter of a gigabyte in the test
