@@ -20,6 +20,17 @@ else()
     set(_kt_compiler_env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
 endif()
 
+# The launcher sets the environment with the system's env rather than
+# `cmake -E env`: a tenth of the start-up cost, in each of some three
+# hundred compiles.
+find_program(KT_ENV env)
+mark_as_advanced(KT_ENV)
+if(KT_ENV)
+    set(_kt_env ${KT_ENV})
+else()
+    set(_kt_env ${CMAKE_COMMAND} -E env)
+endif()
+
 find_program(KT_CCACHE ccache)
 if(KT_CCACHE)
     # The base directory makes cached objects reusable from a checkout in
@@ -28,12 +39,12 @@ if(KT_CCACHE)
     # running the preprocessor once more on every miss: on an empty cache
     # that second pass over every source was about a twentieth of the
     # build's processor time.
-    set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+    set(_launcher ${_kt_env} CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
                   CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
                   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
                   ${_kt_compiler_env} ${KT_CCACHE})
 else()
-    set(_launcher ${CMAKE_COMMAND} -E env ${_kt_compiler_env})
+    set(_launcher ${_kt_env} ${_kt_compiler_env})
 endif()
 set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
