@@ -2,7 +2,7 @@
 
 # The compilers' heaps go on transparent huge pages. Parsing a unity batch
 # touches a few hundred megabytes of small allocations, and on 4 KiB pages
-# clang took some nine times as many page faults, and its TLB misses with
+# clang took five to nine times as many page faults, and TLB misses with
 # them: with huge pages the test build's compiles take about 8 % less
 # processor time under glibc's malloc and 11 % less under jemalloc, which
 # backs all its memory with huge pages and gives none back (a compiler
