@@ -6,23 +6,28 @@
 # them: with huge pages the test build's compiles take about 8 % less
 # processor time under glibc's malloc and 11 % less under jemalloc, which
 # backs all its memory with huge pages and gives none back (a compiler
-# lives for seconds); gcc gains about 4 %. jemalloc is preloaded into the
+# lives for seconds); gcc gains a little. jemalloc is preloaded into the
 # compiler alone, never into the sanitized tools the build runs, whose
 # runtime must own malloc; glibc's tunable is the fallback where jemalloc
-# is missing. Neither does anything where the kernel's transparent huge
-# pages are off, an older glibc ignores a tunable it does not know, and the
-# objects come out byte for byte the same.
-find_library(KT_JEMALLOC NAMES libjemalloc.so.2)
-mark_as_advanced(KT_JEMALLOC)
-if(KT_JEMALLOC)
-    set(_kt_compiler_env LD_PRELOAD=${KT_JEMALLOC} MALLOC_CONF=thp:always,metadata_thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1)
+# is missing. Without transparent huge pages the tunable does nothing and
+# jemalloc is only another allocator; an older glibc ignores a tunable it
+# does not know; the objects come out byte for byte the same. A build
+# configured under a tool that preloads a library of its own (or with
+# tunables of its own) leaves the compilers' environment alone, so that the
+# tool still reaches them.
+if(NOT "$ENV{LD_PRELOAD}$ENV{GLIBC_TUNABLES}" STREQUAL "")
+    set(_kt_compiler_env)
 else()
-    set(_kt_compiler_env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+    find_library(KT_JEMALLOC NAMES libjemalloc.so.2)
+    mark_as_advanced(KT_JEMALLOC)
+    if(KT_JEMALLOC)
+        set(_kt_compiler_env LD_PRELOAD=${KT_JEMALLOC}
+            MALLOC_CONF=thp:always,metadata_thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1)
+    else()
+        set(_kt_compiler_env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+    endif()
 endif()
 
-# The launcher sets the environment with the system's env rather than
-# `cmake -E env`: a tenth of the start-up cost, in each of some three
-# hundred compiles.
 find_program(KT_ENV env)
 mark_as_advanced(KT_ENV)
 if(KT_ENV)
