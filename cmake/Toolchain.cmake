@@ -6,7 +6,7 @@
 # them: with huge pages the test build's compiles take about 8 % less
 # processor time under glibc's malloc and 11 % less under jemalloc, which
 # backs all its memory with huge pages and gives none back (a compiler
-# lives for seconds); gcc gains a little. jemalloc is preloaded into the
+# lives for seconds); gcc's take about 5 % less. jemalloc is preloaded into the
 # compiler alone, never into the sanitized tools the build runs, whose
 # runtime must own malloc; glibc's tunable is the fallback where jemalloc
 # is missing. Without transparent huge pages the tunable does nothing and
