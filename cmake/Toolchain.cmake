@@ -6,23 +6,24 @@
 # them: with huge pages the test build's compiles take about 8 % less
 # processor time under glibc's malloc and 11 % less under jemalloc, which
 # backs all its memory with huge pages and gives none back (a compiler
-# lives for seconds); gcc's take about 5 % less. jemalloc is preloaded into the
-# compiler alone, never into the sanitized tools the build runs, whose
-# runtime must own malloc; glibc's tunable is the fallback where jemalloc
-# is missing. Without transparent huge pages the tunable does nothing and
-# jemalloc is only another allocator; an older glibc ignores a tunable it
-# does not know; the objects come out byte for byte the same. A build
-# configured under a tool that preloads a library of its own (or with
-# tunables of its own) leaves the compilers' environment alone, so that the
-# tool still reaches them.
+# lives for seconds); gcc's take about 5 % less. The price is a compiler's
+# peak memory, some 50 MB more (1.24 GB to 1.29 GB for the largest batch).
+# jemalloc is preloaded into the compiler alone, never into the sanitized
+# tools the build runs, whose runtime must own malloc; glibc's tunable is
+# the fallback where jemalloc is missing. Without transparent huge pages
+# the tunable does nothing and jemalloc is only another allocator; an older
+# glibc ignores a tunable it does not know; the objects come out byte for
+# byte the same. A build configured under a tool that preloads a library
+# of its own (or with tunables of its own) leaves the compilers'
+# environment alone, so that the tool still reaches them.
 if(NOT "$ENV{LD_PRELOAD}$ENV{GLIBC_TUNABLES}" STREQUAL "")
     set(_kt_compiler_env)
 else()
     find_library(KT_JEMALLOC NAMES libjemalloc.so.2)
     mark_as_advanced(KT_JEMALLOC)
     if(KT_JEMALLOC)
-        set(_kt_compiler_env LD_PRELOAD=${KT_JEMALLOC}
-            MALLOC_CONF=thp:always,metadata_thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1)
+        set(_kt_malloc_conf thp:always,metadata_thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1)
+        set(_kt_compiler_env LD_PRELOAD=${KT_JEMALLOC} MALLOC_CONF=${_kt_malloc_conf})
     else()
         set(_kt_compiler_env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
     endif()
