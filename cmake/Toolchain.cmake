@@ -1,5 +1,42 @@
 # Compiler, linker and cache settings shared by every target.
 
+# The compilers' heaps go on transparent huge pages. Parsing a unity batch
+# touches a few hundred megabytes of small allocations, and on 4 KiB pages
+# clang took five to nine times as many page faults, and TLB misses with
+# them: with huge pages the test build's compiles take about 8 % less
+# processor time under glibc's malloc and 11 % less under jemalloc, which
+# backs all its memory with huge pages and gives none back (a compiler
+# lives for seconds); gcc's take about 5 % less. The price is a compiler's
+# peak memory, some 50 MB more (1.24 GB to 1.29 GB for the largest batch).
+# jemalloc is preloaded into the compiler alone, never into the sanitized
+# tools the build runs, whose runtime must own malloc; glibc's tunable is
+# the fallback where jemalloc is missing. Without transparent huge pages
+# the tunable does nothing and jemalloc is only another allocator; an older
+# glibc ignores a tunable it does not know; the objects come out byte for
+# byte the same. A build configured under a tool that preloads a library
+# of its own (or with tunables of its own) leaves the compilers'
+# environment alone, so that the tool still reaches them.
+if(NOT "$ENV{LD_PRELOAD}$ENV{GLIBC_TUNABLES}" STREQUAL "")
+    set(_kt_compiler_env)
+else()
+    find_library(KT_JEMALLOC NAMES libjemalloc.so.2)
+    mark_as_advanced(KT_JEMALLOC)
+    if(KT_JEMALLOC)
+        set(_kt_malloc_conf thp:always,metadata_thp:always,dirty_decay_ms:-1,muzzy_decay_ms:-1)
+        set(_kt_compiler_env LD_PRELOAD=${KT_JEMALLOC} MALLOC_CONF=${_kt_malloc_conf})
+    else()
+        set(_kt_compiler_env GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
+    endif()
+endif()
+
+find_program(KT_ENV env)
+mark_as_advanced(KT_ENV)
+if(KT_ENV)
+    set(_kt_env ${KT_ENV})
+else()
+    set(_kt_env ${CMAKE_COMMAND} -E env)
+endif()
+
 find_program(KT_CCACHE ccache)
 if(KT_CCACHE)
     # The base directory makes cached objects reusable from a checkout in
@@ -8,13 +45,15 @@ if(KT_CCACHE)
     # running the preprocessor once more on every miss: on an empty cache
     # that second pass over every source was about a twentieth of the
     # build's processor time.
-    set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+    set(_launcher ${_kt_env} CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
                   CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
                   CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-                  ${KT_CCACHE})
-    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
-    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+                  ${_kt_compiler_env} ${KT_CCACHE})
+else()
+    set(_launcher ${_kt_env} ${_kt_compiler_env})
 endif()
+set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 
 # Static libraries as thin archives: they name the objects beside them
 # instead of holding a second copy (a quarter of a gigabyte in the test
