@@ -82,7 +82,7 @@ function(_kt_library_pch_use lib pch)
     # brings an unoptimised library back to the build's level (the hot
     # sources of cmake/Unoptimised.cmake) reads the optimised level's header
     # instead, with -pthread in a library that has a header of its own for
-    # it: those sixteen sources spent one to two seconds each parsing the
+    # it: each of those sources spent one to two seconds parsing the
     # standard headers again.
     separate_arguments(_build_level NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
     set(_level_pch kt_library_pch_optimised)
