@@ -58,8 +58,11 @@ set(KT_OPTIMISED_SOURCES
     Application/Guides/TpGuideImages.cpp
     Application/Selection/TpSelectOutline.cpp
     # Paint core: resampling, the tiled image's page cache and pixel reads,
-    # page swapping, the pixel and render kernels, stamping.
+    # page swapping, the pixel and render kernels, stamping and shape fills.
     Components/PaintCore/Pixel/BilinearResample.cpp
+    Components/PaintCore/Pixel/PaintSpansSse2.cpp
+    Components/PaintCore/Pixel/PaintSpans_avx2.cpp
+    Components/PaintCore/Pixel/PaintSpans_sse41.cpp
     Components/PaintCore/Pixel/PixelKernelsSse2.cpp
     Components/PaintCore/Pixel/PixelKernels_avx2.cpp
     Components/PaintCore/Pixel/PixelKernels_sse41.cpp
@@ -83,9 +86,11 @@ set(KT_OPTIMISED_SOURCES
     Components/PaintCore/Stores/SmartPage.cpp
     Components/PaintCore/Stores/SmartPageDirectory.cpp
     Components/PaintCore/Stores/SwapFile.cpp
+    Components/PaintCore/Stores/ilSmartImagePlacement.cpp
     Components/PaintCore/Stores/ktTiledImagePixelReader.cpp
     Components/PaintCore/PaintOps/SoftPaintOpsRectCopy.cpp
     Components/PaintCore/Brushes/SepILStampImpl.cpp
+    Components/PaintCore/Brushes/ShapeFillRenderer.cpp
     Components/PaintCore/Brushes/StampStrokeImpl.cpp
     # Geometry: curve and surface evaluation, root finders, the vector
     # helpers and class checks every evaluation goes through.
