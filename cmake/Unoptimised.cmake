@@ -110,6 +110,7 @@ set(KT_OPTIMISED_SOURCES
     Components/Geometry/Kernel/agSplineClass.cpp
     Components/Geometry/Kernel/agSplineEval.cpp
     Components/Geometry/Kernel/agVector.cpp
+    Components/Geometry/Objects/agSurfaceClass.cpp
     Components/Geometry/Objects/agSurfaceClassOps.cpp
     Components/Geometry/Surfaces/agSrfCut.cpp
     Components/Geometry/Surfaces/agSrfEval.cpp
