@@ -26,7 +26,9 @@ set(KT_LIBRARY_PCH_HEADERS
 set(KT_LIBRARY_PCH_OWN platform)
 
 # The libraries of the optimised level: every static library of these
-# families that is not in KT_UNOPTIMISED_LIBRARIES.
+# families that is not in KT_UNOPTIMISED_LIBRARIES (now only the tests'
+# optimised helpers, <program>_optimised). The optimised level's header
+# mostly serves the hot sources of the unoptimised libraries.
 set(KT_LIBRARY_PCH_OPTIMISED_PREFIXES paintcore_ geometry_)
 
 # Called once every library target exists, after kt_unoptimise_libraries

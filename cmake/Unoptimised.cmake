@@ -2,15 +2,16 @@
 # (the test build).
 #
 # Optimising and generating code for sanitized library code is most of that
-# build's time: a batch of 32 sources compiles four to five times faster
-# unoptimised, and every address and undefined-behaviour check stays on.
-# The tests spend little of their time in most of that code. The
-# application libraries below run a few times per test (dialogs, panes,
-# settings, start-up, messages), not in pixel or geometry loops. Paint core
-# and geometry do run loops, but in few of their sources: unoptimised whole,
-# their tests took three to four times as long, and almost all of that came
-# from the sources listed in KT_OPTIMISED_SOURCES, which keep the build
-# type's optimisation.
+# build's time, and every address and undefined-behaviour check stays on
+# without it. The tests spend little of their time in most of that code.
+# The application libraries below run a few times per test (dialogs, panes,
+# settings, start-up, messages), not in pixel or geometry loops, and
+# unoptimised compile in about half the time. Paint core and geometry
+# (KT_UNOPTIMISED_CORE_LIBRARIES) do run loops, but in few of their
+# sources: their batches compile four to five times faster unoptimised;
+# unoptimised whole, their tests took three to four times as long, and
+# almost all of that came from the sources listed in KT_OPTIMISED_SOURCES,
+# which keep the build type's optimisation.
 set(KT_UNOPTIMISED_LIBRARIES
     platform
     base_utility base_values base_os
@@ -24,10 +25,13 @@ set(KT_UNOPTIMISED_LIBRARIES
     bridge QuillmereBridge QuillmereNuvexEdition
     artgen respack reg CERSymbolize cer_crash_helper fake_bridge fake_trellim
     fuzz_replay kt_fuzz_support
+)
+set(KT_UNOPTIMISED_CORE_LIBRARIES
     paintcore_pixel paintcore_memory paintcore_stores paintcore_paintops
     paintcore_brushes paintcore_layers paintcore_manager
     geometry_kernel geometry_objects geometry_algorithms
 )
+list(APPEND KT_UNOPTIMISED_LIBRARIES ${KT_UNOPTIMISED_CORE_LIBRARIES})
 
 # Sources of those libraries that hold the loops the tests run for long
 # (canvas rendering and read-back, window shapes and blits, image codec
@@ -37,9 +41,10 @@ set(KT_UNOPTIMISED_LIBRARIES
 # whole brush library when it stops), keep the build type's optimisation.
 # A source belongs here when its tests' time unoptimised grows by more than
 # it costs to compile on its own optimised, about a second: chosen by
-# profiling the tests with these libraries unoptimised whole. Each then compiles on its own, outside the unity
-# batches, with the optimised level's precompiled header instead of its
-# library's (cmake/LibraryPch.cmake).
+# profiling the tests with these libraries unoptimised whole. Each then
+# compiles on its own, outside the unity batches, with the optimised
+# level's precompiled header instead of its library's (those with an
+# instruction set of their own without one; cmake/LibraryPch.cmake).
 set(KT_OPTIMISED_SOURCES
     Components/Base/Utility/ktString.cpp
     Components/Base/Utility/ktIString.cpp
