@@ -26,7 +26,9 @@ set(KT_LIBRARY_PCH_HEADERS
 set(KT_LIBRARY_PCH_OWN platform)
 
 # The libraries of the optimised level: every static library of these
-# families that is not in KT_UNOPTIMISED_LIBRARIES.
+# families that is not in KT_UNOPTIMISED_LIBRARIES (now only the tests'
+# optimised helpers, <program>_optimised). The optimised level's header
+# mostly serves the hot sources of the unoptimised libraries.
 set(KT_LIBRARY_PCH_OPTIMISED_PREFIXES paintcore_ geometry_)
 
 # Called once every library target exists, after kt_unoptimise_libraries
@@ -82,7 +84,7 @@ function(_kt_library_pch_use lib pch)
     # brings an unoptimised library back to the build's level (the hot
     # sources of cmake/Unoptimised.cmake) reads the optimised level's header
     # instead, with -pthread in a library that has a header of its own for
-    # it: those sixteen sources spent one to two seconds each parsing the
+    # it: each of those sources spent one to two seconds parsing the
     # standard headers again.
     separate_arguments(_build_level NATIVE_COMMAND "${CMAKE_CXX_FLAGS_DEBUG}")
     set(_level_pch kt_library_pch_optimised)

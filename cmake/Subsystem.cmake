@@ -75,9 +75,13 @@ endfunction()
 # build) compiles the listed libraries unoptimised, and an unoptimised
 # library's copies are no better than the test code's; in the other builds
 # every library keeps the build type's optimisation, listed or not, and the
-# listed ones are still not linked first.
+# listed ones are still not linked first, except paint core and geometry
+# (KT_UNOPTIMISED_CORE_LIBRARIES), whose loops need their own copies there.
 function(_kt_link_optimised_first exe lib)
     if(NOT lib IN_LIST KT_UNOPTIMISED_LIBRARIES)
+        kt_link_first(${exe} ${lib})
+    elseif(lib IN_LIST KT_UNOPTIMISED_CORE_LIBRARIES
+           AND NOT (KT_SANITIZE STREQUAL "address" AND CMAKE_BUILD_TYPE STREQUAL "Debug"))
         kt_link_first(${exe} ${lib})
     endif()
 endfunction()
