@@ -357,14 +357,20 @@ void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float op
         return;
     const int32_t w = image->getWidth();
     const int32_t h = image->getHeight();
-    // Pictures are read whole each paint: they are small, and their owners
-    // draw into them in place between paints. The buffers of the last
-    // frame are filled again rather than made anew: a guide or overlay as
+    // Pictures are read whole each paint: their owners draw into them in
+    // place between paints. A buffer of the last frame of just the size
+    // needed is filled again rather than made anew: a guide or overlay as
     // large as the view would otherwise cost fresh pages at every paint.
+    // Any other size gets a block of its own size, so that the address
+    // checker still sees a read past the picture's end.
     if (picturesUsed_ == pictures_.size())
         pictures_.emplace_back();
     std::vector<uint8_t>& pixels = pictures_[picturesUsed_];
-    pixels.assign(size_t(w) * size_t(h) * 4, 0);
+    const size_t size = size_t(w) * size_t(h) * 4;
+    if (pixels.size() == size)
+        pixels.assign(size, 0);
+    else
+        pixels = std::vector<uint8_t>(size, 0);
     if (image->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr) != 0)
         return;
     ++picturesUsed_;
@@ -438,6 +444,9 @@ const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
         }
     }
     addPicture(puckOutline_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
+    // Buffers this frame left unused are given back: a picture that has gone
+    // away does not keep its pixels.
+    pictures_.resize(picturesUsed_);
     return frame_;
 }
 
