@@ -357,14 +357,25 @@ void TpLayerStackView::addPicture(ilImage* image, int32_t x, int32_t y, float op
         return;
     const int32_t w = image->getWidth();
     const int32_t h = image->getHeight();
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4, 0);
-    // Pictures are read whole each paint: they are small, and their owners
-    // draw into them in place between paints.
+    // Pictures are read whole each paint: their owners draw into them in
+    // place between paints. A buffer of the last frame of just the size
+    // needed is filled again rather than made anew: a guide or overlay as
+    // large as the view would otherwise cost fresh pages at every paint.
+    // Any other size gets a block of its own size, so that the address
+    // checker still sees a read past the picture's end.
+    if (picturesUsed_ == pictures_.size())
+        pictures_.emplace_back();
+    std::vector<uint8_t>& pixels = pictures_[picturesUsed_];
+    const size_t size = size_t(w) * size_t(h) * 4;
+    if (pixels.size() == size)
+        pixels.assign(size, 0);
+    else
+        pixels = std::vector<uint8_t>(size, 0);
     if (image->readRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr) != 0)
         return;
-    pictures_.push_back(std::move(pixels));
+    ++picturesUsed_;
     TpCanvasFrame::Item item;
-    item.picture.pixels = pictures_.back().data();
+    item.picture.pixels = pixels.data();
     item.picture.width = w;
     item.picture.height = h;
     item.picture.x = x;
@@ -380,7 +391,7 @@ void TpLayerStackView::setSelectionOutlineSource(OutlineSource source) {
 const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
     renderCanvas(box);
     ++paints_;
-    pictures_.clear();
+    picturesUsed_ = 0;
     frame_ = TpCanvasFrame();
     frame_.canvas = canvas_.empty() ? nullptr : canvas_.data();
     frame_.width = canvasWidth_;
@@ -395,8 +406,8 @@ const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
         }
     }
     frame_.changed = box;
-    // Picture pointers must not move while the frame is built.
-    pictures_.reserve(overlays().size() + 3);
+    // Picture pointers stay put while the frame is built: a buffer's pixels
+    // do not move when the list of buffers grows.
 
     addPicture(puck_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
     addPicture(lagoon_.get(), lagoonPosition_.x, lagoonPosition_.y, 1.0f);
@@ -433,6 +444,9 @@ const TpCanvasFrame& TpLayerStackView::paint(const ImageBox& box) {
         }
     }
     addPicture(puckOutline_.get(), puckPosition_.x, puckPosition_.y, 1.0f);
+    // Buffers this frame left unused are given back: a picture that has gone
+    // away does not keep its pixels.
+    pictures_.resize(picturesUsed_);
     return frame_;
 }
 

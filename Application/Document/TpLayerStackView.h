@@ -210,7 +210,9 @@ private:
     std::vector<uint8_t> canvas_;
     int32_t canvasWidth_ = 0;
     int32_t canvasHeight_ = 0;
-    /// Pixels of the pictures of the last frame.
+    /// Pixels of the pictures of the last frame, filled again by the next
+    /// frame where a picture keeps its size.
     std::vector<std::vector<uint8_t>> pictures_;
+    size_t picturesUsed_ = 0;
     TpCanvasFrame frame_;
 };
