@@ -68,6 +68,13 @@ std::optional<uint32_t> wordPixel(int src, int dst, uint32_t s, uint32_t d, uint
 // 8-bit target: s the source byte, d the target byte, m the coverage.
 std::optional<uint32_t> bytePixel(int src, int dst, uint32_t s, uint32_t d, uint32_t m, int D);
 
+// The per-channel rules of the span routines (BlendSpans.h): t the target
+// pixel, s the source, m the mask byte of the masked mix.
+uint32_t overModel(uint32_t t, uint32_t s);
+uint32_t multiplyModel(uint32_t t, uint32_t s);
+uint32_t screenModel(uint32_t t, uint32_t s);
+uint32_t maskedMixModel(uint32_t t, uint32_t s, uint32_t m, uint32_t bias);
+
 // Seeded data with the values that matter over-represented: 0, opaque white,
 // opaque black, transparent colour, well-formed premultiplied pixels and
 // anything at all.
