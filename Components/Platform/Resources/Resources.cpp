@@ -380,8 +380,8 @@ void resourcesMovePack(HINSTANCE__& to, HINSTANCE__& from) {
 
 // Whether the file is still the one read then: same file, size and times.
 bool resourcesSameFile(const struct stat& now, const struct stat& then) {
-    return now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
-           now.st_size == then.st_size && now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
+    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
            now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
            now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
 }
@@ -416,7 +416,8 @@ void platSetProgramFileName(const char* path) {
     const auto kept = t.replaced.find(next);
     if (kept != t.replaced.end()) {
         struct stat now {};
-        if (::stat((next + ".res").c_str(), &now) == 0 && resourcesSameFile(now, kept->second->file)) {
+        if (::stat((next + ".res").c_str(), &now) == 0 &&
+            resourcesSameFile(now, kept->second->file)) {
             resourcesMovePack(program, *kept->second);
             t.replaced.erase(kept);
             return;
