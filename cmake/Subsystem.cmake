@@ -101,13 +101,15 @@ endfunction()
 # near its time-out on a busy machine, and start last it would end the run
 # last.
 #
-# Entries start longest first (CTest's COST, highest first; on a first run
-# there is no record of earlier times, and entries without a cost start in
-# the order they were added, the slow application programs last). The
-# shards of the programs below carry the processor seconds one of their
-# shards takes in the sanitized build, roughly; the ALONE entries carry
-# 1000. Started late, the longest shards ended the label on one busy core
-# while the other waited.
+# Entries start longest first (CTest's COST, highest first). A build folder
+# without CTest's record of earlier times (Testing/Temporary/CTestCostData.txt,
+# as in a fresh clone) would start the entries in the order they were added,
+# the slow application programs last, which ended the label on one busy core
+# while the other waited. There the shards of the programs below get the
+# processor seconds one of their shards takes in the sanitized build,
+# roughly, as a first guess; once the record exists (configured again after
+# a test run) they get none, since a COST set by the project takes the place
+# of the recorded times. The ALONE entries always carry 1000.
 set(KT_TEST_SHARD_COSTS
     app_program_tests=9 app_fileio_tests=6 app_layerpane_tests=5 app_guides_tests=4
     bridge_tests=4 geometry_kernel_tests=4 platform_tests=4 geometry_algorithms_tests=3
@@ -154,11 +156,13 @@ function(kt_register_tests exe)
         set(_shard_filter "--gtest_filter=-${_alone}")
     endif()
     set(_cost 0)
-    foreach(_entry IN LISTS KT_TEST_SHARD_COSTS)
-        if(_entry MATCHES "^${exe}=([0-9]+)$")
-            set(_cost ${CMAKE_MATCH_1})
-        endif()
-    endforeach()
+    if(NOT EXISTS ${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt)
+        foreach(_entry IN LISTS KT_TEST_SHARD_COSTS)
+            if(_entry MATCHES "^${exe}=([0-9]+)$")
+                set(_cost ${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+    endif()
     math(EXPR _last "${A_SHARDS} - 1")
     foreach(i RANGE ${_last})
         set(_tmp /tmp/kt-${_build_key}/${exe}.${i})

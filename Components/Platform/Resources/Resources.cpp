@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@ struct HINSTANCE__ {
     std::unordered_map<std::string, HRSRC__> resources;
     std::unordered_set<std::string> types;
     struct stat file {}; // the file as it was when read
+    timespec readAt{};   // when it was read (CLOCK_REALTIME)
 };
 
 namespace PlatResources {
@@ -136,6 +138,7 @@ bool loadPack(const std::string& path, HINSTANCE__* module, std::string* why, bo
     const size_t expected =
         ::fstat(::fileno(f), &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
     module->file = info;
+    ::clock_gettime(CLOCK_REALTIME, &module->readAt);
     module->storage.assign((expected + 7) / 8 + 1, 0);
     size_t have = 0;
     for (;;) {
@@ -372,18 +375,24 @@ void resourcesMovePack(HINSTANCE__& to, HINSTANCE__& from) {
     to.resources = std::move(from.resources);
     to.types = std::move(from.types);
     to.file = from.file;
+    to.readAt = from.readAt;
     from.storage.clear();
     from.size = 0;
     from.resources.clear();
     from.types.clear();
 }
 
-// Whether the file is still the one read then: same file, size and times.
-bool resourcesSameFile(const struct stat& now, const struct stat& then) {
-    return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
-           now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
-           now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
+// Whether the file is still the one read then: same file, size and times,
+// and those times a second or more before the read. File times come from a
+// coarse clock, so a file rewritten in place, at the same size, soon after
+// it was read could show the same times with other bytes.
+bool resourcesSameFile(const struct stat& now, const HINSTANCE__& then) {
+    const struct stat& was = then.file;
+    auto settled = [&then](const timespec& t) { return t.tv_sec + 1 < then.readAt.tv_sec; };
+    return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+           now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec &&
+           settled(was.st_mtim) && settled(was.st_ctim);
 }
 
 } // namespace
@@ -416,8 +425,7 @@ void platSetProgramFileName(const char* path) {
     const auto kept = t.replaced.find(next);
     if (kept != t.replaced.end()) {
         struct stat now {};
-        if (::stat((next + ".res").c_str(), &now) == 0 &&
-            resourcesSameFile(now, kept->second->file)) {
+        if (::stat((next + ".res").c_str(), &now) == 0 && resourcesSameFile(now, *kept->second)) {
             resourcesMovePack(program, *kept->second);
             t.replaced.erase(kept);
             return;

@@ -1,12 +1,12 @@
 #pragma once
 
 // A per-channel model of the blend kernels, written straight from the case
-// tables with plain integer arithmetic (no packed helpers), and seeded random
-// pixel data. The kernel tests compare every kernel and every instruction-set
-// variant with it. The models and the generator are defined in
-// BlendModel.cpp, which is compiled optimised like the code under test: run
-// unoptimised for every pixel of the case tables, they took most of the
-// tests' time.
+// tables with plain integer arithmetic (no packed helpers), the per-channel
+// rules of the span routines, and seeded random pixel data. The kernel and
+// span tests compare every routine and every instruction-set variant with
+// it. The models and the generator are defined in BlendModel.cpp, which is
+// compiled optimised like the code under test: run unoptimised for every
+// pixel of the case tables, they took most of the tests' time.
 
 #include <algorithm>
 #include <cstdint>
