@@ -105,6 +105,22 @@ endfunction()
 # near its time-out on a busy machine, and start last it would end the run
 # last.
 #
+# Entries start longest first (CTest's COST, highest first). A build folder
+# without CTest's record of earlier times (Testing/Temporary/CTestCostData.txt,
+# as in a fresh clone) would start the entries in the order they were added,
+# the slow application programs last, which ended the label on one busy core
+# while the other waited. There the shards of the programs below get the
+# processor seconds one of their shards takes in the sanitized build,
+# roughly, as a first guess; once the record exists (configured again after
+# a test run) they get none, since a COST set by the project takes the place
+# of the recorded times. The ALONE entries always carry 1000.
+set(KT_TEST_SHARD_COSTS
+    app_program_tests=9 app_fileio_tests=6 app_layerpane_tests=5 app_guides_tests=4
+    bridge_tests=4 geometry_kernel_tests=4 platform_tests=4 geometry_algorithms_tests=3
+    paintcore_stores_tests=3 paintcore_paintops_tests=3 paintcore_layers_tests=3
+    paintcore_pixel_tests=2 paintcore_manager_tests=2 app_editors_tests=2 app_dialogs_tests=2
+    app_online_tests=2 base_os_tests=2)
+
 # kt_register_tests(<exe> [SHARDS <n>] [X11] [ALONE <tests...>])   (default 4 shards)
 function(kt_register_tests exe)
     cmake_parse_arguments(A "X11" "SHARDS" "ALONE" ${ARGN})
@@ -143,6 +159,14 @@ function(kt_register_tests exe)
         list(JOIN A_ALONE ":" _alone)
         set(_shard_filter "--gtest_filter=-${_alone}")
     endif()
+    set(_cost 0)
+    if(NOT EXISTS ${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt)
+        foreach(_entry IN LISTS KT_TEST_SHARD_COSTS)
+            if(_entry MATCHES "^${exe}=([0-9]+)$")
+                set(_cost ${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+    endif()
     math(EXPR _last "${A_SHARDS} - 1")
     foreach(i RANGE ${_last})
         set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
@@ -152,7 +176,8 @@ function(kt_register_tests exe)
         set_tests_properties(${exe}.${i} PROPERTIES
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
             LABELS ${_label}
-            TIMEOUT 600)
+            TIMEOUT 600
+            COST ${_cost})
         if(_env)
             set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env})
         endif()

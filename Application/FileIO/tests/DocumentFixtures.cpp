@@ -593,6 +593,11 @@ std::vector<uint8_t> readFile(const std::string& path) {
 }
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // A new file rather than the old one emptied: the file system writes an
+    // emptied file's blocks out to disk when it is closed again, which made
+    // the tests that write a file once for every cut length wait for the
+    // disk thousands of times.
+    std::remove(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

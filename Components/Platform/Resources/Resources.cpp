@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -28,6 +29,8 @@ struct HINSTANCE__ {
     size_t size = 0;
     std::unordered_map<std::string, HRSRC__> resources;
     std::unordered_set<std::string> types;
+    struct stat file {}; // the file as it was when read
+    timespec readAt{};   // when it was read (CLOCK_REALTIME)
 };
 
 namespace PlatResources {
@@ -80,6 +83,11 @@ struct ModuleTable {
     // Bytes of program packs replaced by the test hook, kept so that data
     // handed out earlier stays readable.
     std::vector<std::vector<uint64_t>> retired;
+    // Program packs the test hook replaced, loaded, by path: test fixtures
+    // name the same pack for every test and restore the real program after
+    // it, and reading the megabytes of a pack and indexing it again each
+    // time was a large part of short tests. Their bytes stay readable too.
+    std::unordered_map<std::string, std::unique_ptr<HINSTANCE__>> replaced;
 };
 
 ModuleTable& table() {
@@ -129,6 +137,8 @@ bool loadPack(const std::string& path, HINSTANCE__* module, std::string* why, bo
     struct stat info {};
     const size_t expected =
         ::fstat(::fileno(f), &info) == 0 && info.st_size > 0 ? size_t(info.st_size) : 0;
+    module->file = info;
+    ::clock_gettime(CLOCK_REALTIME, &module->readAt);
     module->storage.assign((expected + 7) / 8 + 1, 0);
     size_t have = 0;
     for (;;) {
@@ -356,17 +366,74 @@ BOOL FreeResource(HGLOBAL) {
     return FALSE;
 }
 
+namespace {
+
+// Moves a loaded pack's bytes and index; the bytes keep their address.
+void resourcesMovePack(HINSTANCE__& to, HINSTANCE__& from) {
+    to.storage = std::move(from.storage);
+    to.size = from.size;
+    to.resources = std::move(from.resources);
+    to.types = std::move(from.types);
+    to.file = from.file;
+    to.readAt = from.readAt;
+    from.storage.clear();
+    from.size = 0;
+    from.resources.clear();
+    from.types.clear();
+}
+
+// Whether the file is still the one read then: same file, size and times,
+// and those times a second or more before the read. File times come from a
+// coarse clock, so a file rewritten in place, at the same size, soon after
+// it was read could show the same times with other bytes.
+bool resourcesSameFile(const struct stat& now, const HINSTANCE__& then) {
+    const struct stat& was = then.file;
+    auto settled = [&then](const timespec& t) { return t.tv_sec + 1 < then.readAt.tv_sec; };
+    return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_size == was.st_size &&
+           now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == was.st_ctim.tv_sec && now.st_ctim.tv_nsec == was.st_ctim.tv_nsec &&
+           settled(was.st_mtim) && settled(was.st_ctim);
+}
+
+} // namespace
+
 void platSetProgramFileName(const char* path) {
     ModuleTable& t = table();
     std::lock_guard lock(t.mutex);
     t.programFileOverride = path ? path : "";
     if (!t.program)
         return;
-    t.retired.push_back(std::move(t.program->storage));
-    t.program->resources.clear();
-    t.program->types.clear();
-    t.program->path = t.programFileOverride.empty() ? executablePath() : t.programFileOverride;
-    loadProgramPack(t.program.get());
+    HINSTANCE__& program = *t.program; // the handle callers hold stays the same
+    const std::string next =
+        t.programFileOverride.empty() ? executablePath() : t.programFileOverride;
+    // The pack's bytes and index leave whole (the bytes do not move), to
+    // come back unread while its file stays the same.
+    if (!program.storage.empty()) {
+        std::unique_ptr<HINSTANCE__>& slot = t.replaced[program.path];
+        if (slot)
+            t.retired.push_back(std::move(slot->storage));
+        else
+            slot = std::make_unique<HINSTANCE__>();
+        resourcesMovePack(*slot, program);
+        slot->path = program.path;
+    }
+    program.storage.clear();
+    program.size = 0;
+    program.resources.clear();
+    program.types.clear();
+    program.path = next;
+    const auto kept = t.replaced.find(next);
+    if (kept != t.replaced.end()) {
+        struct stat now {};
+        if (::stat((next + ".res").c_str(), &now) == 0 && resourcesSameFile(now, *kept->second)) {
+            resourcesMovePack(program, *kept->second);
+            t.replaced.erase(kept);
+            return;
+        }
+        t.retired.push_back(std::move(kept->second->storage));
+        t.replaced.erase(kept);
+    }
+    loadProgramPack(&program);
 }
 
 bool platResourceBytesFrom(const void* p, size_t* bytes) {
@@ -387,6 +454,9 @@ bool platResourceBytesFrom(const void* p, size_t* bytes) {
             return true;
     for (const auto& storage : t.retired)
         if (inside(storage, storage.size() * sizeof(uint64_t)))
+            return true;
+    for (const auto& kept : t.replaced)
+        if (inside(kept.second->storage, kept.second->size))
             return true;
     return false;
 }

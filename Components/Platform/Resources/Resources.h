@@ -95,6 +95,8 @@ bool platResourceBytesFrom(const void* p, size_t* bytes);
 
 /// Makes the program's module answer as if the program were the file at the
 /// path (UTF-8): GetModuleFileNameW reports it, and the program's pack is
-/// read again from the path with ".res" appended. Null restores the real
-/// program.
+/// read again from the path with ".res" appended (a pack this hook replaced
+/// earlier comes back unread while its file is unchanged since a second
+/// before it was read; handles from a replaced pack stay valid while it is
+/// kept, which nobody should rely on). Null restores the real program.
 void platSetProgramFileName(const char* path);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -238,4 +241,36 @@ TEST_F(Resources, CursorsComeFromTheSystemAndFromPacks) {
     EXPECT_EQ(GetCursor(), brush);
     SetCursor(before);
     EXPECT_TRUE(DestroyCursor(brush));
+}
+
+// A pack rewritten in place at the same size right after it was read (the
+// same file, and times the coarse file clock may not tell apart) is read
+// again when the hook names it again, not served from what was kept.
+TEST_F(Resources, APackRewrittenRightAfterItWasReadIsReadAgain) {
+    const std::string copy = testing::TempDir() + "resources_rewritten";
+    std::filesystem::copy_file(kProgramDir + "/TestProgram.res", copy + ".res",
+                               std::filesystem::copy_options::overwrite_existing);
+    platSetProgramFileName(copy.c_str());
+    HRSRC about = FindResourceW(nullptr, u"About Text", u"DATA");
+    ASSERT_NE(about, nullptr);
+    ASSERT_EQ(bytesOf(nullptr, about), "Plain notes of the test program.\n");
+    size_t toEnd = 0;
+    ASSERT_TRUE(platResourceBytesFrom(LockResource(LoadResource(nullptr, about)), &toEnd));
+    std::string pack;
+    {
+        std::ifstream in(copy + ".res", std::ios::binary);
+        pack.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_LE(toEnd, pack.size());
+    pack[pack.size() - toEnd] = 'p'; // "plain notes", same size
+    {
+        std::ofstream out(copy + ".res", std::ios::binary | std::ios::trunc);
+        out.write(pack.data(), std::streamsize(pack.size()));
+    }
+    platSetProgramFileName(nullptr);
+    platSetProgramFileName(copy.c_str());
+    about = FindResourceW(nullptr, u"About Text", u"DATA");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(bytesOf(nullptr, about), "plain notes of the test program.\n");
+    std::filesystem::remove(copy + ".res");
 }

@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
 #include "Components/Geometry/IntersectionCurves/agFitCompat.h"
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
+#include "Components/Geometry/IntersectionCurves/tests/agFitCompatTestSupport.h"
 #include "Components/Geometry/Kernel/agKernel.h"
 
 #include <gtest/gtest.h>
@@ -70,20 +71,7 @@ double fitCompatTestDist(const V3& a, const V3& b) {
 
 // Largest distance from samples of a to dense samples of b.
 double fitCompatTestDeviation(AG_SPLINE* a, AG_SPLINE* b) {
-    std::vector<V3> pts;
-    const double b0 = *b->node0->t, b1 = *b->noden->t;
-    for (int k = 0; k <= 8000; ++k)
-        pts.push_back(fitCompatTestAt(b, b0 + (b1 - b0) * k / 8000));
-    const double a0 = *a->node0->t, a1 = *a->noden->t;
-    double worst = 0;
-    for (int k = 0; k <= 200; ++k) {
-        const V3 P = fitCompatTestAt(a, a0 + (a1 - a0) * k / 200);
-        double best = std::numeric_limits<double>::max();
-        for (const V3& Q : pts)
-            best = std::min(best, fitCompatTestDist(P, Q));
-        worst = std::max(worst, best);
-    }
-    return worst;
+    return agfitcompattest::deviation(a, b);
 }
 
 double fitCompatTestLength(AG_SPLINE* bs) {

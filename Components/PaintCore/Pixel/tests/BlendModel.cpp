@@ -121,6 +121,28 @@ std::optional<uint32_t> bytePixel(int src, int dst, uint32_t s, uint32_t d, uint
     return sat(term(src, s) + term(dst, d));
 }
 
+uint32_t overModel(uint32_t t, uint32_t s) {
+    return eachChannel([&](int j) {
+        return std::min(255u, chan(s, j) + ((chan(t, j) * (256 - (s >> 24))) >> 8));
+    });
+}
+uint32_t multiplyModel(uint32_t t, uint32_t s) {
+    return eachChannel([&](int j) {
+        const uint32_t tj = chan(t, j), sj = chan(s, j);
+        return std::min(255u, (tj * sj + sj * (256 - (t >> 24)) + tj * (256 - (s >> 24))) >> 8);
+    });
+}
+uint32_t screenModel(uint32_t t, uint32_t s) {
+    return eachChannel([&](int j) {
+        const uint32_t tj = chan(t, j), sj = chan(s, j);
+        return std::min(255u, tj + sj - ((sj * tj) >> 8));
+    });
+}
+uint32_t maskedMixModel(uint32_t t, uint32_t s, uint32_t m, uint32_t bias) {
+    return eachChannel(
+        [&](int j) { return (chan(t, j) * (256 - m) + chan(s, j) * m + (bias & 0xff)) >> 8; });
+}
+
 uint32_t Random::word() {
     switch (pick(8)) {
     case 0:

@@ -1,12 +1,12 @@
 #pragma once
 
 // A per-channel model of the blend kernels, written straight from the case
-// tables with plain integer arithmetic (no packed helpers), and seeded random
-// pixel data. The kernel tests compare every kernel and every instruction-set
-// variant with it. The models and the generator are defined in
-// BlendModel.cpp, which is compiled optimised like the code under test: run
-// unoptimised for every pixel of the case tables, they took most of the
-// tests' time.
+// tables with plain integer arithmetic (no packed helpers), the per-channel
+// rules of the span routines, and seeded random pixel data. The kernel and
+// span tests compare every routine and every instruction-set variant with
+// it. The models and the generator are defined in BlendModel.cpp, which is
+// compiled optimised like the code under test: run unoptimised for every
+// pixel of the case tables, they took most of the tests' time.
 
 #include <algorithm>
 #include <cstdint>
@@ -67,6 +67,13 @@ std::optional<uint32_t> wordPixel(int src, int dst, uint32_t s, uint32_t d, uint
 
 // 8-bit target: s the source byte, d the target byte, m the coverage.
 std::optional<uint32_t> bytePixel(int src, int dst, uint32_t s, uint32_t d, uint32_t m, int D);
+
+// The per-channel rules of the span routines (BlendSpans.h): t the target
+// pixel, s the source, m the mask byte of the masked mix.
+uint32_t overModel(uint32_t t, uint32_t s);
+uint32_t multiplyModel(uint32_t t, uint32_t s);
+uint32_t screenModel(uint32_t t, uint32_t s);
+uint32_t maskedMixModel(uint32_t t, uint32_t s, uint32_t m, uint32_t bias);
 
 // Seeded data with the values that matter over-represented: 0, opaque white,
 // opaque black, transparent colour, well-formed premultiplied pixels and

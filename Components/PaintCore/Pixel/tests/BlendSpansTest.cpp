@@ -12,35 +12,14 @@
 #include <vector>
 
 using namespace Pixel;
-using BlendModel::chan;
-using BlendModel::eachChannel;
+using BlendModel::maskedMixModel;
+using BlendModel::multiplyModel;
+using BlendModel::overModel;
 using BlendModel::Random;
+using BlendModel::screenModel;
 using PixelTest::forEachKernelVariant;
 
 namespace {
-
-// The per-channel rules of the span routines.
-uint32_t overModel(uint32_t t, uint32_t s) {
-    return eachChannel([&](int j) {
-        return std::min(255u, chan(s, j) + ((chan(t, j) * (256 - (s >> 24))) >> 8));
-    });
-}
-uint32_t multiplyModel(uint32_t t, uint32_t s) {
-    return eachChannel([&](int j) {
-        const uint32_t tj = chan(t, j), sj = chan(s, j);
-        return std::min(255u, (tj * sj + sj * (256 - (t >> 24)) + tj * (256 - (s >> 24))) >> 8);
-    });
-}
-uint32_t screenModel(uint32_t t, uint32_t s) {
-    return eachChannel([&](int j) {
-        const uint32_t tj = chan(t, j), sj = chan(s, j);
-        return std::min(255u, tj + sj - ((sj * tj) >> 8));
-    });
-}
-uint32_t maskedMixModel(uint32_t t, uint32_t s, uint32_t m, uint32_t bias) {
-    return eachChannel(
-        [&](int j) { return (chan(t, j) * (256 - m) + chan(s, j) * m + (bias & 0xff)) >> 8; });
-}
 
 // Every pair of channel values (t_c, s_c), spread over the four channels of
 // 65536 pixel pairs so that each channel sees every pair once and
