@@ -58,6 +58,15 @@ void fillResolution(ImageFileInfo& info, float resolution, int32_t unit) {
     info.xResolution = info.yResolution = resolution;
 }
 
+// The document's layer stack (null without one) and the canvas its display
+// shows: the document's own size without a stack.
+ktStackDocument::Canvas tpSketchDocumentCanvas(int32_t handle, int32_t width, int32_t height,
+                                               LayerStack*& stack) {
+    stack = handle >= 0 ? ktStackDocument::resolve(handle) : nullptr;
+    return stack ? ktStackDocument::canvasOf(*stack, width, height)
+                 : ktStackDocument::Canvas{0, 0, width, height};
+}
+
 } // namespace
 
 TpSketchDocument::TpSketchDocument() {
@@ -148,10 +157,8 @@ ilImageRef TpSketchDocument::compositeImage(int32_t x, int32_t y, int32_t width,
         (void)manager.exitProxy(PaintManager::kCurrent);
         manager.hidePreviewDab();
     }
-    LayerStack* stack = stack_ >= 0 ? ktStackDocument::resolve(stack_) : nullptr;
-    const ktStackDocument::Canvas canvas = stack
-                                               ? ktStackDocument::canvasOf(*stack, width_, height_)
-                                               : ktStackDocument::Canvas{0, 0, width_, height_};
+    LayerStack* stack = nullptr;
+    const ktStackDocument::Canvas canvas = tpSketchDocumentCanvas(stack_, width_, height_, stack);
     if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > canvas.width - width ||
         y > canvas.height - height)
         return ilImageRef();
@@ -174,10 +181,8 @@ ilImageRef TpSketchDocument::compositeImage(int32_t x, int32_t y, int32_t width,
 }
 
 void TpSketchDocument::compositeSize(int32_t& width, int32_t& height) const {
-    LayerStack* stack = stack_ >= 0 ? ktStackDocument::resolve(stack_) : nullptr;
-    const ktStackDocument::Canvas canvas = stack
-                                               ? ktStackDocument::canvasOf(*stack, width_, height_)
-                                               : ktStackDocument::Canvas{0, 0, width_, height_};
+    LayerStack* stack = nullptr;
+    const ktStackDocument::Canvas canvas = tpSketchDocumentCanvas(stack_, width_, height_, stack);
     width = std::max(canvas.width, 0);
     height = std::max(canvas.height, 0);
 }
