@@ -103,6 +103,26 @@ ktLayeredDocument sketchWindowTestLayers(int32_t width, int32_t height, uint32_t
     return d;
 }
 
+// The stack's layers replaced by the one layer of that seed; false, with
+// the reason reported, when the stack refuses it.
+bool sketchWindowTestPaint(LayerStack& stack, int32_t width, int32_t height, uint32_t seed) {
+    ktString::CString error;
+    const bool done =
+        ktStackDocument::replaceLayers(stack, sketchWindowTestLayers(width, height, seed), error);
+    EXPECT_TRUE(done) << error.asChar();
+    return done;
+}
+
+// The document's new layer stack holding the layer of that seed; null when
+// it cannot be made.
+LayerStack* sketchWindowTestPaintedStack(TpSketchDocument* document, int32_t width,
+                                         int32_t height, uint32_t seed) {
+    if (!document->createLayerStack())
+        return nullptr;
+    LayerStack* stack = ktStackDocument::resolve(document->stackHandle());
+    return stack && sketchWindowTestPaint(*stack, width, height, seed) ? stack : nullptr;
+}
+
 std::vector<uint32_t> sketchWindowTestPixels(HWND window, int* width = nullptr,
                                              int* height = nullptr) {
     std::vector<uint32_t> pixels;
@@ -124,13 +144,9 @@ std::vector<uint32_t> sketchWindowTestPixels(HWND window, int* width = nullptr,
 TEST(TpWin32SketchWindow, APaintCompositesOnlyItsUpdateRectangle) {
     if (std::string(platWindowBackendName()) != "headless")
         GTEST_SKIP() << "checked headless";
-    TpSketchDocument* document = sketchWindowTestFreshDocument(120, 70);
-    ASSERT_TRUE(document->createLayerStack());
-    LayerStack* stack = ktStackDocument::resolve(document->stackHandle());
+    LayerStack* stack =
+        sketchWindowTestPaintedStack(sketchWindowTestFreshDocument(120, 70), 120, 70, 1);
     ASSERT_NE(stack, nullptr);
-    ktString::CString error;
-    ASSERT_TRUE(ktStackDocument::replaceLayers(*stack, sketchWindowTestLayers(120, 70, 1), error))
-        << error.asChar();
 
     TpWin32SketchWindow frame;
     ASSERT_TRUE(frame.build(10, 10, 300, 200));
@@ -150,8 +166,7 @@ TEST(TpWin32SketchWindow, APaintCompositesOnlyItsUpdateRectangle) {
     pumpMessages();
     const std::vector<uint32_t> before = sketchWindowTestPixels(window);
 
-    ASSERT_TRUE(ktStackDocument::replaceLayers(*stack, sketchWindowTestLayers(120, 70, 2), error))
-        << error.asChar();
+    ASSERT_TRUE(sketchWindowTestPaint(*stack, 120, 70, 2));
     RECT client;
     GetClientRect(window, &client);
     const int32_t left = (client.right - 120) / 2,
@@ -207,12 +222,7 @@ TEST(TpWin32SketchWindow, APaintCompositesOnlyItsUpdateRectangle) {
 // boxes at its corners and edges; boxes that leave it give nothing.
 TEST(TpSketchDocument, ACompositePartIsThatPartOfTheWholePicture) {
     TpSketchDocument* document = sketchWindowTestFreshDocument(40, 30);
-    ASSERT_TRUE(document->createLayerStack());
-    LayerStack* stack = ktStackDocument::resolve(document->stackHandle());
-    ASSERT_NE(stack, nullptr);
-    ktString::CString error;
-    ASSERT_TRUE(ktStackDocument::replaceLayers(*stack, sketchWindowTestLayers(40, 30, 3), error))
-        << error.asChar();
+    ASSERT_NE(sketchWindowTestPaintedStack(document, 40, 30, 3), nullptr);
     int32_t width = 0, height = 0;
     document->compositeSize(width, height);
     ASSERT_EQ(width, 40);

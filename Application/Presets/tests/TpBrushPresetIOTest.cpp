@@ -61,6 +61,18 @@ protected:
                std::to_string(id) + "\"/></default></brush>";
     }
 
+    // The start-up's reading into `library` from a folder that holds only
+    // `bytes` as the library file, or no file at all.
+    bool startUpWith(bool hasFile, const std::string& bytes, TpBrushPresetLibrary& library) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (hasFile)
+            write("brushPresets.xml", bytes);
+        TpBrushPresetIO io(false);
+        io.setFolder(ktOS::Filename(text(dir_.c_str())));
+        return io.loadOrBuildDefaults(library);
+    }
+
     fs::path dir_;
 };
 
@@ -305,14 +317,8 @@ TEST_F(TpBrushPresetStore, StartUpReadsRepairsOrBuildsTheFactoryLibrary) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        if (c.hasFile)
-            write("brushPresets.xml", c.bytes);
         TpBrushPresetLibrary lib;
-        TpBrushPresetIO io(false);
-        io.setFolder(ktOS::Filename(text(dir_.c_str())));
-        EXPECT_TRUE(io.loadOrBuildDefaults(lib));
+        EXPECT_TRUE(startUpWith(c.hasFile, c.bytes, lib));
         EXPECT_EQ(lib.groupCount(), c.groups);
         EXPECT_EQ(lib.quickGroupCount(), c.quick);
         ASSERT_EQ(fs::exists(dir_ / "brushPresets.xml.damaged"), c.keptAside);
@@ -345,15 +351,9 @@ TEST_F(TpBrushPresetStore, StartUpLeavesUnsavedChangesUnlessTheFileWasReadWholeA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        if (c.hasFile)
-            write("brushPresets.xml", c.bytes);
         TpBrushPresetLibrary lib;
         EXPECT_TRUE(lib.hasUnsavedChanges()) << "a library not yet read";
-        TpBrushPresetIO io(false);
-        io.setFolder(ktOS::Filename(text(dir_.c_str())));
-        EXPECT_TRUE(io.loadOrBuildDefaults(lib));
+        EXPECT_TRUE(startUpWith(c.hasFile, c.bytes, lib));
         EXPECT_EQ(lib.hasUnsavedChanges(), c.unsaved);
     }
 }
