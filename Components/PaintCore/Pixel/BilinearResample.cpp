@@ -196,6 +196,7 @@ void BilinearWindowStore::prepare(const BilinearTaps& taps) {
     base_.assign(size_t(groups), -1);
     kind_.assign(size_t(groups), BilinearWindowKind::Narrow);
     place_.assign(size_t(groups) * 8, 0);
+    allWide_ = false;
     if (groups == 0)
         return;
     // No window reaches past the rightmost tap of the first or last column:
@@ -206,6 +207,10 @@ void BilinearWindowStore::prepare(const BilinearTaps& taps) {
         base_[size_t(g)] =
             bilinearGroupWindow(taps.left + at, last, kind_[size_t(g)], &place_[size_t(8 * g)]);
     }
+    allWide_ = std::all_of(base_.begin(), base_.end(), [](int32_t base) { return base >= 0; }) &&
+               std::all_of(kind_.begin(), kind_.end(), [](BilinearWindowKind kind) {
+                   return kind == BilinearWindowKind::Wide;
+               });
 }
 
 void bilinearRowHorizontal(const uint32_t* row, const BilinearTaps& taps,

@@ -98,6 +98,10 @@ struct BilinearWindows {
     const int32_t* base = nullptr; ///< per group: its window's first pixel, -1: tap by tap
     const BilinearWindowKind* kind = nullptr; ///< per group: how it reads its window
     const int32_t* place = nullptr; ///< per group, eight columns: the left tap's place in it
+    /// Every group is read through a Wide window (none tap by tap): zooming
+    /// out between a half and one, the vector stages then take one loop
+    /// without asking each group how it reads.
+    bool allWide = false;
 };
 
 /// The window of the group of eight columns whose left taps are left[0 .. 7]
@@ -116,11 +120,12 @@ public:
     /// row, so it reads only what the taps do.
     void prepare(const BilinearTaps& taps);
     BilinearWindows view() const {
-        return {count_, int32_t(base_.size()), base_.data(), kind_.data(), place_.data()};
+        return {count_, int32_t(base_.size()), base_.data(), kind_.data(), place_.data(), allWide_};
     }
 
 private:
     int32_t count_ = 0;
+    bool allWide_ = false;
     std::vector<int32_t> base_;
     std::vector<BilinearWindowKind> kind_;
     std::vector<int32_t> place_;

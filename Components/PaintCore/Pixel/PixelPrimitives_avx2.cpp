@@ -184,8 +184,7 @@ inline void bilinearWindowGroup(const uint32_t* from, __m256i placeLeft, __m256i
 /// and of hi: two shuffles part the left taps from the right ones, each
 /// half of the result taking lo's two columns of that half, then hi's: lo
 /// holding columns 0 1 | 4 5 and hi 2 3 | 6 7, they come out in order.
-inline __m256i bilinearSplitPairsValue(__m256 lo, __m256 hi, __m256i wa, __m256i wb,
-                                       __m256i low) {
+inline __m256i bilinearSplitPairsValue(__m256 lo, __m256 hi, __m256i wa, __m256i wb, __m256i low) {
     const __m256i a = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i b = _mm256_castps_si256(_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
     return lerpChannels256(a, b, wa, wb, low);
@@ -217,8 +216,8 @@ inline __m256i bilinearEvenPairsGroupValue(const uint32_t* from, const uint32_t*
 /// two, this costs less than picking the taps out of two 8-pixel windows by
 /// lane permutes and blends.
 inline __m256i bilinearPairLoadsGroupValue(const uint32_t* from, const int32_t* place,
-                                           const uint32_t* leftWeight,
-                                           const uint32_t* rightWeight, __m256i low) {
+                                           const uint32_t* leftWeight, const uint32_t* rightWeight,
+                                           __m256i low) {
     const auto pairs = [from, place](int32_t k) {
         return bilinearTapPairs128(from, place[k], place[k + 1]);
     };
@@ -248,8 +247,9 @@ inline void bilinearTapsGroup(const uint32_t* row, int32_t base, BilinearWindowK
                               const int32_t* place, const uint32_t* leftWeight,
                               const uint32_t* rightWeight, uint32_t* out,
                               __m256i low = _mm256_set1_epi16(0x00ff)) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        bilinearTapsGroupValue(row, base, kind, place, leftWeight, rightWeight, low));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(out),
+        bilinearTapsGroupValue(row, base, kind, place, leftWeight, rightWeight, low));
 }
 
 template <int kWindow> struct BilinearStagesAvx2 {
@@ -383,6 +383,27 @@ eachBilinearGroupAvx2(const BilinearWindows& windows, int32_t n, int32_t firstGr
             tapByTap(bilinearGroupStart(g, n));
 }
 
+// The horizontal stage where every group is Wide: one loop of pair loads.
+// The general walk asks each group its kind and keeps a second pass for
+// groups read tap by tap; GCC then keeps the loop's pointers on the stack.
+__attribute__((noinline)) void bilinearHorizontalWideAvx2(const uint32_t* row,
+                                                          const BilinearTaps& taps,
+                                                          const BilinearWindows& windows,
+                                                          uint32_t* out) {
+    const int32_t n = taps.count;
+    const int32_t* const bases = windows.base;
+    const int32_t* const places = windows.place;
+    const uint32_t* const leftWeight = taps.leftWeight;
+    const uint32_t* const rightWeight = taps.rightWeight;
+    const __m256i low = bilinearLowBytes();
+    for (int32_t g = 0; g < windows.groups; ++g) {
+        const int32_t at = bilinearGroupStart(g, n);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at),
+                            bilinearPairLoadsGroupValue(row + bases[g], places + 8 * g,
+                                                        leftWeight + at, rightWeight + at, low));
+    }
+}
+
 // The same with the windows worked out beforehand for these taps.
 void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& taps,
                                     const BilinearWindows& windows, uint32_t* out) {
@@ -390,6 +411,10 @@ void bilinearHorizontalWindowedAvx2(const uint32_t* row, const BilinearTaps& tap
     const int32_t groups = windows.groups;
     if (groups == 0 || windows.count != n) {
         bilinearHorizontalAvx2(row, taps, out);
+        return;
+    }
+    if (windows.allWide) {
+        bilinearHorizontalWideAvx2(row, taps, windows, out);
         return;
     }
     const __m256i low = bilinearLowBytes();
@@ -485,6 +510,44 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
         });
 }
 
+// Both stages of a row pair where every group is Wide, as
+// bilinearRowPairGroupsAvx2 does them: one loop of pair loads, the kept rows
+// chosen at compile time. Kept out of line, so that the general walk's
+// registers stay as they were.
+template <bool kKeepTop, bool kKeepBottom>
+__attribute__((noinline)) void
+bilinearRowPairWideAvx2(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
+                        const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
+                        uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
+    const int32_t n = taps.count;
+    const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
+    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
+    const int32_t* const bases = windows.base;
+    const int32_t* const places = windows.place;
+    const uint32_t* const leftWeight = taps.leftWeight;
+    const uint32_t* const rightWeight = taps.rightWeight;
+    const __m256i low = bilinearLowBytes();
+    int32_t firstGroup = 0, endGroup = windows.groups;
+    if constexpr (!kKeepTop && !kKeepBottom) {
+        firstGroup = from / 8;
+        endGroup = (to + 7) / 8 < endGroup ? (to + 7) / 8 : endGroup;
+    }
+    for (int32_t g = firstGroup; g < endGroup; ++g) {
+        const int32_t at = bilinearGroupStart(g, n);
+        const int32_t* const place = places + 8 * g;
+        const __m256i bottom = bilinearPairLoadsGroupValue(bottomRow + bases[g], place,
+                                                           leftWeight + at, rightWeight + at, low);
+        const __m256i top = bilinearPairLoadsGroupValue(topRow + bases[g], place, leftWeight + at,
+                                                        rightWeight + at, low);
+        if constexpr (kKeepTop)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
+        if constexpr (kKeepBottom)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
+        if (at + 8 > from && at < to)
+            bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb, low));
+    }
+}
+
 void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                          const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
                          uint32_t* keptTop, uint32_t* keptBottom, int32_t from, int32_t to,
@@ -492,6 +555,21 @@ void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     if (windows.groups == 0 || windows.count != taps.count) {
         Scalar::bilinearRowPair(topRow, bottomRow, taps, windows, wy, keptTop, keptBottom, from, to,
                                 out);
+        return;
+    }
+    if (windows.allWide) {
+        if (keptTop != nullptr && keptBottom != nullptr)
+            bilinearRowPairWideAvx2<true, true>(topRow, bottomRow, taps, windows, wy, keptTop,
+                                                keptBottom, from, to, out);
+        else if (keptBottom != nullptr)
+            bilinearRowPairWideAvx2<false, true>(topRow, bottomRow, taps, windows, wy, nullptr,
+                                                 keptBottom, from, to, out);
+        else if (keptTop != nullptr)
+            bilinearRowPairWideAvx2<true, false>(topRow, bottomRow, taps, windows, wy, keptTop,
+                                                 nullptr, from, to, out);
+        else if (from < to)
+            bilinearRowPairWideAvx2<false, false>(topRow, bottomRow, taps, windows, wy, nullptr,
+                                                  nullptr, from, to, out);
         return;
     }
     if (keptTop == nullptr && keptBottom == nullptr) {
