@@ -234,6 +234,27 @@
 // pass instead of keeping the lower one, 0.7 0.57 against 0.62-0.69; four
 // exact forms of the mix (byte moves by shuffles, a x 256 + (b - a) w with
 // two multiplies), 1.17-1.21 ns a pixel in cache against 1.15.
+// Later (idle machine; the old and the new program in turn, eight rounds,
+// each pinned to one processor, medians): where every group of a set of
+// columns is read by tap-pair loads (zooming out between a half and one)
+// the AVX2 row stage and row pair take one loop, the kept rows chosen at
+// compile time; the general walk asked each group its kind and kept a
+// second pass for groups read tap by tap, and GCC kept its pointers on the
+// stack. A row pair of 88 columns with its rows in cache: 163 -> 120 ns.
+// Zoom-only bilinear without band threads: 0.7 23.1 -> 20.5 ms (0.66 ->
+// 0.75), BufferZoomSmall 0.52 -> 0.48 ms; 0.5, 1.3 and 2 take other groups
+// and stayed the same (0.5 0.77-0.79). With the band threads on (the
+// drawing's default; all eight processors) 0.5 2.6-3.0 and 0.7 2.6-3.0.
+// Where one thread stops: a model of the walk, outside the program, over
+// the same 128 x 128 pages and the same row stages (one call a page piece
+// and row pair, pieces asked of memory six pages ahead, the pairs astride a
+// page edge mixed in place, none of the drawing's spans or checks) reached
+// 0.93-1.0 at 0.7 and 0.88-1.04 at 0.5 of pixman; the same model over one
+// flat copy of the source 1.0-1.2; our filter called row by row over those
+// pages 0.80-0.83 at both. Pixman reads a flat image at about the memory's
+// speed at 0.5 and within a tenth of it at 0.7, and its own sum of reads and
+// writes is ours: what is left to one thread is the walk (about a tenth of
+// our time) and the drawing's spans (about a fifteenth), not enough for 1.0.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
