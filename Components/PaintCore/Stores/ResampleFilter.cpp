@@ -731,66 +731,45 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             filtered[k] = mixPair(tap32(x, y), tap32(x + 1, y), k);
         }
     };
-    // Row y over the pieces holding the span's columns: those with a tap
-    // past the bounds through edges(from, to), then each piece through
-    // onPiece(p). pairOfRows: the caller filters rows y - 1 and y together.
     // Where the source lays out every row alike (a piece whose pixels lie
-    // together on the row it was cut from does so on every row), a piece
-    // lying together is asked of memory before it is read, so that the
-    // requests spread over the row:
+    // together on the row it was cut from does so on every row), the walks
+    // over a row's pieces ask memory for a piece lying together before they
+    // read it, so that the requests spread over the row:
     // - zooming out, a few pieces ahead of the one filtered, on the rows
     //   being filtered (y, and y - 1 for a pair), and once past the last
     //   piece, those of rows y + 1 and y + 2;
     // - otherwise, each piece two rows on (and one row on too, for a pair).
     // A piece not lying together is a pair astride an edge (or one of a row
     // of tiles of one value): the pieces beside it ask for its pixels.
-    const auto walkPieces = [&](int32_t y, int slot, bool pairOfRows, const auto& edges,
-                                const auto& onPiece) {
-        size_t p, pEnd;
-        spanPieces(slot, p, pEnd);
-        edges(0, insideFrom);
-        edges(insideTo, width);
-        const bool askPieces = sourceRunsAlikeOnEveryRow() && y + 2 < y1();
-        if (askPieces && step > 1.0) {
-            // Zooming out, every output row filters a new row, and the rows
-            // come one after another: each row (or pair of rows) asks a few
-            // pieces ahead of the one it filters, and those of the next rows
-            // once past its last. The pieces of a pair of rows take about the
-            // first-level cache, so lines asked a whole row ahead would be
-            // pushed out of it before they are read; a few pieces ahead they
-            // arrive just before they are needed.
-            constexpr size_t kAhead = 6;
-            const size_t pieceCount = pEnd - p;
-            for (; p < pEnd; ++p) {
-                const size_t q = p + kAhead;
-                if (q < pEnd) {
-                    const auto& ahead = kept.pieces[q];
-                    if (ahead.together) {
-                        if (pairOfRows)
-                            ask(pixelAddress(ahead.x, y - 1), ahead.width);
-                        ask(pixelAddress(ahead.x, y), ahead.width);
-                    }
-                } else if (q < pEnd + pieceCount) {
-                    // Those of the next rows, while there are that many.
-                    const auto& ahead = kept.pieces[q - pieceCount];
-                    if (ahead.together) {
-                        ask(pixelAddress(ahead.x, y + 1), ahead.width);
-                        ask(pixelAddress(ahead.x, y + 2), ahead.width);
-                    }
-                }
-                onPiece(p);
-            }
-            return;
-        }
-        for (; p < pEnd; ++p) {
-            const auto& piece = kept.pieces[p];
-            if (askPieces && piece.together) {
-                ask(pixelAddress(piece.x, y + 2), piece.width);
-                if (pairOfRows)
-                    ask(pixelAddress(piece.x, y + 1), piece.width);
-            }
-            onPiece(p);
-        }
+    // Zooming out, every output row filters a new row and the rows come one
+    // after another. The pieces of a pair of rows take about the first-level
+    // cache, so lines asked a whole row ahead would be pushed out of it
+    // before they are read; a few pieces ahead they arrive just before they
+    // are needed.
+    const bool askPieces = sourceRunsAlikeOnEveryRow();
+    const bool zoomingOut = askPieces && step > 1.0;
+    // The piece asked for before piece p of a walk over pieces p0 .. pEnd - 1
+    // of row y (rows y - 1 and y for a pair), and the rows it is asked on
+    // (the same row twice for one row); none where nothing is asked. The
+    // walks write out the requests and the pieces in their own loops: behind
+    // a call for each piece, a loop kept its state in the closures' memory
+    // (about a twentieth of the time zooming to 0.7).
+    struct PieceAhead {
+        const KeptRows::Piece* piece;
+        int32_t first, second;
+    };
+    const auto pieceAhead = [&](size_t p, size_t p0, size_t pEnd, int32_t y, bool pairOfRows) {
+        if (!askPieces || y + 2 >= y1())
+            return PieceAhead{nullptr, 0, 0};
+        if (!zoomingOut)
+            return PieceAhead{&kept.pieces[p], y + 2, pairOfRows ? y + 1 : y + 2};
+        constexpr size_t kAhead = 6;
+        const size_t q = p + kAhead, pieceCount = pEnd - p0;
+        if (q < pEnd)
+            return PieceAhead{&kept.pieces[q], pairOfRows ? y - 1 : y, y};
+        if (q < pEnd + pieceCount)
+            return PieceAhead{&kept.pieces[q - pieceCount], y + 1, y + 2};
+        return PieceAhead{nullptr, 0, 0};
     };
     // The two taps of a pair piece on row y.
     const auto pairTaps = [&](const auto& piece, int32_t y) {
@@ -847,10 +826,31 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
         }
         const bool rowInside = y >= y0() && y < y1();
         if (byPieces(y)) {
-            walkPieces(
-                y, slot, false,
-                [&](int32_t from, int32_t to) { byEdgeRule(y, filtered, from, to); },
-                [&](size_t p) { filterPiece(p, y, filtered); });
+            size_t p, pEnd;
+            spanPieces(slot, p, pEnd);
+            byEdgeRule(y, filtered, 0, insideFrom);
+            byEdgeRule(y, filtered, insideTo, width);
+            for (const size_t p0 = p; p < pEnd; ++p) {
+                const PieceAhead ahead = pieceAhead(p, p0, pEnd, y, false);
+                if (ahead.piece && ahead.piece->together) {
+                    ask(pixelAddress(ahead.piece->x, ahead.first), ahead.piece->width);
+                    if (ahead.second != ahead.first)
+                        ask(pixelAddress(ahead.piece->x, ahead.second), ahead.piece->width);
+                }
+                const KeptRows::Piece& piece = kept.pieces[p];
+                if (piece.together && askPieces) {
+                    Pixel::bilinearRowHorizontal(
+                        reinterpret_cast<const uint32_t*>(pixelAddress(piece.x, y)),
+                        pieceTaps(piece), kept.windows[p].view(), filtered + piece.first);
+                } else if (!piece.together && piece.width == 2) {
+                    const uint32_t a = load32(pixelAddress(piece.x, y));
+                    const uint32_t b = load32(pixelAddress(piece.x + 1, y));
+                    for (int32_t k = piece.first; k < piece.first + piece.count; ++k)
+                        filtered[k] = mixPair(a, b, k);
+                } else {
+                    filterPiece(p, y, filtered);
+                }
+            }
             return;
         }
         kept.gathered.resize(size_t(count));
@@ -909,38 +909,52 @@ bool BilinearFilter::sampleRun(uint32_t* out, int32_t n, double u, double v, dou
             byEdgeRule(y, keptBottom, from, to);
             mix(from, to);
         };
-        walkPieces(y, bottomSlot, true, edgeColumns, [&](size_t p) {
-            const auto& piece = kept.pieces[p];
-            if (!piece.together && piece.width == 2) {
+        size_t p, pEnd;
+        spanPieces(bottomSlot, p, pEnd);
+        edgeColumns(0, insideFrom);
+        edgeColumns(insideTo, width);
+        const uint32_t wy = ay.fraction;
+        uint32_t* const keptTopIfRead = nextReadsTop ? keptTop : nullptr;
+        uint32_t* const keptBottomIfRead = nextReadsBottom ? keptBottom : nullptr;
+        const int32_t spanEnd = offset + n;
+        for (const size_t p0 = p; p < pEnd; ++p) {
+            const PieceAhead ahead = pieceAhead(p, p0, pEnd, y, true);
+            if (ahead.piece && ahead.piece->together) {
+                ask(pixelAddress(ahead.piece->x, ahead.first), ahead.piece->width);
+                ask(pixelAddress(ahead.piece->x, ahead.second), ahead.piece->width);
+            }
+            const KeptRows::Piece& piece = kept.pieces[p];
+            if (piece.together) {
+                const int32_t from = std::clamp(offset - piece.first, 0, piece.count);
+                const int32_t to = std::clamp(spanEnd - piece.first, from, piece.count);
+                Pixel::bilinearRowPair(rowAt(piece.x, y - 1), rowAt(piece.x, y), pieceTaps(piece),
+                                       kept.windows[p].view(), wy,
+                                       keptTopIfRead ? keptTopIfRead + piece.first : nullptr,
+                                       keptBottomIfRead ? keptBottomIfRead + piece.first : nullptr,
+                                       from, to,
+                                       from < to ? out + (piece.first + from - offset) : out);
+            } else if (piece.width == 2) {
                 // A pair astride an edge: both rows' columns from their
                 // pairs, mixed here (the vertical stage's bits) without a
                 // call for a column or two.
-                const auto [topA, topB] = pairTaps(piece, y - 1);
-                const auto [bottomA, bottomB] = pairTaps(piece, y);
+                const uint32_t topA = load32(pixelAddress(piece.x, y - 1));
+                const uint32_t topB = load32(pixelAddress(piece.x + 1, y - 1));
+                const uint32_t bottomA = load32(pixelAddress(piece.x, y));
+                const uint32_t bottomB = load32(pixelAddress(piece.x + 1, y));
                 for (int32_t k = piece.first; k < piece.first + piece.count; ++k) {
                     const uint32_t top = mixPair(topA, topB, k);
                     const uint32_t bottom = mixPair(bottomA, bottomB, k);
                     keptTop[k] = top;
                     keptBottom[k] = bottom;
-                    if (k >= offset && k < offset + n)
-                        out[k - offset] = blend256(top, bottom, ay.fraction);
+                    if (k >= offset && k < spanEnd)
+                        out[k - offset] = blend256(top, bottom, wy);
                 }
-                return;
-            }
-            if (!piece.together) {
+            } else {
                 filterPiece(p, y - 1, keptTop);
                 filterPiece(p, y, keptBottom);
                 mix(piece.first, piece.first + piece.count);
-                return;
             }
-            const int32_t from = std::clamp(offset - piece.first, 0, piece.count);
-            const int32_t to = std::clamp(offset + n - piece.first, from, piece.count);
-            Pixel::bilinearRowPair(rowAt(piece.x, y - 1), rowAt(piece.x, y), pieceTaps(piece),
-                                   kept.windows[p].view(), ay.fraction,
-                                   nextReadsTop ? keptTop + piece.first : nullptr,
-                                   nextReadsBottom ? keptBottom + piece.first : nullptr, from, to,
-                                   from < to ? out + (piece.first + from - offset) : out);
-        });
+        }
         // Both rows hold the same columns.
         kept.cover[topSlot][0] = kept.cover[bottomSlot][0];
         kept.cover[topSlot][1] = kept.cover[bottomSlot][1];
