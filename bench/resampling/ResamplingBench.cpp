@@ -245,6 +245,14 @@
 // 0.75), BufferZoomSmall 0.52 -> 0.48 ms; 0.5, 1.3 and 2 take other groups
 // and stayed the same (0.5 0.77-0.79). With the band threads on (the
 // drawing's default; all eight processors) 0.5 2.6-3.0 and 0.7 2.6-3.0.
+// Then the walks over a row's page pieces (a pair of rows, one row) write
+// out their requests ahead and their pieces in one loop each, where a walk
+// called back for every piece (the closures' state was read from memory on
+// every call): the filter called row by row over 128 x 128 pages, eight
+// paired rounds, 0.7 +4 % (faster in 8 of 8), 0.5 within the noise. Both
+// changes together, ten rounds in turn on a busier machine: 0.7 0.66 ->
+// 0.77, BufferZoomSmall 0.74 -> 0.82, 0.5 0.70 -> 0.68 (noise), 1.3 and 2
+// the same.
 // Where one thread stops: a model of the walk, outside the program, over
 // the same 128 x 128 pages and the same row stages (one call a page piece
 // and row pair, pieces asked of memory six pages ahead, the pairs astride a
