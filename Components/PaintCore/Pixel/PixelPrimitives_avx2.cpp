@@ -439,6 +439,20 @@ void bilinearVerticalAvx2(const uint32_t* top, const uint32_t* bottom, uint32_t 
     bilinearVertical128(top + k, bottom + k, wy, n - k, out + k);
 }
 
+// The groups a row pair walks, firstGroup .. endGroup - 1: all of them, or
+// where neither row is kept (mixOnly), from the one holding column from to
+// the one holding column to - 1 (the last group, the last eight columns,
+// holds every column past the one before it).
+struct BilinearPairGroups {
+    int32_t firstGroup, endGroup;
+};
+inline BilinearPairGroups bilinearPairGroups(const BilinearWindows& windows, bool mixOnly,
+                                             int32_t from, int32_t to) {
+    if (!mixOnly)
+        return {0, windows.groups};
+    return {from / 8, (to + 7) / 8 < windows.groups ? (to + 7) / 8 : windows.groups};
+}
+
 // The mix of the columns at .. at + 7 into out (out[0] is column from), only
 // those from .. to - 1.
 inline void bilinearMixGroupAvx2(uint32_t* out, int32_t from, int32_t to, int32_t at,
@@ -458,8 +472,10 @@ inline void bilinearMixGroupAvx2(uint32_t* out, int32_t from, int32_t to, int32_
 // the rows asked for are kept in memory for the next pair and mixed straight
 // from the registers, so the vertical stage reads nothing back. Where
 // neither row is kept (kMixOnly), only the groups holding columns
-// from .. to - 1 are filtered.
-template <bool kMixOnly>
+// from .. to - 1 are filtered. Where every group is Wide (kAllWide), one
+// loop of pair loads without asking each group its kind, the kept rows
+// given by kKeepTop and kKeepBottom.
+template <bool kMixOnly, bool kAllWide = false, bool kKeepTop = false, bool kKeepBottom = false>
 inline __attribute__((always_inline)) void
 bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
                           const BilinearTaps& taps, const BilinearWindows& windows, uint32_t wy,
@@ -477,24 +493,30 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
     // span takes it.
     const auto keepAndMix = [=](int32_t at, __m256i top, __m256i bottom) {
         if constexpr (!kMixOnly) {
-            if (keptTop != nullptr)
+            if (kAllWide ? kKeepTop : keptTop != nullptr)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
-            if (keptBottom != nullptr)
+            if (kAllWide ? kKeepBottom : keptBottom != nullptr)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
         }
         if (at + 8 > from && at < to)
             bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb, low));
     };
-    // Mixing only, the groups from the one holding column from to the one
-    // holding column to - 1 (the last group, the last eight columns, holds
-    // every column past the one before it).
-    int32_t firstGroup = 0, endGroup = windows.groups;
-    if constexpr (kMixOnly) {
-        firstGroup = from / 8;
-        endGroup = (to + 7) / 8 < endGroup ? (to + 7) / 8 : endGroup;
+    const BilinearPairGroups walked = bilinearPairGroups(windows, kMixOnly, from, to);
+    if constexpr (kAllWide) {
+        const int32_t* const bases = windows.base;
+        for (int32_t g = walked.firstGroup; g < walked.endGroup; ++g) {
+            const int32_t at = bilinearGroupStart(g, n);
+            const int32_t* const place = places + 8 * g;
+            const __m256i bottom = bilinearPairLoadsGroupValue(
+                bottomRow + bases[g], place, leftWeight + at, rightWeight + at, low);
+            const __m256i top = bilinearPairLoadsGroupValue(topRow + bases[g], place,
+                                                            leftWeight + at, rightWeight + at, low);
+            keepAndMix(at, top, bottom);
+        }
+        return;
     }
     eachBilinearGroupAvx2(
-        windows, n, firstGroup, endGroup,
+        windows, n, walked.firstGroup, walked.endGroup,
         [&](int32_t g, int32_t at, int32_t base) {
             // Both rows' groups before any store: they share the weights
             // (and a store could otherwise be taken to change them).
@@ -510,42 +532,16 @@ bilinearRowPairGroupsAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
         });
 }
 
-// Both stages of a row pair where every group is Wide, as
-// bilinearRowPairGroupsAvx2 does them: one loop of pair loads, the kept rows
-// chosen at compile time. Kept out of line, so that the general walk's
-// registers stay as they were.
+// The row pair where every group is Wide, the kept rows chosen at compile
+// time. Kept out of line, so that the general walk's registers stay as they
+// were.
 template <bool kKeepTop, bool kKeepBottom>
 __attribute__((noinline)) void
 bilinearRowPairWideAvx2(const uint32_t* topRow, const uint32_t* bottomRow, const BilinearTaps& taps,
                         const BilinearWindows& windows, uint32_t wy, uint32_t* keptTop,
                         uint32_t* keptBottom, int32_t from, int32_t to, uint32_t* out) {
-    const int32_t n = taps.count;
-    const __m256i wt = _mm256_set1_epi16(static_cast<int16_t>(256 - wy));
-    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(wy));
-    const int32_t* const bases = windows.base;
-    const int32_t* const places = windows.place;
-    const uint32_t* const leftWeight = taps.leftWeight;
-    const uint32_t* const rightWeight = taps.rightWeight;
-    const __m256i low = bilinearLowBytes();
-    int32_t firstGroup = 0, endGroup = windows.groups;
-    if constexpr (!kKeepTop && !kKeepBottom) {
-        firstGroup = from / 8;
-        endGroup = (to + 7) / 8 < endGroup ? (to + 7) / 8 : endGroup;
-    }
-    for (int32_t g = firstGroup; g < endGroup; ++g) {
-        const int32_t at = bilinearGroupStart(g, n);
-        const int32_t* const place = places + 8 * g;
-        const __m256i bottom = bilinearPairLoadsGroupValue(bottomRow + bases[g], place,
-                                                           leftWeight + at, rightWeight + at, low);
-        const __m256i top = bilinearPairLoadsGroupValue(topRow + bases[g], place, leftWeight + at,
-                                                        rightWeight + at, low);
-        if constexpr (kKeepTop)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptTop + at), top);
-        if constexpr (kKeepBottom)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(keptBottom + at), bottom);
-        if (at + 8 > from && at < to)
-            bilinearMixGroupAvx2(out, from, to, at, lerpChannels256(top, bottom, wt, wb, low));
-    }
+    bilinearRowPairGroupsAvx2<!kKeepTop && !kKeepBottom, true, kKeepTop, kKeepBottom>(
+        topRow, bottomRow, taps, windows, wy, keptTop, keptBottom, from, to, out);
 }
 
 void bilinearRowPairAvx2(const uint32_t* topRow, const uint32_t* bottomRow,
