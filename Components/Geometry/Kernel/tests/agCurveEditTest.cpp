@@ -224,87 +224,58 @@ TEST_F(CurveEditFixture, ExtractWhenStorageRunsOutGivesThePieceOrNone) {
     std::vector<std::vector<double>> want;
     for (double t : ts)
         want.push_back(editPointAt(c, t));
-    int whole = 0;
-    for (long n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        long made = 0;
-        {
-            agtest::CountingAlloc counter;
-            counter.failAfter(n);
-            AG_CURVE* piece = ag_curve_extract(c, 0.5, 1.5);
-            counter.failAfter(0);
-            made = counter.allocations();
-            if (piece != nullptr) {
-                ++whole;
-                EXPECT_EQ(ag_check(piece), 0);
-                EXPECT_EQ(domainOf(piece), (std::vector<double>{0.5, 1.5}));
-                for (size_t i = 0; i < ts.size(); ++i) {
-                    auto P = editPointAt(piece, ts[i]);
-                    EXPECT_NEAR(P[0], want[i][0], 1e-12) << ts[i];
-                    EXPECT_NEAR(P[1], want[i][1], 1e-12) << ts[i];
-                }
-                ag_free(&piece);
+    agtest::expectEachAllocationFailingInTurn(
+        [&] { return ag_curve_extract(c, 0.5, 1.5); },
+        [&](AG_CURVE* piece) {
+            EXPECT_EQ(ag_check(piece), 0);
+            EXPECT_EQ(domainOf(piece), (std::vector<double>{0.5, 1.5}));
+            for (size_t i = 0; i < ts.size(); ++i) {
+                auto P = editPointAt(piece, ts[i]);
+                EXPECT_NEAR(P[0], want[i][0], 1e-12) << ts[i];
+                EXPECT_NEAR(P[1], want[i][1], 1e-12) << ts[i];
             }
-            EXPECT_EQ(counter.live(), 0);
-        }
-        if (made < n)
-            break; // no allocation failed: the last run was whole
-    }
-    EXPECT_GE(whole, 1);
+            ag_free(&piece);
+        });
     ag_free(&c);
 }
+
+namespace {
+
+// An arc on [0, 1] then a line on [1, 2]; one arc on [0, 2]; an arc, a line
+// and an arc on [0, 3].
+AG_CURVE* editArcThenLine() {
+    return curveOf({arc(0, 1, {0, 0, 1, 1, 2, 0}), editLine(1, 2, 2, 0, 3, 0)});
+}
+AG_CURVE* editLongArc() {
+    return curveOf({arc(0, 2, {0, 0, 1, 1, 2, 0})});
+}
+AG_CURVE* editArcLineArc() {
+    return curveOf(
+        {arc(0, 1, {0, 0, 1, 1, 2, 0}), editLine(1, 2, 2, 0, 3, 0), arc(2, 3, {3, 0, 4, 1, 5, 0})});
+}
+
+} // namespace
 
 TEST_F(CurveEditFixture, CutOutWhenStorageRunsOutGivesTheRestOrNone) {
     // Every allocation of the cut fails in turn (the copy, both splits and
     // the join among them): the result is the curve without (a, b) or none;
     // never a part cut where a knot failed to go in, and nothing left
-    // allocated. Cuts inside one B-spline, across a junction, at a junction
-    // and from the start.
+    // allocated.
     struct Case {
         const char* name;
-        std::vector<AG_SPLINE*> (*make)();
+        AG_CURVE* (*make)();
         double a, b;
     };
     const Case cases[] = {
-        {"across a junction",
-         [] {
-             return std::vector<AG_SPLINE*>{arc(0, 1, {0, 0, 1, 1, 2, 0}),
-                                            editLine(1, 2, 2, 0, 3, 0)};
-         },
-         0.5, 1.5},
-        {"inside one B-spline",
-         [] {
-             return std::vector<AG_SPLINE*>{arc(0, 2, {0, 0, 1, 1, 2, 0})};
-         },
-         0.5, 1.5},
-        {"over a whole middle B-spline",
-         [] {
-             return std::vector<AG_SPLINE*>{arc(0, 1, {0, 0, 1, 1, 2, 0}),
-                                            editLine(1, 2, 2, 0, 3, 0),
-                                            arc(2, 3, {3, 0, 4, 1, 5, 0})};
-         },
-         0.5, 2.5},
-        {"at a junction",
-         [] {
-             return std::vector<AG_SPLINE*>{arc(0, 1, {0, 0, 1, 1, 2, 0}),
-                                            editLine(1, 2, 2, 0, 3, 0)};
-         },
-         1.0, 1.5},
-        {"from the start",
-         [] {
-             return std::vector<AG_SPLINE*>{arc(0, 2, {0, 0, 1, 1, 2, 0})};
-         },
-         0.0, 1.5},
+        {"across a junction", editArcThenLine, 0.5, 1.5},
+        {"inside one B-spline", editLongArc, 0.5, 1.5},
+        {"over a whole middle B-spline", editArcLineArc, 0.5, 2.5},
+        {"at a junction", editArcThenLine, 1.0, 1.5},
+        {"from the start", editLongArc, 0.0, 1.5},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        AG_CURVE* c = nullptr;
-        for (AG_SPLINE* s : k.make()) {
-            if (c == nullptr)
-                c = ag_curve_from_spline(s);
-            else
-                ag_curve_append_spline(c, s);
-        }
+        AG_CURVE* c = k.make();
         const std::vector<double> d = domainOf(c);
         // The points the rest must keep: outside [a, b], and a and b
         // themselves where the curve goes on past them.
@@ -319,49 +290,33 @@ TEST_F(CurveEditFixture, CutOutWhenStorageRunsOutGivesTheRestOrNone) {
         ASSERT_NE(whole, nullptr);
         const int wholeSplines = whole->nbs;
         ag_free(&whole);
-        int made = 0;
-        for (long n = 1;; ++n) {
-            SCOPED_TRACE(n);
-            long allocations = 0;
-            {
-                agtest::CountingAlloc counter;
-                counter.failAfter(n);
-                AG_CURVE* rest = ag_curve_cut_out(c, k.a, k.b);
-                counter.failAfter(0);
-                allocations = counter.allocations();
-                if (rest != nullptr) {
-                    ++made;
-                    EXPECT_EQ(ag_check(rest), 0);
-                    EXPECT_EQ(rest->nbs, wholeSplines);
-                    // Each point outside (a, b) lies on the B-spline of the
-                    // rest whose range holds its parameter.
-                    for (size_t i = 0; i < ts.size(); ++i) {
-                        AG_SPLINE* s = rest->bs0;
-                        bool found = false;
-                        for (int j = 0; j < rest->nbs && !found; ++j, s = s->next) {
-                            if (ts[i] < *s->node0->t - 1e-12 || ts[i] > *s->noden->t + 1e-12)
-                                continue;
-                            found = true;
-                            auto P = editPointAt(s, ts[i]);
-                            EXPECT_NEAR(P[0], want[i][0], 1e-12) << ts[i];
-                            EXPECT_NEAR(P[1], want[i][1], 1e-12) << ts[i];
-                        }
-                        EXPECT_TRUE(found) << ts[i];
-                    }
-                    // Nothing of (a, b) is left.
-
+        agtest::expectEachAllocationFailingInTurn(
+            [&] { return ag_curve_cut_out(c, k.a, k.b); },
+            [&](AG_CURVE* rest) {
+                EXPECT_EQ(ag_check(rest), 0);
+                EXPECT_EQ(rest->nbs, wholeSplines);
+                // Each point outside (a, b) lies on the B-spline of the rest
+                // whose range holds its parameter, and nothing of (a, b) is
+                // left.
+                for (size_t i = 0; i < ts.size(); ++i) {
                     AG_SPLINE* s = rest->bs0;
-                    for (int j = 0; j < rest->nbs; ++j, s = s->next)
-                        EXPECT_TRUE(*s->noden->t <= k.a + 1e-12 || *s->node0->t >= k.b - 1e-12)
-                            << *s->node0->t << " .. " << *s->noden->t;
-                    ag_free(&rest);
+                    bool found = false;
+                    for (int j = 0; j < rest->nbs && !found; ++j, s = s->next) {
+                        if (ts[i] < *s->node0->t - 1e-12 || ts[i] > *s->noden->t + 1e-12)
+                            continue;
+                        found = true;
+                        auto P = editPointAt(s, ts[i]);
+                        EXPECT_NEAR(P[0], want[i][0], 1e-12) << ts[i];
+                        EXPECT_NEAR(P[1], want[i][1], 1e-12) << ts[i];
+                    }
+                    EXPECT_TRUE(found) << ts[i];
                 }
-                EXPECT_EQ(counter.live(), 0);
-            }
-            if (allocations < n)
-                break; // no allocation failed: the last run was whole
-        }
-        EXPECT_GE(made, 1);
+                AG_SPLINE* s = rest->bs0;
+                for (int j = 0; j < rest->nbs; ++j, s = s->next)
+                    EXPECT_TRUE(*s->noden->t <= k.a + 1e-12 || *s->node0->t >= k.b - 1e-12)
+                        << *s->node0->t << " .. " << *s->noden->t;
+                ag_free(&rest);
+            });
         ag_free(&c);
     }
 }

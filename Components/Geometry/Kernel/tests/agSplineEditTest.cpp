@@ -142,31 +142,16 @@ TEST_F(SplineEditFixture, ExtractWhenStorageRunsOutGivesThePieceOrNone) {
     std::vector<std::vector<double>> want;
     for (double t : ts)
         want.push_back(pointAt(ref, t));
-    int whole = 0;
-    for (long n = 1;; ++n) {
-        SCOPED_TRACE(n);
-        long made = 0;
-        {
-            agtest::CountingAlloc counter;
-            counter.failAfter(n);
-            AG_SPLINE* piece = ag_spline_extract(1.2, 3.7, ref);
-            counter.failAfter(0);
-            made = counter.allocations();
-            if (piece != nullptr) {
-                ++whole;
-                EXPECT_EQ(ag_check(piece), 0);
-                EXPECT_EQ(*piece->node0->t, 1.2);
-                EXPECT_EQ(*piece->noden->t, 3.7);
-                for (size_t i = 0; i < ts.size(); ++i)
-                    expectNear(pointAt(piece, ts[i]), want[i], 1e-12, ts[i]);
-                ag_free(&piece);
-            }
-            EXPECT_EQ(counter.live(), 0);
-        }
-        if (made < n)
-            break; // no allocation failed: the last run was whole
-    }
-    EXPECT_GE(whole, 1);
+    agtest::expectEachAllocationFailingInTurn([&] { return ag_spline_extract(1.2, 3.7, ref); },
+                                              [&](AG_SPLINE* piece) {
+                                                  EXPECT_EQ(ag_check(piece), 0);
+                                                  EXPECT_EQ(*piece->node0->t, 1.2);
+                                                  EXPECT_EQ(*piece->noden->t, 3.7);
+                                                  for (size_t i = 0; i < ts.size(); ++i)
+                                                      expectNear(pointAt(piece, ts[i]), want[i],
+                                                                 1e-12, ts[i]);
+                                                  ag_free(&piece);
+                                              });
     ag_free(&ref);
 }
 

@@ -2,6 +2,8 @@
 
 #include "Components/Geometry/Kernel/agKernel.h"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -98,6 +100,36 @@ private:
     AG_ALLOC_HOOK alloc_;
     AG_FREE_HOOK free_;
 };
+
+/// Runs make() with each of its allocations failing in turn (the first,
+/// then the second, ...) until a run makes fewer than the one set to fail
+/// (none failed: that run was whole). A run's result, where it gave one,
+/// goes to checkAndFree, which frees it, while allocations are counted but
+/// none fails. Expects every run to leave nothing allocated and at least
+/// one to give a result.
+template <class Make, class CheckAndFree>
+void expectEachAllocationFailingInTurn(const Make& make, const CheckAndFree& checkAndFree) {
+    int gave = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        long made = 0;
+        {
+            CountingAlloc counter;
+            counter.failAfter(n);
+            auto* result = make();
+            counter.failAfter(0);
+            made = counter.allocations();
+            if (result != nullptr) {
+                ++gave;
+                checkAndFree(result);
+            }
+            EXPECT_EQ(counter.live(), 0);
+        }
+        if (made < n)
+            break;
+    }
+    EXPECT_GE(gave, 1);
+}
 
 /// Records status reports; restores the previous status hook.
 class StatusCapture {
