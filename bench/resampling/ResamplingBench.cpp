@@ -259,10 +259,12 @@
 // page edge mixed in place, none of the drawing's spans or checks) reached
 // 0.93-1.0 at 0.7 and 0.88-1.04 at 0.5 of pixman; the same model over one
 // flat copy of the source 1.0-1.2; our filter called row by row over those
-// pages 0.80-0.83 at both. Pixman reads a flat image at about the memory's
-// speed at 0.5 and within a tenth of it at 0.7, and its own sum of reads and
-// writes is ours: what is left to one thread is the walk (about a tenth of
-// our time) and the drawing's spans (about a fifteenth), not enough for 1.0.
+// pages, before the walks above were written out, 0.80-0.83 at both. At 0.5
+// pixman reads its flat image at about the memory's speed (the 64 MB source
+// alone takes 7.5-9 ms flat or in page order, pixman's whole run 9-10), and
+// its reads and writes are ours byte for byte: what is left to one thread is
+// the walk (about a tenth of our time) and the drawing's spans (about a
+// fifteenth), not enough for 1.0.
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
