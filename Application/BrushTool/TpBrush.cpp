@@ -23,7 +23,6 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Brushes/ImagePaintObj.h"
 #include "Components/PaintCore/Memory/PaintCoreRandom.h"
-#include "Components/PaintCore/Memory/ilImageFill.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/HsvConversion.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -575,12 +574,10 @@ void TpBrush::prepareStampImage(float x, float y, int32_t mode, float maxRadius)
         m.setStampImage(wetBuffer_, kCurrent);
         return;
     }
+    // Without wet paint of its own size the blender starts with the layer
+    // under its first stamp (the stamp renderer takes it): a dry start
+    // would lay its emptiness over the paint and thin it.
     wetBufferValid_ = false;
-    auto* image =
-        new ilDKMemoryImg(ilSize(size, size, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
-    ilImageRef fresh(image);
-    (void)fillWholeImage(image, 0);
-    m.setStampImage(fresh, kCurrent);
 }
 
 void TpBrush::continueStroke(float x, float y, float pressure) {

@@ -57,6 +57,10 @@ void installBrushLibrary() {
         if (SepILStampImpl* s = separate(renderer))
             s->clearStampImage();
     };
+    hooks.beginSmearStroke = [](StampImpl* renderer) {
+        if (SepILStampImpl* s = separate(renderer))
+            s->beginSmearStroke();
+    };
     hooks.stampImageWidth = [](StampImpl* renderer) {
         SepILStampImpl* s = separate(renderer);
         return s ? int(s->stampImageWidth()) : 0;

@@ -66,7 +66,8 @@ public:
         if (!inPlace) {
             copy_.assign(size_t(w_) * size_t(h_) * size_t(c_), 0);
             const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, c_);
-            if (colour->readRegion(0, 0, 0, w_, h_, 1, copy_.data(), 0, 0, 0, w_, h_, 1, &layout) != 0)
+            if (colour->readRegion(0, 0, 0, w_, h_, 1, copy_.data(), 0, 0, 0, w_, h_, 1, &layout) !=
+                0)
                 return;
         }
         void* pixels = inPlace ? memory->getBuffer() : copy_.data();
@@ -142,10 +143,11 @@ bool SepILStampImpl::refreshMaskSource() {
     ilImage* colour = colourImageOf(sourceStamp_);
     if (maskSource_) {
         ilImage* current = maskSource_->image();
-        const bool specialMode = softOps_ && (softOps_->isPaintMode1() || softOps_->isPaintMode2() ||
-                                              softOps_->isPaintMode3() || softOps_->isPaintMode4());
-        if (!colour || !current || (colour->validate(), colour->dataType != current->getDataType()) ||
-            specialMode) {
+        const bool specialMode =
+            softOps_ && (softOps_->isPaintMode1() || softOps_->isPaintMode2() ||
+                         softOps_->isPaintMode3() || softOps_->isPaintMode4());
+        if (!colour || !current ||
+            (colour->validate(), colour->dataType != current->getDataType()) || specialMode) {
             maskSource_->unref();
             maskSource_ = nullptr;
         }
@@ -190,8 +192,7 @@ void SepILStampImpl::prepareSources(int32_t size) {
         return;
     }
     scaledSource_.reset();
-    const int32_t n =
-        size == -1 ? 2 * int32_t(std::ceil(sourceStamp_->maxRadius())) + 2 : size + 2;
+    const int32_t n = size == -1 ? 2 * int32_t(std::ceil(sourceStamp_->maxRadius())) + 2 : size + 2;
     if (colour && isOnePixel(colour)) {
         const bool reuse = size == -1 && constantSource_ && constantSource_->getWidth() == n &&
                            constantSource_->getHeight() == n;
@@ -255,8 +256,8 @@ ilImage* SepILStampImpl::shiftMask(ilImage* mask, int32_t w, int32_t h, float x,
         const uint8_t* r1 = r0 + tw;
         uint8_t* o = out + size_t(j) * size_t(w + 1);
         for (int32_t i = 0; i <= w; ++i)
-            o[i] = uint8_t(((r0[i] * a0 + r0[i + 1] * a1) * b0 + (r1[i] * a0 + r1[i + 1] * a1) * b1) >>
-                           16);
+            o[i] = uint8_t(
+                ((r0[i] * a0 + r0[i + 1] * a1) * b0 + (r1[i] * a0 + r1[i + 1] * a1) * b1) >> 16);
     }
     shiftedMask_->markAltered(ilChange::Content);
     return shiftedMask_.get();
@@ -342,7 +343,19 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
         prepareSources(std::max(outW, outH));
 
     ilImage* source = sourceImage_.get();
-    if (scaledSource_ && sourceStamp_) {
+    int32_t sourceX = 0, sourceY = 0;
+    if (smearing()) {
+        // The carried colour, its centre under the stamp's centre.
+        if (!growCarried(outW, outH))
+            return -1;
+        sourceX = (carried_->getWidth() - outW) / 2;
+        sourceY = (carried_->getHeight() - outH) / 2;
+        if (carriedNeedsFill_) {
+            fillCarried(x0 - sourceX, y0 - sourceY);
+            carriedNeedsFill_ = false;
+        }
+        source = carried_.get();
+    } else if (scaledSource_ && sourceStamp_) {
         if (mode == kSepSourceUnderStamp) {
             (void)scaledSource_->copyRegionFrom(
                 0, 0, 0, std::min(outW, kScaledSide), std::min(outH, kScaledSide), 1,
@@ -363,8 +376,8 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
         (void)paintOps->setBlendFunc(kSepSrcAlpha, b);
     mask->validate();
     paintOps->setCoverageMask(mask);
-    const int status = paintOps->rect_copy(x0, y0, mask->getWidth(), mask->getHeight(), source, 0,
-                                           0, nullptr, 1.0f, 1.0f);
+    const int status = paintOps->rect_copy(x0, y0, mask->getWidth(), mask->getHeight(), source,
+                                           sourceX, sourceY, nullptr, 1.0f, 1.0f);
     if (status == 0 && changed)
         *changed = scaledBox(x0, y0, outW, outH);
     paintOps->setCoverageMask(nullptr);
@@ -372,31 +385,105 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
     return status;
 }
 
+bool SepILStampImpl::smearing() const {
+    if (!softOps_ || !sourceStamp_ || sourceStamp_->sourceMode() != 0)
+        return false;
+    const int mode = softOps_->getPaintMode();
+    return mode >= 2 && mode <= 4;
+}
+
+bool SepILStampImpl::growCarried(int32_t w, int32_t h) {
+    const int32_t oldW = carried_ ? carried_->getWidth() : 0;
+    const int32_t oldH = carried_ ? carried_->getHeight() : 0;
+    if (carried_ && oldW >= w && oldH >= h)
+        return true;
+    const int32_t nw = std::max(w, oldW), nh = std::max(h, oldH);
+    ilImageRef grown(newMemoryImage(nw, nh, 4));
+    uint8_t* to = pixelsOf(grown.get());
+    if (!to)
+        return false;
+    std::memset(to, 0, size_t(nw) * size_t(nh) * 4);
+    if (const uint8_t* from = pixelsOf(carried_.get())) {
+        const int32_t ox = (nw - oldW) / 2, oy = (nh - oldH) / 2;
+        for (int32_t row = 0; row < oldH; ++row)
+            std::memcpy(to + (size_t(oy + row) * size_t(nw) + size_t(ox)) * 4,
+                        from + size_t(row) * size_t(oldW) * 4, size_t(oldW) * 4);
+    }
+    grown->markAltered(ilChange::Content);
+    carried_ = grown;
+    return true;
+}
+
+void SepILStampImpl::fillCarried(int32_t left, int32_t top) {
+    uint8_t* bytes = pixelsOf(carried_.get());
+    if (!bytes || !softOps_)
+        return;
+    const int32_t w = carried_->getWidth(), h = carried_->getHeight();
+    const size_t count = size_t(w) * size_t(h);
+    const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+    std::memset(bytes, 0, count * 4);
+    if (softOps_->getPaintMode() == 3) {
+        // Synthetic paint: a full load of the brush colour.
+        if (ilImage* colour = colourImageOf(sourceStamp_)) {
+            colour->validate();
+            uint8_t pixel[4] = {0, 0, 0, 0};
+            const int32_t cx = colour->getWidth() / 2, cy = colour->getHeight() / 2;
+            if (colour->readRegion(cx, cy, 0, 1, 1, 1, pixel, cx, cy, 0, 1, 1, 1, &four) == 0)
+                for (size_t i = 0; i < count; ++i)
+                    std::memcpy(bytes + i * 4, pixel, 4);
+        }
+    } else if (ilImage* target = softOps_->getTarget()) {
+        // Smudge and blender: the layer under the stamp, where it has
+        // pixels. A blender that started dry would lay its emptiness over
+        // the first stretch of the stroke and thin the paint there.
+        (void)target->readRegion(left, top, 0, w, h, 1, bytes, left, top, 0, w, h, 1, &four);
+    }
+    carried_->markAltered(ilChange::Content);
+}
+
 void SepILStampImpl::copyStampImage(ilImage* image) {
-    if (!image || !shiftedMask_)
+    if (!image)
         return;
     image->validate();
-    (void)shiftedMask_->copyRegionFrom(0, 0, 0, image->getWidth(), image->getHeight(), 1, image, 0,
-                                       0, 0, nullptr, true);
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    if (!carried_ || carried_->getWidth() != w || carried_->getHeight() != h)
+        carried_.reset();
+    if (!growCarried(w, h))
+        return;
+    uint8_t* bytes = pixelsOf(carried_.get());
+    const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+    std::memset(bytes, 0, size_t(w) * size_t(h) * 4);
+    (void)image->readRegion(0, 0, 0, w, h, 1, bytes, 0, 0, 0, w, h, 1, &four);
+    carried_->markAltered(ilChange::Content);
+    carriedNeedsFill_ = false;
+    carriedHanded_ = true;
 }
 
 ilImage* SepILStampImpl::stampImage() const {
-    return dynamic_cast<ilDKMemoryImg*>(shiftedMask_.get());
+    return carried_.get();
 }
 
 void SepILStampImpl::clearStampImage() {
-    if (uint8_t* bytes = pixelsOf(shiftedMask_.get())) {
-        std::memset(bytes, 0, size_t(shiftedMask_->getWidth()) * size_t(shiftedMask_->getHeight()));
-        shiftedMask_->markAltered(ilChange::Content);
+    if (uint8_t* bytes = pixelsOf(carried_.get())) {
+        std::memset(bytes, 0, size_t(carried_->getWidth()) * size_t(carried_->getHeight()) * 4);
+        carried_->markAltered(ilChange::Content);
+        carriedNeedsFill_ = false;
     }
 }
 
+void SepILStampImpl::beginSmearStroke() {
+    carriedNeedsFill_ = !carriedHanded_;
+    carriedHanded_ = false;
+}
+
 int32_t SepILStampImpl::stampImageWidth() const {
-    return shiftedMask_ ? shiftedMask_->getWidth() : 0;
+    return carried_ ? carried_->getWidth() : 0;
 }
 
 int32_t SepILStampImpl::stampImageHeight() const {
-    return shiftedMask_ ? shiftedMask_->getHeight() : 0;
+    return carried_ ? carried_->getHeight() : 0;
 }
 
 void SepILStampImpl::observableChanged(Observable* observable) {

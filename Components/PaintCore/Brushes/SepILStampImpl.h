@@ -20,8 +20,19 @@ class PaintOps;
 /// bilinear shift. The colour never enters a cached image, so colour changes
 /// cost no stamp image rebuilds.
 ///
-/// The shifted mask is the renderer's own stamp image, which the paint
-/// operations' smear modes size their buffer by and may fill or clear.
+/// In the smear paint modes (2 smudge, 3 synthetic paint, 4 colourless
+/// blender) the colour source is the carried colour instead: the renderer's
+/// own stamp image, a square of 4-channel pixels that travels with the
+/// stamp. Each stamp deposits it through the mask and lets it pick up the
+/// canvas under the stamp (the blend dispatcher does both), so colour is
+/// carried along the stroke. At a stroke's start it holds what the host
+/// handed over (a capture of the canvas for smudge, the wet paint of the
+/// last stroke for the blender); without such an image, the first stamp
+/// fills it: smudge with the layer under it, synthetic paint with the brush
+/// colour, the blender with nothing (transparent). The stamp sits at its
+/// centre, so a stamp that grows or shrinks with the pressure keeps its
+/// colour where it was; a stamp larger than the square grows it around the
+/// centre.
 /// Ownership: the caller's stamp is observed, not counted; the mask stamp,
 /// its source and the images are owned. Threads: the painting thread.
 class SepILStampImpl : public ILStampImpl {
@@ -40,13 +51,17 @@ public:
     /// the stamp's largest).
     void prepareSources(int32_t size);
 
-    // The renderer's own stamp image (the shifted mask).
-    /// Copies the image's whole extent into it (nothing for null).
+    // The renderer's own stamp image (the carried colour of the smear modes).
+    /// Copies the image's whole extent into it, centred (nothing for null);
+    /// the next stroke starts with that colour.
     void copyStampImage(ilImage* image);
-    /// The stamp image when it is a memory image, else null; not counted.
+    /// The stamp image, null before the first smear stroke; not counted.
     ilImage* stampImage() const;
-    /// Fills it with zero.
+    /// Fills it with zero (a carried colour of nothing).
     void clearStampImage();
+    /// A smear stroke starts: unless an image was handed over since the last
+    /// stroke, the first stamp fills the carried colour.
+    void beginSmearStroke();
     int32_t stampImageWidth() const;
     int32_t stampImageHeight() const;
 
@@ -70,6 +85,14 @@ private:
     /// Fills scaledSource from the colour image for a w x h stamp.
     void scaleColourImage(int32_t w, int32_t h);
     void makeConstantSource(ilImage* colour, int32_t n);
+    /// Whether the paint operations run a smear mode on a plain colour source.
+    bool smearing() const;
+    /// Makes the carried colour at least w x h, its old pixels kept around
+    /// the centre; false when it cannot be had.
+    bool growCarried(int32_t w, int32_t h);
+    /// The first stamp's carried colour, for a stamp whose carried square's
+    /// corner lands on (left, top) of the target.
+    void fillCarried(int32_t left, int32_t top);
 
     Stamp* sourceStamp_ = nullptr;
     Stamp* maskStamp_ = nullptr;
@@ -82,4 +105,9 @@ private:
     ilImageRef shiftedMask_;
     /// The mask with a one-pixel border, read for the sub-pixel shift.
     std::vector<uint8_t> shiftScratch_;
+    ilImageRef carried_;
+    /// The first stamp of the stroke fills carried_.
+    bool carriedNeedsFill_ = true;
+    /// An image was handed over for the coming stroke.
+    bool carriedHanded_ = false;
 };

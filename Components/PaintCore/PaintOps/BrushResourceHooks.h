@@ -60,6 +60,9 @@ struct BrushResourceHooks {
     ilImage* (*getStampImage)(StampImpl* renderer) = nullptr;
     /// Fills the stamp image with its clear value.
     void (*clearStampImage)(StampImpl* renderer) = nullptr;
+    /// A stroke in a smear paint mode starts: the renderer readies its stamp
+    /// image (the colour it carries) for the stroke's first stamp.
+    void (*beginSmearStroke)(StampImpl* renderer) = nullptr;
     /// Width and height of the stamp image, 0 without one.
     int (*stampImageWidth)(StampImpl* renderer) = nullptr;
     int (*stampImageHeight)(StampImpl* renderer) = nullptr;

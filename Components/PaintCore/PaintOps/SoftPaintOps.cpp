@@ -95,7 +95,7 @@ bool SoftPaintOps::isPaintMode1() {
     return paintMode == 1;
 }
 void SoftPaintOps::setPaintMode1(bool on) {
-    paintMode = on ? 1 : 0;
+    setPaintMode(on ? 1 : 0);
 }
 float SoftPaintOps::getModeParam1() {
     return modeParam1;
@@ -128,7 +128,12 @@ int SoftPaintOps::getPaintMode() {
     return paintMode;
 }
 void SoftPaintOps::setPaintMode(int mode) {
+    const int old = paintMode;
     paintMode = mode;
+    // Which renderer a stamp needs depends on the mode (the smear modes
+    // carry their colour in the separate renderer): a change picks again.
+    if (mode != old && stamp && (!stampRenderer || stampRenderer != feedbackRenderer))
+        (void)setStamp(stamp, nullptr);
 }
 void SoftPaintOps::setPreserveTransparency(int value) {
     preserveTransparency = value;

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
 #include "Components/PaintCore/Pixel/BlendKernels.h"
@@ -136,13 +138,33 @@ void SoftPaintOps::modulateRows(int x, int y, int width, int rows, uint32_t* tar
 }
 
 uint32_t* SoftPaintOps::stampBufferCovering(int x, int y, int width, int rows) {
+    if (x < 0 || y < 0)
+        return nullptr;
     ilMemoryImg* buffer = dynamic_cast<ilMemoryImg*>(stampBuffer.get());
-    if (!buffer || buffer->validate() != 0)
+    if (buffer && (buffer->validate() != 0 || buffer->channels != 4))
+        buffer = nullptr;
+    const int oldW = buffer ? buffer->sizeX : 0, oldH = buffer ? buffer->sizeY : 0;
+    if (buffer && x + width <= oldW && y + rows <= oldH)
+        return static_cast<uint32_t*>(buffer->getBuffer());
+    // A carried colour larger than the buffer (a stamp that grew during the
+    // stroke): the buffer grows, its low bytes kept where they were.
+    const int w = std::max(oldW, x + width), h = std::max(oldH, y + rows);
+    ilImageRef grown(new (std::nothrow) ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::Char,
+                                                      DimensionOrder::Interleaved));
+    auto* memory = dynamic_cast<ilMemoryImg*>(grown.get());
+    if (!memory || memory->validate() != 0 || !memory->getBuffer())
         return nullptr;
-    if (x < 0 || y < 0 || x + width > buffer->sizeX || y + rows > buffer->sizeY ||
-        buffer->channels != 4)
-        return nullptr;
-    return static_cast<uint32_t*>(buffer->getBuffer());
+    auto* to = static_cast<uint32_t*>(memory->getBuffer());
+    std::fill(to, to + std::size_t(w) * std::size_t(h), 0u);
+    if (buffer && buffer->getBuffer()) {
+        const auto* from = static_cast<const uint32_t*>(buffer->getBuffer());
+        for (int r = 0; r < oldH; ++r)
+            std::copy(from + std::size_t(r) * std::size_t(oldW),
+                      from + std::size_t(r + 1) * std::size_t(oldW),
+                      to + std::size_t(r) * std::size_t(w));
+    }
+    stampBuffer = grown;
+    return to;
 }
 
 void SoftPaintOps::blendPaintMode(int mode, int x, int y, int width, int rows,
@@ -225,8 +247,9 @@ void SoftPaintOps::blendMaskedColour(int x, int y, int width, int rows, uint32_t
 }
 
 bool SoftPaintOps::blendLayerPixels(int mode, int opacity, int x, int y, int width, int rows,
-                                   uint32_t* targetPixels, int targetStride, const uint32_t* source,
-                                   int sourceStride, int sourceX, int sourceY) {
+                                    uint32_t* targetPixels, int targetStride,
+                                    const uint32_t* source, int sourceStride, int sourceX,
+                                    int sourceY) {
     bool blended = false;
     if (opacity >= 255) {
         blended = blendLayerModeRect(mode, x, y, width, rows, targetPixels, targetStride, source,

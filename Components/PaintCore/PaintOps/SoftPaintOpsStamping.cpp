@@ -258,6 +258,8 @@ void SoftPaintOps::prepareStrokeBuffers() {
     if (!separateRenderer || !(isPaintMode2() || isPaintMode3() || isPaintMode4()))
         return;
     const BrushResourceHooks& hooks = brushResourceHooks();
+    if (stampRenderer == separateRenderer && hooks.beginSmearStroke)
+        hooks.beginSmearStroke(separateRenderer);
     const int w = hooks.stampImageWidth ? hooks.stampImageWidth(separateRenderer) : 0;
     const int h = hooks.stampImageHeight ? hooks.stampImageHeight(separateRenderer) : 0;
     ilImage* buffer = stampBuffer.get();

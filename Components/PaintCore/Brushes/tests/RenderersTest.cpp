@@ -115,10 +115,12 @@ TEST(StampImageCache, LeastRecentlyUsedAndBudget) {
         stamp->setRadius(r);
         made.push_back(cache.acquire(*stamp));
     }
-    EXPECT_EQ(cache.entriesByUse(), (std::vector<StampImageCacheEntry*>{made[2], made[1], made[0]}));
+    EXPECT_EQ(cache.entriesByUse(),
+              (std::vector<StampImageCacheEntry*>{made[2], made[1], made[0]}));
     stamp->setRadius(3);
     EXPECT_EQ(cache.acquire(*stamp), made[0]);
-    EXPECT_EQ(cache.entriesByUse(), (std::vector<StampImageCacheEntry*>{made[0], made[2], made[1]}));
+    EXPECT_EQ(cache.entriesByUse(),
+              (std::vector<StampImageCacheEntry*>{made[0], made[2], made[1]}));
 
     cache.setBudget(0);
     cache.setBudget(-4);
@@ -235,17 +237,20 @@ TEST(SepILStampImpl, FractionalShiftBlendPairAndConstantColour) {
     std::vector<uint8_t> m(121);
     const PixelLayout one(DataType::UChar, DimensionOrder::Interleaved, 1);
     ASSERT_EQ(cached->readRegion(0, 0, 0, 11, 11, 1, m.data(), 0, 0, 0, 11, 11, 1, &one), 0);
-    auto t = [&](int i, int j) { return i < 1 || j < 1 || i > 11 || j > 11 ? 0 : m[size_t((j - 1) * 11 + i - 1)]; };
+    auto t = [&](int i, int j) {
+        return i < 1 || j < 1 || i > 11 || j > 11 ? 0 : m[size_t((j - 1) * 11 + i - 1)];
+    };
     for (int j = 0; j <= 11; ++j)
         for (int i = 0; i <= 11; ++i)
             EXPECT_EQ(b.maskBytes[size_t(j * 12 + i)],
-                      ((t(i, j) * 1 + t(i + 1, j) * 255) * 1 + (t(i, j + 1) * 1 + t(i + 1, j + 1) * 255) * 255) >> 16)
+                      ((t(i, j) * 1 + t(i + 1, j) * 255) * 1 +
+                       (t(i, j + 1) * 1 + t(i + 1, j + 1) * 255) * 255) >>
+                          16)
                 << i << "," << j;
     // A pair without ONE is used as it is.
     rig.ops.src = 9;
     ASSERT_EQ(rig.renderer.render(30.5f, 10.25f, &box), 0);
     EXPECT_EQ(rig.ops.blits.back().srcFactor, 9);
-    EXPECT_EQ(rig.renderer.stampImageWidth(), 12);
 }
 
 TEST(SepILStampImpl, LargeMasksAreNotShifted) {
@@ -262,8 +267,9 @@ TEST(SepILStampImpl, LargeMasksAreNotShifted) {
 TEST(SepILStampImpl, SourceModeTwoSamplesUnderTheStamp) {
     SepRig rig;
     Hold<Stamp> stamp(new Stamp);
-    stamp->setPaintSource(new ImagePaintObj(
-        makeImage(200, 100, 4, [](int x, int y, int k) { return k == 0 ? x : k == 1 ? y : 255; })));
+    stamp->setPaintSource(new ImagePaintObj(makeImage(200, 100, 4, [](int x, int y, int k) {
+        return k == 0 ? x : k == 1 ? y : 255;
+    })));
     stamp->setSourceMode(2);
     stamp->setSourceOffset(5, -3);
     rig.bind(stamp.p);
@@ -276,7 +282,8 @@ TEST(SepILStampImpl, SourceModeTwoSamplesUnderTheStamp) {
     EXPECT_EQ(rig.ops.blits[0].source, rig.renderer.scaledSource());
     uint8_t p[4];
     const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
-    ASSERT_EQ(rig.renderer.scaledSource()->readRegion(0, 0, 0, 1, 1, 1, p, 0, 0, 0, 1, 1, 1, &four), 0);
+    ASSERT_EQ(rig.renderer.scaledSource()->readRegion(0, 0, 0, 1, 1, 1, p, 0, 0, 0, 1, 1, 1, &four),
+              0);
     EXPECT_EQ(p[0], 105);
     EXPECT_EQ(p[1], 37);
 }
@@ -315,7 +322,8 @@ TEST(SepILStampImpl, FollowsTheStampAndItsColour) {
 TEST(SepILStampImpl, ScalesAndTurnsAColourImage) {
     SepRig rig;
     Hold<Stamp> stamp(new Stamp);
-    stamp->setPaintSource(new ImagePaintObj(makeImage(40, 40, 4, [](int, int, int) { return 255; })));
+    stamp->setPaintSource(
+        new ImagePaintObj(makeImage(40, 40, 4, [](int, int, int) { return 255; })));
     stamp->setRadius(10);
     stamp->setAspect(0.3f);
     stamp->setRotation(45);
@@ -327,7 +335,8 @@ TEST(SepILStampImpl, ScalesAndTurnsAColourImage) {
     // The colour lies where the turned, flattened mask does.
     std::vector<uint8_t> colour(size_t(b.w) * size_t(b.h) * 4);
     const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
-    ASSERT_EQ(b.source->readRegion(0, 0, 0, b.w, b.h, 1, colour.data(), 0, 0, 0, b.w, b.h, 1, &four), 0);
+    ASSERT_EQ(
+        b.source->readRegion(0, 0, 0, b.w, b.h, 1, colour.data(), 0, 0, 0, b.w, b.h, 1, &four), 0);
     int covered = 0, uncovered = 0;
     for (int i = 0; i < b.w * b.h; ++i) {
         if (b.maskBytes[size_t(i)] > 128)
@@ -337,28 +346,29 @@ TEST(SepILStampImpl, ScalesAndTurnsAColourImage) {
     EXPECT_LT(uncovered, covered / 10);
 }
 
-TEST(SepILStampImpl, OwnStampImage) {
+TEST(SepILStampImpl, AnImageHandedOverIsTheCarriedColour) {
     SepRig rig;
     Hold<Stamp> stamp(new Stamp);
     rig.bind(stamp.p);
     EXPECT_EQ(rig.renderer.stampImage(), nullptr);
     EXPECT_EQ(rig.renderer.stampImageWidth(), 0);
-    ImageBox box;
-    ASSERT_EQ(rig.renderer.render(20, 20, &box), 0);
-    ilImage* own = rig.renderer.stampImage();
-    ASSERT_NE(own, nullptr);
-    EXPECT_EQ(rig.renderer.stampImageHeight(), 12);
-    ilDKMemoryImg* image = makeImage(12, 12, 1, [](int x, int, int) { return x; });
+    ilDKMemoryImg* image = makeImage(14, 12, 4, [](int x, int, int c) { return c == 0 ? x : 200; });
     image->ref();
     rig.renderer.copyStampImage(image);
     image->unref();
-    uint8_t v = 0;
-    const PixelLayout one(DataType::UChar, DimensionOrder::Interleaved, 1);
-    ASSERT_EQ(own->readRegion(7, 3, 0, 1, 1, 1, &v, 7, 3, 0, 1, 1, 1, &one), 0);
-    EXPECT_EQ(v, 7);
+    ilImage* own = rig.renderer.stampImage();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(rig.renderer.stampImageWidth(), 14);
+    EXPECT_EQ(rig.renderer.stampImageHeight(), 12);
+    uint8_t v[4] = {};
+    const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+    ASSERT_EQ(own->readRegion(7, 3, 0, 1, 1, 1, v, 7, 3, 0, 1, 1, 1, &four), 0);
+    EXPECT_EQ(v[0], 7);
+    EXPECT_EQ(v[3], 200);
     rig.renderer.clearStampImage();
-    ASSERT_EQ(own->readRegion(7, 3, 0, 1, 1, 1, &v, 7, 3, 0, 1, 1, 1, &one), 0);
-    EXPECT_EQ(v, 0);
+    ASSERT_EQ(own->readRegion(7, 3, 0, 1, 1, 1, v, 7, 3, 0, 1, 1, 1, &four), 0);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[3], 0);
 }
 
 namespace {
