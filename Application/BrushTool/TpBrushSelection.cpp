@@ -21,6 +21,7 @@ using ktString::IString;
 namespace {
 
 // Media types with a meaning of their own here.
+constexpr int32_t kPencil = 0;
 constexpr int32_t kMarker = 4;
 constexpr int32_t kBlur = 12;
 constexpr int32_t kSharpen = 13;
@@ -28,8 +29,9 @@ constexpr int32_t kFirstMarkerNib = 14;
 constexpr int32_t kLastMarkerNib = 19;
 constexpr int32_t kDoItYourself = 23;
 
+// Until a brush is chosen, the pencil draws.
 TpBrushParameters& current() {
-    static TpBrushParameters parameters = brushTemplate(1);
+    static TpBrushParameters parameters = brushTemplate(kPencil);
     return parameters;
 }
 
@@ -205,9 +207,8 @@ void selectBrush(int32_t presetId) {
     // texture name its preset holds now: the brush editor gives the preset a
     // new name when a capture ends, while the copy painted with still names
     // the old texture, which other brushes may share.
-    const TpBrushParameters painting = source->hasPreset(gSelection.active)
-                                           ? source->getParameters(gSelection.active)
-                                           : current();
+    const TpBrushParameters painting =
+        source->hasPreset(gSelection.active) ? source->getParameters(gSelection.active) : current();
     if (gSelection.imageCaptured && gSelection.anyMadeCurrent &&
         !painting.customBrushName.isEmpty()) {
         saveCapturedTexture(painting);
@@ -270,7 +271,7 @@ void setCapturedTextureSaver(CapturedTextureSaver saver) {
 
 void resetBrushSelection() {
     gSelection = BrushSelectionState();
-    current() = brushTemplate(1);
+    current() = brushTemplate(kPencil);
 }
 
 ilImageRef brushShapeImage(const IString& textureType) {
