@@ -3,6 +3,7 @@
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/BrushTool/TpBrushPresetSource.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/BrushTool/TpBrushTextureSource.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
@@ -183,6 +184,8 @@ void TpBrushPreviewPainter::draw(bool dab, int32_t dabIndex) {
     PaintParams paint;
     StrokeSettings stroke;
     applyBrushParameters(brush, paint, stroke);
+    // The sample is the canvas's own stroke: its texture included.
+    setBrushTextureSource(brush, paint);
     prepareBackground(brush, dab);
     if (dab) {
         paint.radiusMin = dabSize(dabIndex);
