@@ -405,18 +405,34 @@ void TpBrushPresetLibrary::addSplatterGroup(const PresetMap& presets) {
 
 void TpBrushPresetLibrary::buildDefaultLibrary() {
     changed_ = true;
-    addBasicGroup();
-    addBrandGroup();
-    addSyntheticPaintGroup();
+    // A factory group that is already there (read from a file that broke
+    // off further on) is not added a second time.
+    auto missing = [this](const char16_t* name) {
+        int32_t index = 0;
+        return !findGroup(IString(name), index);
+    };
+    if (missing(u"Basic"))
+        addBasicGroup();
+    if (missing(u"Nuvex"))
+        addBrandGroup();
+    else
+        storeForMediaType(brandPresets_);
+    if (missing(u"Synthetic Paint"))
+        addSyntheticPaintGroup();
     {
         PresetMap diy;
         buildDoItYourselfBrushes(diy);
-        addTraditionalGroup(diy);
-        addTextureGroup(diy);
-        addShapeGroup(diy);
-        addSplatterGroup(diy);
+        if (missing(u"Traditional"))
+            addTraditionalGroup(diy);
+        if (missing(u"Texture"))
+            addTextureGroup(diy);
+        if (missing(u"Shape"))
+            addShapeGroup(diy);
+        if (missing(u"Splatter"))
+            addSplatterGroup(diy);
     }
-    addSmudgeGroup();
+    if (missing(u"Smudge"))
+        addSmudgeGroup();
 }
 
 void TpBrushPresetLibrary::buildDefaultQuickGroup() {

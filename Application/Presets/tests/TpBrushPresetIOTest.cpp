@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -313,6 +314,11 @@ TEST_F(TpBrushPresetStore, StartUpReadsRepairsOrBuildsTheFactoryLibrary) {
          presetFile("<groups><group name=\"Mine\">" + brush(10001) + "</group></groups>"), 9, 36,
          false},
         {"cut short", true, good.substr(0, good.find("</group>") + 3), 9, 36, true},
+        {"cut short after factory groups: each of them once", true,
+         presetFile("<groups><group name=\"Basic\">" + brush(1) +
+                    "</group><group name=\"Synthetic Paint\">" + brush(100, "Synthetic Paint") +
+                    "</group><group name=\"Smudge\">" + brush(149, "Smudge") + "</group><gro"),
+         8, 36, true},
         {"another version", true, presetFile("<groups/>", "2.0"), 8, 36, true},
     };
     for (const auto& c : cases) {
@@ -321,6 +327,10 @@ TEST_F(TpBrushPresetStore, StartUpReadsRepairsOrBuildsTheFactoryLibrary) {
         EXPECT_TRUE(startUpWith(c.hasFile, c.bytes, lib));
         EXPECT_EQ(lib.groupCount(), c.groups);
         EXPECT_EQ(lib.quickGroupCount(), c.quick);
+        std::set<std::string> names;
+        for (int32_t i = 0; i < lib.groupCount(); ++i)
+            EXPECT_TRUE(names.insert(lib.groupName(i).asUTF8()).second)
+                << lib.groupName(i).asUTF8() << " twice";
         ASSERT_EQ(fs::exists(dir_ / "brushPresets.xml.damaged"), c.keptAside);
         if (c.keptAside) {
             EXPECT_EQ(read(path("brushPresets.xml.damaged")), c.bytes);
