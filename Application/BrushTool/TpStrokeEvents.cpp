@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionParameters.h"
 #include "Application/Actions/TpEventFactory.h"
 #include "Application/Actions/TpPreviewDeltaEvent.h"
+#include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 
 #include "Components/Base/OS/ktDebugOutput.h"
@@ -212,6 +213,7 @@ void readBrush(const ktDictionary& d, TpBrushParameters& p, ktColor& color) {
             meta.stepValue = step->asFloat();
             p.metaParameters[entry->getString(K::metaName)] = meta;
         }
+        (void)limitMetaParameters(p);
     }
 
     p.personalizedName = d.getString(K::personalizedName);

@@ -3,7 +3,10 @@
 #include "Application/BrushTool/Model/BrushCurves.h"
 #include "Application/BrushTool/Model/BrushModelPrivate.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 
 using ktString::IString;
 
@@ -286,4 +289,60 @@ TpBrushParameters markerNibBrushParameters(int32_t mediaType) {
         return p;
     }
     return defaultBrushParameters(kPencilType);
+}
+
+namespace {
+
+// The factory record whose meta parameters bound a record of this type.
+TpBrushParameters factoryMetaRecord(const TpBrushParameters& p) {
+    if (p.mediaType >= 14 && p.mediaType <= 19)
+        return markerNibBrushParameters(p.mediaType);
+    if (p.mediaType == 23)
+        return doItYourselfBrushParameters(p.cmdId);
+    return defaultBrushParameters(p.mediaType);
+}
+
+} // namespace
+
+bool limitMetaParameters(TpBrushParameters& p) {
+    constexpr float kUnknownLimit = 1.0e6f;
+    if (p.metaParameters.empty())
+        return false;
+    TpBrushParameters factory = factoryMetaRecord(p);
+    TpBrushParameters::MetaParameterMap kept;
+    bool changed = false;
+    for (auto it = p.metaParameters.begin(); it != p.metaParameters.end(); ++it) {
+        TpBrushMetaParameter m = it.value();
+        const TpBrushMetaParameter before = m;
+        const bool known = factory.metaParameters.contains(it.key());
+        float lo = -kUnknownLimit, hi = kUnknownLimit;
+        if (known) {
+            // Factory presets narrow or widen the low end of a range (a
+            // size down to 0.1 where the type's default starts at 2); the
+            // top of the type's range is what its curves are made for.
+            const TpBrushMetaParameter& f = factory.metaParameters[it.key()];
+            lo = std::min(f.minValue, 0.0f);
+            hi = f.maxValue;
+            if (!std::isfinite(m.value))
+                m.value = f.value;
+            if (!std::isfinite(m.stepValue) || m.stepValue < 0.0f)
+                m.stepValue = f.stepValue;
+        } else if (!std::isfinite(m.value)) {
+            changed = true;
+            continue;
+        }
+        if (!std::isfinite(m.minValue) || m.minValue < lo || m.minValue > hi)
+            m.minValue = lo;
+        if (!std::isfinite(m.maxValue) || m.maxValue > hi || m.maxValue < m.minValue)
+            m.maxValue = hi;
+        lo = m.minValue;
+        hi = m.maxValue;
+        m.value = std::clamp(m.value, lo, hi);
+        if (!std::isfinite(m.stepValue) || m.stepValue < 0.0f || m.stepValue > hi - lo)
+            m.stepValue = 0.0f;
+        changed = changed || std::memcmp(&m, &before, sizeof m) != 0;
+        kept[it.key()] = m;
+    }
+    p.metaParameters = kept;
+    return changed;
 }

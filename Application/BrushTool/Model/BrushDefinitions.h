@@ -20,7 +20,7 @@
 /// The template of media types -1 to 13 and 20 to 22 (built with the
 /// explicit-value constructor: no jitter, wetness, strength and blending 1,
 /// no meta parameters). Every other type answers a default-constructed
-/// record. The pen template (1) is the brush in use until one is chosen.
+/// record. The pencil template (0) is the brush in use until one is chosen.
 const TpBrushParameters& brushTemplate(int32_t mediaType);
 
 /// The guides' and simple sketch window's pen: radius 1.4, opacity 0.35 to
@@ -43,6 +43,15 @@ TpBrushParameters defaultBrushParameters(int32_t mediaType);
 /// Any other id gives the pencil default relabelled as media type 23 with
 /// texture type "shape" and `useTextureIcon` false.
 TpBrushParameters doItYourselfBrushParameters(int32_t id);
+
+/// Holds the meta parameters of a record read from outside (a preset file,
+/// a recording) to what a stamp can take: a value that is not a number
+/// takes the factory value of its name for the media type (or is dropped
+/// where the factory has none); every value, bound and step is held
+/// within the factory bounds of its name, or, for a name the factory does
+/// not know, within its own finite bounds and +-1e6. True when anything
+/// changed.
+bool limitMetaParameters(TpBrushParameters& p);
 
 /// The marker nib brush of a media type from 14 to 19, whose stamp values
 /// are the first row of its size table (so applying its meta parameters to

@@ -1,11 +1,14 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 
+#include "Application/BrushTool/Model/BrushCurves.h"
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 
 #include "PresetsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
 using namespace PresetsTest;
@@ -233,4 +236,47 @@ TEST_F(TpBrushPresetDefaults, RepairAndReset) {
     EXPECT_EQ(library.nextCustomId(), 10000);
     // Every factory preset but the do-it-yourself range is a command.
     EXPECT_EQ(keptPresetCommands().size(), 14u + 6u + 18u + 9u);
+}
+
+TEST_F(TpBrushPresetDefaults, EveryFactoryPresetIsWithinTheBoundsAPresetFileIsHeldTo) {
+    // What a preset file brings is held to the factory bounds of its meta
+    // parameters: every factory preset passes unchanged.
+    TpBrushPresetLibrary library;
+    library.buildDefaultLibrary();
+    for (int32_t g = 0; g < library.groupCount(); ++g)
+        for (int32_t i = 0; i < library.presetCount(g); ++i) {
+            const TpBrushPreset& preset = *library.group(g)->memberAt(i);
+            SCOPED_TRACE(preset.cmdId());
+            TpBrushParameters p = preset.parameters, d = preset.defaultParameters;
+            EXPECT_FALSE(limitMetaParameters(p));
+            EXPECT_FALSE(limitMetaParameters(d));
+        }
+}
+
+TEST_F(TpBrushPresetDefaults, AFilesMetaParametersAreHeldToTheirFactoryBounds) {
+    // An airbrush whose flow came as 1e30, a size that is not a number, an
+    // unknown name with a range past any use.
+    TpBrushParameters p = defaultBrushParameters(3);
+    p.metaParameters[IString(u"flow")] = {1e30f, 0.0f, 1e30f, 0.01f};
+    p.metaParameters[IString(u"size")].value = std::numeric_limits<float>::quiet_NaN();
+    p.metaParameters[IString(u"other")] = {5e20f, -1e30f, 1e30f, 1.0f};
+    p.metaParameters[IString(u"gone")] = {std::numeric_limits<float>::infinity(), 0.0f, 1.0f, 0.1f};
+    EXPECT_TRUE(limitMetaParameters(p));
+    const TpBrushParameters factory = defaultBrushParameters(3);
+    EXPECT_EQ(meta(p, u"flow", &TpBrushMetaParameter::value),
+              meta(factory, u"flow", &TpBrushMetaParameter::maxValue));
+    EXPECT_EQ(meta(p, u"flow", &TpBrushMetaParameter::maxValue),
+              meta(factory, u"flow", &TpBrushMetaParameter::maxValue));
+    EXPECT_EQ(meta(p, u"size", &TpBrushMetaParameter::value),
+              meta(factory, u"size", &TpBrushMetaParameter::value));
+    EXPECT_EQ(meta(p, u"other", &TpBrushMetaParameter::value), 1e6f);
+    EXPECT_EQ(meta(p, u"other", &TpBrushMetaParameter::minValue), -1e6f);
+    EXPECT_FALSE(p.metaParameters.contains(IString(u"gone")));
+    // What the curves make of it is a stamp that can be painted.
+    TpBrushParameters applied = p;
+    applyMetaParameters(applied);
+    EXPECT_TRUE(std::isfinite(applied.maxOpacity));
+    EXPECT_LE(applied.maxOpacity, 1.5f);
+    EXPECT_TRUE(std::isfinite(applied.maxRadius));
+    EXPECT_GT(applied.maxRadius, 0.0f);
 }
