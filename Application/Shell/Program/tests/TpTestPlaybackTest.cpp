@@ -104,6 +104,77 @@ protected:
 
 } // namespace
 
+// The first stroke of the shipped recording (dark red, radius 2 to 9),
+// alone, with its stamp blend style replaced. On an empty canvas plain
+// stamping and synthetic paint lay the brush colour; the colourless
+// blender, carrying nothing yet, adds no colour at all.
+struct FirstStrokeCase {
+    int style;
+    int atLeast; ///< painted pixels; 0: none at all
+};
+
+class TpFirstStrokePlayback : public TpTestPlayback,
+                              public testing::WithParamInterface<FirstStrokeCase> {};
+
+TEST_P(TpFirstStrokePlayback, PaintsInItsStampBlendStyle) {
+    const FirstStrokeCase c = GetParam();
+    const std::string shipped = slurpFile(std::string(KT_RECORDINGS_DIR) + "/strokes.xml");
+    const size_t first = shipped.find("<action>");
+    const size_t second = shipped.find("<action>", first + 1);
+    const size_t closing = shipped.find("</actions>");
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(closing, std::string::npos);
+    std::string action = shipped.substr(first, second - first);
+    const std::string tag = "<key>sm_stampBlendStyleTag</key>";
+    int replaced = 0;
+    for (size_t at = action.find(tag); at != std::string::npos; at = action.find(tag, at + 1)) {
+        const size_t value = action.find("<integer>", at);
+        const size_t end = action.find("</integer>", value);
+        ASSERT_NE(end, std::string::npos);
+        action.replace(value, end - value, "<integer>" + std::to_string(c.style));
+        ++replaced;
+    }
+    ASSERT_GT(replaced, 0);
+    const fs::path path = base_ / "first_stroke.xml";
+    std::ofstream(path) << shipped.substr(0, first) + action + shipped.substr(closing);
+
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    std::vector<uint8_t> pixels;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(documentPixels(*document, pixels, w, h));
+    int painted = 0, reddish = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        if (pixels[i + 3] == 0)
+            continue;
+        ++painted;
+        // Blue first: the layer keeps its pixels as the screen does.
+        reddish += pixels[i + 2] > pixels[i + 1] + 40 && pixels[i + 2] > pixels[i] + 40;
+    }
+    if (c.atLeast == 0) {
+        EXPECT_EQ(painted, 0);
+        return;
+    }
+    EXPECT_GE(painted, c.atLeast);
+    EXPECT_GT(reddish, painted / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(StampBlendStyles, TpFirstStrokePlayback,
+                         testing::Values(FirstStrokeCase{0, 7000}, FirstStrokeCase{3, 3000},
+                                         FirstStrokeCase{4, 0}),
+                         [](const testing::TestParamInfo<FirstStrokeCase>& param) {
+                             return "Style" + std::to_string(param.param.style);
+                         });
+
 TEST_F(TpTestPlayback, EveryStrokeIsOneUndoStepAndUndoEmptiesTheLayer) {
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath = IString(
