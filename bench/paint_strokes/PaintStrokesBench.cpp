@@ -10,6 +10,19 @@
 //   mypaint_samples_s  libmypaint's samples per second
 //   ratio_vs_mypaint   libmypaint's time / our time (above 1: we are faster)
 //
+// SmearStroke/mode: a stroke of 600 samples at radius 16 in a paint mode (0
+// plain stamping, 2 smudge, 3 synthetic paint, 4 colourless blender) across
+// a 1024 x 1024 layer of red and blue stripes, beside libmypaint drawing
+// the same samples with the same radius and dab spacing on its fixed tiled
+// surface holding the same stripes, its smudge setting at 0 for plain
+// stamping, 0.5 for synthetic paint (half brush colour, half what it
+// picks up) and 1 for the smudge and the blender. Both canvases are
+// restored untimed before each run. The outputs are compared: each side's
+// changed pixels are counted and must lie along the stroke. Counters:
+//   ours_ms, mypaint_ms  milliseconds per stroke
+//   changed, mypaint_changed  pixels the stroke changed on each side
+//   ratio_vs_mypaint     libmypaint's time / our time (above 1: we are faster)
+//
 // UndoRecord/side: a stroke record made on a layer of side x side filled
 // with noise, one dab painted into it, undone and redone, beside a memcpy
 // of the layer's bytes (what a snapshot copying the layer would cost).
@@ -20,6 +33,7 @@
 
 #include "bench/PixmanComparison.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +44,7 @@ extern "C" {
 #include <mypaint-brush.h>
 #include <mypaint-fixed-tiled-surface.h>
 #include <mypaint-surface.h>
+#include <mypaint-tiled-surface.h>
 }
 
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
@@ -38,7 +53,9 @@ extern "C" {
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/PntUndoStroke.h"
+#include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -222,8 +239,174 @@ void undoRecord(benchmark::State& state) {
     state.counters["ratio_vs_memcpy"] = naiveSec / oursSec;
 }
 
+constexpr int kSmearCanvas = 1024;
+constexpr int kSmearSamples = 600;
+constexpr float kSmearRadius = 16;
+
+/// Sample i of the smear stroke: a gentle wave from left to right.
+void smearSampleAt(int i, float* x, float* y) {
+    const float t = float(i) / float(kSmearSamples - 1);
+    *x = 64.0f + t * float(kSmearCanvas - 128);
+    *y = float(kSmearCanvas) / 2 + std::sin(t * 6.0f) * 64.0f;
+}
+
+bool stripeIsRed(int x) {
+    return (x / 8) % 2 == 0;
+}
+
+/// range(0): the paint mode.
+void smearStroke(benchmark::State& state) {
+    const int mode = int(state.range(0));
+    BenchCanvas canvas(kSmearCanvas);
+    PaintManager& m = canvas.manager;
+    m.setUndoSuspended(true);
+    StrokeSettings settings;
+    settings.paintMode = mode;
+    m.setStrokeSettings(settings);
+    PaintParams params;
+    params.color = ktColor(0.1f, 0.8f, 0.2f, 1);
+    params.radiusMin = params.radiusMax = kSmearRadius;
+    params.opacityMin = params.opacityMax = 1;
+    params.modeParam2 = mode == 4 ? 0.4f : 0.8f;
+    m.setPaintParams(params, true);
+
+    // The stripes, one row of them written into every row of the layer.
+    std::vector<uint32_t> stripes(size_t(kSmearCanvas) * kSmearCanvas);
+    for (int y = 0; y < kSmearCanvas; ++y)
+        for (int x = 0; x < kSmearCanvas; ++x)
+            stripes[size_t(y) * kSmearCanvas + x] = stripeIsRed(x) ? 0xff0000ffu : 0xffff0000u;
+    const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+    auto resetOurs = [&] {
+        (void)canvas.layer->colorImage->writeRegion(0, 0, 0, kSmearCanvas, kSmearCanvas, 1,
+                                                    stripes.data(), 0, 0, 0, kSmearCanvas,
+                                                    kSmearCanvas, 1, &four);
+    };
+    auto ours = [&] {
+        m.beginStroke();
+        for (int i = 0; i < kSmearSamples; ++i) {
+            float x, y;
+            smearSampleAt(i, &x, &y);
+            m.addStrokePoint(x, y, kSmearRadius, 1, 1, 0);
+        }
+        m.endStroke();
+    };
+
+    // libmypaint: the same radius, dab spacing and stripes (premultiplied,
+    // 1.0 = 1 << 15).
+    StampStrokeImpl probe(nullptr, nullptr, m.getStamp(), nullptr, 1.0f);
+    m.getStamp()->setRadius(kSmearRadius);
+    probe.computeSpacing(*m.getStamp());
+    MyPaintBrush* brush = mypaint_brush_new();
+    mypaint_brush_from_defaults(brush);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC,
+                                 std::log(kSmearRadius));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS,
+                                 kSmearRadius / std::max(probe.spacing(), 0.125f));
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_OPAQUE, 1);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_H, 0.36f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_S, 0.875f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_COLOR_V, 0.8f);
+    mypaint_brush_set_base_value(brush, MYPAINT_BRUSH_SETTING_SMUDGE,
+                                 mode == 0   ? 0.0f
+                                 : mode == 3 ? 0.5f
+                                             : 1.0f);
+    MyPaintFixedTiledSurface* fixed = mypaint_fixed_tiled_surface_new(kSmearCanvas, kSmearCanvas);
+    MyPaintSurface* surface = mypaint_fixed_tiled_surface_interface(fixed);
+    auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(fixed);
+    const int tiles = kSmearCanvas / MYPAINT_TILE_SIZE;
+    // Visits every pixel of the surface with (x, y, rgba of 4 u16).
+    auto eachTheirPixel = [&](bool write, auto&& visit) {
+        for (int ty = 0; ty < tiles; ++ty)
+            for (int tx = 0; tx < tiles; ++tx) {
+                MyPaintTileRequest request;
+                mypaint_tile_request_init(&request, 0, tx, ty, write ? FALSE : TRUE);
+                mypaint_tiled_surface_tile_request_start(tiled, &request);
+                for (int j = 0; j < MYPAINT_TILE_SIZE; ++j)
+                    for (int i = 0; i < MYPAINT_TILE_SIZE; ++i)
+                        visit(tx * MYPAINT_TILE_SIZE + i, ty * MYPAINT_TILE_SIZE + j,
+                              request.buffer + (j * MYPAINT_TILE_SIZE + i) * 4);
+                mypaint_tiled_surface_tile_request_end(tiled, &request);
+            }
+    };
+    auto resetTheirs = [&] {
+        eachTheirPixel(true, [](int x, int, uint16_t* p) {
+            p[0] = stripeIsRed(x) ? 1 << 15 : 0;
+            p[1] = 0;
+            p[2] = stripeIsRed(x) ? 0 : 1 << 15;
+            p[3] = 1 << 15;
+        });
+    };
+    auto theirs = [&] {
+        mypaint_brush_reset(brush);
+        mypaint_brush_new_stroke(brush);
+        mypaint_surface_begin_atomic(surface);
+        for (int i = 0; i < kSmearSamples; ++i) {
+            float x, y;
+            smearSampleAt(i, &x, &y);
+            mypaint_brush_stroke_to(brush, surface, x, y, 1.0f, 0, 0, 0.01);
+        }
+        MyPaintRectangle roi;
+        mypaint_surface_end_atomic(surface, &roi);
+    };
+
+    double oursTotal = 0, theirsTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetOurs();
+        state.ResumeTiming();
+        oursTotal += BenchComparison::secondsFor(1, ours);
+        state.PauseTiming();
+        resetTheirs();
+        theirsTotal += BenchComparison::secondsFor(1, theirs);
+        state.ResumeTiming();
+    }
+
+    // The outputs of the last runs: each side changed pixels, all of them
+    // near the stroke (its wave stays within 64 + 2 radii of the middle).
+    std::vector<uint32_t> after(stripes.size());
+    (void)canvas.layer->colorImage->readRegion(0, 0, 0, kSmearCanvas, kSmearCanvas, 1, after.data(),
+                                               0, 0, 0, kSmearCanvas, kSmearCanvas, 1, &four);
+    const int reach = 64 + 2 * int(kSmearRadius) + 4;
+    auto away = [&](int y) { return std::abs(y - kSmearCanvas / 2) > reach; };
+    int64_t changed = 0, changedAway = 0;
+    for (int y = 0; y < kSmearCanvas; ++y)
+        for (int x = 0; x < kSmearCanvas; ++x) {
+            const size_t i = size_t(y) * kSmearCanvas + x;
+            if (after[i] != stripes[i]) {
+                ++changed;
+                changedAway += away(y);
+            }
+        }
+    int64_t theirChanged = 0;
+    eachTheirPixel(false, [&](int x, int y, uint16_t* p) {
+        const bool red = stripeIsRed(x);
+        const bool same = p[0] == (red ? 1 << 15 : 0) && p[1] == 0 && p[2] == (red ? 0 : 1 << 15) &&
+                          p[3] == 1 << 15;
+        theirChanged += !same && !away(y);
+    });
+    if (changed == 0 || changedAway != 0)
+        state.SkipWithError("the stroke changed no pixel, or pixels away from it");
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = 1e3 * oursTotal / n;
+    state.counters["mypaint_ms"] = 1e3 * theirsTotal / n;
+    state.counters["changed"] = double(changed);
+    state.counters["mypaint_changed"] = double(theirChanged);
+    state.counters["ratio_vs_mypaint"] = theirsTotal / oursTotal;
+    mypaint_surface_unref(surface);
+    mypaint_brush_unref(brush);
+}
+
 } // namespace
 
+BENCHMARK(smearStroke)
+    ->Name("SmearStroke/mode")
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(strokeThroughManager)
     ->Name("Stroke/radius")
     ->Arg(2)
