@@ -109,6 +109,10 @@ struct TpActionHooks {
     /// Whether the palette interface, resp. the pane interface, is in use.
     bool (*isPaletteUIEnabled)() = nullptr;
     bool (*isPaneUIEnabled)() = nullptr;
+    /// Whether the tool pane (pane interface) or the tool palette (palette
+    /// interface) is shown over the upper half of the canvas view, whose
+    /// height in view pixels is given.
+    bool (*toolsInUpperHalf)(int32_t viewHeight) = nullptr;
     /// Holds (block true) or releases the updates of the layers editor
     /// palette; does nothing while no palette exists. Holds nest.
     void (*blockLayersEditorUpdate)(bool block, bool refresh) = nullptr;

@@ -38,6 +38,7 @@
 #include "Application/Dialogs/TpPenPressureController.h"
 #include "Application/Dialogs/TpSteadyStrokeController.h"
 #include "Application/Dialogs/Win32/TpWinImageColorController.h"
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include "Application/Document/Win32/TpWin32SketchView.h"
@@ -75,7 +76,10 @@
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpLocaleManager.h"
 #include "Application/Shell/TpShellHooks.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUIWindow.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Application/Shell/Program/TpAppRunner.h"
@@ -116,6 +120,32 @@
 using ktString::IString;
 
 namespace {
+
+// The tool pane's frame is in the toolkit's coordinates, y counted up from
+// the screen's bottom: above the main window's middle is the upper half.
+// The tool palette keeps its position in view pixels, y counted down.
+bool toolsInUpperHalf(int32_t viewHeight) {
+    if (TpModelessDialogManager::isPaneUIEnabled()) {
+        TpToolPaneController* pane = existingToolPaneController();
+        ktUI::Factory* factory = ktUI::Factory::instance();
+        ktUI::Window* main = factory ? factory->mainWindow() : nullptr;
+        if (pane && pane->isVisible() && main) {
+            ktUI::Rectangle frame;
+            main->frame(frame);
+            const ktUI::Rectangle tools = pane->paneGeometry();
+            if (std::trunc(tools.y() + 0.5) > frame.y() + frame.height() / 2)
+                return true;
+        }
+    }
+    if (TpModelessDialogManager::isPaletteUIEnabled()) {
+        const TpModelessDialogManager& dialogs = TpModelessDialogManager::instance();
+        int32_t x = 0, y = 0;
+        dialogs.getToolPalettePosition(x, y);
+        if (dialogs.isToolPaletteVisible() && y < viewHeight / 2)
+            return true;
+    }
+    return false;
+}
 
 TpSketchDocument* currentDocument() {
     return TpSketchDocumentManager::instance().current();
@@ -645,6 +675,7 @@ void installProgramHooks() {
     hooks.flattenLayeredFile = &flattenLayeredFile;
     hooks.isPaletteUIEnabled = &TpModelessDialogManager::isPaletteUIEnabled;
     hooks.isPaneUIEnabled = &TpModelessDialogManager::isPaneUIEnabled;
+    hooks.toolsInUpperHalf = &toolsInUpperHalf;
     hooks.isBrushInputSuspended = [] { return isBrushInputSuspended() != 0; };
     // Brushes are chosen by preset id from the preset library, and find
     // their textures and icons in the program's and the user's folders.

@@ -1,5 +1,7 @@
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
 
+#include "Application/Actions/TpActionHooks.h"
+
 #include "Application/Tools/Canvas/TpPuck.h"
 
 #include "Application/Document/TpLSVBase.h"
@@ -51,7 +53,7 @@ ilImageRef drawLabel(const ktString::IString& text, int32_t scale) {
 
 namespace TpCanvasLabel {
 
-void show(const ktString::IString& text) {
+void show(const ktString::IString& text, bool yieldToTools) {
     if (text.isEmpty()) {
         hide();
         return;
@@ -70,7 +72,11 @@ void show(const ktString::IString& text) {
         return;
     TpOverlayPosition at;
     at.x = controller->viewWidth() / 2 - gLabelImage->getWidth() / 2;
-    at.y = controller->viewHeight() - 21 * scale - gLabelImage->getHeight();
+    const auto toolsAbove = actionHooks().toolsInUpperHalf;
+    if (yieldToTools && toolsAbove && toolsAbove(controller->viewHeight()))
+        at.y = 19 * scale;
+    else
+        at.y = controller->viewHeight() - 21 * scale - gLabelImage->getHeight();
     view->addOverlay(gLabelImage.get(), at, true, 1.0f, true);
 }
 

@@ -576,7 +576,7 @@ ktString::IString TpTransformLayerTool::valueLabelText() const {
 
 void TpTransformLayerTool::showValueLabel(bool show) {
     if (show && (mode_ == Rotate || mode_ == Scale || mode_ == ScaleOneAxis))
-        TpCanvasLabel::show(valueLabelText());
+        TpCanvasLabel::show(valueLabelText(), true);
     else
         TpCanvasLabel::hide();
 }

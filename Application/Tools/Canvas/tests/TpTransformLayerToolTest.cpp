@@ -3,8 +3,10 @@
 
 #include "CanvasToolsTestSupport.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpTransformLayerCommand.h"
 #include "Application/Document/TpCanvasCursor.h"
+#include "Application/Tools/Canvas/TpCanvasLabel.h"
 #include "Application/Tools/Canvas/TpLayerMatrices.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpViewCoordinates.h"
@@ -542,4 +544,40 @@ TEST(TransformLayerEdit, TheCommitFiltersFollowTheFinalScale) {
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(second, c.second);
     }
+}
+
+// While a scale runs the value label shows across the view: 21 pixels below
+// its top, or with its bottom 19 pixels above the view's bottom while the
+// tools sit in the upper half of the window.
+TEST_F(TransformLayerToolTest, TheValueLabelMovesDownWhileTheToolsSitInTheUpperHalf) {
+    paintBar(canvas.stack);
+    TpActionHooks& hooks = actionHooks();
+    const auto saved = hooks.toolsInUpperHalf;
+    for (const bool toolsAbove : {false, true}) {
+        SCOPED_TRACE(toolsAbove ? "tools in the upper half" : "tools below");
+        hooks.toolsInUpperHalf =
+            toolsAbove ? +[](int32_t) { return true; } : +[](int32_t) { return false; };
+        tools().setCurrentTool(TpTransformLayerTool::kId);
+        TpSketchToolManager& manager = TpSketchToolManager::instance();
+        const TpPenEvent start = penAtCanvas(30.0f, 32.0f, 0.5f);
+        manager.penMove.emit(
+            TpPenEvent(start.pixelX() - 10.0f, start.pixelY(), 0.0f, 0u, TpPenEvent::Pen));
+        manager.penMove.emit(TpPenEvent(start.pixelX(), start.pixelY(), 0.0f, 0u, TpPenEvent::Pen));
+        manager.penDown.emit(start);
+        manager.penDrag.emit(penAtCanvas(60.0f, 32.0f, 0.5f));
+        ilImage* label = TpCanvasLabel::image();
+        ASSERT_NE(label, nullptr);
+        bool found = false;
+        for (const TpLSVBase::Overlay& o : canvas.view->overlays()) {
+            if (o.image.get() != label)
+                continue;
+            found = true;
+            EXPECT_EQ(o.position.y, toolsAbove ? 19 : 300 - 21 - label->getHeight());
+            EXPECT_EQ(o.position.x, 200 - label->getWidth() / 2);
+        }
+        EXPECT_TRUE(found) << "the label is not shown";
+        manager.penUp.emit(penAtCanvas(60.0f, 32.0f, 0.5f));
+        tools().setCurrentTool(0);
+    }
+    hooks.toolsInUpperHalf = saved;
 }
