@@ -345,9 +345,17 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
     ilImage* source = sourceImage_.get();
     int32_t sourceX = 0, sourceY = 0;
     if (smearing()) {
-        // The carried colour, its centre under the stamp's centre.
-        if (!growCarried(outW, outH))
-            return -1;
+        // The carried colour, its centre under the stamp's centre. A stamp
+        // larger than it (the pressure grew) widens it around the centre;
+        // the new rim is loaded as a fresh stroke's colour would be.
+        const int32_t oldW = carried_ ? carried_->getWidth() : 0;
+        const int32_t oldH = carried_ ? carried_->getHeight() : 0;
+        if (oldW < outW || oldH < outH) {
+            const int32_t nw = std::max(outW, oldW), nh = std::max(outH, oldH);
+            if (!growCarried(nw, nh, !carriedNeedsFill_, x0 - (nw - outW) / 2,
+                             y0 - (nh - outH) / 2))
+                return -1;
+        }
         sourceX = (carried_->getWidth() - outW) / 2;
         sourceY = (carried_->getHeight() - outH) / 2;
         if (carriedNeedsFill_) {
@@ -392,7 +400,7 @@ bool SepILStampImpl::smearing() const {
     return mode >= 2 && mode <= 4;
 }
 
-bool SepILStampImpl::growCarried(int32_t w, int32_t h) {
+bool SepILStampImpl::growCarried(int32_t w, int32_t h, bool load, int32_t left, int32_t top) {
     const int32_t oldW = carried_ ? carried_->getWidth() : 0;
     const int32_t oldH = carried_ ? carried_->getHeight() : 0;
     if (carried_ && oldW >= w && oldH >= h)
@@ -402,7 +410,10 @@ bool SepILStampImpl::growCarried(int32_t w, int32_t h) {
     uint8_t* to = pixelsOf(grown.get());
     if (!to)
         return false;
-    std::memset(to, 0, size_t(nw) * size_t(nh) * 4);
+    if (load)
+        loadCarried(to, nw, nh, left, top);
+    else
+        std::memset(to, 0, size_t(nw) * size_t(nh) * 4);
     if (const uint8_t* from = pixelsOf(carried_.get())) {
         const int32_t ox = (nw - oldW) / 2, oy = (nh - oldH) / 2;
         for (int32_t row = 0; row < oldH; ++row)
@@ -414,14 +425,13 @@ bool SepILStampImpl::growCarried(int32_t w, int32_t h) {
     return true;
 }
 
-void SepILStampImpl::fillCarried(int32_t left, int32_t top) {
-    uint8_t* bytes = pixelsOf(carried_.get());
-    if (!bytes || !softOps_)
-        return;
-    const int32_t w = carried_->getWidth(), h = carried_->getHeight();
+void SepILStampImpl::loadCarried(uint8_t* bytes, int32_t w, int32_t h, int32_t left,
+                                 int32_t top) const {
     const size_t count = size_t(w) * size_t(h);
     const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
     std::memset(bytes, 0, count * 4);
+    if (!softOps_)
+        return;
     if (softOps_->getPaintMode() == 3) {
         // Synthetic paint: a full load of the brush colour.
         if (ilImage* colour = colourImageOf(sourceStamp_)) {
@@ -438,7 +448,13 @@ void SepILStampImpl::fillCarried(int32_t left, int32_t top) {
         // the first stretch of the stroke and thin the paint there.
         (void)target->readRegion(left, top, 0, w, h, 1, bytes, left, top, 0, w, h, 1, &four);
     }
-    carried_->markAltered(ilChange::Content);
+}
+
+void SepILStampImpl::fillCarried(int32_t left, int32_t top) {
+    if (uint8_t* bytes = pixelsOf(carried_.get())) {
+        loadCarried(bytes, carried_->getWidth(), carried_->getHeight(), left, top);
+        carried_->markAltered(ilChange::Content);
+    }
 }
 
 void SepILStampImpl::copyStampImage(ilImage* image) {
@@ -450,7 +466,7 @@ void SepILStampImpl::copyStampImage(ilImage* image) {
         return;
     if (!carried_ || carried_->getWidth() != w || carried_->getHeight() != h)
         carried_.reset();
-    if (!growCarried(w, h))
+    if (!growCarried(w, h, false, 0, 0))
         return;
     uint8_t* bytes = pixelsOf(carried_.get());
     const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);

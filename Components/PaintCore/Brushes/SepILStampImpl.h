@@ -88,10 +88,15 @@ private:
     /// Whether the paint operations run a smear mode on a plain colour source.
     bool smearing() const;
     /// Makes the carried colour at least w x h, its old pixels kept around
-    /// the centre; false when it cannot be had.
-    bool growCarried(int32_t w, int32_t h);
-    /// The first stamp's carried colour, for a stamp whose carried square's
-    /// corner lands on (left, top) of the target.
+    /// the centre and the rest loaded (when asked) as a first stamp's
+    /// square with its corner on (left, top) would be, else empty; false
+    /// when it cannot be had.
+    bool growCarried(int32_t w, int32_t h, bool load, int32_t left, int32_t top);
+    /// A first stamp's carried colour, w x h with its corner on (left, top)
+    /// of the target: smudge and blender the layer there, synthetic paint
+    /// the brush colour.
+    void loadCarried(uint8_t* bytes, int32_t w, int32_t h, int32_t left, int32_t top) const;
+    /// Loads the whole carried colour, its corner on (left, top).
     void fillCarried(int32_t left, int32_t top);
 
     Stamp* sourceStamp_ = nullptr;

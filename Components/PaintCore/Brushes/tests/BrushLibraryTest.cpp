@@ -57,7 +57,8 @@ TEST(BrushLibrary, StrokeOpacityIsTheWaitingOpacity) {
 
 TEST(BrushLibrary, PaintParametersCountTheirSources) {
     InstalledLibrary library;
-    Hold<ImagePaintObj> source(new ImagePaintObj(makeImage(2, 2, 4, [](int, int, int) { return 1; })));
+    Hold<ImagePaintObj> source(
+        new ImagePaintObj(makeImage(2, 2, 4, [](int, int, int) { return 1; })));
     {
         PaintParams a;
         a.setSource1(source.p);
@@ -97,15 +98,25 @@ TEST(BrushLibrary, RenderersCacheAndTheSeparateStampImageThroughThePaintOperatio
     ASSERT_EQ(ops->stampPolyline(at, 1, 0), 0);
     EXPECT_GT(static_cast<uint8_t*>(target->getBuffer())[(30 * 64 + 30) * 4 + 3], 200);
     EXPECT_EQ(stampImageCache().count(), 1);
-    // The separate renderer's own stamp image is the last shifted mask.
+    // Plain stamping carries no colour: the separate renderer has no stamp
+    // image. In synthetic paint it is the colour the stamps carry, loaded
+    // with the brush colour by the first stamp; notifying the renderer
+    // empties it.
+    EXPECT_FALSE(ops->getStampImage());
+    ops->setPaintMode(3);
+    ASSERT_EQ(ops->stampPolyline(at, 1, 0), 0);
     ilImageRef own = ops->getStampImage();
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->getWidth(), 12);
-    ops->notifyStampRenderer(); // clears it
-    uint8_t v = 1;
-    const PixelLayout one(DataType::UChar, DimensionOrder::Interleaved, 1);
-    ASSERT_EQ(own->readRegion(6, 6, 0, 1, 1, 1, &v, 6, 6, 0, 1, 1, 1, &one), 0);
-    EXPECT_EQ(v, 0);
+    EXPECT_GE(own->getWidth(), 12);
+    const int32_t mid = own->getWidth() / 2;
+    uint8_t v[4] = {};
+    const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+    ASSERT_EQ(own->readRegion(mid, mid, 0, 1, 1, 1, v, mid, mid, 0, 1, 1, 1, &four), 0);
+    EXPECT_GT(v[3], 200);
+    ops->notifyStampRenderer();
+    ASSERT_EQ(own->readRegion(mid, mid, 0, 1, 1, 1, v, mid, mid, 0, 1, 1, 1, &four), 0);
+    EXPECT_EQ(v[3], 0);
+    ops->setPaintMode(0);
     ops->resetStamp();
     EXPECT_EQ(stampImageCache().count(), 0);
     (void)ops->setStamp(nullptr, nullptr);
