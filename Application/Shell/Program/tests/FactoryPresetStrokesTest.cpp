@@ -4,17 +4,23 @@
 
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Editors/TpBrushPreviewPainter.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPreviewLayout.h"
 #include "Application/Presets/TpBrushPreset.h"
 #include "Application/Presets/TpBrushPresetGroup.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/HeadlessPlaybackFixture.h"
 #include "Application/Shell/TpCustomBrushManager.h"
 #include "Application/Shell/Win32/ViewerParms.h"
+#include "Components/PaintCore/Brushes/StampStrokeImpl.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
+#include "Components/PaintCore/Memory/PaintCoreRandom.h"
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIWindowLayoutItemRep.h"
 
 #include <gtest/gtest.h>
 
@@ -280,4 +286,136 @@ TEST_F(FactoryPresetStrokes, EveryPresetLeavesItsOwnMarkAlongTheStroke) {
             EXPECT_FALSE(same) << tried[i].group << " " << tried[i].id << " and " << tried[j].group
                                << " " << tried[j].id << " leave the same mark";
         }
+}
+
+namespace {
+
+constexpr int kPreviewW = 254, kPreviewH = 93;
+/// The canvas is wider than the preview: the sample is laid this far right
+/// of the canvas's left edge and cut out from there.
+constexpr int kCanvasMargin = 42;
+
+float presetPreviewMap(float t, float lo, float hi) {
+    return lo + (hi - lo) * std::clamp(t, 0.0f, 1.0f);
+}
+
+/// Pixels of an image's w x h box at (x, 0), four bytes each.
+std::vector<uint8_t> presetPixelsOf(ilImage* image, int x, int w, int h) {
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4, 0);
+    if (image)
+        (void)image->readRegion(x, 0, 0, w, h, 1, out.data(), x, 0, 0, w, h, 1, nullptr);
+    return out;
+}
+
+/// Brushes whose sample is a plain stroke in the current colour on white
+/// paper (the others paint their samples over a picture of their own).
+bool presetSamplesOnPaper(const TpBrushParameters& p) {
+    return !isEraserBrush(p) && !p.eraser && !p.smear &&
+           (p.stampBlendStyle == 0 || p.stampBlendStyle == 3) &&
+           (p.mediaType < 10 || p.mediaType > 13);
+}
+
+} // namespace
+
+TEST_F(FactoryPresetStrokes, EachPreviewIsACropOfTheSameStrokeOnTheCanvas) {
+    PresetProgramTextures textures;
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    if (library.groupCount() == 0)
+        library.buildDefaultLibrary();
+    installBrushPreviewPainter();
+    PaintManager& m = thePaintManager();
+    const ktColor paper(1.0f, 1.0f, 1.0f, 1.0f);
+    const ktColor green(0.0f, 0.6f, 0.1f, 1.0f);
+
+    // A canvas a margin wider than the preview on either side.
+    ViewerParms parms;
+    const int canvasW = kPreviewW + 2 * kCanvasMargin;
+    auto* display = new ilDKMemoryImg(ilSize(canvasW, kPreviewH, 1, 4), DataType::UChar,
+                                      DimensionOrder::Interleaved);
+    (void)display->validate();
+    parms.displayImage = ilImageRef(display);
+    parms.height = kPreviewH;
+    const int32_t canvas = m.createStack(&parms);
+    ASSERT_GE(canvas, 0);
+    m.setCurrentStack(canvas);
+    PaintManager::AddLayerRecord record;
+    record.recordUndo = false;
+    (void)m.addLayer(record);
+
+    TpBrushPreviewPainter path(kPreviewW, kPreviewH, -1);
+    int compared = 0;
+    for (int32_t g = 0; g < library.groupCount(); ++g)
+        for (int32_t i = 0; i < library.presetCount(g); ++i) {
+            const int32_t id = library.group(g)->memberAt(i)->cmdId();
+            if (!presetSamplesOnPaper(library.group(g)->memberAt(i)->parameters))
+                continue;
+            SCOPED_TRACE(std::string(library.groupName(g).asUTF8()) + " " + std::to_string(id));
+            selectBrush(id);
+            // What the brush tool paints with.
+            const TpBrushParameters brush = currentBrushParameters();
+            setCurrentPaintColor(green);
+
+            // The brush pane's preview. Both sides start the stroke's
+            // random spread from the preview's seed.
+            std::vector<uint8_t> shown;
+            const uint32_t savedRandom = paintCoreRandState();
+            seedStrokeRandomness(TpBrushPreviewPainter::kPreviewSeed);
+            {
+                kt::RefPtr<TpBrushPreviewLayout> preview(
+                    new TpBrushPreviewLayout(kPreviewW, kPreviewH));
+                preview->invalidate();
+                ktUI::Image* image = preview->rep() ? preview->rep()->image() : nullptr;
+                ASSERT_NE(image, nullptr);
+                shown = presetPixelsOf(image->ilImage(), 0, kPreviewW, kPreviewH);
+            }
+
+            // The same stroke on the canvas, as the brush tool lays it with
+            // the brush made current: the preview's points, sizes and
+            // opacities, moved right by the margin.
+            m.setCurrentStack(canvas);
+            m.setStackBackgroundColor(paper, PaintManager::kCurrent, false);
+            m.clearCurrentLayer(PaintManager::kCurrent);
+            PaintParams paint = *m.getPaintParams();
+            paint.color = green;
+            m.setPaintParams(paint, true);
+            m.setShapeMode(0);
+            const float cap = 40.0f;
+            float maxRadius = std::max(brush.maxRadius, 0.1f), minRadius = brush.minRadius;
+            if (maxRadius > cap) {
+                minRadius *= cap / maxRadius;
+                maxRadius = cap;
+            }
+            minRadius = std::max(minRadius, 0.1f);
+            seedStrokeRandomness(TpBrushPreviewPainter::kPreviewSeed);
+            m.setBusy();
+            m.beginStroke();
+            for (int x = 0; x < kPreviewW; ++x) {
+                const float* p = path.horizontalPoint(x);
+                m.addStrokePoint(float(x + kCanvasMargin), float(kPreviewH) / 2.0f - p[1],
+                                 presetPreviewMap(p[2], minRadius, maxRadius),
+                                 presetPreviewMap(p[2], brush.minOpacity, brush.maxOpacity),
+                                 brush.squish, brush.angle, 1, 0);
+            }
+            m.endStroke();
+            m.clearBusy();
+            seedPaintCoreRand(savedRandom);
+            const ilImageRef composite = m.renderStackImage(canvas, false);
+            const std::vector<uint8_t> painted =
+                presetPixelsOf(composite.get(), kCanvasMargin, kPreviewW, kPreviewH);
+
+            int inked = 0, apart = 0;
+            for (size_t k = 0; k + 3 < shown.size(); k += 4) {
+                int most = 0;
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(int(shown[k + c]) - int(painted[k + c])));
+                apart += most > 12;
+                inked += painted[k + 1] < 250 || painted[k] < 250;
+            }
+            EXPECT_GT(inked, 20) << "the canvas stroke shows nothing";
+            EXPECT_LT(apart, kPreviewW * kPreviewH / 100)
+                << "the preview differs from the canvas at " << apart << " pixels";
+            ++compared;
+        }
+    EXPECT_GT(compared, 60);
+    m.deleteStack(canvas);
 }
