@@ -12,6 +12,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/BrushResourceHooks.h"
 #include "Components/PaintCore/PaintOps/PaintOps.h"
+#include "Components/PaintCore/PaintOps/SoftPaintOps.h"
 
 namespace {
 
@@ -355,6 +356,9 @@ int SepILStampImpl::render(float x, float y, ImageBox* changed) {
             if (!growCarried(nw, nh, !carriedNeedsFill_, x0 - (nw - outW) / 2,
                              y0 - (nh - outH) / 2))
                 return -1;
+            // The low bytes of the carried colour cover it again, from zero.
+            if (auto* soft = dynamic_cast<SoftPaintOps*>(softOps_))
+                soft->resetStampBuffer(nw, nh);
         }
         sourceX = (carried_->getWidth() - outW) / 2;
         sourceY = (carried_->getHeight() - outH) / 2;
@@ -490,6 +494,11 @@ void SepILStampImpl::clearStampImage() {
 }
 
 void SepILStampImpl::beginSmearStroke() {
+    // Without an image handed over, the stroke starts from nothing of the
+    // last one: its first stamp makes and loads the carried colour at its
+    // own size, so a stroke paints alike whatever was painted before.
+    if (!carriedHanded_)
+        carried_.reset();
     carriedNeedsFill_ = !carriedHanded_;
     carriedHanded_ = false;
 }

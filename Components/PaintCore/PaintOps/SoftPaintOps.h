@@ -86,6 +86,10 @@ public:
     void setStampImage(ilImageRef image) override;
     ilImageRef getStampImage() override;
     void notifyStampRenderer() override;
+    /// The stamp buffer (the low bytes of the colour the smear modes carry)
+    /// made at least width x height and emptied: the separate renderer
+    /// calls it when its carried colour grows during a stroke.
+    void resetStampBuffer(int width, int height);
     ilImage* getStrokeImage() override;
     /// Keeps image (one reference) when its channel count is the target's;
     /// otherwise the stroke image is dropped and none is kept.

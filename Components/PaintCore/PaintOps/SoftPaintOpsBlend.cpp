@@ -138,33 +138,31 @@ void SoftPaintOps::modulateRows(int x, int y, int width, int rows, uint32_t* tar
 }
 
 uint32_t* SoftPaintOps::stampBufferCovering(int x, int y, int width, int rows) {
-    if (x < 0 || y < 0)
-        return nullptr;
     ilMemoryImg* buffer = dynamic_cast<ilMemoryImg*>(stampBuffer.get());
-    if (buffer && (buffer->validate() != 0 || buffer->channels != 4))
-        buffer = nullptr;
-    const int oldW = buffer ? buffer->sizeX : 0, oldH = buffer ? buffer->sizeY : 0;
-    if (buffer && x + width <= oldW && y + rows <= oldH)
-        return static_cast<uint32_t*>(buffer->getBuffer());
-    // A carried colour larger than the buffer (a stamp that grew during the
-    // stroke): the buffer grows, its low bytes kept where they were.
-    const int w = std::max(oldW, x + width), h = std::max(oldH, y + rows);
-    ilImageRef grown(new (std::nothrow) ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::Char,
-                                                      DimensionOrder::Interleaved));
-    auto* memory = dynamic_cast<ilMemoryImg*>(grown.get());
-    if (!memory || memory->validate() != 0 || !memory->getBuffer())
+    if (!buffer || buffer->validate() != 0)
         return nullptr;
-    auto* to = static_cast<uint32_t*>(memory->getBuffer());
-    std::fill(to, to + std::size_t(w) * std::size_t(h), 0u);
-    if (buffer && buffer->getBuffer()) {
-        const auto* from = static_cast<const uint32_t*>(buffer->getBuffer());
-        for (int r = 0; r < oldH; ++r)
-            std::copy(from + std::size_t(r) * std::size_t(oldW),
-                      from + std::size_t(r + 1) * std::size_t(oldW),
-                      to + std::size_t(r) * std::size_t(w));
+    if (x < 0 || y < 0 || x + width > buffer->sizeX || y + rows > buffer->sizeY ||
+        buffer->channels != 4)
+        return nullptr;
+    return static_cast<uint32_t*>(buffer->getBuffer());
+}
+
+void SoftPaintOps::resetStampBuffer(int width, int height) {
+    ilMemoryImg* buffer = dynamic_cast<ilMemoryImg*>(stampBuffer.get());
+    if (buffer && (buffer->validate() != 0 || buffer->channels != 4 || !buffer->getBuffer()))
+        buffer = nullptr;
+    if (!buffer || width > buffer->sizeX || height > buffer->sizeY) {
+        const int w = std::max(buffer ? buffer->sizeX : 0, width);
+        const int h = std::max(buffer ? buffer->sizeY : 0, height);
+        ilImageRef grown(new (std::nothrow) ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::Char,
+                                                          DimensionOrder::Interleaved));
+        buffer = dynamic_cast<ilMemoryImg*>(grown.get());
+        if (!buffer || buffer->validate() != 0 || !buffer->getBuffer())
+            return;
+        stampBuffer = grown;
     }
-    stampBuffer = grown;
-    return to;
+    std::memset(buffer->getBuffer(), 0,
+                std::size_t(buffer->sizeX) * std::size_t(buffer->sizeY) * 4);
 }
 
 void SoftPaintOps::blendPaintMode(int mode, int x, int y, int width, int rows,

@@ -233,6 +233,13 @@ void SoftPaintOps::setStrokeImage(ilImage* image) {
 
 void SoftPaintOps::beginBatch() {
     PaintOps::beginBatch();
+    // A batch is a stroke; the buffers are also prepared for every single
+    // polyline (a masked chain lays each stamp as one), which must not
+    // start the carried colour afresh.
+    const BrushResourceHooks& hooks = brushResourceHooks();
+    if (separateRenderer && stampRenderer == separateRenderer && hooks.beginSmearStroke &&
+        (isPaintMode2() || isPaintMode3() || isPaintMode4()))
+        hooks.beginSmearStroke(separateRenderer);
     prepareStrokeBuffers();
 }
 
@@ -258,8 +265,6 @@ void SoftPaintOps::prepareStrokeBuffers() {
     if (!separateRenderer || !(isPaintMode2() || isPaintMode3() || isPaintMode4()))
         return;
     const BrushResourceHooks& hooks = brushResourceHooks();
-    if (stampRenderer == separateRenderer && hooks.beginSmearStroke)
-        hooks.beginSmearStroke(separateRenderer);
     const int w = hooks.stampImageWidth ? hooks.stampImageWidth(separateRenderer) : 0;
     const int h = hooks.stampImageHeight ? hooks.stampImageHeight(separateRenderer) : 0;
     ilImage* buffer = stampBuffer.get();

@@ -488,3 +488,65 @@ TEST_F(PaintManagerStrokes, AGuideCurveNotLaidAlongIsFreedOnce) {
         }
     }
 }
+
+// The smear modes over paint behave as any stroke: undone and redone whole,
+// kept inside the selection, mirrored by the symmetry.
+TEST_F(PaintManagerStrokes, SmearModesAreUndoneConfinedAndMirrored) {
+    std::vector<uint32_t> stripes(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            stripes[size_t(y) * 64 + x] = (x / 4) % 2 ? 0xffff0000u : 0xff0000ffu;
+    auto setStripes = [&] {
+        ASSERT_EQ(layer->colorImage->writeRegion(0, 0, 0, 64, 64, 1, stripes.data(), 0, 0, 0, 64,
+                                                 64, 1, nullptr),
+                  0);
+    };
+    // Changed pixels left of x and from x on.
+    auto changedSides = [&](int32_t x) {
+        const std::vector<uint32_t> now = canvasPixels();
+        std::array<int, 2> sides{0, 0};
+        for (int i = 0; i < 64 * 64; ++i)
+            sides[(i % 64) >= x] += now[size_t(i)] != stripes[size_t(i)];
+        return sides;
+    };
+    PaintParams params = *manager.getPaintParams();
+    params.radiusMin = params.radiusMax = 5;
+    params.modeParam2 = 0.5f;
+    for (int mode : {2, 3, 4}) {
+        SCOPED_TRACE(mode);
+        StrokeSettings settings;
+        settings.interpolation = 0;
+        settings.paintMode = mode;
+        manager.setStrokeSettings(settings);
+        manager.setPaintParams(params, true);
+
+        setStripes();
+        const size_t records = handed.size();
+        stroke(8, 20, 40, 20, 5);
+        const std::vector<uint32_t> after = canvasPixels();
+        EXPECT_NE(after, stripes);
+        ASSERT_EQ(handed.size(), records + 1);
+        bool changed = false;
+        ASSERT_TRUE(list->undo(handed.back(), &changed));
+        EXPECT_EQ(canvasPixels(), stripes);
+        ASSERT_TRUE(list->redo(handed.back(), &changed));
+        EXPECT_EQ(canvasPixels(), after);
+
+        setStripes();
+        // Everything masked but the box from x = 24 on: the selection.
+        manager.selectAllExceptBox(ImageBox(24, 0, 0, 40, 64, 1), -2);
+        stroke(8, 20, 40, 20, 5);
+        const std::array<int, 2> confined = changedSides(24);
+        EXPECT_EQ(confined[0], 0) << "outside the selection";
+        EXPECT_GT(confined[1], 20);
+        EXPECT_TRUE(manager.clearSelection(-2));
+
+        setStripes();
+        symmetryMirrorX = true;
+        stroke(8, 20, 24, 20, 5);
+        symmetryMirrorX = false;
+        const std::array<int, 2> mirrored = changedSides(32);
+        EXPECT_GT(mirrored[0], 20);
+        EXPECT_GT(mirrored[1], 20);
+    }
+}
