@@ -71,9 +71,9 @@ TpAppRunner::~TpAppRunner() = default;
 
 HWND mainWindowHandle() {
     TpApplication* application = TpApplication::existing();
-    auto* controller =
-        application ? dynamic_cast<TpWinSketchWindowController*>(application->getWindowController())
-                    : nullptr;
+    auto* controller = application ? dynamic_cast<TpWinSketchWindowController*>(
+                                          application->getWindowController())
+                                    : nullptr;
     return controller ? controller->mainWindow() : nullptr;
 }
 
@@ -118,8 +118,8 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     manager.setImageSizeLimits(30000, 40960000);
     connectPaintCoreUndoHooks();
     (void)installPaintCoreUndoCallback();
-    // The brush paints with the pencil until one is chosen.
-    setCurrentBrushParameters(brushTemplate(0));
+    // The brush paints with the factory default until one is chosen.
+    setCurrentBrushParameters(brushTemplate(1));
 }
 
 void installConsoleWriter(TpAppRunner& runner) {
