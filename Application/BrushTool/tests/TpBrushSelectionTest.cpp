@@ -103,3 +103,14 @@ TEST(TpBrushSelection, BlurAndSharpenBrushesTurnTheirModeOn) {
     EXPECT_EQ(manager.getPaintParams()->radiusMax, 1.7f);
     EXPECT_EQ(currentBrushParameters().maxOpacity, 0.5f);
 }
+
+TEST(TpBrushSelection, AResetLeavesThePencilInUseUntilABrushIsChosen) {
+    setCurrentBrushParameters(brushTemplate(2));
+    resetBrushSelection();
+    const TpBrushParameters& brush = currentBrushParameters();
+    const TpBrushParameters& pencil = brushTemplate(0);
+    EXPECT_EQ(brush.mediaType, 0);
+    EXPECT_EQ(brush.maxRadius, pencil.maxRadius);
+    EXPECT_EQ(brush.maxOpacity, pencil.maxOpacity);
+    EXPECT_EQ(brush.profile, pencil.profile);
+}
