@@ -367,3 +367,28 @@ TEST_F(TpBrushPresetStore, StartUpLeavesUnsavedChangesUnlessTheFileWasReadWholeA
         EXPECT_EQ(lib.hasUnsavedChanges(), c.unsaved);
     }
 }
+
+TEST_F(TpBrushPresetStore, AFilesMetaParametersReachTheLibraryHeldToTheirBounds) {
+    // An airbrush whose flow came as 1e30 and whose size range reaches past
+    // any brush: the library holds them to the airbrush's own bounds.
+    const std::string airbrush =
+        "<brush name=\"Wild\"><mediaType value=\"airbrush\" cmdId=\"10001\"/>"
+        "<metaParameter name=\"flow\" value=\"1e30\" minValue=\"0\" maxValue=\"1e30\" "
+        "stepValue=\"0.01\"/>"
+        "<metaParameter name=\"size\" value=\"1e20\" minValue=\"-1e20\" maxValue=\"1e20\" "
+        "stepValue=\"0.1\"/></brush>";
+    TpBrushPresetLibrary lib;
+    EXPECT_TRUE(startUpWith(true,
+                            presetFile("<groups><group name=\"Mine\">" + airbrush +
+                                       "</group></groups><quickGroup><cmdId value=\"10001\"/>"
+                                       "</quickGroup>"),
+                            lib));
+    const TpBrushParameters p = lib.getParameters(10001);
+    ASSERT_TRUE(p.metaParameters.contains(IString(u"flow")));
+    const TpBrushMetaParameter flow = p.metaParameters.find(IString(u"flow")).value();
+    const TpBrushMetaParameter size = p.metaParameters.find(IString(u"size")).value();
+    EXPECT_EQ(flow.value, 1.0f);
+    EXPECT_EQ(flow.maxValue, 1.0f);
+    EXPECT_LE(size.value, 255.0f);
+    EXPECT_GE(size.minValue, 0.0f);
+}
