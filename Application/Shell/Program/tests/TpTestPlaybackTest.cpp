@@ -106,8 +106,8 @@ protected:
 
 // The first stroke of the shipped recording (dark red, radius 2 to 9),
 // alone, with its stamp blend style replaced. On an empty canvas plain
-// stamping and synthetic paint lay the brush colour; the colourless
-// blender, carrying nothing yet, adds no colour at all.
+// stamping and synthetic paint lay the brush colour; the smudge and the
+// colourless blender, finding nothing to move, add no colour at all.
 struct FirstStrokeCase {
     int style;
     int atLeast; ///< painted pixels; 0: none at all
@@ -169,8 +169,8 @@ TEST_P(TpFirstStrokePlayback, PaintsInItsStampBlendStyle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StampBlendStyles, TpFirstStrokePlayback,
-                         testing::Values(FirstStrokeCase{0, 7000}, FirstStrokeCase{3, 3000},
-                                         FirstStrokeCase{4, 0}),
+                         testing::Values(FirstStrokeCase{0, 7000}, FirstStrokeCase{2, 0},
+                                         FirstStrokeCase{3, 7000}, FirstStrokeCase{4, 0}),
                          [](const testing::TestParamInfo<FirstStrokeCase>& param) {
                              return "Style" + std::to_string(param.param.style);
                          });
