@@ -119,7 +119,8 @@ bool currentLayerPaintable() {
 }
 
 void warn(const char16_t* message, const char16_t* detail) {
-    (void)showMessageBox(ktResourceManager::localized(message), ktResourceManager::localized(detail), ktMessageBox::IconWarning,
+    (void)showMessageBox(ktResourceManager::localized(message),
+                         ktResourceManager::localized(detail), ktMessageBox::IconWarning,
                          ktMessageBox::ButtonsOK, ktMessageBox::ResultOK, IString());
 }
 

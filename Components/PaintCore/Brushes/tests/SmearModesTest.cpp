@@ -54,9 +54,8 @@ Picture paintStroke(int mode, const Picture& start, float opacity = 1.0f) {
     const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, 4);
     if (!start.empty()) {
         Picture pixels = start;
-        EXPECT_EQ(target->writeRegion(0, 0, 0, kW, kH, 1, pixels.data(), 0, 0, 0, kW, kH, 1,
-                                      &layout),
-                  0);
+        EXPECT_EQ(
+            target->writeRegion(0, 0, 0, kW, kH, 1, pixels.data(), 0, 0, 0, kW, kH, 1, &layout), 0);
     }
     auto* ops = new PaintOps(target, 1);
     ops->ref();
