@@ -118,8 +118,8 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     manager.setImageSizeLimits(30000, 40960000);
     connectPaintCoreUndoHooks();
     (void)installPaintCoreUndoCallback();
-    // The brush paints with the factory default until one is chosen.
-    setCurrentBrushParameters(brushTemplate(1));
+    // The brush paints with the pencil until one is chosen.
+    setCurrentBrushParameters(brushTemplate(0));
 }
 
 void installConsoleWriter(TpAppRunner& runner) {

@@ -1035,7 +1035,9 @@ TEST_P(MainWindowX11, AboutTextScrollsToItsEnd) {
 }
 
 // A mouse stroke of five points inks from the point where the button went
-// down to the point where it came up, on the screen and in the picture.
+// down to the point where it came up, on the screen. The program starts
+// with the pencil, whose start taper leaves a faint grey at the down point:
+// any pixel clearly off the white paper is ink.
 TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     start(1000, 700);
     chord({VK_CONTROL, 'N'});
@@ -1045,10 +1047,11 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     if (const char* shot = std::getenv("QMW_SHOT"))
         platSnapshotWindowToPng(window_, shot);
     const WindowPixels shown = clientPixels(window_);
+    constexpr uint32_t kInk = 248;
     auto inkedNear = [&](int x) {
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx)
-                if ((shown.at(x + dx, y + dy) & 0xFF) < 200)
+                if ((shown.at(x + dx, y + dy) & 0xFF) < kInk)
                     return true;
         return false;
     };
@@ -1059,12 +1062,17 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     EXPECT_FALSE(inkedNear(180)) << "ink before the down point";
     EXPECT_FALSE(inkedNear(620)) << "ink past the up point";
 
-    // A flick of two points leaves a line too.
+    // A flick of two points leaves a line too; the pencil's thin line
+    // may sit on the row above or below the pointer's.
     drag({{200, 500}, {600, 500}});
     const WindowPixels flick = clientPixels(window_);
     int inked = 0;
-    for (int x = 200; x <= 600; ++x)
-        inked += (flick.at(x, 500) & 0xFF) < 200;
+    for (int x = 200; x <= 600; ++x) {
+        bool ink = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            ink = ink || (flick.at(x, 500 + dy) & 0xFF) < kInk;
+        inked += ink;
+    }
     EXPECT_GT(inked, 300);
 }
 
