@@ -1,6 +1,7 @@
 // How the lagoon answers the pen: rolled-over and pressed buttons, their
 // tooltips, the commands of its buttons and the marking menus it opens.
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoonPrivate.h"
 
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpCanvasHooks.h"
@@ -217,9 +218,7 @@ void TpSketchLagoon::setHoveredHotSpot(int32_t index) {
     setHotSpotState(index, TpLagoonOverlay::kRolledOver);
     ktString::IString tip;
     if (index >= 0 && index < 7) {
-        tip = ktResourceManager::localized(savedMarkingMenu(ktString::IString(("MM" + std::to_string(index)).c_str(),
-                                                           ktString::UTF8))
-                            .tooltip);
+        tip = ktResourceManager::localized(lagoonMenuDefinition(index).tooltip);
     } else if (index >= kNotification && index <= kRedo) {
         static const char16_t* const kTips[] = {u"Notification", u"Current Color", u"Current Tool",
                                                 u"Undo (Ctrl+Z)", u"Redo (Ctrl+Y)"};
