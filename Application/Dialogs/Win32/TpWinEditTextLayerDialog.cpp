@@ -2,6 +2,7 @@
 
 #include "Application/Dialogs/TpEditTextLayerController.h"
 #include "Application/Dialogs/Win32/TpWinRichEditControlManager.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/Platform/Dialogs/ColorDialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
@@ -31,7 +32,7 @@ IString sizeText(int32_t points) {
 } // namespace
 
 TpWinEditTextLayerDialog::TpWinEditTextLayerDialog(LayerTextObj* text)
-    : text_(text ? text : new LayerTextObj()) {}
+    : text_(text ? text : new LayerTextObj()), adding_(text == nullptr) {}
 
 TpWinEditTextLayerDialog::~TpWinEditTextLayerDialog() {
     if (swatchBrush_)
@@ -55,6 +56,11 @@ const TextRunStyle* TpWinEditTextLayerDialog::lastRunStyle() const {
 }
 
 INT_PTR TpWinEditTextLayerDialog::onInitDialog() {
+    // One template serves both commands; the title names the one chosen.
+    if (adding_)
+        SetWindowTextW(getHwnd(), ktResourceManager::instance()
+                                      ->localizedString(IString(u"Add Text Layer"))
+                                      .asWChar());
     setUpRichEdit();
     fillFontList();
     fillSizeList();
