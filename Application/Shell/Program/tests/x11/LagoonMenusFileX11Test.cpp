@@ -89,6 +89,11 @@ TEST(LagoonMenusFileX11Session, MissingMenusShowTheFactoryHotSpots) {
         const RECT box = programX11::lagoonBoxOnScreen();
         ASSERT_GT(box.right - box.left, 100);
         const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+        // The panel is whole at its corner: the new picture's white paper
+        // does not show through where no notification waits.
+        for (const POINT corner : {POINT{6, shown.height - 7}, POINT{20, shown.height - 21}})
+            EXPECT_LT(programX11::brightnessOf(shown.at(corner.x, corner.y)), 3 * 250)
+                << "a hole at (" << corner.x << ", " << corner.y << ")";
         if (first) {
             writePixels(kept, shown);
         } else {
