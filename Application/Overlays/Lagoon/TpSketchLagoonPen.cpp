@@ -71,7 +71,8 @@ bool TpSketchLagoon::onPenHover(const TpPenEvent& event) {
         return false;
     }
     const int32_t id = hotRegions_[currentSet()].hitTest(x, y);
-    setHoveredHotSpot(id - 1);
+    // The notification's place is plain panel while none waits: no tooltip.
+    setHoveredHotSpot(id - 1 == kNotification && !notificationAvailable_ ? kNone : id - 1);
     if (viewController_) {
         viewController_->toolManager().penMoveOverOverlay.emit(event);
         viewController_->setCursor(TpCanvasCursor::Arrow);
@@ -106,7 +107,8 @@ bool TpSketchLagoon::onPenDown(const TpPenEvent& event) {
         command = kRedoCommand;
         break;
     case kNotification:
-        command = kNotificationCommand;
+        // Only a shown notification button acts.
+        command = notificationAvailable_ ? kNotificationCommand : 0;
         break;
     case kCurrentColor:
         command = kColorLibraryCommand;
