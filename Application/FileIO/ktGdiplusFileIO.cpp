@@ -148,8 +148,8 @@ bool jpegSize(std::FILE* file, int32_t& width, int32_t& height) {
             return false;
         const unsigned char marker = b[1];
         const long length = long(bigEndian(b + 2, 2));
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
             if (std::fread(b, 1, 5, file) != 5)
                 return false;

@@ -83,9 +83,9 @@ const TextRunStyle* TpWinEditTextLayerDialog::lastRunStyle() const {
 INT_PTR TpWinEditTextLayerDialog::onInitDialog() {
     // One template serves both commands; the title names the one chosen.
     if (adding_)
-        SetWindowTextW(getHwnd(), ktResourceManager::instance()
-                                      ->localizedString(IString(u"Add Text Layer"))
-                                      .asWChar());
+        SetWindowTextW(
+            getHwnd(),
+            ktResourceManager::instance()->localizedString(IString(u"Add Text Layer")).asWChar());
     setUpRichEdit();
     fillFontList();
     fillSizeList();

@@ -288,8 +288,8 @@ TEST(ktPsd, TheMergedImageShowsTransparentPixelsInTheirColourToOtherReaders) {
     const struct {
         uint8_t red, green, blue, alpha; // straight
     } pixels[] = {
-        {32, 32, 32, 128}, {200, 40, 10, 64}, {255, 255, 255, 255}, {0, 90, 255, 200},
-        {12, 34, 56, 16},
+        {32, 32, 32, 128}, {200, 40, 10, 64}, {255, 255, 255, 255},
+        {0, 90, 255, 200}, {12, 34, 56, 16},
     };
     const int count = int(std::size(pixels));
     ktLayeredDocument d;

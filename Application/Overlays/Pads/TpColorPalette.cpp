@@ -197,9 +197,9 @@ void TpColorPalette::shadeDiamond() {
     const float cx = static_cast<float>(w) / 2.0f, cy = static_cast<float>(h) / 2.0f;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = bytes + (static_cast<size_t>(y) * static_cast<size_t>(w) +
-                                  static_cast<size_t>(x)) *
-                                     4;
+            uint8_t* p =
+                bytes +
+                (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
             const uint32_t coverage = p[3];
             if (coverage == 0)
                 continue;

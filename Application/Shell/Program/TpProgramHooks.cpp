@@ -395,11 +395,12 @@ void openNews() {
     if (web->openLink(key))
         return;
     IString message;
-    message.format(ktResourceManager::instance()->localizedString(
-                       IString(u"Couldn't show What's New: no web browser could be started. "
-                               u"The page is at %S"))
-                       .asWChar(),
-                   web->defaultLink(key).asWChar());
+    message.format(
+        ktResourceManager::instance()
+            ->localizedString(IString(u"Couldn't show What's New: no web browser could be started. "
+                                      u"The page is at %S"))
+            .asWChar(),
+        web->defaultLink(key).asWChar());
     (void)showMessageBox(message, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
                          ktMessageBox::ResultOK, IString());
 }

@@ -405,8 +405,8 @@ TEST_F(X11Dialog, RadioButtonsShowRoundMarksAndCheckBoxesSquareOnes) {
         EXPECT_NE(at(0, 6), face);
         if (m.round) {
             const uint32_t middle = at(6, 6);
-            const int brightness = int((middle >> 16) & 0xFF) + int((middle >> 8) & 0xFF) +
-                                   int(middle & 0xFF);
+            const int brightness =
+                int((middle >> 16) & 0xFF) + int((middle >> 8) & 0xFF) + int(middle & 0xFF);
             if (m.checked)
                 EXPECT_LT(brightness, 150) << "no dot in the chosen one";
             else

@@ -139,8 +139,8 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
             programX11::dragAlongRow(centre.y - 150, left, right);
             platX11FakeMotion(rest.x, rest.y);
             brushPropertiesSettle();
-            const int thin =
-                strokeWidthNear(programX11::displayedPixelsOf(window), frame, column, centre.y - 150);
+            const int thin = strokeWidthNear(programX11::displayedPixelsOf(window), frame, column,
+                                             centre.y - 150);
             ASSERT_GT(thin, 0) << "the first stroke shows";
             const TpBrushParameters original = currentBrushParameters();
 
@@ -156,7 +156,8 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
             EXPECT_LT(editorRect.right, left) << "the editor stands clear of the strokes";
             HWND preview = GetDlgItem(editor, 1073);
             const programX11::WindowPixels shown = itemPixels(preview);
-            EXPECT_GT(brushPropertiesDarkPixels(shown), 50) << "the preview shows the sample stroke";
+            EXPECT_GT(brushPropertiesDarkPixels(shown), 50)
+                << "the preview shows the sample stroke";
 
             // The size of a chosen brush follows its slider. (The starting
             // brush's record is the pen's template: the editor shows and
@@ -186,15 +187,16 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
                     << "the brush took the new size";
                 EXPECT_GT(brushPropertiesDifferingPixels(shown, itemPixels(preview)), 50)
                     << "the preview follows";
-                EXPECT_GT(brushPropertiesDifferingPixels(pageBefore, itemPixels(meta->getHwnd())), 10)
+                EXPECT_GT(brushPropertiesDifferingPixels(pageBefore, itemPixels(meta->getHwnd())),
+                          10)
                     << "the slider and its label moved";
 
                 platX11FakeMotion(rest.x, rest.y);
                 programX11::dragAlongRow(centre.y - 30, left, right);
                 platX11FakeMotion(rest.x, rest.y);
                 brushPropertiesSettle();
-                const int wide =
-                    strokeWidthNear(programX11::displayedPixelsOf(window), frame, column, centre.y - 30);
+                const int wide = strokeWidthNear(programX11::displayedPixelsOf(window), frame,
+                                                 column, centre.y - 30);
                 EXPECT_GT(wide, thin + 2) << "widths " << thin << " then " << wide;
 
                 // The up-down's upper arrow steps the slider by one position.
@@ -206,8 +208,8 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
                 programX11::clickScreenPoint((a.left + a.right) / 2, a.top + 3);
                 brushPropertiesSettle();
                 EXPECT_EQ(SendMessageW(slider, TBM_GETPOS, 0, 0), stepped + 1);
-                EXPECT_GT(brushPropertiesDifferingPixels(pageStepped, itemPixels(meta->getHwnd())), 0);
-
+                EXPECT_GT(brushPropertiesDifferingPixels(pageStepped, itemPixels(meta->getHwnd())),
+                          0);
             }
 
             // Cancel: the editor goes and the brush is the one before.
@@ -220,8 +222,8 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
             programX11::dragAlongRow(centre.y + 90, left, right);
             platX11FakeMotion(rest.x, rest.y);
             brushPropertiesSettle();
-            const int again =
-                strokeWidthNear(programX11::displayedPixelsOf(window), frame, column, centre.y + 90);
+            const int again = strokeWidthNear(programX11::displayedPixelsOf(window), frame, column,
+                                              centre.y + 90);
             EXPECT_LE(std::abs(again - thin), 1) << "widths " << thin << " then " << again;
             EXPECT_EQ(currentBrushParameters().minRadius, original.minRadius);
             EXPECT_EQ(currentBrushParameters().maxOpacity, original.maxOpacity);

@@ -140,8 +140,8 @@ TEST(DialogOpeningX11Session, TheKeyboardAndTitleAreWhereTheUserExpects) {
                 const std::vector<uint32_t> hundred = picture();
                 programX11::tapKey(VK_BACK);
                 if (shows(u"10"))
-                    hundredShown = programX11::pumpDialogUntil(
-                        dialog, [&] { return picture() != hundred; });
+                    hundredShown =
+                        programX11::pumpDialogUntil(dialog, [&] { return picture() != hundred; });
             }
             programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
             platSyncDisplay();

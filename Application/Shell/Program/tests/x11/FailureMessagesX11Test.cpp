@@ -167,8 +167,7 @@ TEST(FailureMessagesX11Session, RefusalsSayWhyAndKeepThePicture) {
         } refusals[] = {
             {"broken.wac", {"Couldn't open the file", "broken.wac"}},
             {"broken.wpi", {"Couldn't open the file", "broken.wpi"}},
-            {"huge.png",
-             {"huge.png", "8000 x 8000", "larger than the limit", "30000", "40960000"}},
+            {"huge.png", {"huge.png", "8000 x 8000", "larger than the limit", "30000", "40960000"}},
         };
         platSetDialogIdleHook(&readAndCloseMessageBox);
         for (const auto& refusal : refusals) {

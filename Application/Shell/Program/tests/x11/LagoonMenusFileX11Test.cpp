@@ -100,8 +100,7 @@ TEST(LagoonMenusFileX11Session, MissingMenusShowTheFactoryHotSpots) {
             const programX11::WindowPixels factory = readPixels(kept);
             ASSERT_EQ(factory.width, shown.width);
             ASSERT_EQ(factory.height, shown.height);
-            EXPECT_EQ(programX11::changedWithin(factory, shown, 0, 0, shown.width, shown.height),
-                      0)
+            EXPECT_EQ(programX11::changedWithin(factory, shown, 0, 0, shown.width, shown.height), 0)
                 << "the lagoon differs from the one of the factory menus";
         }
         // A menu's hot spot answers the pointer: it rolls over.
@@ -111,16 +110,16 @@ TEST(LagoonMenusFileX11Session, MissingMenusShowTheFactoryHotSpots) {
         programX11::WindowPixels hovered;
         EXPECT_TRUE(programX11::settleProgramUntil([&] {
             programX11::readScreenPixelsOver(box, &hovered);
-            return programX11::changedWithin(shown, hovered, 0, 0, shown.width, shown.height) >
-                   100;
+            return programX11::changedWithin(shown, hovered, 0, 0, shown.width, shown.height) > 100;
         })) << "the hot spot did not roll over";
-        programX11::keepSnapshotOnFailure(window, program.folder(), first ? "first.png" : "second.png");
+        programX11::keepSnapshotOnFailure(window, program.folder(),
+                                          first ? "first.png" : "second.png");
     }
     program.stop();
 }
 
 TEST(LagoonMenusFileX11, MissingMenusShowTheFactoryHotSpots) {
     programX11::expectSessionPassesAcrossARestart(
-        "LagoonMenusFileX11Session.MissingMenusShowTheFactoryHotSpots",
-        "/tmp/qlagoonmenus-XXXXXX", "LAGOON_MENUS_FOLDER", "LAGOON_MENUS_RUN");
+        "LagoonMenusFileX11Session.MissingMenusShowTheFactoryHotSpots", "/tmp/qlagoonmenus-XXXXXX",
+        "LAGOON_MENUS_FOLDER", "LAGOON_MENUS_RUN");
 }

@@ -697,10 +697,8 @@ TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
     chord({VK_CONTROL, 'Z'});
     platSetAutoAnswerRulesText("pagesetupdialog * ok\n");
     const Case afterUndo[] = {
-        {TpSketchMenuIds::kOpenNext, false},
-        {TpSketchMenuIds::kOpenPrevious, false},
-        {TpSketchMenuIds::kPageSetup, false},
-        {TpSketchMenuIds::kRedo, false},
+        {TpSketchMenuIds::kOpenNext, false},       {TpSketchMenuIds::kOpenPrevious, false},
+        {TpSketchMenuIds::kPageSetup, false},      {TpSketchMenuIds::kRedo, false},
         {TpSketchMenuIds::kCropToSelection, true},
     };
     for (const Case& c : afterUndo)
