@@ -5,6 +5,7 @@
 // window and its boxes where they belong. Every check reads the window's
 // pixels.
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpToolIds.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
@@ -705,6 +706,9 @@ TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
         expectShown(c);
     chord({VK_CONTROL, 'A'});
     expectShown({TpSketchMenuIds::kCropToSelection, false});
+    // The tests after this one paint: nothing selected, the brush the tool.
+    chord({VK_CONTROL, 'D'});
+    TpSketchToolManager::instance().setCurrentTool(TpToolId::kBrush);
 }
 
 // A checked item shows a check mark, not a block; an item that opens a
