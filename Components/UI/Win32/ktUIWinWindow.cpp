@@ -580,9 +580,12 @@ int WinWindow::runModalLoop() {
     modalDone_ = false;
     modalResult_ = -1;
     // The keyboard belongs to the window that runs: Enter and Escape reach
-    // it (and its dialog keys) instead of the window disabled under it.
+    // it (and its dialog keys) instead of a window disabled under it. A
+    // field of its own that already has the keyboard keeps it.
     HWND focus = GetFocus();
-    if (!focus || (focus != hwnd_ && !IsChild(hwnd_, focus)))
+    HWND focusRoot = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+    if (!focus || (focus != hwnd_ && !IsChild(hwnd_, focus) &&
+                   (!focusRoot || !IsWindowEnabled(focusRoot))))
         SetFocus(hwnd_);
     while (!modalDone_) {
         MSG msg;
