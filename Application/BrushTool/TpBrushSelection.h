@@ -47,6 +47,9 @@ int32_t setCurrentBrushId(int32_t id);
 /// texture captured from the canvas since the last choice is saved first.
 /// Nothing without a preset source.
 void selectBrush(int32_t presetId);
+/// Whether the brush in use is a preset's: false from start-up until a
+/// preset is chosen, while the starting brush paints.
+bool isPresetInUse();
 /// Chooses the previous preset again; preset 0 when it no longer exists.
 void selectPreviousBrush();
 /// The eraser preset paints until `flipBrushBack`.

@@ -105,6 +105,13 @@ bool isPenInkFile(const IString& path) {
     return extension == ".wac" || extension == ".wpi";
 }
 
+// Whether the file's header gives a size beyond the program's limits.
+bool isTooLargeToOpen(const IString& path) {
+    int32_t width = 0, height = 0;
+    return ktImageFileManager::instance()->imageSize(path, width, height) &&
+           !ktDocumentLimits::current().fits(width, height);
+}
+
 } // namespace
 
 TpSketchWindowController::TpSketchWindowController() {
@@ -171,7 +178,21 @@ void TpSketchWindowController::tellSaveFailed(const IString& path) {
 
 void TpSketchWindowController::tellOpenFailed(const IString& path) {
     IString message;
-    message.format(localized(u"Couldn't open the file \"%S\"."), path.asWChar());
+    // A picture refused for its size is a readable file: the user is told
+    // why and what the limit is, not left to guess that the file is broken.
+    // Pen-ink documents have no size of their own (they take the canvas's).
+    int32_t width = 0, height = 0;
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    if (!isPenInkFile(path) && ktImageFileManager::instance()->imageSize(path, width, height) &&
+        width > 0 && height > 0 && !limits.fits(width, height)) {
+        message.format(localized(u"Couldn't open the file \"%S\": the picture is %d x %d "
+                                 u"pixels, larger than the limit of this program (%d pixels "
+                                 u"a side, %d pixels in all)."),
+                       path.asWChar(), int(width), int(height), int(limits.maxSide),
+                       int(limits.maxPixels));
+    } else {
+        message.format(localized(u"Couldn't open the file \"%S\"."), path.asWChar());
+    }
     (void)showMessageBox(message, IString(), ktMessageBox::IconError, ktMessageBox::ButtonsOK,
                          ktMessageBox::ResultOK, IString());
 }
@@ -319,6 +340,13 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
                                             bool quiet, bool penInk) {
     // The file is read into a stack of its own first, so that a file that
     // cannot be read leaves the open document as it was.
+    // A picture larger than the program takes is refused from its header,
+    // before minutes go into decoding what cannot be kept.
+    if (!penInk && isTooLargeToOpen(path)) {
+        if (!quiet && !isPlaying())
+            tellOpenFailed(path);
+        return false;
+    }
     PaintManager& manager = thePaintManager();
     const int32_t previous = manager.getCurrentStackHandle();
     const int32_t handle = manager.createStack(nullptr);

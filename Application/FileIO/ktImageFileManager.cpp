@@ -281,6 +281,19 @@ bool ktImageFileManager::readInfo(const ktString::IString& fileName, ImageFileIn
     return false;
 }
 
+bool ktImageFileManager::imageSize(const ktString::IString& fileName, int32_t& width,
+                                   int32_t& height) {
+    const ktString::CString extension = extensionOf(fileName);
+    for (ktImageFileIO* plugin : candidates(extension, true)) {
+        if (!plugin->claims(extension))
+            break;
+        if (plugin->canRead() && plugin->canReadFile(fileName) &&
+            plugin->getImageSize(fileName, width, height))
+            return true;
+    }
+    return false;
+}
+
 bool ktImageFileManager::listImageFiles(const ktString::IString& folder,
                                         ktDListOf<ktOS::Filename>& files) {
     files.clear();

@@ -85,6 +85,10 @@ public:
     /// plug-in that claims the extension and can read the file, layered
     /// plug-ins first.
     bool readInfo(const ktString::IString& fileName, ImageFileInfo& info);
+    /// Width and height from the first plug-in that claims the extension
+    /// and can tell them; plain pictures are measured from their headers,
+    /// so a picture too large to read still gives its size.
+    bool imageSize(const ktString::IString& fileName, int32_t& width, int32_t& height);
     /// The files of the folder whose extension a reading plug-in claims,
     /// sorted; false when the folder cannot be listed.
     bool listImageFiles(const ktString::IString& folder, ktDListOf<ktOS::Filename>& files);

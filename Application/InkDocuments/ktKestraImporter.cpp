@@ -113,10 +113,17 @@ void ktKestraImporter::paintDocument(ilSize& size, const ktString::IString& file
     angle = a;
     if (gKestraBrushApplier)
         gKestraBrushApplier();
-    (void)withDocument(fileName, format,
-                       [this, stack](const Epos::Document& d) { paintLayers(stack, d); });
+    bool loaded = false;
+    (void)withDocument(fileName, format, [this, stack, &loaded](const Epos::Document& d) {
+        loaded = d.loaded.get();
+        paintLayers(stack, d);
+    });
+    // A file that could not be read whole paints nothing and gives no
+    // picture: the caller keeps what was open and tells the user, rather
+    // than showing a blank canvas as if the file had been empty.
     int32_t width = 0, height = 0;
-    kestraCanvasSize(width, height);
+    if (loaded)
+        kestraCanvasSize(width, height);
     size = ilSize(width, height, 1, 4);
 }
 

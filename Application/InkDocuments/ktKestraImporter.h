@@ -51,7 +51,8 @@ public:
     /// Reads the file (format "WPI" or "WAC") and paints it into the stack
     /// (strokes go to the current layer of the current stack; the caller
     /// makes `stack` current). `size` receives the current canvas size
-    /// (width, height, 1, 4) whether or not anything was read.
+    /// (width, height, 1, 4), or 0 x 0 when the file could not be read
+    /// whole (missing, truncated, not of its format).
     void paintDocument(ilSize& size, const ktString::IString& fileName, int32_t stack,
                        const ktString::CString& format, float squish, float angle);
     /// Paints a loaded document: each layer's strokes, and a new layer

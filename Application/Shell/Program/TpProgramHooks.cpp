@@ -387,8 +387,22 @@ void notifyIfNewer() {
     TpWinAutoUpdate::instance()->notifyIfNewer();
 }
 
+// Without a browser to start the page cannot show: the user is told so and
+// where the page is, rather than left wondering whether the click was seen.
 void openNews() {
-    (void)TpWinWeb::instance()->openLink(IString(u"news"));
+    TpWinWeb* web = TpWinWeb::instance();
+    const IString key(u"news");
+    if (web->openLink(key))
+        return;
+    IString message;
+    message.format(
+        ktResourceManager::instance()
+            ->localizedString(IString(u"Couldn't show What's New: no web browser could be started. "
+                                      u"The page is at %S"))
+            .asWChar(),
+        web->defaultLink(key).asWChar());
+    (void)showMessageBox(message, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
+                         ktMessageBox::ResultOK, IString());
 }
 
 bool hasWindowController() {
@@ -820,6 +834,7 @@ void installProgramHooks() {
     window.showSteadyStroke = [] { showSteadyStrokeDialog(TpSketchWindowController::current()); };
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
+    window.canSetUpPage = &TpWinPrintManager::canSetUpPage;
     window.showAbout = &showAboutBox;
     window.showLoopParameters = &loopParameters;
     window.checkForUpdates = &checkForUpdates;

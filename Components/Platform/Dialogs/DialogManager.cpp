@@ -328,6 +328,12 @@ HWND create(const PlatTemplates::Dialog& d, const Creation& how) {
         state->savedFocus = first;
         if (style & WS_VISIBLE || how.modal)
             focusControl(dialog, first);
+    } else if (!setFocus) {
+        // The dialog set the focus itself: it stays there when the dialog
+        // is shown and activated, rather than going to the first tab stop.
+        HWND focus = GetFocus();
+        if (focus && IsChild(dialog, focus))
+            state->savedFocus = focus;
     }
     if ((style & WS_VISIBLE) && !how.modal) {
         ShowWindow(dialog, SW_SHOWNORMAL);

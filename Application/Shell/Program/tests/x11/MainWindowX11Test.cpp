@@ -5,6 +5,7 @@
 // window and its boxes where they belong. Every check reads the window's
 // pixels.
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpToolIds.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
@@ -594,28 +595,21 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
     }
 }
 
-// Menu items whose subsystem is not there yet show greyed; those that work
-// show in the menu's text colour. Read from the screen with the menu open.
-TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
+// Menu items that cannot act show greyed: those whose subsystem is not
+// there, and those that would do nothing in the picture's present state
+// (the neighbours of an untitled picture, a crop without a selection, a
+// redo with nothing undone, the text editor without a text layer, a page
+// set-up with nobody to answer it). Once the state allows them they show
+// in the menu's text colour. Read from the screen with the menu open.
+TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
     start(1000, 700);
     HMENU bar = GetMenu(window_);
     ASSERT_NE(bar, nullptr);
-    const struct {
+    struct Case {
         int32_t id;
         bool greyed;
-    } cases[] = {
-        {TpSketchMenuIds::kSelectAll, false},
-        {TpSketchMenuIds::kCut, false},
-        {TpSketchMenuIds::kPaste, false},
-        {TpSketchMenuIds::kPreferences, false},
-        {TpSketchMenuIds::kUndo, false},
-        {TpSketchMenuIds::kCrop, false},
-        {TpSketchMenuIds::kBrightnessContrast, false},
-        {TpSketchMenuIds::kInvert, false},
-        {TpSketchMenuIds::kColorPuck, false},
-        {TpSketchMenuIds::kDefaultLayout, false},
     };
-    for (const auto& c : cases) {
+    auto expectShown = [&](const Case& c) {
         SCOPED_TRACE("item " + std::to_string(c.id));
         // The popup of the bar that holds the item.
         int holder = -1;
@@ -673,7 +667,48 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
             EXPECT_LT(darkest, 48);
         chord({VK_ESCAPE});
         chord({VK_ESCAPE});
-    }
+    };
+    const Case atStart[] = {
+        {TpSketchMenuIds::kSelectAll, false},
+        {TpSketchMenuIds::kCut, false},
+        {TpSketchMenuIds::kPaste, false},
+        {TpSketchMenuIds::kPreferences, false},
+        {TpSketchMenuIds::kUndo, false},
+        {TpSketchMenuIds::kCrop, false},
+        {TpSketchMenuIds::kBrightnessContrast, false},
+        {TpSketchMenuIds::kInvert, false},
+        {TpSketchMenuIds::kColorPuck, false},
+        {TpSketchMenuIds::kDefaultLayout, false},
+        {TpSketchMenuIds::kOpenNext, true},
+        {TpSketchMenuIds::kOpenPrevious, true},
+        {TpSketchMenuIds::kPageSetup, true},
+        {TpSketchMenuIds::kCropToSelection, true},
+        {TpSketchMenuIds::kEditTextLayer, true},
+        {TpSketchMenuIds::kRedo, true},
+    };
+    for (const Case& c : atStart)
+        expectShown(c);
+
+    // A named picture, a stroke taken back, and a page set-up that has its
+    // answer; then all selected.
+    const std::string path = folder_ + "/named.png";
+    ASSERT_TRUE(writePattern(path, 400, 300));
+    openByRule(path);
+    drag({{420, 300}, {480, 320}, {540, 340}});
+    chord({VK_CONTROL, 'Z'});
+    platSetAutoAnswerRulesText("pagesetupdialog * ok\n");
+    const Case afterUndo[] = {
+        {TpSketchMenuIds::kOpenNext, false},       {TpSketchMenuIds::kOpenPrevious, false},
+        {TpSketchMenuIds::kPageSetup, false},      {TpSketchMenuIds::kRedo, false},
+        {TpSketchMenuIds::kCropToSelection, true},
+    };
+    for (const Case& c : afterUndo)
+        expectShown(c);
+    chord({VK_CONTROL, 'A'});
+    expectShown({TpSketchMenuIds::kCropToSelection, false});
+    // The tests after this one paint: nothing selected, the brush the tool.
+    chord({VK_CONTROL, 'D'});
+    TpSketchToolManager::instance().setCurrentTool(TpToolId::kBrush);
 }
 
 // A checked item shows a check mark, not a block; an item that opens a
