@@ -595,6 +595,14 @@ void TpSketchWindowController::setZoom(float zoom) {
     documentChanged();
 }
 
+float TpSketchWindowController::zoom() const {
+    if (view_ && view_->hasStack())
+        return view_->zoom();
+    return zoom_;
+}
+
+void TpSketchWindowController::viewChanged() {}
+
 void TpSketchWindowController::refreshMainWindow() {
     documentChanged();
 }

@@ -102,7 +102,13 @@ public:
     bool isFullScreen() const { return fullScreen_; }
     /// Stores the zoom shown in the title and refreshes the title.
     void setZoom(float zoom);
-    float zoom() const { return zoom_; }
+    /// The zoom the title shows: the scale of the view's transform while
+    /// the view shows a stack (whatever changed it: a fit, actual size, a
+    /// zoom drag, an open), else the one stored.
+    float zoom() const;
+    /// The view's transform changed: the title follows. The platform class
+    /// shows it.
+    virtual void viewChanged();
     /// Asks the main window to refresh itself (menus, title, canvas).
     virtual void refreshMainWindow();
     /// The warning of formats made for a device: true for OK.

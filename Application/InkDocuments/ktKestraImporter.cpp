@@ -10,6 +10,7 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 
 #include <cmath>
 #include <cstdio>
@@ -136,6 +137,19 @@ void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document
     std::printf("there are %d layers in this document\n", int(document.count()));
     const CanvasFit fit = fitToCanvas(document, canvasWidth, canvasHeight);
 
+    // The file's strokes are painted as the file holds them: the mirrors
+    // the user set for drawing are held off while they are, and come back
+    // as they were.
+    struct MirrorsOff {
+        bool x = symmetryMirrorX, y = symmetryMirrorY;
+        MirrorsOff() { symmetryMirrorX = symmetryMirrorY = false; }
+        ~MirrorsOff() {
+            symmetryMirrorX = x;
+            symmetryMirrorY = y;
+        }
+        MirrorsOff(const MirrorsOff&) = delete;
+        MirrorsOff& operator=(const MirrorsOff&) = delete;
+    } mirrorsOff;
     std::vector<StrokePointData> points;
     for (size_t layer = 0; layer < document.items.size(); ++layer) {
         if (layer > 0) {

@@ -298,7 +298,11 @@ void TpWin32SketchWindow::updateTitle(float zoom) {
                        : ktResourceManager::instance()->localizedString(IString(u"Untitled"));
     IString title;
     title.format(u"%S @ %d%% - %S", name.asWChar(), static_cast<int>(zoom * 100.0f + 0.5f), kTitle);
-    SetWindowTextW(hwnd_, title.asWChar());
+    // Every step of a zoom drag asks; the title is written when it changes.
+    char16_t shown[512] = {};
+    GetWindowTextW(hwnd_, shown, 512);
+    if (std::u16string(shown) != std::u16string(title.asWChar()))
+        SetWindowTextW(hwnd_, title.asWChar());
 }
 
 void TpWin32SketchWindow::updateRecentFilesMenu() {

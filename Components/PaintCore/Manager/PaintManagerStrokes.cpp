@@ -294,8 +294,10 @@ void PaintManager::startStrokeEngine(PaintOps* ops, Interpolate2D* interpolator,
 
 void PaintManager::finishStrokeEngine(PaintOps* ops) {
     if (ops) {
-        if (ops->isUnscaled() && strokeImpl)
+        if (ops->isUnscaled() && strokeImpl) {
             (void)strokeImpl->processPoints();
+            (void)strokeImpl->finishPath();
+        }
         ops->endBatch();
     }
     delete strokeImpl;
@@ -395,9 +397,12 @@ void PaintManager::beginStroke() {
     case 0:
         interpolator = new FltInterpolate2D(1);
         break;
-    case 1:
-        interpolator = new SmoothInterpolate2D(0.9f, 0.921f, 6);
+    case 1: {
+        auto* smooth = new SmoothInterpolate2D(0.9f, 0.921f, 6);
+        smooth->setReachesEnd(true);
+        interpolator = smooth;
         break;
+    }
     case 2:
         if (guide.spline()) {
             guideCurveToLayer(*s, guide.spline());

@@ -68,3 +68,6 @@ bool platX11SendDeleteWindow(HWND window);
 /// X11 only: the cursor the server shows now (XFixes), its pixels as
 /// 0xAARRGGBB, top row first.
 bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX, int* hotY);
+/// X11 only: the title a window manager would show for the top-level
+/// window, as the server holds it (_NET_WM_NAME).
+bool platX11WindowTitle(HWND window, std::u16string* title);

@@ -1267,6 +1267,32 @@ bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, in
     return true;
 }
 
+bool platX11WindowTitle(HWND window, std::u16string* title) {
+    const unsigned long id = platNativeWindowId(window);
+    std::lock_guard guard(lock());
+    backend();
+    if (!gX11 || !id)
+        return false;
+    auto* display = static_cast<Display*>(gX11->nativeDisplay());
+    XSync(display, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (XGetWindowProperty(display, id, name, 0, 4096, False, utf8, &type, &format, &count, &after,
+                           &data) != Success ||
+        type != utf8 || format != 8) {
+        if (data)
+            XFree(data);
+        return false;
+    }
+    *title = platToUtf16(std::string_view(reinterpret_cast<const char*>(data), count));
+    XFree(data);
+    return true;
+}
+
 bool platX11FakeWheel(int notches, bool horizontal) {
     std::lock_guard guard(lock());
     backend();
