@@ -46,14 +46,14 @@ LRESULT markPopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void registerPopupClass() {
     if (gClassRegistered)
         return;
-    WNDCLASSEXW wc;
+    WNDCLASSEXW wc{};
     wc.style = CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &markPopupProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kPopupClass;
     RegisterClassExW(&wc);
-    INITCOMMONCONTROLSEX controls;
+    INITCOMMONCONTROLSEX controls{};
     controls.dwICC = ICC_BAR_CLASSES;
     InitCommonControlsEx(&controls);
     gClassRegistered = true;
@@ -156,6 +156,10 @@ bool ktWinMarkPopup::messageLoop() {
         if (!windowAlive())
             return false;
         MSG msg;
+        // The loop below takes only the popup's own messages; its tip is a
+        // window of its own whose paints would otherwise wait until the menu
+        // has closed, leaving an unpainted box on the screen.
+        serveTooltip();
         const BOOL got = GetMessageW(&msg, window_, 0, 0);
         if (got == -1)
             return false;
@@ -456,7 +460,7 @@ void ktWinMarkPopup::createTooltip() {
         return;
     SetWindowPos(tooltipWindow_, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    TOOLINFOW tool;
+    TOOLINFOW tool{};
     tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(tooltipWindow_);
@@ -470,7 +474,7 @@ void ktWinMarkPopup::updateTooltip(int x, int y, bool force) {
     if (!menu_->areItemsShown() || !tooltipWindow_)
         return;
     ktMarkItem* item = menu_->currentItem();
-    TOOLINFOW tool;
+    TOOLINFOW tool{};
     tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(tooltipWindow_);
@@ -518,6 +522,16 @@ void ktWinMarkPopup::updateTooltip(int x, int y, bool force) {
         SendMessageW(tooltipWindow_, TTM_UPDATE, 0, 0);
         tooltipShown_ = show;
     }
+    serveTooltip();
+}
+
+void ktWinMarkPopup::serveTooltip() {
+    if (!tooltipWindow_ || !IsWindow(tooltipWindow_))
+        return;
+    MSG msg;
+    while (PeekMessageW(&msg, tooltipWindow_, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    UpdateWindow(tooltipWindow_);
 }
 
 void ktWinMarkPopup::destroyWindow() {

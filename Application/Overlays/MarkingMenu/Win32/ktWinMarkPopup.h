@@ -58,6 +58,8 @@ private:
     void repaint();
     void createTooltip();
     void updateTooltip(int x, int y, bool force);
+    /// Handles what is waiting for the tip window and paints it now.
+    void serveTooltip();
     void destroyWindow();
     bool windowAlive() const;
 
