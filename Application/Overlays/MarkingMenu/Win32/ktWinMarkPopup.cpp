@@ -107,6 +107,16 @@ bool ktWinMarkPopup::windowAlive() const {
 }
 
 int ktWinMarkPopup::run(ktWinMarkMenu* menu) {
+    // The popup takes the keys while it is up; they go back where they were
+    // once it has gone.
+    const HWND focusBefore = GetFocus();
+    const int result = runWindow(menu);
+    if (focusBefore && IsWindow(focusBefore) && !GetFocus())
+        SetFocus(focusBefore);
+    return result;
+}
+
+int ktWinMarkPopup::runWindow(ktWinMarkMenu* menu) {
     menu_ = menu;
     gCurrent = this;
     CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, u"Marking Menu",
@@ -122,7 +132,7 @@ int ktWinMarkPopup::run(ktWinMarkMenu* menu) {
         return result_;
     // A window that went without a close of its own, or a loop that could
     // not go on, chose nothing.
-    if (!closed)
+    if (!closed || cancelled_)
         return -1;
     if (result_ == -1)
         if (ktMarkItem* item = menu_->highlightedItem())
@@ -201,6 +211,16 @@ LRESULT ktWinMarkPopup::handle(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (gCurrent == this)
             gCurrent = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Escape leaves the menu choosing nothing, whatever the pointer is
+        // over and whether or not the button is still down.
+        if (wParam == VK_ESCAPE) {
+            cancelled_ = true;
+            ReleaseCapture();
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return 0;
     case WM_KEYUP:
         return 0;
     case WM_TIMER:
@@ -222,6 +242,8 @@ void ktWinMarkPopup::onCreate() {
     // Press and hold would otherwise turn a resting pen into a right click.
     SetPropW(window_, u"MicrosoftTabletPenServiceProperty", reinterpret_cast<HANDLE>(1));
     SetActiveWindow(window_);
+    // The keys come here while the menu is up: Escape must reach it.
+    SetFocus(window_);
     SetCapture(window_);
     pointerX_ = lastMoveX_ = kHalf;
     pointerY_ = lastMoveY_ = kHalf;

@@ -8,6 +8,7 @@
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -308,5 +309,56 @@ TEST_F(MarkingMenuX11, RestingOnAnItemShowsItsTipAsLightBoxWithDarkText) {
             platX11FakeButton(2, false);
         platX11FakeMotion(centre.x, centre.y + 150);
         pump(5);
+    }
+}
+
+// Escape closes the menu once its ring shows, choosing nothing: with the
+// button still held over an item, and after a click so quick that its
+// release was queued before the menu opened (the ring then stays up with
+// no button down). The screen is left as it was.
+TEST_F(MarkingMenuX11, EscapeClosesTheRingChoosingNothing) {
+    struct Case {
+        const char* name;
+        bool quickClick;
+    };
+    const Case cases[] = {{"held over an item", false}, {"after a quick click", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT centre{kLeft + 200, kTop + 180};
+        const RECT under{centre.x - 100, centre.y - 100, centre.x + 100, centre.y + 100};
+        platX11FakeMotion(centre.x, centre.y);
+        pump(2);
+        const std::vector<uint32_t> before = screenPixels(under);
+        SetFocus(window);
+        bool moved = false, escaped = false;
+        gDuringPopup = [&](HWND, double) {
+            if (escaped)
+                return;
+            if (!c.quickClick && !moved) {
+                platX11FakeMotion(centre.x + 30, centre.y);
+                platX11FakeMotion(centre.x + 60, centre.y);
+                moved = true;
+                return;
+            }
+            if (!menu.areItemsShown())
+                return;
+            platX11FakeKey(VK_ESCAPE, true);
+            platX11FakeKey(VK_ESCAPE, false);
+            escaped = true;
+        };
+        platX11FakeButton(2, true);
+        if (c.quickClick)
+            platX11FakeButton(2, false);
+        platSyncDisplay();
+        // The press opens the popup, whose loop runs inside this pump.
+        pump(4);
+        EXPECT_TRUE(escaped);
+        EXPECT_EQ(gResult, -1);
+        gDuringPopup = nullptr;
+        if (!c.quickClick)
+            platX11FakeButton(2, false);
+        pump(5);
+        EXPECT_EQ(screenPixels(under), before);
+        EXPECT_EQ(GetFocus(), window) << "the keys go back to the window";
     }
 }
