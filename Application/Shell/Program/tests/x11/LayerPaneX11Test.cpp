@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -232,4 +233,154 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
 TEST(LayerPaneX11, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
     programX11::expectSessionPasses("LayerPaneX11Session.ThePaneShowsTheRowsAndItsEyeHidesTheLayer",
                                     "LAYER_PANE_SESSION");
+}
+
+namespace {
+
+/// The screen's picture of the part of the row that the list shows, as
+/// screen pixels of the pane picture, with that part's rectangle.
+struct RowBand {
+    RECT row{};  ///< the whole row, from the pane's top left
+    RECT band{}; ///< the part of it inside the list
+};
+
+RowBand rowBandOf(TpLayerPane* pane, int32_t position) {
+    RowBand b;
+    TpLayerLayout* row = pane->layerList()->rowFor(position);
+    EXPECT_NE(row, nullptr) << position;
+    if (!row)
+        return b;
+    b.row = itemRectFromTop(pane, row);
+    const RECT list = itemRectFromTop(pane, pane->layerList());
+    b.band = RECT{std::max(b.row.left, list.left), std::max(b.row.top, list.top),
+                  std::min(b.row.right, list.right), std::min(b.row.bottom, list.bottom)};
+    return b;
+}
+
+/// How many pixels of the band in picture `a` differ from the same row's
+/// pixels in picture `b`, where the row is at `whole` (matched by their
+/// place within the row).
+int bandMismatches(const programX11::WindowPixels& a, const RowBand& part,
+                   const programX11::WindowPixels& b, const RECT& whole) {
+    int bad = 0;
+    for (int y = part.band.top; y < part.band.bottom; ++y)
+        for (int x = part.band.left; x < part.band.right; ++x) {
+            const int wy = whole.top + (y - part.row.top), wx = whole.left + (x - part.row.left);
+            bad += a.at(x, y) != b.at(wx, wy);
+        }
+    return bad;
+}
+
+int listWindowY(TpLayerPane* pane) {
+    ktUI::Rectangle shown;
+    pane->layerList()->visibleRect(shown);
+    return int(shown.y());
+}
+
+} // namespace
+
+// Rows that the list shows only in part, after the pane was made a little
+// taller than its whole rows and after the wheel scrolled it: the part
+// shown is exactly that part of the row as it looks when wholly shown
+// (name, thumbnail, eye and all), at the bottom and at the top of the list.
+TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
+    if (!std::getenv("LAYER_PANE_PARTIAL_SESSION"))
+        GTEST_SKIP() << "only as the session of the partial rows test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerpart"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerPaneSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerPaneSettle();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        PaintManager& paint = thePaintManager();
+        while (paint.getLayerCount(PaintManager::kCurrent) < 9)
+            layers->addLayer();
+        layerPaneSettle();
+        TpLayerPane* pane = layers->pane();
+        RECT placed = layerPaneScreenRect(pane);
+        const int heightBefore = placed.bottom - placed.top;
+
+        // The resize bar dragged up 30 pixels: five whole rows and the top
+        // of a sixth.
+        const RECT bar = itemRectFromTop(pane, pane->resizeBar());
+        const POINT grip{placed.left + (bar.left + bar.right) / 2,
+                         placed.top + (bar.top + bar.bottom) / 2};
+        platX11FakeMotion(grip.x, grip.y);
+        layerPaneSettle();
+        programX11::pressAt(grip);
+        layerPaneSettle();
+        programX11::moveTo(grip, POINT{grip.x, grip.y - 30});
+        layerPaneSettle();
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            const RECT r = layerPaneScreenRect(pane);
+            return r.bottom - r.top != heightBefore;
+        })) << heightBefore << " grip " << grip.x << "," << grip.y << " pane " << placed.left
+                << "," << placed.top;
+        // The pointer rests on the pane's title, over no row.
+        const RECT title = itemRectFromTop(pane, pane->title());
+        placed = layerPaneScreenRect(pane);
+        platX11FakeMotion(placed.left + 40, placed.top + (title.top + title.bottom) / 2);
+        layerPaneSettle();
+        const RowBand bottomPart = rowBandOf(pane, 4);
+        ASSERT_GT(bottomPart.band.bottom - bottomPart.band.top, 10);
+        ASSERT_LT(bottomPart.band.bottom - bottomPart.band.top,
+                  bottomPart.row.bottom - bottomPart.row.top);
+        const programX11::WindowPixels resized = programX11::screenPixelsOver(placed);
+
+        // One notch of the wheel toward the bottom of the stack: row 4 is
+        // wholly shown, row 6 still is.
+        const int y0 = listWindowY(pane);
+        platX11FakeWheel(-1);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return listWindowY(pane) < y0; }));
+        layerPaneSettle();
+        const RECT row4 = rowBandOf(pane, 4).row;
+        const RowBand row6Whole = rowBandOf(pane, 6);
+        ASSERT_EQ(row6Whole.band.bottom - row6Whole.band.top, row6Whole.row.bottom - row6Whole.row.top);
+        const programX11::WindowPixels scrolled = programX11::screenPixelsOver(placed);
+
+        // Down to the bottom: row 6 is the top row, shown in part.
+        for (int turn = 0; turn < 12 && listWindowY(pane) > 0; ++turn) {
+            const int y = listWindowY(pane);
+            platX11FakeWheel(-1);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] { return listWindowY(pane) < y; }));
+        }
+        ASSERT_EQ(listWindowY(pane), 0);
+        layerPaneSettle();
+        const RowBand topPart = rowBandOf(pane, 6);
+        ASSERT_GT(topPart.band.bottom - topPart.band.top, 10);
+        ASSERT_LT(topPart.band.bottom - topPart.band.top, topPart.row.bottom - topPart.row.top);
+        const programX11::WindowPixels atEnd = programX11::screenPixelsOver(placed);
+
+        struct Case {
+            const char* name;
+            const programX11::WindowPixels* partPicture;
+            RowBand part;
+            RECT whole;
+        } cases[] = {
+            {"the top of a row under the last whole row", &resized, bottomPart, row4},
+            {"the bottom of the top row after the wheel", &atEnd, topPart, row6Whole.row},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(bandMismatches(*c.partPicture, c.part, scrolled, c.whole), 0);
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pane-partial.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, RowsPartlyInsideTheListAreDrawnClipped) {
+    programX11::expectSessionPasses("LayerPaneX11Session.RowsPartlyInsideTheListAreDrawnClipped",
+                                    "LAYER_PANE_PARTIAL_SESSION");
 }
