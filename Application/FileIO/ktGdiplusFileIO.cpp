@@ -158,8 +158,11 @@ bool ktGdiplusFileIO::writeDocument(const ktLayeredDocument& document,
                                     ktUtil::TaskProgress* progress) {
     const bool qualityGiven = qualityGiven_;
     qualityGiven_ = false;
-    const char* path = fileName.asUTF8();
-    const char* dot = std::strrchr(path, '.');
+    // A save's temporary is written in the format of the file it becomes.
+    const ktString::CString target = ktAtomicFile::targetOfTemporary(fileName.asUTF8());
+    const char* path = target.asChar();
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash ? slash : path, '.');
     const ktString::CString format = formatOfExtension(dot ? ktString::CString(dot) : "");
     if (format.isEmpty())
         return fail("the file's extension names no flat image format");
