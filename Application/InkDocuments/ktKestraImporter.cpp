@@ -84,6 +84,32 @@ int32_t ktKestraImporter::countLayers(const Epos::Document& document) {
     return int32_t(document.count());
 }
 
+bool ktKestraImporter::withinLimits(const Epos::Document& document, ktString::CString& why) {
+    why = ktString::CString();
+    if (document.items.size() > size_t(kMaxLayers)) {
+        why.format("The pen-ink document has %llu layers; at most %d are painted.",
+                   static_cast<unsigned long long>(document.items.size()), int(kMaxLayers));
+        return false;
+    }
+    int64_t strokes = 0, points = 0;
+    for (const Epos::Layer& layer : document.items) {
+        strokes += int64_t(layer.items.size());
+        for (const Epos::Stroke& stroke : layer.items)
+            points += int64_t(stroke.items.size());
+    }
+    if (strokes > kMaxStrokes) {
+        why.format("The pen-ink document has %lld strokes; at most %lld are painted.",
+                   static_cast<long long>(strokes), static_cast<long long>(kMaxStrokes));
+        return false;
+    }
+    if (points > kMaxPoints) {
+        why.format("The pen-ink document has %lld pen positions; at most %lld are painted.",
+                   static_cast<long long>(points), static_cast<long long>(kMaxPoints));
+        return false;
+    }
+    return true;
+}
+
 bool ktKestraImporter::readInfo(const ktString::IString& fileName, ImageFileInfo& info) {
     const ktString::CString format = ktImageFileManager::instance()->formatOf(fileName);
     int32_t layers = 0;
@@ -113,11 +139,21 @@ void ktKestraImporter::paintDocument(ilSize& size, const ktString::IString& file
     angle = a;
     if (gKestraBrushApplier)
         gKestraBrushApplier();
-    (void)withDocument(fileName, format,
-                       [this, stack](const Epos::Document& d) { paintLayers(stack, d); });
+    lastError_ = ktString::CString();
+    bool refused = false;
+    (void)withDocument(fileName, format, [this, stack, &refused](const Epos::Document& d) {
+        ktString::CString why;
+        if (d.loaded.get() && !withinLimits(d, why)) {
+            lastError_ = why;
+            refused = true;
+            return;
+        }
+        paintLayers(stack, d);
+    });
     int32_t width = 0, height = 0;
     kestraCanvasSize(width, height);
-    size = ilSize(width, height, 1, 4);
+    // A refused document opens as nothing: its message says why.
+    size = refused ? ilSize(0, 0, 1, 4) : ilSize(width, height, 1, 4);
 }
 
 void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document) {
