@@ -100,9 +100,16 @@ ilImageRef ktGdiplusFileIO::readImage(ilImageRef& image, const ktString::IString
         fail("the picture cannot be decoded");
         return image;
     }
+    // The limits of a document read: the gallery's information and a
+    // brush texture must not take a picture that File > Open refuses.
+    image->validate();
+    if (!ktDocumentLimits::current().fits(image->sizeX, image->sizeY)) {
+        image.reset();
+        fail("the picture is larger than the largest allowed");
+        return image;
+    }
     formatName = format;
     if (info) {
-        image->validate();
         *info = ImageFileInfo();
         info->width = image->sizeX;
         info->height = image->sizeY;
