@@ -68,7 +68,9 @@ openbox)
     wmpid=$!
     ;;
 xfwm4)
-    DISPLAY=":$display" xfwm4 --compositor=off --sm-client-disable >"$dir/wm.log" 2>&1 &
+    # Its settings come from xfconfd over a session bus of its own.
+    DISPLAY=":$display" dbus-run-session -- xfwm4 --compositor=off --sm-client-disable \
+        >"$dir/wm.log" 2>&1 &
     wmpid=$!
     ;;
 *)
