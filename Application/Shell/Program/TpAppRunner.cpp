@@ -74,9 +74,9 @@ TpAppRunner::~TpAppRunner() = default;
 
 HWND mainWindowHandle() {
     TpApplication* application = TpApplication::existing();
-    auto* controller = application ? dynamic_cast<TpWinSketchWindowController*>(
-                                          application->getWindowController())
-                                    : nullptr;
+    auto* controller =
+        application ? dynamic_cast<TpWinSketchWindowController*>(application->getWindowController())
+                    : nullptr;
     return controller ? controller->mainWindow() : nullptr;
 }
 

@@ -188,9 +188,9 @@ POINT popupPosition(const PlatTemplates::Dialog& d, HWND owner, DWORD style, SIZ
 
 WORD answerId(const std::string& word) {
     static const std::map<std::string, WORD> names = {
-        {"ok", IDOK},         {"cancel", IDCANCEL},     {"abort", IDABORT},
-        {"retry", IDRETRY},   {"ignore", IDIGNORE},     {"yes", IDYES},
-        {"no", IDNO},         {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
+        {"ok", IDOK},       {"cancel", IDCANCEL},     {"abort", IDABORT},
+        {"retry", IDRETRY}, {"ignore", IDIGNORE},     {"yes", IDYES},
+        {"no", IDNO},       {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
     auto it = names.find(word);
     if (it != names.end())
         return it->second;
@@ -374,8 +374,7 @@ INT_PTR runModal(HWND dialog, HWND owner) {
                 continue;
             }
             if (!(style & DS_NOIDLEMSG) && owner && IsWindow(owner))
-                SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX,
-                             reinterpret_cast<LPARAM>(dialog));
+                SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
             if (state->ended || !IsWindow(dialog))
                 break;
         }

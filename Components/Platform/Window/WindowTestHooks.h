@@ -71,6 +71,9 @@ std::string platNativeWindowType(HWND window);
 /// X11 only: whether the display shows a window of the process with that
 /// id (_NET_WM_PID), as another program's windows are found.
 bool platX11ProcessWindowShown(long processId);
+/// X11 only: whether the display's keyboard goes to a window of this
+/// process (what a user's keys reach).
+bool platX11KeyboardIsOurs();
 
 /// X11 only (false headless): real input made by the X server itself
 /// (XTest), and a close request as a window manager sends it.

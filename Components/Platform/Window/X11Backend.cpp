@@ -291,8 +291,7 @@ public:
         ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateMaxVert]);
         ev.xclient.data.l[2] = static_cast<long>(atoms_[kStateMaxHorz]);
         ev.xclient.data.l[3] = 1; // a normal application
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &ev);
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     }
 
     void titleChanged(Window* w) override {
@@ -629,6 +628,40 @@ public:
         return name;
     }
 
+    // The keyboard goes to one of the process's windows: the focus is on
+    // one (or on a native window inside one, the OpenGL drawable), or
+    // follows the pointer while the pointer is over one.
+    bool keyboardIsOurs() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == PointerRoot) {
+            ::Window rootReturn, child = 0;
+            int rx, ry, wx, wy;
+            unsigned mask;
+            if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
+                return false;
+            focus = child;
+            // A manager's frame holds the client: look one level down.
+            ::Window inner = 0;
+            if (focus && !windows_.count(focus) &&
+                XQueryPointer(display_, focus, &rootReturn, &inner, &rx, &ry, &wx, &wy, &mask))
+                focus = inner;
+        }
+        for (int depth = 0; focus && focus != root_ && depth < 8; ++depth) {
+            if (windows_.count(focus))
+                return true;
+            ::Window rootReturn, parent, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, focus, &rootReturn, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            focus = parent;
+        }
+        return false;
+    }
+
     // Whether a viewable window of the root's tree, or one level down (a
     // manager's frame holds its client), carries the process id.
     bool processWindowShown(long pid) {
@@ -638,9 +671,8 @@ public:
             int format;
             unsigned long items, after;
             unsigned char* data = nullptr;
-            bool found = XGetWindowProperty(display_, xwin, atoms_[kPid], 0, 1, False,
-                                            XA_CARDINAL, &type, &format, &items, &after,
-                                            &data) == Success &&
+            bool found = XGetWindowProperty(display_, xwin, atoms_[kPid], 0, 1, False, XA_CARDINAL,
+                                            &type, &format, &items, &after, &data) == Success &&
                          data && items == 1 && *reinterpret_cast<long*>(data) == pid;
             if (data)
                 XFree(data);
@@ -787,8 +819,8 @@ private:
         unsigned long items, after;
         unsigned char* data = nullptr;
         const bool managed =
-            XGetWindowProperty(display_, root_, atoms_[kSupportingWmCheck], 0, 1, False,
-                               XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+            XGetWindowProperty(display_, root_, atoms_[kSupportingWmCheck], 0, 1, False, XA_WINDOW,
+                               &type, &format, &items, &after, &data) == Success &&
             data && items == 1;
         if (data)
             XFree(data);
@@ -806,8 +838,7 @@ private:
         ev.xclient.window = probe;
         ev.xclient.message_type = atoms_[kRequestFrameExtents];
         ev.xclient.format = 32;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &ev);
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
         XFlush(display_);
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
@@ -822,8 +853,8 @@ private:
             }
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            const long waited = (now.tv_sec - start.tv_sec) * 1000 +
-                                (now.tv_nsec - start.tv_nsec) / 1000000;
+            const long waited =
+                (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
             if (waited >= 1000)
                 break;
             pollfd fd{ConnectionNumber(display_), POLLIN, 0};
@@ -1258,6 +1289,11 @@ private:
         // a window without decorations).
         if (!w || (w->style & WS_CAPTION) != WS_CAPTION)
             return;
+        // A manager clears the extents of a window it lets go (hidden): they
+        // say nothing of the frame it draws.
+        auto* n = static_cast<Native*>(w->native);
+        if (!n || !n->mapped)
+            return;
         knownFrame_ = frame;
         // The store stays where it is; the window rectangle takes the frame.
         POINT o = storeOrigin(w);
@@ -1586,6 +1622,12 @@ bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, in
         (*argb)[i] = static_cast<uint32_t>(image->pixels[i]);
     XFree(image);
     return true;
+}
+
+bool platX11KeyboardIsOurs() {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->keyboardIsOurs();
 }
 
 bool platX11ProcessWindowShown(long processId) {

@@ -67,8 +67,8 @@ uint32_t screenColour(int index) {
 }
 
 std::string describeRect(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " +
-           std::to_string(r.right) + "," + std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
 
 // Whether the display has the top-level window where the layer holds it
@@ -101,16 +101,14 @@ bool screenShowsStore(HWND window, const RECT& area, std::string* why) {
                 ++outside;
                 continue;
             }
-            differ += rgbOf(stored.at(sx, sy)) !=
-                      rgbOf(shown.at(x - area.left, y - area.top));
+            differ += rgbOf(stored.at(sx, sy)) != rgbOf(shown.at(x - area.left, y - area.top));
         }
     RECT frame{};
     GetWindowRect(window, &frame);
     *why = std::to_string(differ) + " pixels differ from the store, " + std::to_string(outside) +
-           " lie outside it (area " + describeRect(area) + ", store at " +
-           std::to_string(held.x) + "," + std::to_string(held.y) + " of " +
-           std::to_string(stored.width) + "x" + std::to_string(stored.height) + ", window " +
-           describeRect(frame) + ")";
+           " lie outside it (area " + describeRect(area) + ", store at " + std::to_string(held.x) +
+           "," + std::to_string(held.y) + " of " + std::to_string(stored.width) + "x" +
+           std::to_string(stored.height) + ", window " + describeRect(frame) + ")";
     return differ == 0 && outside == 0;
 }
 
@@ -294,9 +292,12 @@ TEST_P(DesktopX11, FileOpensUnderTheBarOnAClick) {
         [&] { return screenShowsStore(popup, storeOnScreen(popup), &why); }, 10.0))
         << "the menu does not show where it is held: " << why;
     EXPECT_EQ(platNativeWindowType(popup), "_NET_WM_WINDOW_TYPE_POPUP_MENU");
-    programX11::tapKey(VK_ESCAPE);
+    // Escape closes the menu, a second one leaves the bar.
     programX11::tapKey(VK_ESCAPE);
     EXPECT_TRUE(settleProgramUntil([&] { return openMenu() == nullptr; }, 10.0));
+    programX11::tapKey(VK_ESCAPE);
+    EXPECT_TRUE(settleProgramUntil([&] { return !platMenuLoopState().active; }, 10.0))
+        << "the bar kept the keyboard";
 }
 
 // Alt+F opens File; Escape twice closes it and leaves the bar. The next
@@ -305,15 +306,21 @@ TEST_P(DesktopX11, FileOpensUnderTheBarOnAClick) {
 TEST_P(DesktopX11, StrokesPaintAfterAMenuOpenedByKeysIsClosed) {
     ASSERT_NO_FATAL_FAILURE(start());
     expectBarShown();
+    // Keys reach the window once the display gives it the keyboard (a
+    // manager may do so a moment after mapping it).
+    ASSERT_TRUE(settleProgramUntil([&] { return platX11KeyboardIsOurs(); }, 10.0))
+        << "the window never got the keyboard";
     programX11::pressChord({VK_CONTROL, 'N'});
     settleProgram(10);
     programX11::pressChord({VK_MENU, 'F'});
     ASSERT_TRUE(settleProgramUntil([&] { return openMenu() != nullptr; }, 10.0))
-        << "Alt+F did not open File";
+        << "Alt+F did not open File (active " << GetActiveWindow() << ", focus " << GetFocus()
+        << ", main " << window_ << ")";
     programX11::tapKey(VK_ESCAPE);
     ASSERT_TRUE(settleProgramUntil([&] { return openMenu() == nullptr; }, 10.0));
     programX11::tapKey(VK_ESCAPE);
-    settleProgram(10);
+    EXPECT_TRUE(settleProgramUntil([&] { return !platMenuLoopState().active; }, 10.0))
+        << "the bar kept the keyboard";
     EXPECT_GE(GetAsyncKeyState(VK_MENU), 0) << "Alt is held after the menu closed";
 
     RECT client{};
@@ -361,7 +368,8 @@ TEST_P(DesktopX11, WindowAndItsDialogsLieInsideTheWorkAreaOverTheirOwner) {
     const RECT work = workAreaOf(window_);
     RECT frame{};
     GetWindowRect(window_, &frame);
-    EXPECT_TRUE(insideRect(work, frame)) << describeRect(frame) << " outside " << describeRect(work);
+    EXPECT_TRUE(insideRect(work, frame))
+        << describeRect(frame) << " outside " << describeRect(work);
     // The display has the window where the layer holds it, and all of it
     // lies on the work area (nothing under a panel or past the screen's
     // edge).
@@ -399,20 +407,29 @@ TEST_P(DesktopX11, WindowAndItsDialogsLieInsideTheWorkAreaOverTheirOwner) {
             RECT owner{}, own{};
             GetWindowRect(window_, &owner);
             GetWindowRect(box, &own);
-            // Centred on the owner's window or on its client area (a box
-            // that places itself may choose either).
+            // Centred on the owner's window or on its client area, the box
+            // with its frame or its content alone (a box that places itself
+            // may choose either).
             RECT client{};
             GetClientRect(window_, &client);
             POINT clientOrigin{0, 0};
             ClientToScreen(window_, &clientOrigin);
             const POINT centre{(own.left + own.right) / 2, (own.top + own.bottom) / 2};
-            auto near = [&](LONG cx, LONG cy) {
-                return std::abs(centre.x - cx) <= 2 && std::abs(centre.y - cy) <= 2;
+            const RECT content = storeOnScreen(box);
+            const POINT inner{(content.left + content.right) / 2,
+                              (content.top + content.bottom) / 2};
+            auto near = [&](POINT p, LONG cx, LONG cy) {
+                return std::abs(p.x - cx) <= 2 && std::abs(p.y - cy) <= 2;
             };
-            EXPECT_TRUE(near((owner.left + owner.right) / 2, (owner.top + owner.bottom) / 2) ||
-                        near(clientOrigin.x + client.right / 2, clientOrigin.y + client.bottom / 2))
+            const LONG ownerX = (owner.left + owner.right) / 2;
+            const LONG ownerY = (owner.top + owner.bottom) / 2;
+            const LONG clientX = clientOrigin.x + client.right / 2;
+            const LONG clientY = clientOrigin.y + client.bottom / 2;
+            EXPECT_TRUE(near(centre, ownerX, ownerY) || near(centre, clientX, clientY) ||
+                        near(inner, ownerX, ownerY) || near(inner, clientX, clientY))
                 << describeRect(own) << " over " << describeRect(owner);
-            EXPECT_TRUE(insideRect(work, own)) << describeRect(own) << " outside " << describeRect(work);
+            EXPECT_TRUE(insideRect(work, own))
+                << describeRect(own) << " outside " << describeRect(work);
             EXPECT_EQ(platNativeTransientFor(box), window_);
             EXPECT_EQ(platNativeWindowType(box), "_NET_WM_WINDOW_TYPE_DIALOG");
         };
