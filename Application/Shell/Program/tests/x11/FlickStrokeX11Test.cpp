@@ -16,9 +16,11 @@
 
 namespace {
 
-// Ink: darker than the white canvas by a clear step.
+// Ink: any grey below the white canvas. The program starts with the pencil,
+// whose one-pixel line is pale (about 214 to 239 a channel) and paler still
+// at its tapered ends.
 bool flickStrokeInked(uint32_t p) {
-    return programX11::brightnessOf(p) < 3 * 255 - 150;
+    return programX11::brightnessOf(p) < 3 * 248;
 }
 
 } // namespace
