@@ -531,12 +531,20 @@ public:
         std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);
         if (!dispatching.owns_lock())
             return;
-        while (XPending(display_)) {
-            XEvent ev;
-            XNextEvent(display_, &ev);
-            if (XFilterEvent(&ev, 0))
-                continue;
-            handle(ev);
+        for (;;) {
+            while (XPending(display_)) {
+                XEvent ev;
+                XNextEvent(display_, &ev);
+                if (XFilterEvent(&ev, 0))
+                    continue;
+                handle(ev);
+            }
+            if (!resyncDeferred_)
+                break;
+            resyncDeferred_ = false;
+            resyncKeys();
+            if (!resyncDeferred_)
+                break;
         }
     }
 
@@ -1257,6 +1265,14 @@ private:
     void resyncKeys() {
         char keymap[32] = {};
         XQueryKeymap(display_, keymap);
+        // The server's keyboard is compared with the layer's only once every
+        // event it sent before is handled: a release still queued (keys and
+        // wheel clicks given in one burst) is not yet missed, and taking it
+        // early would drop Shift from the clicks queued before it.
+        if (XEventsQueued(display_, QueuedAlready) > 0) {
+            resyncDeferred_ = true;
+            return;
+        }
         auto down = [&](KeySym a, KeySym b) {
             for (KeySym ks : {a, b}) {
                 KeyCode code = XKeysymToKeycode(display_, ks);
@@ -1556,6 +1572,8 @@ private:
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;
+    // A key-state check that found events still queued, run again once they are handled.
+    bool resyncDeferred_ = false;
     // The pen source (display thread only, apart from the entry list).
     int xiOpcode_ = 0;
     std::vector<PlatPen::OverrideRule> overrides_;

@@ -5,7 +5,9 @@
 // inside the work area and over their owner, and a first start prints
 // nothing on the console. Every check reads what the screen shows.
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/BrushTool/TpBrushAction.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
@@ -312,6 +314,9 @@ TEST_P(DesktopX11, StrokesPaintAfterAMenuOpenedByKeysIsClosed) {
         << "the window never got the keyboard";
     programX11::pressChord({VK_CONTROL, 'N'});
     settleProgram(10);
+    // The pen's dark line shows a stroke plainly; the pencil the program
+    // starts with draws a pale one-pixel line.
+    setCurrentBrushParameters(brushTemplate(1));
     programX11::pressChord({VK_MENU, 'F'});
     ASSERT_TRUE(settleProgramUntil([&] { return openMenu() != nullptr; }, 10.0))
         << "Alt+F did not open File (active " << GetActiveWindow() << ", focus " << GetFocus()
