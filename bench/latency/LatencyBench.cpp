@@ -432,11 +432,18 @@ void shot(const std::string& path) {
 bool calibrate(Session& s, std::vector<int>* ends, Strip* finalStrip, double* first) {
     ends->assign(kMotions, -1);
     motion(s.driver, kStartX, kRow);
+    // The press lays the stroke's first dab: "first" runs from the press of
+    // the session's first stroke to its first pixels on the screen (or, if
+    // the press shows nothing, from the first motion).
+    const auto pressed = Clock::now();
     button(s.driver, true);
+    *first = -1;
+    if (waitStrip(
+            s.poller, [&](const Strip& now) { return differingPixels(now, s.base) > 2; }, 3000))
+        *first = msSince(pressed, Clock::now());
     Strip settled;
     (void)settle(s.poller, &settled, 60, 2000);
     int end = paintEnd(settled, s.base, kStartX);
-    *first = -1;
     for (int i = 0; i < kMotions; ++i) {
         const auto sent = Clock::now();
         motion(s.driver, xOf(i), kRow);
@@ -449,8 +456,6 @@ bool calibrate(Session& s, std::vector<int>* ends, Strip* finalStrip, double* fi
         (void)settle(s.poller, &settled, 40, 1500);
         end = paintEnd(settled, s.base, kStartX);
         (*ends)[size_t(i)] = end;
-        if (i == 20)
-            shot("/tmp/lat-shot-20.png");
     }
     button(s.driver, false);
     (void)settle(s.poller, finalStrip, 150, 5000);
@@ -459,8 +464,27 @@ bool calibrate(Session& s, std::vector<int>* ends, Strip* finalStrip, double* fi
 
 bool undoStroke(Session& s) {
     tapKey(s.driver, XK_z, XK_Control_L);
-    return waitStrip(s.poller, [&](const Strip& now) { return differingPixels(now, s.base) <= 2; },
-                     10000);
+    // The pointer back where the strokes start: the brush's outline that
+    // follows it shows there again, as in the picture before the stroke.
+    motion(s.driver, kStartX, kRow);
+    const bool gone = waitStrip(
+        s.poller, [&](const Strip& now) { return differingPixels(now, s.base) <= 2; }, 10000);
+    if (!gone && std::getenv("LATENCY_DEBUG")) {
+        Strip now;
+        if (readStrip(s.poller, &now)) {
+            const int w = kStripRight - kStripLeft;
+            std::fprintf(stderr, "after undo %d pixels differ:", differingPixels(now, s.base));
+            int shown = 0;
+            for (size_t i = 0; i < now.pixels.size() && shown < 12; ++i)
+                if (difference(now.pixels[i], s.base.pixels[i]) > kPaintedDifference) {
+                    std::fprintf(stderr, " (%d,%d %06x/%06x)", int(i % size_t(w)) + kStripLeft,
+                                 int(i / size_t(w)), now.pixels[i], s.base.pixels[i]);
+                    ++shown;
+                }
+            std::fprintf(stderr, "\n");
+        }
+    }
+    return gone;
 }
 
 struct Sample {
@@ -477,11 +501,15 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
     samples.reserve(20000);
     // Reads the row until the stroke's final picture shows after the
     // release, or 3 s after it.
+    int closest = 1 << 30;
     std::thread poll([&] {
         Strip now;
         while (readStrip(s.poller, &now)) {
             const auto t = Clock::now();
-            const bool final = differingPixels(now, finalStrip) <= 2;
+            const int off = differingPixels(now, finalStrip);
+            if (hasReleased.load())
+                closest = std::min(closest, off);
+            const bool final = off <= 2;
             samples.push_back({t, paintEnd(now, s.base, kStartX), final});
             if (hasReleased.load() && t >= released &&
                 (final || msSince(released, t) > 3000))
@@ -501,6 +529,9 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
     button(s.driver, false);
     hasReleased = true;
     poll.join();
+    if (std::getenv("LATENCY_DEBUG"))
+        std::fprintf(stderr, "after the release the row came within %d pixels of the final one\n",
+                     closest);
 
     int previous = -1;
     for (int i = 0; i < kMotions; ++i) {
@@ -543,6 +574,7 @@ struct Program {
     std::vector<std::string> argv; // the file to open is appended
     std::vector<std::string> env;
     bool ownResize = true; // the bracket keys size the brush
+    bool splash = false;   // a start-up splash shows over the main window, then goes
 };
 
 // The program's main window (a large one), or 0; a smaller window shown
@@ -655,9 +687,12 @@ Result runCase(const Program& p, bool largePicture, float radius) {
     Child program = spawn(argv, env, home + "/program.log");
 
     // Ready: the main window shows, names the picture when one was opened,
-    // and the row to be painted has been still for a second.
+    // the start-up splash (when the program has one) has come and gone, and
+    // the row to be painted has been still for a second. The splash is a
+    // modal window over the canvas: strokes sent while it shows go nowhere.
     const auto started = Clock::now();
     Window main = 0;
+    bool splashSeen = !p.splash;
     while (msSince(started, Clock::now()) < 180000) {
         XWindowAttributes message;
         main = findMainWindow(s.poller, &message);
@@ -668,14 +703,17 @@ Result runCase(const Program& p, bool largePicture, float radius) {
             if (message.height < 300) {
                 motion(s.driver, message.x + message.width / 2, message.y + message.height / 2);
                 tapKey(s.driver, XK_Return);
+            } else if (main) {
+                splashSeen = true;
             }
-            usleep(300000);
+            usleep(20000);
             continue;
         }
-        if (main && (!largePicture || titleOf(s.poller, main).find("latency") != std::string::npos))
+        if (main && splashSeen &&
+            (!largePicture || titleOf(s.poller, main).find("latency") != std::string::npos))
             break;
         main = 0;
-        usleep(50000);
+        usleep(20000);
     }
     if (!main) {
         r.note = "no main window";
@@ -684,9 +722,6 @@ Result runCase(const Program& p, bool largePicture, float radius) {
         XCloseDisplay(s.poller);
         return r;
     }
-    // The start-up splash over the main window ends with Escape.
-    motion(s.driver, kScreenW / 2, kScreenH / 2);
-    tapKey(s.driver, XK_Escape);
     motion(s.driver, kScreenW / 2, kRow - 200);
     // The row shows the canvas (the server's empty screen is black), then
     // holds still for a second.
@@ -715,7 +750,7 @@ Result runCase(const Program& p, bool largePicture, float radius) {
             tapKey(s.driver, XK_bracketleft);
         }
     }
-    shot("/tmp/lat-shot-sized.png");
+    shot(home + "/sized.png");
     // The pointer rests where the stroke starts, its hover dab shown.
     motion(s.driver, kStartX, kRow);
     (void)settle(s.poller, &s.base, 500, 10000);
@@ -738,7 +773,9 @@ Result runCase(const Program& p, bool largePicture, float radius) {
         strokes = std::atoi(n);
     for (int k = 0; k < strokes; ++k) {
         timedStroke(s, ends, finalStrip, &r);
+        shot(home + "/stroke-" + std::to_string(k) + ".png");
         if (!undoStroke(s)) {
+            shot(home + "/undo-failed-" + std::to_string(k) + ".png");
             r.note = "a stroke did not go";
             break;
         }
@@ -779,8 +816,8 @@ void registerCases() {
     std::vector<Program> programs;
     const std::string ours = quillmerePath();
     programs.push_back({"gl", {ours, "/NOCHECK"},
-                        {"KLV_DISABLE_ICD_CHECK=1", "KLV_BLOCK_NOTIFICATION=1"}, true});
-    programs.push_back({"dib", {ours, "/NOCHECK"}, {"KLV_BLOCK_NOTIFICATION=1"}, true});
+                        {"KLV_DISABLE_ICD_CHECK=1", "KLV_BLOCK_NOTIFICATION=1"}, true, true});
+    programs.push_back({"dib", {ours, "/NOCHECK"}, {"KLV_BLOCK_NOTIFICATION=1"}, true, true});
     // The peers keep their own brush sizes; they run only when installed.
     if (onPath("krita"))
         programs.push_back({"krita", {"krita", "--nosplash"}, {}, false});
