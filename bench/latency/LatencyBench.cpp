@@ -621,7 +621,11 @@ bool startServer() {
         return false;
     const std::string fd = std::to_string(fds[1]);
     const std::string screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    server() = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"}, {},
+    // -noreset: between two cases no client is connected, and a server that
+    // resets then refuses the next case's first connection.
+    server() = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
+                      "-noreset"},
+                     {},
                      "/dev/null", fds[1]);
     close(fds[1]);
     std::string number;
@@ -840,8 +844,16 @@ void registerCases() {
 
 } // namespace
 
+// A window that goes while it is looked at (the splash closing between the
+// listing of the windows and the question about one) is no fault of the
+// benchmark's: the request's error is ignored, not fatal.
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
+    XSetErrorHandler(&ignoreXError);
     if (scratch().empty() || !startServer()) {
         std::fprintf(stderr, "the virtual X server did not start\n");
         return 1;
