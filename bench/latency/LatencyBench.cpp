@@ -13,9 +13,9 @@
 // strokes a motion counts as shown when the paint's end reaches the end it
 // reached in the calibration; motions that add nothing of their own are not
 // counted. "last" is the time from the release to the screen's final
-// picture of the stroke. The calibration stroke is the first stroke of the
-// session: "first" is the time from its first motion to its first pixels.
-// After each stroke Ctrl+Z takes it away again.
+// picture of the stroke. "first" is the session's first stroke, made before
+// the brush is sized: the time from its press to its first pixels. After
+// each stroke Ctrl+Z takes it away again.
 //
 // Cases: brushes of radius 10 (a line 19 to 20 pixels wide) and 130 (about
 // 260 wide; the resize keys reach no size nearer 285), the canvas drawn
@@ -416,8 +416,6 @@ struct Session {
     Strip base;
 };
 
-// The stroke sent slowly: the paint's end after each motion, the picture
-// after the release, the first pixels' delay.
 std::string& serverDisplay() {
     static std::string name;
     return name;
@@ -429,33 +427,18 @@ void shot(const std::string& path) {
         (void)std::system(("DISPLAY=" + serverDisplay() + " import -window root " + path).c_str());
 }
 
-bool calibrate(Session& s, std::vector<int>* ends, Strip* finalStrip, double* first) {
+// The stroke sent slowly: the paint's end after each motion, the picture
+// after the release.
+bool calibrate(Session& s, std::vector<int>* ends, Strip* finalStrip) {
     ends->assign(kMotions, -1);
     motion(s.driver, kStartX, kRow);
-    // The press lays the stroke's first dab: "first" runs from the press of
-    // the session's first stroke to its first pixels on the screen (or, if
-    // the press shows nothing, from the first motion).
-    const auto pressed = Clock::now();
     button(s.driver, true);
-    *first = -1;
-    if (waitStrip(
-            s.poller, [&](const Strip& now) { return differingPixels(now, s.base) > 2; }, 3000))
-        *first = msSince(pressed, Clock::now());
     Strip settled;
     (void)settle(s.poller, &settled, 60, 2000);
-    int end = paintEnd(settled, s.base, kStartX);
     for (int i = 0; i < kMotions; ++i) {
-        const auto sent = Clock::now();
         motion(s.driver, xOf(i), kRow);
-        if (*first < 0) {
-            if (waitStrip(
-                    s.poller, [&](const Strip& now) { return paintEnd(now, s.base, kStartX) > end; },
-                    3000))
-                *first = msSince(sent, Clock::now());
-        }
         (void)settle(s.poller, &settled, 40, 1500);
-        end = paintEnd(settled, s.base, kStartX);
-        (*ends)[size_t(i)] = end;
+        (*ends)[size_t(i)] = paintEnd(settled, s.base, kStartX);
     }
     button(s.driver, false);
     (void)settle(s.poller, finalStrip, 150, 5000);
@@ -741,6 +724,28 @@ Result runCase(const Program& p, bool largePicture, float radius) {
     Strip still;
     (void)settle(s.poller, &still, 1500, 60000);
 
+    // The session's first stroke, before anything else touches the brush: a
+    // press and a drag with the brush the program starts with. "first"
+    // is the time from the press to its first pixels.
+    motion(s.driver, kStartX, kRow);
+    (void)settle(s.poller, &s.base, 500, 10000);
+    const auto pressed = Clock::now();
+    button(s.driver, true);
+    // (The brush the program starts with is a thin pencil: the drag, paced
+    // like the timed strokes, goes on until its line shows.)
+    for (int i = 0; i < kMotions && r.first < 0; ++i) {
+        motion(s.driver, xOf(i), kRow);
+        if (waitStrip(
+                s.poller, [&](const Strip& now) { return differingPixels(now, s.base) > 0; },
+                kPeriodMs))
+            r.first = msSince(pressed, Clock::now());
+    }
+    shot(home + "/first.png");
+    button(s.driver, false);
+    (void)settle(s.poller, &still, 150, 5000);
+    if (!undoStroke(s))
+        r.note = "the first stroke did not go";
+
     if (p.ownResize) {
         // Up to the largest size, then down the steps of the resize keys:
         // 255, 205, 155, 130, 105, 80, 70, 60, 50, 40, 35, 30, 25, 20, 15, 10.
@@ -761,7 +766,7 @@ Result runCase(const Program& p, bool largePicture, float radius) {
 
     std::vector<int> ends;
     Strip finalStrip;
-    calibrate(s, &ends, &finalStrip, &r.first);
+    calibrate(s, &ends, &finalStrip);
     if (std::getenv("LATENCY_DEBUG")) {
         std::fprintf(stderr, "%s: paint ends after each motion:", home.c_str());
         for (int e : ends)
