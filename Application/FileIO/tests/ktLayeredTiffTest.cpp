@@ -361,8 +361,9 @@ TEST(ktLayeredTiff, InformationIsRefusedWhereTheFullReadRefusesTheSize) {
         error = ktString::CString();
         EXPECT_EQ(ktLayeredTiff::readComposite(u8(path), nullptr, info, error), c.readable);
         EXPECT_EQ(error.isEmpty(), c.readable);
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_EQ(info.width, 7);
+        }
     }
 }
 
