@@ -1259,16 +1259,17 @@ private:
         applyingConfigure_ = false;
     }
 
-    // The modifier keys and mouse buttons the layer holds down but the
-    // server has up go up (XQueryKeymap and the pointer's button mask),
-    // each as the release the program missed.
+    // The modifier keys the layer holds down but the server has up
+    // (XQueryKeymap) go up, each as the release the program missed.
     void resyncKeys() {
-        char keymap[32] = {};
-        XQueryKeymap(display_, keymap);
         // The server's keyboard is compared with the layer's only once every
         // event it sent before is handled: a release still queued (keys and
         // wheel clicks given in one burst) is not yet missed, and taking it
-        // early would drop Shift from the clicks queued before it.
+        // early would drop Shift from the clicks queued before it. Events may
+        // also arrive with the keymap's reply, so the queue is looked at again.
+        char keymap[32] = {};
+        if (XEventsQueued(display_, QueuedAlready) == 0)
+            XQueryKeymap(display_, keymap);
         if (XEventsQueued(display_, QueuedAlready) > 0) {
             resyncDeferred_ = true;
             return;
