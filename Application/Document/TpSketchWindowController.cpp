@@ -176,7 +176,8 @@ void TpSketchWindowController::tellSaveFailed(const IString& path) {
                          ktMessageBox::ResultOK, IString());
 }
 
-void TpSketchWindowController::tellOpenFailed(const IString& path) {
+void TpSketchWindowController::tellOpenFailed(const IString& path,
+                                              const ktString::CString& reason) {
     IString message;
     // A picture refused for its size is a readable file: the user is told
     // why and what the limit is, not left to guess that the file is broken.
@@ -192,6 +193,9 @@ void TpSketchWindowController::tellOpenFailed(const IString& path) {
                        int(limits.maxPixels));
     } else {
         message.format(localized(u"Couldn't open the file \"%S\"."), path.asWChar());
+        // A reader that refused the file for a known reason (a limit) says so.
+        if (!reason.isEmpty())
+            message += IString(u"\n\n") + IString(reason.asChar(), ktString::UTF8);
     }
     (void)showMessageBox(message, IString(), ktMessageBox::IconError, ktMessageBox::ButtonsOK,
                          ktMessageBox::ResultOK, IString());
@@ -390,7 +394,8 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
             manager.setCurrentStack(previous);
         // A cancel is the user's own choice, not a failure to tell about.
         if (!quiet && !cancelled && !isPlaying())
-            tellOpenFailed(path);
+            tellOpenFailed(path, penInk ? ktImageFileManager::instance()->lastError()
+                                        : ktString::CString());
         return false;
     }
 

@@ -124,9 +124,11 @@ protected:
     /// here (no window) always cancelled.
     virtual bool chooseSaveFile(ktString::IString& path);
     virtual bool chooseOpenFile(ktString::IString& path, bool& readOnly);
-    /// Tells the user that a file could not be saved, resp. opened.
+    /// Tells the user that a file could not be saved, resp. opened (with
+    /// the reader's reason when it gave one).
     virtual void tellSaveFailed(const ktString::IString& path);
-    virtual void tellOpenFailed(const ktString::IString& path);
+    virtual void tellOpenFailed(const ktString::IString& path,
+                                const ktString::CString& reason = ktString::CString());
     /// Asks whether the layers may be merged for a format that keeps one;
     /// true to go on.
     virtual bool askToFlatten(const ktString::IString& path);

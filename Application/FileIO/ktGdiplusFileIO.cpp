@@ -101,9 +101,16 @@ ilImageRef ktGdiplusFileIO::readImage(ilImageRef& image, const ktString::IString
         fail("the picture cannot be decoded");
         return image;
     }
+    // The limits of a document read: the gallery's information and a
+    // brush texture must not take a picture that File > Open refuses.
+    image->validate();
+    if (!ktDocumentLimits::current().fits(image->sizeX, image->sizeY)) {
+        image.reset();
+        fail("the picture is larger than the largest allowed");
+        return image;
+    }
     formatName = format;
     if (info) {
-        image->validate();
         *info = ImageFileInfo();
         info->width = image->sizeX;
         info->height = image->sizeY;
@@ -239,8 +246,11 @@ bool ktGdiplusFileIO::writeDocument(const ktLayeredDocument& document,
                                     ktUtil::TaskProgress* progress) {
     const bool qualityGiven = qualityGiven_;
     qualityGiven_ = false;
-    const char* path = fileName.asUTF8();
-    const char* dot = std::strrchr(path, '.');
+    // A save's temporary is written in the format of the file it becomes.
+    const ktString::CString target = ktAtomicFile::targetOfTemporary(fileName.asUTF8());
+    const char* path = target.asChar();
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash ? slash : path, '.');
     const ktString::CString format = formatOfExtension(dot ? ktString::CString(dot) : "");
     if (format.isEmpty())
         return fail("the file's extension names no flat image format");

@@ -331,6 +331,7 @@ ilImageRef ktImageFileManager::importPenInk(ilImageRef& image, const ktString::I
                                             int32_t stack, ktString::CString& formatName,
                                             float squish, float angle) {
     image.reset();
+    lastError_ = ktString::CString();
     if (penInkImporter)
         image = penInkImporter(fileName, stack, formatName, squish, angle);
     return image;

@@ -113,6 +113,9 @@ public:
 
     /// Why the last read or write failed, or empty.
     const ktString::CString& lastError() const { return lastError_; }
+    /// For an importer that reads outside the plug-ins (pen ink): the reason
+    /// of its failure, which `importPenInk` callers then read.
+    void setLastError(const ktString::CString& error) { lastError_ = error; }
 
 protected:
     ktImageFileManager();

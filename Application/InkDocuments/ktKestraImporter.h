@@ -61,6 +61,19 @@ public:
     /// The layer count of a loaded document, else 0.
     static int32_t countLayers(const Epos::Document& document);
 
+    /// The most a pen-ink document may hold to be painted: its cost grows
+    /// with layers (each a canvas of its own) and strokes, so a document
+    /// past any of these is refused with a message instead of taking
+    /// minutes and gigabytes.
+    static constexpr int32_t kMaxLayers = 100;
+    static constexpr int64_t kMaxStrokes = 10000;
+    static constexpr int64_t kMaxPoints = 1000000;
+    /// True when the document is within the limits; else false with the
+    /// reason in `why`.
+    /// `paintDocument` paints nothing of a document past them and leaves
+    /// the reason in `lastError`.
+    static bool withinLimits(const Epos::Document& document, ktString::CString& why);
+
     /// Where document positions land on a canvas: the document's larger
     /// extent spans the canvas's smaller side, its centre on the canvas
     /// centre, y flipped. A document without extent keeps its own scale.

@@ -627,6 +627,7 @@ ilImageRef importPenInkDocument(const IString& fileName, int32_t stack,
     const TpBrushParameters& brush = currentBrushParameters();
     ilSize size;
     importer.paintDocument(size, fileName, stack, formatName, brush.squish, brush.angle);
+    ktImageFileManager::instance()->setLastError(importer.lastError());
     if (size.x <= 0 || size.y <= 0)
         return ilImageRef();
     return ilImageRef(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));

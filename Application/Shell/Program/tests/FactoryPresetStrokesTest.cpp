@@ -98,6 +98,9 @@ protected:
     }
     void TearDown() override {
         PaintManager& m = thePaintManager();
+        // The paint manager outlives the test: a later test's strokes must
+        // be undoable again.
+        (void)m.setUndoSuspended(undoWasSuspended_);
         if (m.isValidStack(stack_))
             m.deleteStack(stack_);
         // The paint manager outlives the test: a later test in this process

@@ -1,6 +1,8 @@
 // A quick stroke of the mouse, as few samples as the server gives for a
 // flick: the ink on the canvas reaches from where the button went down to
 // where it came up, however few positions lie between.
+#include "Application/BrushTool/Model/BrushDefinitions.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
@@ -52,6 +54,9 @@ TEST(FlickStrokeX11Session, AStrokeOfFewSamplesReachesBothEnds) {
             [&] { return controller.document() && controller.document()->canvasWidth() == 900; },
             10.0));
         programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+        // The pen's line is dark and of one width, so its ends show plainly;
+        // the pencil the program starts with fades to white at its ends.
+        setCurrentBrushParameters(brushTemplate(1));
         const POINT c = programX11::clientCentreOnScreen(window);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             const programX11::WindowPixels s = programX11::displayedPixelsOf(window);

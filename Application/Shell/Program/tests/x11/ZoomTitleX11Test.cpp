@@ -130,12 +130,14 @@ TEST(ZoomTitleX11Session, TheTitleShowsTheZoomTheCanvasShowsAt) {
                 10.0);
             EXPECT_TRUE(agreed) << "the canvas shows " << shown << " of 300 pixels wide (" << want
                                 << " %), the title says " << figure << " %";
-            if (step.open)
+            if (step.open) {
                 EXPECT_EQ(want, 100) << "an open shows the picture at actual size";
-            else if (std::string(step.name).rfind("Fit", 0) == 0)
+            } else if (std::string(step.name).rfind("Fit", 0) == 0) {
                 EXPECT_GT(want, 150) << "a fit fills the window";
-            if (lastFigure >= 0)
+            }
+            if (lastFigure >= 0) {
                 EXPECT_NE(figure, lastFigure) << "each step changes the scale";
+            }
             lastFigure = figure;
         }
         programX11::keepSnapshotOnFailure(window, folder, "zoom-title.png");
