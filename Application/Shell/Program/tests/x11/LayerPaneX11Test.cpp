@@ -310,8 +310,9 @@ TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
         RECT placed = layerPaneScreenRect(pane);
         const int heightBefore = placed.bottom - placed.top;
 
-        // The resize bar dragged up 30 pixels: five whole rows and the top
-        // of a sixth.
+        // The resize bar dragged up 30 pixels and let go at once, as a
+        // quick hand does: the pane ends where the pointer let go, five
+        // whole rows and the top of a sixth.
         const RECT bar = itemRectFromTop(pane, pane->resizeBar());
         const POINT grip{placed.left + (bar.left + bar.right) / 2,
                          placed.top + (bar.top + bar.bottom) / 2};
@@ -320,13 +321,14 @@ TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
         programX11::pressAt(grip);
         layerPaneSettle();
         programX11::moveTo(grip, POINT{grip.x, grip.y - 30});
-        layerPaneSettle();
         platX11FakeButton(1, false);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             const RECT r = layerPaneScreenRect(pane);
             return r.bottom - r.top != heightBefore;
         })) << heightBefore << " grip " << grip.x << "," << grip.y << " pane " << placed.left
                 << "," << placed.top;
+        EXPECT_EQ(layerPaneScreenRect(pane).bottom - layerPaneScreenRect(pane).top,
+                  heightBefore - 30);
         // The pointer rests on the pane's title, over no row.
         const RECT title = itemRectFromTop(pane, pane->title());
         placed = layerPaneScreenRect(pane);
