@@ -19,6 +19,8 @@
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -325,8 +327,8 @@ TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             const RECT r = layerPaneScreenRect(pane);
             return r.bottom - r.top != heightBefore;
-        })) << heightBefore << " grip " << grip.x << "," << grip.y << " pane " << placed.left
-                << "," << placed.top;
+        })) << heightBefore
+            << " grip " << grip.x << "," << grip.y << " pane " << placed.left << "," << placed.top;
         EXPECT_EQ(layerPaneScreenRect(pane).bottom - layerPaneScreenRect(pane).top,
                   heightBefore - 30);
         // The pointer rests on the pane's title, over no row.
@@ -348,7 +350,8 @@ TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
         layerPaneSettle();
         const RECT row4 = rowBandOf(pane, 4).row;
         const RowBand row6Whole = rowBandOf(pane, 6);
-        ASSERT_EQ(row6Whole.band.bottom - row6Whole.band.top, row6Whole.row.bottom - row6Whole.row.top);
+        ASSERT_EQ(row6Whole.band.bottom - row6Whole.band.top,
+                  row6Whole.row.bottom - row6Whole.row.top);
         const programX11::WindowPixels scrolled = programX11::screenPixelsOver(placed);
 
         // Down to the bottom: row 6 is the top row, shown in part.
@@ -385,4 +388,97 @@ TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
 TEST(LayerPaneX11, RowsPartlyInsideTheListAreDrawnClipped) {
     programX11::expectSessionPasses("LayerPaneX11Session.RowsPartlyInsideTheListAreDrawnClipped",
                                     "LAYER_PANE_PARTIAL_SESSION");
+}
+
+namespace {
+
+bool gTextTyped = false;
+
+// The text dialog: "Hi" typed into its text box, then OK.
+void typeHiAndAccept(HWND dialog) {
+    HWND edit = GetDlgItem(dialog, 1018);
+    programX11::clickItemCentre(edit);
+    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
+    programX11::pressChord({VK_SHIFT, 'H'});
+    programX11::tapKey('I');
+    gTextTyped = programX11::pumpDialogUntil(dialog, [&] {
+        WCHAR text[16] = {};
+        GetWindowTextW(edit, text, 16);
+        return std::u16string(text) == u"Hi";
+    });
+    programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+    platSyncDisplay();
+}
+
+} // namespace
+
+// After Merge Layer Down, a text layer added through Image > Add Text Layer
+// gets a row of its own like any layer: the row's eye and its picture are
+// drawn where the row is, the pane has no blank slot.
+TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
+    if (!std::getenv("LAYER_PANE_TEXT_SESSION"))
+        GTEST_SKIP() << "only as the session of the text layer row test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayertext"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerPaneSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerPaneSettle();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        PaintManager& paint = thePaintManager();
+        // A new layer merged down again: one layer, as the painter had it.
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&New Layer\tCtrl+L"));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 2; }));
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Merge Layer &Down\tCtrl+E"));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 1; }));
+        layerPaneSettle();
+        const int32_t before = paint.getLayerCount(PaintManager::kCurrent);
+        gTextTyped = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t) { typeHiAndAccept(dialog); });
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Add &Text Layer..."));
+        programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == before + 1; }, 10.0);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(gTextTyped);
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), before + 1);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        layerPaneSettle();
+        TpLayerPane* pane = layers->pane();
+        TpLayerLayout* row = pane->layerList()->rowFor(before + 1);
+        ASSERT_NE(row, nullptr) << "the text layer has a row";
+        ASSERT_TRUE(paint.isTextLayer(before + 1, PaintManager::kCurrent));
+        const RECT placed = layerPaneScreenRect(pane);
+        const programX11::WindowPixels shown = programX11::screenPixelsOver(placed);
+        EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, row->eye()), u"LayerEye.png"), 0);
+        // The row's picture: left of its tools it is no flat background
+        // but the layer's thumbnail (the text's dark letters on white).
+        const RECT box = itemRectFromTop(pane, row);
+        int dark = 0;
+        for (int y = box.top + 4; y < box.bottom - 4; ++y)
+            for (int x = box.left + 30; x < box.left + 110; ++x)
+                dark += (shown.at(x, y) & 0xFFu) < 0x60 && ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
+        EXPECT_GT(dark, 10) << "the text shows in the row";
+        // Every listed layer has a row, so the rows fill the list.
+        EXPECT_EQ(pane->layerList()->rowsHeight(0),
+                  itemRectFromTop(pane, pane->layerList()).bottom -
+                      itemRectFromTop(pane, pane->layerList()).top);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pane-text.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, ATextLayerHasItsRow) {
+    programX11::expectSessionPasses("LayerPaneX11Session.ATextLayerHasItsRow",
+                                    "LAYER_PANE_TEXT_SESSION");
 }
