@@ -10,8 +10,9 @@
 //   empty layers) as the native layered TIFF, beside libtiff writing the
 //   very same images (composite and layers, the same tags, strips and
 //   file rows, already converted) strip by strip: the same bytes on both
-//   sides, so the ratio shows what is saved on flat stretches (both files
-//   are read back by libtiff and their images compared before timing);
+//   sides, so the ratio shows what is saved on flat stretches (before
+//   timing, the composite of both files as libtiff reads it and each layer
+//   as our reader gives it back are compared with the reference's);
 // - the same mostly flat document as PSD, beside zlib compressing the same
 //   predicted channel planes of the layers and PackBits packing the rows of
 //   the composite's planes (planes made beforehand, outside the timing);
@@ -301,17 +302,34 @@ void readImagesWithLibtiff(const std::string& path) {
     benchmark::DoNotOptimize(images.data());
 }
 
-/// Both files read back by libtiff: the same directories of the same size
-/// holding the same pixels.
+/// The two files hold the same images: the composite (the first directory
+/// of each) as libtiff reads it, and each layer as our reader gives it back
+/// (converted to file rows) against the reference's later directories.
 BenchComparison::Comparison sameTiffImages(const std::string& ours, const std::string& reference) {
     const std::vector<DecodedTiffImage> a = decodeWithLibtiff(ours);
     const std::vector<DecodedTiffImage> b = decodeWithLibtiff(reference);
-    if (a.size() != b.size() || a.empty())
-        return BenchComparison::Comparison::different(std::to_string(a.size()) + " against " +
-                                                      std::to_string(b.size()) + " images");
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].width != b[i].width || a[i].height != b[i].height || a[i].rows != b[i].rows)
-            return BenchComparison::Comparison::different("image " + std::to_string(i));
+    ktLayeredDocument back;
+    ktString::CString error;
+    if (a.empty() || b.empty() || !ktLayeredTiff::readLayers(u8(ours), back, nullptr, error))
+        return BenchComparison::Comparison::different("a file does not read back");
+    if (a[0].width != b[0].width || a[0].height != b[0].height || a[0].rows != b[0].rows)
+        return BenchComparison::Comparison::different("the composite");
+    if (back.layers.size() + 1 != b.size())
+        return BenchComparison::Comparison::different(
+            std::to_string(back.layers.size()) + " layers against " + std::to_string(b.size() - 1));
+    for (size_t i = 0; i < back.layers.size(); ++i) {
+        ktDocumentImage image = back.layers[i].image;
+        if (image.isEmpty()) {
+            image.width = image.height = 1;
+            image.pixels.assign(4, 0);
+        }
+        const std::vector<uint8_t> rows =
+            ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
+        const DecodedTiffImage& r = b[i + 1];
+        if (uint32_t(image.width) != r.width || uint32_t(image.height) != r.height ||
+            rows != r.rows)
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    }
     return BenchComparison::Comparison::equal();
 }
 
