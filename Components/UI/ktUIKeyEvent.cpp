@@ -149,6 +149,43 @@ int keyFromName(const char* text) {
     return -1;
 }
 
+ktString::IString keyText(int code, bool lowerCase) {
+    if (code >= 32 && code <= 126) {
+        char16_t c = static_cast<char16_t>(code);
+        if (lowerCase && c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        const char16_t text[2] = {c, 0};
+        return ktString::IString(text);
+    }
+    if (code == Key::Delete)
+        return ktString::IString(u"Del");
+    if (code >= Key::F1 && code <= Key::F24)
+        return ktString::IString(("F" + std::to_string(code - Key::F1 + 1)).c_str(), ktString::UTF8);
+    return ktString::IString();
+}
+
+bool isPrintableKey(int code) {
+    return code > 0 && code < 128;
+}
+
+char16_t shiftedPartner(char16_t character) {
+    // The pairs of the US layout, each key's plain character beside its
+    // shifted one.
+    static constexpr char16_t kPairs[][2] = {
+        {u'1', u'!'}, {u'2', u'@'}, {u'3', u'#'},  {u'4', u'$'}, {u'5', u'%'}, {u'6', u'^'},
+        {u'7', u'&'}, {u'8', u'*'}, {u'9', u'('},  {u'0', u')'}, {u'-', u'_'}, {u'=', u'+'},
+        {u'[', u'{'}, {u']', u'}'}, {u'\\', u'|'}, {u';', u':'}, {u'\'', u'"'}, {u',', u'<'},
+        {u'.', u'>'}, {u'/', u'?'}, {u'`', u'~'},
+    };
+    for (const auto& pair : kPairs) {
+        if (character == pair[0])
+            return pair[1];
+        if (character == pair[1])
+            return pair[0];
+    }
+    return character;
+}
+
 KeyEvent::KeyEvent(bool press, const ktString::IString& text, int key, int modifierKey,
                    int modifiers, int repeat)
     : InputEvent(modifiers), text_(text), key_(key), modifierKey_(modifierKey), press_(press),

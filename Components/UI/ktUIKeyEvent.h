@@ -46,6 +46,15 @@ const char* keyName(int code, bool shortName);
 /// ("f1", "pagedown", "del" for Delete, "escape") or a punctuation
 /// character as itself; -1 for anything else.
 int keyFromName(const char* text);
+/// The text a shortcut shows for the key: the character itself for the
+/// printable codes 32-126 (letters in lower case when asked), "Del" for
+/// Delete, "F1" to "F24"; empty for every other code.
+ktString::IString keyText(int code, bool lowerCase);
+/// 0 < code < 128: the key types a character.
+bool isPrintableKey(int code);
+/// The other character of the same key on a US keyboard ('1' and '!',
+/// '/' and '?', '`' and '~', ...); any other character comes back as it is.
+char16_t shiftedPartner(char16_t character);
 
 /// A key press or release: the text it produced (may be empty), its code,
 /// the modifier key it concerns (0 when none) and the auto-repeat count.

@@ -3,6 +3,7 @@
 #include "Components/Base/OS/ktLog.h"
 #include "Components/UI/ktUILogChannels.h"
 #include "Components/UI/ktUIHandler.h"
+#include "Components/UI/ktUITabletEvent.h"
 
 namespace ktUI {
 
@@ -13,6 +14,23 @@ MouseEvent::MouseEvent(const ktLinear::Point2d& local, const ktLinear::Point2d& 
                        int modifiers)
     : PositionEvent(local, window, screen, modifiers), button_(button), buttons_(buttons),
       clickCount_(clickCount) {}
+
+MouseEvent::MouseEvent(const TabletEvent& tablet)
+    : PositionEvent(tablet.position(), tablet.windowPosition(), tablet.screenPosition(),
+                    tablet.modifiers()),
+      clickCount_(tablet.clickCount()) {
+    switch (tablet.phase()) {
+    case TabletEvent::Press:
+        button_ = buttons_ = MouseButton::Left;
+        break;
+    case TabletEvent::Release:
+        button_ = MouseButton::Left;
+        break;
+    default:
+        buttons_ = tablet.isDown() ? MouseButton::Left : 0;
+        break;
+    }
+}
 
 MouseEvent::~MouseEvent() = default;
 

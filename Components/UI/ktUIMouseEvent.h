@@ -5,6 +5,8 @@
 
 namespace ktUI {
 
+class TabletEvent;
+
 /// Mouse buttons, as bits.
 struct MouseButton {
     enum : int { None = 0, Left = 1, Middle = 2, Right = 4, Extra1 = 8, Extra2 = 16 };
@@ -25,6 +27,11 @@ public:
     MouseEvent(const ktLinear::Point2d& local, const ktLinear::Point2d& window,
                const ktLinear::Point2d& screen, int button, int buttons, int clickCount,
                int modifiers);
+    /// The pen's packet as the mouse would give it: positions, modifiers
+    /// and click count copied; a press is a left press (button 1, buttons
+    /// 1), a release a left release (button 1, buttons 0), a move a drag
+    /// while the pen is down (buttons 1) and a motion otherwise.
+    explicit MouseEvent(const TabletEvent& tablet);
     ~MouseEvent() override;
 
     /// The handler's handleMouse.

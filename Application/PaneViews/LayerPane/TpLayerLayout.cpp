@@ -2,6 +2,7 @@
 
 #include "Application/Panes/TpPaneGenericItemRep.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
+#include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
@@ -259,6 +260,14 @@ bool TpLayerLayout::visitUpdate(ktUI::WindowUpdateContext& context) {
 bool TpLayerLayout::onMouse(ktUI::MouseEvent& event) {
     if (!event.isInitialPress() || event.button() != 1)
         return true;
+    // A double click renames the layer in place. Its first click made the
+    // row current and opened the operations menu; the second press reaches
+    // the row itself when that menu has closed already, or else the menu,
+    // which reports it (below).
+    if (event.isDoubleClick()) {
+        list_->pane()->nameEdit()->request(position_);
+        return true;
+    }
     TpLayerPaneController* controller = getLayerPaneController();
     const bool hasTemp = controller->tempSelectionIndex() > 0;
     if (hasTemp) {
@@ -284,6 +293,8 @@ bool TpLayerLayout::onMouse(ktUI::MouseEvent& event) {
         (void)list_->pane()->toScreen(at);
         const int32_t chosen =
             controller->showRowMenu(position_, float(at.x), float(at.y), !changed);
+        if (chosen == TpLayerPaneHooks::kMenuPressedAgain)
+            list_->pane()->nameEdit()->request(p);
         if (chosen < 1) {
             controller->updateSelectionTool(p, false);
         } else {

@@ -5,6 +5,7 @@
 #include "Application/PaneViews/LayerPane/TpLayerBlendControl.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
+#include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorController.h"
@@ -91,7 +92,8 @@ bool hasWindow(const ktUI::Rectangle& r) {
 } // namespace
 
 TpLayerPane::TpLayerPane()
-    : autoScrollTimer_(new ktUI::Timer(0.1)), reorderTimer_(new ktUI::Timer(0.0)) {
+    : autoScrollTimer_(new ktUI::Timer(0.1)), reorderTimer_(new ktUI::Timer(0.0)),
+      nameEdit_(std::make_unique<TpLayerNameEdit>(this)) {
     ktRTB::connect(
         autoScrollTimer_->timeout,
         ktRTB::makeFunction<ktUI::Timer*, TpLayerPane>(this, &TpLayerPane::onAutoScrollTimer),
@@ -535,6 +537,9 @@ bool TpLayerPane::leaveItem(ktUI::MouseEvent* event, ktUI::WindowLayoutItem* ite
 }
 
 bool TpLayerPane::onPress(ktUI::MouseEvent& event) {
+    // A press anywhere in the pane ends a rename under way, keeping the
+    // typed name.
+    nameEdit_->finish(true);
     if (pressCloseButton(event))
         return true;
     ktUI::WindowLayoutItem* item = hoverItem();

@@ -2,6 +2,9 @@
 
 #include "Application/Panes/TpPane.h"
 
+#include <memory>
+
+class TpLayerNameEdit;
 class TpLayerPaneController;
 class TpLayerPaneFooterLayout;
 class TpLayerPaneTitleLayout;
@@ -80,6 +83,8 @@ public:
     ktUI::Timer* reorderTimer() const { return reorderTimer_.get(); }
 
     TpLayersLayout* layerList() const { return layerList_; }
+    /// The in-place rename of a row's layer.
+    TpLayerNameEdit* nameEdit() const { return nameEdit_.get(); }
     TpLayerPaneFooterLayout* footer() const { return footer_; }
     TpLayerPaneTitleLayout* title() const { return title_; }
     TpPaneScrollBar* scrollBar() const { return scrollBar_; }
@@ -111,4 +116,5 @@ private:
     bool rowDragging_ = false;
     /// The program's drag cursor shows for the row drag under way.
     bool dragCursorShown_ = false;
+    std::unique_ptr<TpLayerNameEdit> nameEdit_;
 };

@@ -151,8 +151,12 @@ struct TpLayerPaneHooks {
     void (*updateToolCursor)() = nullptr;
     void (*clearLayer)() = nullptr;
     bool (*isViewUpdateHeld)() = nullptr;
+    /// Answer of runMarkingMenu when the menu, nothing chosen, was pressed
+    /// again at its centre: the click that opened it began a double click.
+    static constexpr int32_t kMenuPressedAgain = -2;
     /// Shows a marking menu of sixteen ring items (command ids, 0 none;
-    /// enabled flags) at a screen point; the chosen command or -1.
+    /// enabled flags) at a screen point; the chosen command, -1, or
+    /// kMenuPressedAgain.
     int32_t (*runMarkingMenu)(const int32_t commands[16], const bool enabled[16], float x, float y,
                               bool showOnClick) = nullptr;
     /// A row drag begins: without layered panel windows (which show the

@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpEditTextLayerAction.h"
 #include "Application/Actions/TpRenameLayerAction.h"
+#include "Application/Actions/TpRenameLayerCommand.h"
 #include "Application/Dialogs/Win32/TpWin32LayerNameEditor.h"
 #include "Application/Dialogs/Win32/TpWin32LayerTransparencyDialog.h"
 #include "Application/Dialogs/TpEditTextLayerController.h"
@@ -264,38 +265,68 @@ void TpLayersEditorController::addTextLayer() {
     blockUpdate(false, true);
 }
 
+namespace {
+
+/// What a rename keeps of the layer at the position: a copy of its label
+/// picture (the layer keeps its own until the recorded change gives it the
+/// copy) and whether its row shows the name and the thumbnail.
+TpLayerLabel currentLabel(int32_t position, int32_t handle, int32_t stack) {
+    PaintManager& paint = thePaintManager();
+    TpLayerLabel label;
+    if (ilImage* attached = paint.getLayerAttachedImage(handle, stack))
+        label.image = ilImageRef(new ilMemoryImg(attached, false));
+    else
+        label.image = newRowImage(150, 66);
+    if (paint.isLayerMarked(position, stack)) {
+        const uint32_t flags = paint.getLayerFlags(handle, stack);
+        label.textVisible = (flags & 0x80) != 0;
+        label.thumbnailVisible = (flags & 0x20) != 0;
+    } else {
+        label.textVisible = userPreferenceBool(u"Display Layer Text Name", true);
+        label.thumbnailVisible = userPreferenceBool(u"Display Layer Thumbnail", true);
+    }
+    const char* utf8 = paint.getLayerName(position, stack);
+    label.name = ktString::IString(utf8 ? utf8 : "", ktString::UTF8);
+    return label;
+}
+
+} // namespace
+
 void TpLayersEditorController::renameCurrentLayer() {
     PaintManager& paint = thePaintManager();
     const int32_t current = paint.getCurrentLayerIndex(stackHandle_);
     const int32_t handle = paint.getLayerHandle(current, stackHandle_);
     if (handle < 0)
         return;
-    // The dialog edits a copy; the layer keeps its picture until the
-    // recorded change gives it the new one.
-    ilImageRef label;
-    if (ilImage* attached = paint.getLayerAttachedImage(handle, stackHandle_))
-        label = ilImageRef(new ilMemoryImg(attached, false));
-    else
-        label = newRowImage(150, 66);
+    TpLayerLabel label = currentLabel(current, handle, stackHandle_);
     int x = 0, y = 0;
     (void)rowScreenPosition(current, x, y);
-    bool nameShown = true;
-    bool thumbnailShown = true;
-    if (paint.isLayerMarked(current, stackHandle_)) {
-        const uint32_t flags = paint.getLayerFlags(handle, stackHandle_);
-        nameShown = (flags & 0x80) != 0;
-        thumbnailShown = (flags & 0x20) != 0;
-    } else {
-        nameShown = userPreferenceBool(u"Display Layer Text Name", true);
-        thumbnailShown = userPreferenceBool(u"Display Layer Thumbnail", true);
-    }
-    const char* utf8 = paint.getLayerName(current, stackHandle_);
-    ktString::IString name(utf8 ? utf8 : "", ktString::UTF8);
-    if (runLayerNameEditor(&nameShown, &thumbnailShown, &name, label.get(), x, y))
+    if (runLayerNameEditor(&label.textVisible, &label.thumbnailVisible, &label.name,
+                           label.image.get(), x, y))
         ktActionManager::instance().perform(
-            new TpRenameLayerAction(nameShown, thumbnailShown, name, label.get(), current), true);
+            new TpRenameLayerAction(label.textVisible, label.thumbnailVisible, label.name,
+                                    label.image.get(), current),
+            true);
     refresh(true, false);
     paint.redrawCurrentStack();
+}
+
+bool TpLayersEditorController::renameLayer(int32_t position, const ktString::IString& name) {
+    PaintManager& paint = thePaintManager();
+    const int32_t handle = paint.getLayerHandle(position, stackHandle_);
+    if (handle < 0)
+        return false;
+    TpLayerLabel label = currentLabel(position, handle, stackHandle_);
+    if (label.name == name)
+        return false;
+    ktActionManager::instance().perform(new TpRenameLayerAction(label.textVisible,
+                                                                label.thumbnailVisible, name,
+                                                                label.image.get(), position),
+                                        true);
+    refresh(true, false);
+    paint.redrawCurrentStack();
+    const char* now = paint.getLayerName(position, stackHandle_);
+    return ktString::IString(now ? now : "", ktString::UTF8) == name;
 }
 
 void TpLayersEditorController::editTextLayer() {

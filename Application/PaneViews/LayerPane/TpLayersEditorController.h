@@ -87,6 +87,11 @@ public:
     /// the name, the two display switches and the label picture
     /// ("RenameLayer").
     void renameCurrentLayer();
+    /// Gives the layer at the position a new name, its display switches
+    /// and label picture kept, recorded as the dialog's rename is
+    /// ("RenameLayer", one undo step). False, with nothing recorded, without
+    /// a layer there or for the name it already has.
+    bool renameLayer(int32_t position, const ktString::IString& name);
     /// Edits a copy of the current text layer's text in the dialog and
     /// records the change ("EditTextLayer"); nothing for another layer or
     /// on Cancel.

@@ -29,7 +29,8 @@ void refreshLayerPane() {
 }
 
 /// The pane's marking menus: a menu of the catalogue's commands on the
-/// given ring items, shown at the screen point until one is picked.
+/// given ring items, shown at the screen point until one is picked; a
+/// second press at its centre answers that it began a double click.
 int32_t runPaneMarkingMenu(const int32_t commands[16], const bool enabled[16], float x, float y,
                            bool showOnClick) {
     TpMarkingMenu menu(nullptr, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -39,7 +40,10 @@ int32_t runPaneMarkingMenu(const int32_t commands[16], const bool enabled[16], f
         menu.setCommandId(item, commands[item]);
         menu.setItemEnabled(item, enabled[item]);
     }
-    return menu.markMenu().popup(x, y, showOnClick);
+    const int32_t chosen = menu.markMenu().popup(x, y, showOnClick);
+    if (chosen < 1 && menu.markMenu().endedOnSecondPress())
+        return TpLayerPaneHooks::kMenuPressedAgain;
+    return chosen;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
 #include "Application/Tools/Canvas/TpLayerMatrices.h"
+#include "Application/Tools/Canvas/TpSlowPreview.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 
 #include "Application/Actions/TpBlockRedrawCommand.h"
@@ -18,6 +19,7 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
+#include "Components/Base/OS/ktOSStopwatch.h"
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -715,7 +718,15 @@ void TpTransformLayerTool::preview(const TpAffineMatrix& matrix) {
         CanvasTransform shown = TpLayerMatrices::decompose(matrix);
         shown.tx = translateX_ + moveX_;
         shown.ty = translateY_ + moveY_;
+        // Resampling a large proxy can take a while: after a slow step the
+        // next one shows the wait cursor while it works.
+        std::optional<ktWaitCursor> wait;
+        if (TpSlowPreview::isSlow())
+            wait.emplace();
+        ktOS::Stopwatch watch;
+        (void)watch.start();
         (void)paint.applyLayerTransform(shown, 0, nullptr, PaintManager::kCurrent);
+        TpSlowPreview::record(watch.elapsed());
     } else {
         moveCurrentLayerTo(editOffsetX_ + translateX_ + moveX_, editOffsetY_ + translateY_ + moveY_,
                            true);

@@ -144,6 +144,79 @@ TEST(ktUIKeyEvent, NamesAndCodesBothWays) {
         EXPECT_EQ(ktUI::keyFromName(unknown), -1) << unknown;
 }
 
+TEST(ktUIKeyEvent, TextPrintabilityAndShiftedPartners) {
+    struct Case {
+        int code;
+        const char16_t* text;      // upper case asked for
+        const char16_t* lowerText; // lower case asked for
+        bool printable;
+    };
+    const Case cases[] = {
+        {65, u"A", u"a", true},         {90, u"Z", u"z", true},
+        {32, u" ", u" ", true},         {48, u"0", u"0", true},
+        {126, u"~", u"~", true},        {91, u"[", u"[", true},
+        {65543, u"Del", u"Del", false}, {65556, u"F1", u"F1", false},
+        {65579, u"F24", u"F24", false}, {65536, u"", u"", false},
+        {65538, u"", u"", false},       {31, u"", u"", true},
+        {127, u"", u"", true},          {128, u"", u"", false},
+        {0, u"", u"", false},           {-1, u"", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(ktUI::keyText(c.code, false), ktString::IString(c.text));
+        EXPECT_EQ(ktUI::keyText(c.code, true), ktString::IString(c.lowerText));
+        EXPECT_EQ(ktUI::isPrintableKey(c.code), c.printable);
+    }
+
+    // Each key of the US layout: its plain character and its shifted one
+    // give each other.
+    const std::u16string plain = u"1234567890-=[]\\;',./`";
+    const std::u16string shifted = u"!@#$%^&*()_+{}|:\"<>?~";
+    ASSERT_EQ(plain.size(), shifted.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ktUI::shiftedPartner(plain[i]), shifted[i]);
+        EXPECT_EQ(ktUI::shiftedPartner(shifted[i]), plain[i]);
+    }
+    for (char16_t same : {u'a', u'A', u' ', u'\u00e9', u'\0'})
+        EXPECT_EQ(ktUI::shiftedPartner(same), same) << int(same);
+}
+
+TEST(ktUIMouseEvent, ATabletEventAsTheMouseWouldGiveIt) {
+    using T = ktUI::TabletEvent;
+    struct Case {
+        const char* label;
+        int phase;
+        bool down;
+        int button, buttons;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"press", T::Press, true, 1, 1, "initialPress"},
+        {"move with the pen down", T::Move, true, 0, 1, "drag"},
+        {"move in the air", T::Move, false, 0, 0, "motion"},
+        {"release", T::Release, false, 1, 0, "finalRelease"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const T tablet(c.phase, T::Stylus, T::Pen, {3, 4}, {5, 6}, {7, 8}, {10, -20}, 0.5, 0,
+                       c.down, 2, 3);
+        const ktUI::MouseEvent mouse(tablet);
+        EXPECT_EQ(mouse.button(), c.button);
+        EXPECT_EQ(mouse.buttons(), c.buttons);
+        EXPECT_STREQ(mouse.kindWord(), c.kind);
+        EXPECT_EQ(mouse.clickCount(), 2);
+        EXPECT_EQ(mouse.modifiers(), 3);
+        EXPECT_EQ(mouse.position().x, 3);
+        EXPECT_EQ(mouse.position().y, 4);
+        EXPECT_EQ(mouse.windowPosition().x, 5);
+        EXPECT_EQ(mouse.windowPosition().y, 6);
+        EXPECT_EQ(mouse.screenPosition().x, 7);
+        EXPECT_EQ(mouse.screenPosition().y, 8);
+        EXPECT_TRUE(mouse.isMouseEvent());
+    }
+}
+
 TEST(ktUIInputEvent, DumpsOfEachKind) {
     using ktUI::TabletEvent;
     TabletEvent pen(TabletEvent::Press, TabletEvent::Stylus, TabletEvent::Pen, {1, 2}, {3, 4},

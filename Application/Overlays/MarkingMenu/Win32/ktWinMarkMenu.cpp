@@ -60,6 +60,7 @@ int ktWinMarkMenu::popup(float x, float y, bool showOnClick) {
         else if (y - bottom > vy + vh)
             y -= (y - bottom) - (vy + vh);
     }
+    endedOnSecondPress_ = false;
     ktWinMarkPopup run(static_cast<int>(x), static_cast<int>(y), showOnClick);
     return run.run(this);
 }

@@ -18,8 +18,17 @@ public:
     /// `clampToScreen` is set.
     int popup(float x, float y, bool showOnClick) override;
 
+    /// True when the last popup ended, nothing chosen, on a second press at
+    /// its centre: the press and its click were the first half of a double
+    /// click on whatever opened the menu.
+    bool endedOnSecondPress() const { return endedOnSecondPress_; }
+    void setEndedOnSecondPress(bool on) { endedOnSecondPress_ = on; }
+
 protected:
     ktMarkImageItem* createImageItem() override;
     ktMarkTextItem* createTextItem() override;
     bool drawCentreImage(ktMarkRender& render, bool highlighted) override;
+
+private:
+    bool endedOnSecondPress_ = false;
 };

@@ -134,7 +134,7 @@ int ktWinMarkPopup::runWindow(ktWinMarkMenu* menu) {
     // not go on, chose nothing.
     if (!closed || cancelled_)
         return -1;
-    if (result_ == -1)
+    if (result_ == -1 && !menu_->endedOnSecondPress())
         if (ktMarkItem* item = menu_->highlightedItem())
             result_ = item->data;
     return result_;
@@ -202,9 +202,17 @@ LRESULT ktWinMarkPopup::handle(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_PAINT:
         onPaint();
         return 0;
-    case WM_CLOSE:
+    case WM_CLOSE: {
+        // A press already on its way to the menu when it closes would die
+        // with its window: it is the second press all the same.
+        MSG pending;
+        if (!picked_ && window_ &&
+            (PeekMessageW(&pending, window_, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE) ||
+             PeekMessageW(&pending, window_, WM_LBUTTONDBLCLK, WM_LBUTTONDBLCLK, PM_REMOVE)))
+            onButtonDown(GET_X_LPARAM(pending.lParam), GET_Y_LPARAM(pending.lParam));
         destroyWindow();
         return 0;
+    }
     case WM_NCDESTROY:
         if (window == window_)
             window_ = nullptr;
@@ -232,6 +240,10 @@ LRESULT ktWinMarkPopup::handle(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
         onButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        onButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -364,6 +376,22 @@ void ktWinMarkPopup::onButtonUp(int x, int y) {
         centreClick();
     else
         PostMessageW(window_, WM_CLOSE, 0, 0);
+}
+
+void ktWinMarkPopup::onButtonDown(int x, int y) {
+    // The menu opened at a press, so a press that reaches its window is a
+    // second one: at the centre, before anything is picked, it ends the
+    // menu with nothing chosen and tells whoever opened it that the two
+    // clicks were a double click.
+    if (picked_)
+        return;
+    const double mx = x - kHalf, my = kHalf - y;
+    if (std::sqrt(mx * mx + my * my) >= menu_->itemRadius)
+        return;
+    menu_->setEndedOnSecondPress(true);
+    result_ = -1;
+    picked_ = true;
+    PostMessageW(window_, WM_CLOSE, 0, 0);
 }
 
 void ktWinMarkPopup::pickAndFlash() {

@@ -47,6 +47,7 @@ private:
     void onTimer(UINT_PTR id);
     void onMouseMove(int x, int y);
     void onButtonUp(int x, int y);
+    void onButtonDown(int x, int y);
     void onPaint();
     void trackPointer(int x, int y);
     void pickAndFlash();

@@ -3,6 +3,8 @@
 
 #include "Application/Actions/TpRenameLayerAction.h"
 #include "Application/Dialogs/Win32/TpWin32LayerNameEditor.h"
+#include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
+#include "Components/UI/ktUIEditBox.h"
 #include "Application/Shell/Win32/TpWin32SimpleSketchWindow.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/Platform/Dialogs/Controls.h"
@@ -133,4 +135,50 @@ TEST_F(TpRenameLayerTest, APlaceNearTheScreenCornerKeepsTheDialogOnTheScreen) {
     EXPECT_LE(placed.right, GetSystemMetrics(SM_CXFULLSCREEN));
     EXPECT_LE(placed.bottom, GetSystemMetrics(SM_CYFULLSCREEN));
     EXPECT_GT(placed.right - placed.left, 100);
+}
+
+// The in-place rename: the box over the row holds the layer's name; how the
+// edit ends decides whether the layer is renamed (one undo step) or left.
+TEST_F(TpRenameLayerTest, TheInPlaceEditRenamesOnEnterOrFocusLossAndNeverOnEscape) {
+    struct Case {
+        const char* label;
+        const char16_t* typed;
+        int ending; // 0 Enter, 1 Escape, 2 the box loses the focus
+        const char* expected;
+        int recorded;
+    };
+    const Case cases[] = {
+        {"Enter", u"Sky", 0, "Sky", 1},           {"Escape", u"Sky", 1, "Ground", 0},
+        {"focus lost", u"Sea", 2, "Sea", 1},      {"emptied", u"", 0, "Ground", 0},
+        {"same name", u"Ground", 0, "Ground", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TpLayerPane* pane = showPane(2);
+        paint().setLayerName("Ground", 1, kNameStack);
+        ktActionManager::instance().clearRecording();
+        ktActionManager::instance().startRecording();
+        TpLayerNameEdit* edit = pane->nameEdit();
+        edit->request(1);
+        for (int turn = 0; turn < 20 && !edit->isEditing(); ++turn)
+            PaneTest::PaneScene::pump();
+        ASSERT_TRUE(edit->isEditing());
+        ASSERT_NE(edit->editBox(), nullptr);
+        EXPECT_EQ(edit->editBox()->text(), ktString::IString(u"Ground"));
+        EXPECT_TRUE(edit->editBox()->isVisible());
+        edit->editBox()->nativeTextChanged(ktString::IString(c.typed));
+        if (c.ending == 2)
+            edit->editBox()->nativeFocusChanged(false);
+        else
+            edit->editBox()->nativeEditEnded(c.ending == 0);
+        EXPECT_FALSE(edit->isEditing());
+        EXPECT_FALSE(edit->editBox()->isVisible());
+        EXPECT_EQ(nameOf(1), c.expected);
+        EXPECT_EQ(ktActionManager::instance().recordedActions().size(), c.recorded);
+        if (c.recorded > 0) {
+            undo();
+            EXPECT_EQ(nameOf(1), "Ground");
+        }
+        ktActionManager::instance().stopRecording();
+    }
 }

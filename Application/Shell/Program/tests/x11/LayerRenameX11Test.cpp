@@ -7,6 +7,7 @@
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
 #include "Application/Panes/TpPanLayoutItem.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
@@ -213,4 +214,157 @@ TEST(LayerRenameX11, ARowsMenuRenamesTheLayerAndTheRowShowsTheName) {
     programX11::expectSessionPasses(
         "LayerRenameX11Session.ARowsMenuRenamesTheLayerAndTheRowShowsTheName",
         "LAYER_RENAME_SESSION");
+}
+
+namespace {
+
+// A double click on a row, as a user gives it: the first press opens the
+// row's menu under the pen, and the rest of the double click (the release,
+// the second press and its release) comes while that menu shows, or at
+// once when no menu opens.
+bool gMenuSeen = false;
+
+void finishDoubleClick(HWND) {
+    if (gMenuSeen)
+        return;
+    gMenuSeen = true;
+    platX11FakeButton(1, false);
+    platX11FakeButton(1, true);
+    platX11FakeButton(1, false);
+    platSyncDisplay();
+}
+
+void doubleClickAt(POINT p) {
+    platX11FakeMotion(p.x, p.y);
+    programX11::settleProgram(2);
+    gMenuSeen = false;
+    ktWinMarkPopup::setTurnHook(&finishDoubleClick);
+    platX11FakeButton(1, true);
+    platSyncDisplay();
+}
+
+void typeSkyAndEnter() {
+    programX11::pressChord({VK_SHIFT, 'S'});
+    programX11::tapKey('K');
+    programX11::tapKey('Y');
+    programX11::tapKey(VK_RETURN);
+}
+
+} // namespace
+
+// A double click on a layer row puts an edit box over the row's name with
+// the name selected; typing and Enter rename the layer, the row shows the
+// new name, and Undo gives the old name back, on the layer and in the row.
+// Once with the row not current (its first click makes it current) and once
+// with the row current already (its first click opens the row's menu, which
+// the second press closes).
+TEST(LayerRenameX11Session, ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoRestoresIt) {
+    if (!std::getenv("LAYER_RENAME_IN_PLACE_SESSION"))
+        GTEST_SKIP() << "only as the session of the in-place rename test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qrenamein"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        PaintManager& paint = thePaintManager();
+        layers->addLayer();
+        programX11::settleProgram(8);
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
+        TpLayerPane* pane = layers->pane();
+        const RECT placed = renamePaneRect(pane);
+
+        struct Case {
+            const char* label;
+            bool currentFirst;
+        };
+        for (const Case& c : {Case{"row not current", false}, Case{"row current", true}}) {
+            SCOPED_TRACE(c.label);
+            paint.setLayerName("Ground", 1, PaintManager::kCurrent);
+            (void)paint.setCurrentLayer(c.currentFirst ? 1 : 2, PaintManager::kCurrent, false,
+                                        true);
+            layers->showLayer(true);
+            programX11::settleProgram(8);
+            TpLayerLayout* bottom = pane->layerList()->rowFor(1);
+            ASSERT_NE(bottom, nullptr);
+            const RECT row = renameItemRect(pane, bottom);
+            const int rowHeight = int(row.bottom - row.top);
+            ASSERT_EQ(rowHeight, 66);
+            // Both names as the current row draws them.
+            (void)paint.setCurrentLayer(1, PaintManager::kCurrent, false, true);
+            ilImageRef skyCaption = layers->editor()->renderCaption(1, "Sky");
+            ilImageRef groundCaption = layers->editor()->renderCaption(1, "Ground");
+            (void)paint.setCurrentLayer(c.currentFirst ? 1 : 2, PaintManager::kCurrent, false,
+                                        true);
+            ASSERT_TRUE(skyCaption && groundCaption);
+            const std::vector<POINT> sky = captionInk(skyCaption.get(), rowHeight);
+            const std::vector<POINT> ground = captionInk(groundCaption.get(), rowHeight);
+            ASSERT_GT(sky.size(), 8u);
+            ASSERT_GT(ground.size(), 8u);
+
+            doubleClickAt(POINT{placed.left + row.left + 70, placed.top + row.top + 33});
+            ASSERT_TRUE(
+                programX11::settleProgramUntil([&] { return pane->nameEdit()->isEditing(); }, 10.0))
+                << "the edit box opened";
+            ktWinMarkPopup::setTurnHook(nullptr);
+            EXPECT_TRUE(gMenuSeen) << "the first press opened the row's menu";
+            // The box covers the caption strip, white behind the name.
+            programX11::WindowPixels editing;
+            const auto paperShown = [&] {
+                programX11::readScreenPixelsOver(placed, &editing);
+                return (editing.at(row.left + 25 + 90, row.bottom - 4) & 0xFFFFFFu) == 0xFFFFFFu;
+            };
+            EXPECT_TRUE(programX11::settleProgramUntil(paperShown))
+                << "the box shows over the row's bottom edge";
+
+            typeSkyAndEnter();
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const char* name = paint.getLayerName(1, PaintManager::kCurrent);
+                    return !pane->nameEdit()->isEditing() && name && std::string(name) == "Sky";
+                },
+                10.0))
+                << "the layer took the typed name";
+            programX11::WindowPixels renamed;
+            (void)programX11::settleProgramUntil([&] {
+                programX11::readScreenPixelsOver(placed, &renamed);
+                return darkAt(renamed, row, sky) == int(sky.size());
+            });
+            EXPECT_EQ(darkAt(renamed, row, sky), int(sky.size())) << "the row shows Sky";
+            EXPECT_LT(darkAt(renamed, row, ground), int(ground.size()));
+            EXPECT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), 1);
+
+            programX11::pressChord({VK_CONTROL, 'Z'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const char* name = paint.getLayerName(1, PaintManager::kCurrent);
+                    return name && std::string(name) == "Ground";
+                },
+                10.0))
+                << "Undo gave the old name back";
+            programX11::WindowPixels undone;
+            (void)programX11::settleProgramUntil([&] {
+                programX11::readScreenPixelsOver(placed, &undone);
+                return darkAt(undone, row, ground) == int(ground.size());
+            });
+            EXPECT_EQ(darkAt(undone, row, ground), int(ground.size())) << "the row shows Ground";
+            EXPECT_LT(darkAt(undone, row, sky), int(sky.size()));
+            programX11::keepSnapshotOnFailure(window, program.folder(), "renamed-in-place.png");
+        }
+    }
+    program.stop();
+}
+
+TEST(LayerRenameX11, ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoRestoresIt) {
+    programX11::expectSessionPasses(
+        "LayerRenameX11Session.ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoRestoresIt",
+        "LAYER_RENAME_IN_PLACE_SESSION");
 }
