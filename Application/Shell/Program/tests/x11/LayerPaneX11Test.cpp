@@ -21,6 +21,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -485,4 +487,110 @@ TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
 TEST(LayerPaneX11, ATextLayerHasItsRow) {
     programX11::expectSessionPasses("LayerPaneX11Session.ATextLayerHasItsRow",
                                     "LAYER_PANE_TEXT_SESSION");
+}
+
+namespace {
+
+/// Whether the screen over the pane shows exactly the picture.
+bool paneShows(TpLayerPane* pane, const programX11::WindowPixels& picture) {
+    const programX11::WindowPixels now = programX11::screenPixelsOver(layerPaneScreenRect(pane));
+    return now.width == picture.width && now.height == picture.height &&
+           now.pixels == picture.pixels;
+}
+
+// The message that an open failed, read and closed with a click on OK.
+void clickOkOfTheMessage(HWND box, uint32_t) {
+    programX11::clickItemCentre(GetDlgItem(box, IDOK));
+    platSyncDisplay();
+}
+
+} // namespace
+
+// The pane follows the document in the window, without a click on it: after
+// File > New it shows the one row of a new picture as it looked at start,
+// after an open that fails still the rows of the picture that stays, and
+// after File > Open of a saved picture that picture's rows as they looked
+// before it was saved (names, the stroke's thumbnail, the current row).
+TEST(LayerPaneX11Session, ThePaneFollowsTheDocument) {
+    if (!std::getenv("LAYER_PANE_DOCUMENT_SESSION"))
+        GTEST_SKIP() << "only as the session of the pane's document test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerdoc"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerPaneSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x - 150, centre.y + 120};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerPaneSettle();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        TpLayerPane* pane = layers->pane();
+        PaintManager& paint = thePaintManager();
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 1);
+        const programX11::WindowPixels oneRow =
+            programX11::screenPixelsOver(layerPaneScreenRect(pane));
+
+        // Three layers, a stroke on the top one, which stays current.
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&New Layer\tCtrl+L"));
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&New Layer\tCtrl+L"));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 3; }));
+        programX11::dragAlongRow(centre.y - 40, centre.x - 200, centre.x);
+        platX11FakeMotion(rest.x, rest.y);
+        layerPaneSettle();
+        const programX11::WindowPixels threeRows =
+            programX11::screenPixelsOver(layerPaneScreenRect(pane));
+        ASSERT_NE(threeRows.height, oneRow.height);
+        const std::string saved = program.folder() + "/three.psd";
+        platSetFileDialogRulesText("savefile * " + saved + "\n");
+        programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return std::filesystem::exists(saved); }, 20.0));
+        // The same file cut short: its header and layer records promise
+        // three layers whose pixels are missing.
+        const std::string broken = program.folder() + "/broken.psd";
+        std::filesystem::copy_file(saved, broken);
+        std::filesystem::resize_file(broken, std::filesystem::file_size(saved) / 2);
+        layerPaneSettle();
+
+        struct Step {
+            const char* name;
+            std::vector<UINT> keys;
+            std::string openRule;
+            int32_t layers;
+            const programX11::WindowPixels* shows;
+        } steps[] = {
+            {"File > New", {VK_CONTROL, 'N'}, "", 1, &oneRow},
+            {"an open that fails", {VK_CONTROL, 'O'}, "openfile * " + broken + "\n", 1, &oneRow},
+            {"File > Open", {VK_CONTROL, 'O'}, "openfile * " + saved + "\n", 3, &threeRows},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (!step.openRule.empty())
+                platSetFileDialogRulesText(step.openRule);
+            platSetDialogIdleHook(&clickOkOfTheMessage);
+            programX11::pressChord({step.keys[0], step.keys[1]});
+            const bool counted = programX11::settleProgramUntil(
+                [&] { return paint.getLayerCount(PaintManager::kCurrent) == step.layers; }, 20.0);
+            platSetDialogIdleHook(nullptr);
+            ASSERT_TRUE(counted);
+            platX11FakeMotion(rest.x, rest.y);
+            EXPECT_TRUE(programX11::settleProgramUntil([&] { return paneShows(pane, *step.shows); }))
+                << "the pane shows the rows of the picture in the window";
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pane-document.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, ThePaneFollowsTheDocument) {
+    programX11::expectSessionPasses("LayerPaneX11Session.ThePaneFollowsTheDocument",
+                                    "LAYER_PANE_DOCUMENT_SESSION");
 }
