@@ -420,7 +420,9 @@ void typeHiAndAccept(HWND dialog) {
 
 // After Merge Layer Down, a text layer added through Image > Add Text Layer
 // gets a row of its own like any layer: the row's eye and its picture are
-// drawn where the row is, the pane has no blank slot.
+// drawn where the row is, the pane has no blank slot; so it stays after the
+// pane is resized and after the picture, saved as a PSD, is opened again in
+// the same window.
 TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
     if (!std::getenv("LAYER_PANE_TEXT_SESSION"))
         GTEST_SKIP() << "only as the session of the text layer row test";
@@ -461,24 +463,76 @@ TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
         platX11FakeMotion(centre.x - 150, centre.y + 120);
         layerPaneSettle();
         TpLayerPane* pane = layers->pane();
-        TpLayerLayout* row = pane->layerList()->rowFor(before + 1);
-        ASSERT_NE(row, nullptr) << "the text layer has a row";
-        ASSERT_TRUE(paint.isTextLayer(before + 1, PaintManager::kCurrent));
-        const RECT placed = layerPaneScreenRect(pane);
-        const programX11::WindowPixels shown = programX11::screenPixelsOver(placed);
-        EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, row->eye()), u"LayerEye.png"), 0);
-        // The row's picture: left of its tools it is no flat background
-        // but the layer's thumbnail (the text's dark letters on white).
-        const RECT box = itemRectFromTop(pane, row);
-        int dark = 0;
-        for (int y = box.top + 4; y < box.bottom - 4; ++y)
-            for (int x = box.left + 30; x < box.left + 110; ++x)
-                dark += (shown.at(x, y) & 0xFFu) < 0x60 && ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
-        EXPECT_GT(dark, 10) << "the text shows in the row";
-        // Every listed layer has a row, so the rows fill the list.
-        EXPECT_EQ(pane->layerList()->rowsHeight(0),
-                  itemRectFromTop(pane, pane->layerList()).bottom -
-                      itemRectFromTop(pane, pane->layerList()).top);
+        const int32_t text = before + 1;
+        ASSERT_TRUE(paint.isTextLayer(text, PaintManager::kCurrent));
+        // The text layer's row: its eye, and left of its tools no flat
+        // background but the layer's thumbnail (the text's dark letters on
+        // white); with the whole list shown, every listed layer has a row,
+        // so the rows fill it.
+        auto expectTheTextRow = [&](bool wholeList) {
+            TpLayerLayout* row = pane->layerList()->rowFor(text);
+            ASSERT_NE(row, nullptr) << "the text layer has a row";
+            const programX11::WindowPixels shown =
+                programX11::screenPixelsOver(layerPaneScreenRect(pane));
+            EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, row->eye()), u"LayerEye.png"),
+                      0);
+            const RECT box = itemRectFromTop(pane, row);
+            int dark = 0;
+            for (int y = box.top + 4; y < box.bottom - 4; ++y)
+                for (int x = box.left + 30; x < box.left + 110; ++x)
+                    dark += (shown.at(x, y) & 0xFFu) < 0x60 &&
+                            ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
+            EXPECT_GT(dark, 10) << "the text shows in the row";
+            if (wholeList)
+                EXPECT_EQ(pane->layerList()->rowsHeight(0),
+                          itemRectFromTop(pane, pane->layerList()).bottom -
+                              itemRectFromTop(pane, pane->layerList()).top);
+        };
+        {
+            SCOPED_TRACE("as it is added");
+            expectTheTextRow(true);
+        }
+        {
+            // The resize bar dragged up by half a row: the text row, at the
+            // top, stays whole.
+            SCOPED_TRACE("after the pane is resized");
+            const RECT placed = layerPaneScreenRect(pane);
+            const RECT bar = itemRectFromTop(pane, pane->resizeBar());
+            const POINT grip{placed.left + (bar.left + bar.right) / 2,
+                             placed.top + (bar.top + bar.bottom) / 2};
+            programX11::pressAt(grip);
+            layerPaneSettle();
+            programX11::moveTo(grip, POINT{grip.x, grip.y - 33});
+            platX11FakeButton(1, false);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                const RECT r = layerPaneScreenRect(pane);
+                return r.bottom - r.top == placed.bottom - placed.top - 33;
+            }));
+            platX11FakeMotion(centre.x - 150, centre.y + 120);
+            layerPaneSettle();
+            expectTheTextRow(false);
+        }
+        {
+            // Saved as a PSD, a new picture, and the file opened again in
+            // the same window.
+            SCOPED_TRACE("after the saved PSD is opened again");
+            const std::string saved = program.folder() + "/with-text.psd";
+            platSetFileDialogRulesText("savefile * " + saved + "\n");
+            programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return std::filesystem::exists(saved); }, 20.0));
+            programX11::pressChord({VK_CONTROL, 'N'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return paint.getLayerCount(PaintManager::kCurrent) == 1; }));
+            platSetFileDialogRulesText("openfile * " + saved + "\n");
+            programX11::pressChord({VK_CONTROL, 'O'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return paint.getLayerCount(PaintManager::kCurrent) == text; }, 20.0))
+                << paint.getLayerCount(PaintManager::kCurrent);
+            platX11FakeMotion(centre.x - 150, centre.y + 120);
+            layerPaneSettle();
+            expectTheTextRow(true);
+        }
         programX11::keepSnapshotOnFailure(window, program.folder(), "pane-text.png");
     }
     program.stop();
