@@ -270,7 +270,7 @@ void TpBrushPane::buildLibrary() {
     library_ = new TpBrushLibraryLayout;
     library_->setOrientation(ktUI::WindowLayout::Vertical);
     library_->setSize(kLibraryOuterWidth, contentHeight);
-    library_->setMargins(0, 17, 0, 8);
+    library_->setMargins(0, kLibraryTopMargin, 0, kLibraryFootMargin);
     library_->setRep(colourLook("LibraryRep", 0, 0, 0, 0));
     libraryContainer_->append(library_);
 
@@ -468,7 +468,8 @@ int TpBrushPane::paletteFixedHeight() const {
 }
 
 int TpBrushPane::libraryFixedHeight() const {
-    return fixedHeightOf(previewPanel_) + fixedHeightOf(operationStrip_) + 17 + 8;
+    return fixedHeightOf(previewPanel_) + fixedHeightOf(operationStrip_) + kLibraryTopMargin +
+           kLibraryFootMargin;
 }
 
 int TpBrushPane::contentPaneHeight() const {

@@ -45,6 +45,14 @@ public:
     static constexpr int kRowHeight = 40;
     static constexpr int kLibraryWidth = 777;
     static constexpr int kLibraryOuterWidth = 778;
+    /// The library's margins above and below it. Together with its preview
+    /// panel and foot strip they leave the sets a view that is a set's
+    /// title and whole rows of icons tall at every height of whole column
+    /// rows the pane snaps to (the column's fixed parts and the library's
+    /// differ by a set title and whole rows): the library runs from the
+    /// column's title down to the pane's foot.
+    static constexpr int kLibraryTopMargin = 16;
+    static constexpr int kLibraryFootMargin = 0;
 
     TpBrushPane();
     ~TpBrushPane() override;
