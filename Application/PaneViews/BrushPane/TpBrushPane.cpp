@@ -16,9 +16,11 @@
 #include "Application/Panes/TpDragAndDropManager.h"
 #include "Application/Panes/TpMultiStateGenericItemRep.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
+#include "Application/Panes/TpPanTextItem.h"
 #include "Application/Panes/TpPaneScrollBar.h"
 #include "Application/Panes/TpPaneScrolledLayoutManager.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/UI/Win32/ktUIWinGeometry.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUICursor.h"
@@ -236,6 +238,15 @@ void TpBrushPane::buildPalette() {
     columnToggle_->setRep(columnToggleRep_.get());
     titleLayout_->append(columnToggle_);
     columnToggle_->setPosition(7, 2);
+    // The pane's name, left of the close button. It does not take the
+    // pointer: the bar under it stays the pane's grip.
+    titleText_ = new TpPanTextItem("BrushPane.TitleText");
+    titleText_->setInteractive(false);
+    kt::RefPtr<ktUI::Color> ink(new ktUI::Color(60, 60, 60, 255));
+    titleText_->setText(ktResourceManager::localized(u"Brushes"), 8.0f,
+                        ktString::IString(u"Microsoft Sans Serif"), ink.get(), 0);
+    titleLayout_->append(titleText_);
+    placeTitleText(columnWidth - 18);
     titleLayout_->append(closeButton());
     closeButton()->setPosition(columnWidth - 18, 2);
 
@@ -255,6 +266,18 @@ void TpBrushPane::buildPalette() {
                    connections);
     ktRTB::connect(bottomBar_->resizeEnded, ktRTB::makeFunction(this, &TpBrushPane::snapPaneHeight),
                    connections);
+}
+
+void TpBrushPane::placeTitleText(int closeLeft) {
+    if (!titleText_)
+        return;
+    // From the bar's left end to a little short of the close button; in one
+    // column the name is cut to the room left.
+    constexpr int kLeft = 5;
+    titleText_->setPosition(kLeft, 0);
+    titleText_->setSize(double(std::max(0, closeLeft - 2 - kLeft)), 18.0);
+    if (titleText_->rep())
+        titleText_->rep()->reset();
 }
 
 void TpBrushPane::buildLibrary() {
