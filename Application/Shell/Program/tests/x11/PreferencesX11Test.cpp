@@ -167,7 +167,7 @@ HWND canvasWindow() {
 }
 
 // The screen over a control's client area, as 0xRRGGBB.
-programX11::WindowPixels clientOnScreen(HWND item) {
+programX11::WindowPixels preferencesClientOnScreen(HWND item) {
     RECT client{};
     GetClientRect(item, &client);
     POINT origin{0, 0};
@@ -178,9 +178,9 @@ programX11::WindowPixels clientOnScreen(HWND item) {
 
 // Whether the screen shows the control's client area as the control drew
 // it in its store (which may hold its frame around the client area).
-bool clientShownAsDrawn(HWND item) {
+bool preferencesShownAsDrawn(HWND item) {
     const programX11::WindowPixels stored = programX11::storedPixelsOf(item);
-    const programX11::WindowPixels shown = clientOnScreen(item);
+    const programX11::WindowPixels shown = preferencesClientOnScreen(item);
     RECT outer{};
     GetWindowRect(item, &outer);
     POINT origin{0, 0};
@@ -196,7 +196,7 @@ bool clientShownAsDrawn(HWND item) {
     return true;
 }
 
-bool textPixel(uint32_t rgb) {
+bool preferencesTextPixel(uint32_t rgb) {
     return programX11::brightnessOf(rgb) < 600;
 }
 
@@ -620,19 +620,20 @@ TEST(PreferencesX11Session, TheLagoonPageShowsEveryTextWhole) {
             HWND page = currentPage(sheet);
             shown = programX11::pumpDialogUntil(sheet, [page] {
                 for (const Label& l : labels)
-                    if (!clientShownAsDrawn(GetDlgItem(page, l.id)))
+                    if (!preferencesShownAsDrawn(GetDlgItem(page, l.id)))
                         return false;
                 return true;
             });
             for (Label& l : labels) {
                 HWND item = GetDlgItem(page, l.id);
                 GetWindowRect(item, &l.box);
-                const programX11::WindowPixels p = clientOnScreen(item);
-                l.textPixels = programX11::countWithin(p, 0, 0, p.width, p.height, &textPixel);
+                const programX11::WindowPixels p = preferencesClientOnScreen(item);
+                l.textPixels =
+                    programX11::countWithin(p, 0, 0, p.width, p.height, &preferencesTextPixel);
                 // The labels are left-aligned or centred: a text too long
                 // for its label runs on past the label's right edge.
-                l.atEdges =
-                    programX11::countWithin(p, p.width - 1, 0, p.width, p.height, &textPixel);
+                l.atEdges = programX11::countWithin(p, p.width - 1, 0, p.width, p.height,
+                                                    &preferencesTextPixel);
             }
             // The list, a page at a time from its top.
             HWND list = GetDlgItem(page, 1037);
@@ -643,9 +644,9 @@ TEST(PreferencesX11Session, TheLagoonPageShowsEveryTextWhole) {
                 SendMessageW(list, LB_SETTOPINDEX, WPARAM(top), 0);
                 UpdateWindow(list);
                 if (!programX11::pumpDialogUntil(sheet,
-                                                 [list] { return clientShownAsDrawn(list); }))
+                                                 [list] { return preferencesShownAsDrawn(list); }))
                     return;
-                const programX11::WindowPixels p = clientOnScreen(list);
+                const programX11::WindowPixels p = preferencesClientOnScreen(list);
                 int next = top;
                 for (int i = top; i < listRows; ++i) {
                     RECT row{};
