@@ -499,7 +499,9 @@ TEST_F(QuillmereNuvexEdition, ARecordingOpensAPenInkRecordingAsLayers) {
     const ProgramRun r = run({"/TESTRECORDING=" + recording.string(), "/TESTSAVEIMAGE=pen.png",
                               "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("there are 3 layers in this document\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(programLog().find("there are 3 layers in this document\n"), std::string::npos)
+        << programLog();
     const fs::path saved = home / "work" / "pen.png";
     EXPECT_TRUE(isReferencePicture(saved, "pen_ink_three_layers.png"))
         << "the picture differs from the expected one";
