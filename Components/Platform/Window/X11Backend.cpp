@@ -1088,11 +1088,15 @@ private:
             return;
         case MotionNotify: {
             // Only motions that follow each other merge: a pen's XI2 events
-            // lie between its core copies and must be seen first.
-            while (XEventsQueued(display_, QueuedAlready) > 0) {
+            // lie between its core copies and must be seen first. A motion
+            // with a button held is a sample of a drag (a stroke's path runs
+            // through every one of them), so only hovering merges.
+            constexpr unsigned kButtons =
+                Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+            while (!(ev.xmotion.state & kButtons) && XEventsQueued(display_, QueuedAlready) > 0) {
                 XEvent next;
                 XPeekEvent(display_, &next);
-                if (next.type != MotionNotify)
+                if (next.type != MotionNotify || (next.xmotion.state & kButtons))
                     break;
                 XNextEvent(display_, &ev);
             }
