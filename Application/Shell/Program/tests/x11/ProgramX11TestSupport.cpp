@@ -118,11 +118,14 @@ bool chooseMenuItemWhere(HWND window, const std::u16string& barTitle,
     if (title < 0 || !GetMenuItemRect(window, bar, UINT(title), &titleRect))
         return false;
     clickCentreOf(titleRect);
-    settleProgram(8);
     HMENU popup = GetSubMenu(bar, title);
     const int item = find(popup);
     RECT itemRect;
-    if (item < 0 || !GetMenuItemRect(window, popup, UINT(item), &itemRect))
+    // The popup opens once the click has come back from the display (later
+    // under a window manager, which sees the pointer first).
+    if (item < 0 ||
+        !settleProgramUntil([&] { return GetMenuItemRect(window, popup, UINT(item), &itemRect); },
+                            10.0))
         return false;
     clickCentreOf(itemRect);
     return true;
@@ -277,15 +280,47 @@ WindowPixels screenPixelsOverWindow(HWND window) {
     return screenPixelsOver(r);
 }
 
+namespace {
+
+// A top-level window's picture (its store's size) laid on the window's
+// rectangle on the screen: under a window manager the rectangle takes in the
+// frame the manager draws around the store, and the tests find their points
+// by the rectangle. The frame's pixels come from the screen, as it shows
+// them. Without a manager the two are one and the picture stays as it is.
+void onWindowRect(HWND window, WindowPixels* picture) {
+    RECT frame{};
+    POINT origin{};
+    if (!GetWindowRect(window, &frame) || !platWindowStoreOrigin(window, &origin))
+        return;
+    const int width = int(frame.right - frame.left), height = int(frame.bottom - frame.top);
+    if (origin.x == frame.left && origin.y == frame.top && picture->width == width &&
+        picture->height == height)
+        return;
+    WindowPixels whole = screenPixelsOver(frame);
+    const int dx = int(origin.x - frame.left), dy = int(origin.y - frame.top);
+    for (int y = 0; y < picture->height; ++y) {
+        if (y + dy < 0 || y + dy >= height)
+            continue;
+        for (int x = 0; x < picture->width; ++x)
+            if (x + dx >= 0 && x + dx < width)
+                whole.pixels[size_t(y + dy) * size_t(width) + size_t(x + dx)] = picture->at(x, y);
+    }
+    *picture = std::move(whole);
+}
+
+} // namespace
+
 WindowPixels storedPixelsOf(HWND window) {
     WindowPixels s;
     EXPECT_TRUE(platSnapshotWindow(window, &s.pixels, &s.width, &s.height));
+    onWindowRect(window, &s);
     return s;
 }
 
 WindowPixels displayedPixelsOf(HWND window) {
     WindowPixels s;
     EXPECT_TRUE(platReadNativeWindow(window, &s.pixels, &s.width, &s.height));
+    onWindowRect(window, &s);
     return s;
 }
 
