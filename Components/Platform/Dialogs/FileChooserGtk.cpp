@@ -88,6 +88,7 @@ struct Run {
     bool placed = false;
     // The chooser's window once placed, and whether it has been given the
     // keyboard since it became viewable.
+    GtkWindow* widget = nullptr;
     GdkWindow* window = nullptr;
     bool focusGiven = false;
 };
@@ -133,6 +134,7 @@ void placeOverOwner(Run* run) {
         const int y = (run->owner.top + run->owner.bottom - h) / 2;
         gtk_window_move(window, std::max(x, 0), std::max(y, 0));
         GdkWindow* own = gtk_widget_get_window(widget);
+        run->widget = window;
         run->window = own;
         if (own && run->ownerXid) {
             GdkWindow* foreign =
@@ -155,6 +157,10 @@ void placeOverOwner(Run* run) {
 // over our own active window, so it takes the keyboard itself as soon as
 // the display shows it, once.
 void focusOnceViewable(Run* run) {
+    // The manager may have focused it before its focus signals were
+    // connected.
+    if (run->widget && !gFocused && gtk_window_has_toplevel_focus(run->widget))
+        gFocused = true;
     if (!run->window || run->focusGiven || gFocused)
         return;
     GdkDisplay* display = gdk_window_get_display(run->window);

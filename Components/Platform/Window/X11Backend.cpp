@@ -262,11 +262,16 @@ public:
         auto* n = static_cast<Native*>(w->native);
         if (!n || applyingConfigure_ || (w->style & WS_MINIMIZE))
             return;
+        // Full screen ends before the decorations come back, as it began
+        // after they went: a manager may leave a full-screen window's frame
+        // as it is whatever the window asks.
+        if (n->fullScreen && !coversMonitor(w))
+            tellFullScreen(w, n);
         if (n->decorated != ((w->style & WS_CAPTION) == WS_CAPTION))
             tellDecorations(w, n);
         if (n->maximised != ((w->style & WS_MAXIMIZE) != 0))
             tellMaximised(w, n);
-        if (n->fullScreen != coversMonitor(w))
+        if (!n->fullScreen && coversMonitor(w))
             tellFullScreen(w, n);
         POINT o = storeOrigin(w);
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,

@@ -205,6 +205,15 @@ POINT clientCentreOnScreen(HWND window) {
     return centre;
 }
 
+bool shownWhereHeld(HWND window) {
+    POINT held{}, native{};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    return platWindowStoreOrigin(window, &held) && platNativeWindowOrigin(window, &native) &&
+           held.x == native.x && held.y == native.y &&
+           platReadNativeWindow(window, &pixels, &width, &height);
+}
+
 bool workAreaOf(HWND window, RECT* area) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -285,8 +294,10 @@ namespace {
 // A top-level window's picture (its store's size) laid on the window's
 // rectangle on the screen: under a window manager the rectangle takes in the
 // frame the manager draws around the store, and the tests find their points
-// by the rectangle. The frame's pixels come from the screen, as it shows
-// them. Without a manager the two are one and the picture stays as it is.
+// by the rectangle. The frame is left black: the manager draws it as it
+// likes (a title bar turns pale while a menu holds the keyboard), and no
+// test is about it. Without a manager the two are one and the picture stays
+// as it is.
 void onWindowRect(HWND window, WindowPixels* picture) {
     RECT frame{};
     POINT origin{};
@@ -296,7 +307,10 @@ void onWindowRect(HWND window, WindowPixels* picture) {
     if (origin.x == frame.left && origin.y == frame.top && picture->width == width &&
         picture->height == height)
         return;
-    WindowPixels whole = screenPixelsOver(frame);
+    WindowPixels whole;
+    whole.width = width;
+    whole.height = height;
+    whole.pixels.assign(size_t(width) * size_t(height), 0u);
     const int dx = int(origin.x - frame.left), dy = int(origin.y - frame.top);
     for (int y = 0; y < picture->height; ++y) {
         if (y + dy < 0 || y + dy >= height)
@@ -525,6 +539,14 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     application_ = TpApplication::instance();
     application_->init();
     ASSERT_TRUE(application_->run());
+    // Under a window manager the window maps (maximised, framed) a moment
+    // after it is shown, and takes the keyboard then: the session starts
+    // once the display has it where the layer holds it.
+    HWND main = controller().mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(settleProgramUntil(
+        [&] { return shownWhereHeld(main) && platX11KeyboardIsOurs(); }, 20.0))
+        << "the main window never showed with the keyboard";
 }
 
 TpWinSketchWindowController& ProgramSession::controller() const {
