@@ -185,11 +185,22 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
     }
 }
 
+namespace {
+
+// The press has reached the program: a window manager that watches the
+// button (to focus or raise what is clicked) lets it through a moment
+// later, and the moves given meanwhile would arrive with it at once.
+void pressArrives() {
+    (void)settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+}
+
+} // namespace
+
 void dragAlongRow(int y, int fromX, int toX) {
     platX11FakeMotion(fromX, y);
     pumpProgram();
     platX11FakeButton(1, true);
-    pumpProgram();
+    pressArrives();
     for (int x = fromX; x <= toX; x += 8) {
         platX11FakeMotion(x, y);
         pumpProgram();
@@ -286,7 +297,22 @@ WindowPixels screenPixelsOver(const RECT& r) {
 WindowPixels screenPixelsOverWindow(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
-    return screenPixelsOver(r);
+    WindowPixels shown = screenPixelsOver(r);
+    // The frame a window manager draws around the window is left black, as
+    // in the window's pictures below.
+    POINT origin{};
+    std::vector<uint32_t> stored;
+    int width = 0, height = 0;
+    if (!platWindowStoreOrigin(window, &origin) ||
+        !platSnapshotWindow(window, &stored, &width, &height))
+        return shown;
+    const RECT inner{origin.x - r.left, origin.y - r.top, origin.x - r.left + width,
+                     origin.y - r.top + height};
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if (!insideBox(inner, x, y))
+                shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] = 0u;
+    return shown;
 }
 
 namespace {
@@ -392,7 +418,7 @@ void pressAt(POINT p) {
     platX11FakeMotion(int(p.x), int(p.y));
     pumpProgram();
     platX11FakeButton(1, true);
-    pumpProgram();
+    pressArrives();
 }
 
 void moveTo(POINT from, POINT to) {
