@@ -128,7 +128,8 @@ public:
                                          "_NET_WM_STATE_MAXIMIZED_HORZ",
                                          "_NET_REQUEST_FRAME_EXTENTS",
                                          "_NET_SUPPORTING_WM_CHECK",
-                                         "_NET_WM_STATE_FULLSCREEN"};
+                                         "_NET_WM_STATE_FULLSCREEN",
+                                         "_NET_WM_USER_TIME"};
         XInternAtoms(d, const_cast<char**>(names), kAtomCount, False, atoms_);
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(d, nullptr, nullptr, nullptr);
@@ -204,6 +205,16 @@ public:
         long pid = static_cast<long>(getpid());
         XChangeProperty(display_, n->xwin, atoms_[kPid], XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&pid), 1);
+        // The manager gives no window of ours the focus as it maps it (a
+        // user time of 0): which one is active is the program's choice, and
+        // the window it activates takes the keyboard itself once viewable.
+        // A pane shown beside the main window without activation would
+        // otherwise take the keys from it, as the last one mapped.
+        if (!a.override_redirect) {
+            long never = 0;
+            XChangeProperty(display_, n->xwin, atoms_[kUserTime], XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(&never), 1);
+        }
         // An owned window stays above its owner and opens over it; the
         // manager learns the owner's top-level window.
         Window* owner = w->owner ? root(w->owner) : nullptr;
@@ -880,6 +891,7 @@ private:
         kRequestFrameExtents,
         kSupportingWmCheck,
         kStateFullScreen,
+        kUserTime,
         kAtomCount
     };
 
