@@ -913,7 +913,10 @@ TEST(BrushLibraryX11Session, DefaultLayoutPutsEveryMovedPaneBack) {
         EXPECT_NEAR((panes[0].home.left + panes[0].home.right) / 2.0,
                     (frame.left + frame.right) / 2.0, 1.0);
         EXPECT_LT(panes[0].home.top, panes[1].home.top);
-        EXPECT_EQ(panes[1].home.left, frame.left);
+        // The left edge inside the frame a window manager draws.
+        POINT inner{};
+        ASSERT_TRUE(platWindowStoreOrigin(window, &inner));
+        EXPECT_EQ(panes[1].home.left, inner.x);
         EXPECT_GT(panes[2].home.left, (frame.left + frame.right) / 2);
         platX11FakeMotion(rest.x, rest.y);
         settleLibrary();

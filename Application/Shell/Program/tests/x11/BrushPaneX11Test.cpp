@@ -73,7 +73,10 @@ TEST(BrushPaneX11Session, ShownAtStartAClickChangesTheBrushAndAStrokePaintsWithI
         ASSERT_TRUE(IsWindowVisible(paneWindow));
         RECT box;
         GetWindowRect(paneWindow, &box);
-        EXPECT_EQ(box.left, frame.left);
+        // Inside the frame a window manager draws around the window.
+        POINT inner{};
+        ASSERT_TRUE(platWindowStoreOrigin(window, &inner));
+        EXPECT_EQ(box.left, inner.x);
         EXPECT_EQ(box.right - box.left, 83);
         EXPECT_EQ(box.top, frame.top + 160);
         EXPECT_GT(box.bottom - box.top, 4 * TpBrushPane::kRowHeight);

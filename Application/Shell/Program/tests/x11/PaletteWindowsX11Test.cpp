@@ -80,10 +80,8 @@ int32_t currentToolId() {
 /// Pixels where the screen over the window differs from the window's own
 /// pixels.
 int screenMismatches(HWND window) {
-    RECT box{};
-    GetWindowRect(window, &box);
     const programX11::WindowPixels drawn = programX11::storedPixelsOf(window);
-    const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+    const programX11::WindowPixels shown = programX11::screenPixelsOverWindow(window);
     if (drawn.width != shown.width || drawn.height != shown.height)
         return -1;
     int differing = 0;
