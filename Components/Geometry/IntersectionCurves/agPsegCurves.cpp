@@ -115,11 +115,15 @@ AG_SPLINE* ag_pseg_run_spline(AG_SURFACE* A, AG_SURFACE* B, AG_PATCH_FORMS* form
             if (ag_xarc_append(bs, &ea.req, &eb.req, &req, tol, &st) == 0 || st != 0)
                 break;
         }
-        if (check != 0) {
-            bs->node = start;
-            if (ag_xarc_check(0, bs, &ea.req, &eb.req, tol, &req, &st) == 0 || st != 0)
-                break;
-        }
+        // Every arc is checked against both surfaces at the shoulders of
+        // its halves and split until it follows them within tol: an arc
+        // through far-apart traced points can leave the surfaces by many
+        // times tol. With check set an arc the check cannot settle is a
+        // failure; without, the arc stays as far as it was refined.
+        bs->node = start;
+        const int checked = ag_xarc_check(0, bs, &ea.req, &eb.req, tol, &req, &st);
+        if (st != 0 || (checked == 0 && check != 0))
+            break;
         ag_spline_box_reset(bs);
         if (q == last)
             return bs;
