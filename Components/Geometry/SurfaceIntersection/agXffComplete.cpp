@@ -12,7 +12,9 @@
 #include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
@@ -230,10 +232,10 @@ AG_FFX_CROSS* ag_ffx_partner(AG_FFX_CROSS* cross, AG_FFX_PAIR* pair) {
     if (cB == nullptr)
         return nullptr;
     double nA[3], nB[3], P[3], T[3];
-    if (ag_srf_point_unit_normal(cross->uvA[0], cross->uvA[1],
-                                 static_cast<AG_SURFACE*>(faceA->srf), P, nA) < 0 ||
-        ag_srf_point_unit_normal(cross->uvB[0], cross->uvB[1],
-                                 static_cast<AG_SURFACE*>(faceB->srf), P, nB) < 0 ||
+    if (ag_srf_point_unit_normal(cross->uvA[0], cross->uvA[1], static_cast<AG_SURFACE*>(faceA->srf),
+                                 P, nA) < 0 ||
+        ag_srf_point_unit_normal(cross->uvB[0], cross->uvB[1], static_cast<AG_SURFACE*>(faceB->srf),
+                                 P, nB) < 0 ||
         !xffCompleteTangent(cB, cross->paramB, false, T))
         return nullptr;
     if (faceA->flipnorm != 0)
@@ -251,8 +253,8 @@ AG_FFX_CROSS* ag_ffx_partner(AG_FFX_CROSS* cross, AG_FFX_PAIR* pair) {
     return ag_ffx_next_on_tedge(pair, cross, 1, cross->paramB, cross->edgeB, d);
 }
 
-int ag_ffx_piece_covered(AG_FFX_CROSS* partner, AG_FFX_CROSS* start, AG_TEDL* listA,
-                         AG_TEDL* listB, double tol) {
+int ag_ffx_piece_covered(AG_FFX_CROSS* partner, AG_FFX_CROSS* start, AG_TEDL* listA, AG_TEDL* listB,
+                         double tol) {
     if (listA == nullptr || listB == nullptr || partner == nullptr || start == nullptr)
         return 0;
     AG_CURVE* edge = nullptr;
@@ -363,10 +365,32 @@ AG_CURVE* xffCompleteProject(AG_CURVE* piece, AG_SURFACE* srf, double tol) {
     return out;
 }
 
+// Whether the piece of boundary lies on the other surface within tol: at
+// 15 inner parameters its point is projected onto the surface from the
+// image's (u, v). Two crossings of one side with the other surface bound
+// a shared stretch only when the side stays on it between them; a side
+// that leaves the surface and comes back is no shared boundary.
+bool xffCompleteOnSurface(AG_CURVE* piece, AG_CURVE* image, AG_SURFACE* srf, double tol) {
+    double ps, pe, s, e;
+    if (!xffCompleteDomain(piece, &ps, &pe) || !xffCompleteDomain(image, &s, &e))
+        return false;
+    for (int k = 1; k < 16; ++k) {
+        const double f = k / 16.0;
+        double P[3], uv[2] = {0, 0}, Q[3];
+        if (ag_eval_point(ps + f * (pe - ps), piece, P) != 0 ||
+            ag_eval_point(s + f * (e - s), image, uv) != 0)
+            return false;
+        (void)ag_srf_project_local(srf, P, &uv[0], &uv[1], Q, 0.01 * tol);
+        if (ag_srf_point(uv[0], uv[1], srf, Q) < 0 || !(ag_v_dist(P, Q, 3) <= tol))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL** outB,
-                         int* status, AG_FFX_CROSS* p, AG_FFX_CROSS* s) {
+void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL** outB, int* status,
+                         AG_FFX_CROSS* p, AG_FFX_CROSS* s) {
     if (outA != nullptr)
         *outA = nullptr;
     if (outB != nullptr)
@@ -404,9 +428,16 @@ void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL*
         return;
     }
     AG_CURVE* own = xffCompletePcurvePart(old, ts, tp);
-    AG_CURVE* other = xffCompleteProject(
-        piece, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf), tol);
+    AG_CURVE* other =
+        xffCompleteProject(piece, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf), tol);
     if (own == nullptr || other == nullptr) {
+        ag_curve_free(&own);
+        ag_curve_free(&other);
+        ag_curve_free(&piece);
+        return;
+    }
+    if (!xffCompleteOnSurface(piece, other, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf),
+                              std::max(tol, old->e_tol))) {
         ag_curve_free(&own);
         ag_curve_free(&other);
         ag_curve_free(&piece);
