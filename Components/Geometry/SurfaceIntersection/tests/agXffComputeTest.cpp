@@ -319,6 +319,9 @@ TEST(agXffCompute, CarelessInputGivesNothing) {
         {"tolerance 0", plane, cyl, 0.0, AG_XFF_BAD_INPUT},
         {"tolerance below 0", plane, cyl, -1e-6, AG_XFF_BAD_INPUT},
         {"tolerance NaN", plane, cyl, std::nan(""), AG_XFF_BAD_INPUT},
+        {"first face null", nullptr, cyl, 1e-6, AG_XFF_BAD_INPUT},
+        {"second face null", plane, nullptr, 1e-6, AG_XFF_BAD_INPUT},
+        {"both faces null", nullptr, nullptr, 1e-6, AG_XFF_BAD_INPUT},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
