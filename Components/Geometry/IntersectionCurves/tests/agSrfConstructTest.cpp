@@ -232,6 +232,20 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     // Not a number gives nothing.
     const double nan3[3] = {std::nan(""), 0, 0};
     EXPECT_EQ(ag_srf_plane_3pt(nan3, Q, R), nullptr);
+    // Three points on one line span no plane: R on the line through P and
+    // Q, beyond it, between, or off it by less than the point tolerance.
+    {
+        const double P0[3] = {1, 2, 3}, Q0[3] = {2, 4, 5};
+        const double onLine[][3] = {{3, 6, 7}, {0, 0, 1}, {1.5, 3, 4}, {3, 6, 7 + 1e-8}};
+        for (const auto& R0 : onLine) {
+            SCOPED_TRACE(R0[2]);
+            EXPECT_EQ(ag_srf_plane_3pt(P0, Q0, R0), nullptr);
+        }
+        const double off[3] = {3, 6, 7.001};
+        AG_SURFACE* ok = ag_srf_plane_3pt(P0, Q0, off);
+        EXPECT_NE(ok, nullptr);
+        ag_srf_free(&ok);
+    }
     EXPECT_EQ(ag_srf_bilinear_bezier(a, b, nan3, e), nullptr);
     s = ag_srf_bilinear_bezier(a, c, b, e);
     ASSERT_NE(s, nullptr);
