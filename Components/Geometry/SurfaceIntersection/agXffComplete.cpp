@@ -232,10 +232,10 @@ AG_FFX_CROSS* ag_ffx_partner(AG_FFX_CROSS* cross, AG_FFX_PAIR* pair) {
     if (cB == nullptr)
         return nullptr;
     double nA[3], nB[3], P[3], T[3];
-    if (ag_srf_point_unit_normal(cross->uvA[0], cross->uvA[1], static_cast<AG_SURFACE*>(faceA->srf),
-                                 P, nA) < 0 ||
-        ag_srf_point_unit_normal(cross->uvB[0], cross->uvB[1], static_cast<AG_SURFACE*>(faceB->srf),
-                                 P, nB) < 0 ||
+    if (ag_srf_point_unit_normal(cross->uvA[0], cross->uvA[1],
+                                 static_cast<AG_SURFACE*>(faceA->srf), P, nA) < 0 ||
+        ag_srf_point_unit_normal(cross->uvB[0], cross->uvB[1],
+                                 static_cast<AG_SURFACE*>(faceB->srf), P, nB) < 0 ||
         !xffCompleteTangent(cB, cross->paramB, false, T))
         return nullptr;
     if (faceA->flipnorm != 0)
@@ -253,8 +253,8 @@ AG_FFX_CROSS* ag_ffx_partner(AG_FFX_CROSS* cross, AG_FFX_PAIR* pair) {
     return ag_ffx_next_on_tedge(pair, cross, 1, cross->paramB, cross->edgeB, d);
 }
 
-int ag_ffx_piece_covered(AG_FFX_CROSS* partner, AG_FFX_CROSS* start, AG_TEDL* listA, AG_TEDL* listB,
-                         double tol) {
+int ag_ffx_piece_covered(AG_FFX_CROSS* partner, AG_FFX_CROSS* start, AG_TEDL* listA,
+                         AG_TEDL* listB, double tol) {
     if (listA == nullptr || listB == nullptr || partner == nullptr || start == nullptr)
         return 0;
     AG_CURVE* edge = nullptr;
@@ -389,8 +389,8 @@ bool xffCompleteOnSurface(AG_CURVE* piece, AG_CURVE* image, AG_SURFACE* srf, dou
 
 } // namespace
 
-void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL** outB, int* status,
-                         AG_FFX_CROSS* p, AG_FFX_CROSS* s) {
+void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL** outB,
+                         int* status, AG_FFX_CROSS* p, AG_FFX_CROSS* s) {
     if (outA != nullptr)
         *outA = nullptr;
     if (outB != nullptr)
@@ -428,8 +428,8 @@ void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL*
         return;
     }
     AG_CURVE* own = xffCompletePcurvePart(old, ts, tp);
-    AG_CURVE* other =
-        xffCompleteProject(piece, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf), tol);
+    AG_CURVE* other = xffCompleteProject(
+        piece, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf), tol);
     if (own == nullptr || other == nullptr) {
         ag_curve_free(&own);
         ag_curve_free(&other);
