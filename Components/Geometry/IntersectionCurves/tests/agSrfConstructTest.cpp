@@ -371,6 +371,21 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
               1e-12);
     ag_srf_free(&tor);
     ag_spline_free(&arc);
+    // A profile on the axis (along it, or off it by less than the point
+    // tolerance) sweeps no surface: status 3 from both turns.
+    const V3 onAxis[][2] = {{V3{1, 1, 0}, V3{1, 1, 5}}, {V3{1, 1, -1}, V3{1 + 1e-8, 1, 4}}};
+    for (const auto& e : onAxis) {
+        SCOPED_TRACE(e[1][0]);
+        AG_SPLINE* p = srfConstructLine(e[0], e[1]);
+        ASSERT_NE(p, nullptr);
+        status = -1;
+        EXPECT_EQ(ag_srf_revolve(p, A, U, 0, 0.0, &status), nullptr);
+        EXPECT_EQ(status, 3);
+        status = -1;
+        EXPECT_EQ(ag_srf_revolve_angles(p, A, U, 0, 1, 0, 0.0, &status), nullptr);
+        EXPECT_EQ(status, 3);
+        ag_spline_free(&p);
+    }
 }
 
 TEST(agSrfConstruct, CarelessPrimitiveInputIsRefused) {
