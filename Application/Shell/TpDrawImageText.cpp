@@ -286,8 +286,10 @@ void placeTextLayer(int32_t position) {
     transformedBounds(corner, size, scale, text->getRotation(), half, origin, bounds);
     LayerTransform move;
     move.transform.reset();
-    move.x = text->positionX - half[0] + origin[0];
-    move.y = text->positionY - half[1] + origin[1];
+    // Whole pixels keep the freshly drawn letters crisp, and round down as
+    // a new text layer is centred on the canvas.
+    move.x = std::floor(text->positionX - half[0] + origin[0]);
+    move.y = std::floor(text->positionY - half[1] + origin[1]);
     move.position = position;
     move.redraw = false;
     // A text may be moved partly off the canvas and still be edited there.

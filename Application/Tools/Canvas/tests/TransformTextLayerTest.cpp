@@ -26,7 +26,7 @@
 using canvastools::CanvasViewScope;
 using canvastools::PictureScope;
 
-namespace {
+namespace textlayertest {
 
 constexpr float kPi = 3.14159265358979f;
 
@@ -46,7 +46,7 @@ void layerSize(int32_t& w, int32_t& h) {
                                      PaintManager::kCurrent, false);
 }
 
-TpPenEvent penAtCanvas(float x, float y, float pressure) {
+TpPenEvent textPenAt(float x, float y, float pressure) {
     currentStackToView(x, y);
     return TpPenEvent(x, y, pressure, 0u, TpPenEvent::Pen);
 }
@@ -54,15 +54,15 @@ TpPenEvent penAtCanvas(float x, float y, float pressure) {
 // A gesture between two canvas points started on the part of the puck
 // `puckDx` view pixels right of its centre (55 the moving ring, 35 the
 // turning ring, 10 the inner disc).
-void gestureOnPuck(float fromX, float fromY, float toX, float toY, int puckDx) {
+void textGesture(float fromX, float fromY, float toX, float toY, int puckDx) {
     TpSketchToolManager& tools = TpSketchToolManager::instance();
-    const TpPenEvent start = penAtCanvas(fromX, fromY, 0.5f);
+    const TpPenEvent start = textPenAt(fromX, fromY, 0.5f);
     tools.penMove.emit(
         TpPenEvent(start.pixelX() - float(puckDx), start.pixelY(), 0.0f, 0u, TpPenEvent::Pen));
     tools.penMove.emit(TpPenEvent(start.pixelX(), start.pixelY(), 0.0f, 0u, TpPenEvent::Pen));
     tools.penDown.emit(start);
-    tools.penDrag.emit(penAtCanvas(toX, toY, 0.5f));
-    tools.penUp.emit(penAtCanvas(toX, toY, 0.5f));
+    tools.penDrag.emit(textPenAt(toX, toY, 0.5f));
+    tools.penUp.emit(textPenAt(toX, toY, 0.5f));
 }
 
 class TransformTextLayerTest : public testing::Test {
@@ -163,7 +163,9 @@ protected:
     int32_t width = 0, height = 0;
 };
 
-} // namespace
+} // namespace textlayertest
+
+using namespace textlayertest;
 
 // The command hands the new or the old text object to the layer, places it
 // and draws it again; the text and the text layer stay whatever it does.
@@ -181,7 +183,7 @@ TEST_F(TransformTextLayerTest, TheCommandPutsTheNewOrTheOldTextOnTheLayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText()));
-        ResourceRef<LayerTextObj> after(new LayerTextObj(*before));
+        ResourceRef<LayerTextObj> after(new LayerTextObj(*before.get()));
         const float at[2] = {c.x, c.y};
         after->setPosition(at);
         after->setScale(c.scale, c.scale);
@@ -213,7 +215,7 @@ TEST_F(TransformTextLayerTest, TheCommandPutsTheNewOrTheOldTextOnTheLayer) {
 // the text layer it was made for, and that layer becomes current again.
 TEST_F(TransformTextLayerTest, AnUndoAfterAnotherLayerWasChosenActsOnTheTextLayer) {
     ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText()));
-    ResourceRef<LayerTextObj> after(new LayerTextObj(*before));
+    ResourceRef<LayerTextObj> after(new LayerTextObj(*before.get()));
     const float at[2] = {140.0f, 60.0f};
     after->setPosition(at);
     ASSERT_TRUE(makeTransformTextCommand(before.get(), after.get()));
@@ -242,15 +244,20 @@ TEST_F(TransformTextLayerTest, EachGestureOfTheToolIsOneUndoableTextStep) {
     // 1.005 to the power 139 is 2.0.
     const Case cases[] = {
         {"a move from the outer ring", 55, 100, 100, 120, 90, 120, 90, 1, 0},
-        {"a turn from the middle ring", 35, 140, 100, 100, 60, 100, 100, 1, 90},
+        {"a quarter turn from the middle ring", 35, 140, 100, 100, 140, 100, 100, 1, 90},
         {"a scale from the inner disc", 10, 100, 100, 239, 100, 100, 100, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        undo->clearAllGroups();
         tools().setCurrentTool(TpTransformLayerTool::kId);
         TpTransformLayerTool& t = transformTool();
+        // Each gesture starts with the puck at the pen.
+        ASSERT_NE(t.puck(), nullptr);
+        canvastools::puckAtThePen(*t.puck());
         const int stepsBefore = textSteps();
-        gestureOnPuck(c.fromX, c.fromY, c.toX, c.toY, c.puckDx);
+        ASSERT_EQ(stepsBefore, 0);
+        textGesture(c.fromX, c.fromY, c.toX, c.toY, c.puckDx);
         EXPECT_EQ(t.mode(), TpTransformLayerTool::None);
         EXPECT_FALSE(thePaintManager().isInProxy(PaintManager::kCurrent));
         expectTextLayerAt(c.x, c.y, c.scale, c.degrees);
