@@ -25,17 +25,17 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace texttransformx11 {
 
 constexpr int kTextEdit = 1018;
 
-std::u16string textOf(HWND edit) {
+std::u16string editTextOf(HWND edit) {
     WCHAR text[64] = {};
     GetWindowTextW(edit, text, 64);
     return text;
 }
 
-struct InkBox {
+struct TextInkBox {
     int count = 0;
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
@@ -43,9 +43,9 @@ struct InkBox {
 // The pixels dark in `after` that were light in `before`, with their box
 // in screen coordinates (the pictures laid over `stored`, the window's
 // stored picture on the screen).
-InkBox newInk(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
+TextInkBox newTextInk(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
               const RECT& stored) {
-    InkBox box;
+    TextInkBox box;
     const int w = std::min(before.width, after.width);
     const int h = std::min(before.height, after.height);
     for (int y = 0; y < h; ++y)
@@ -61,33 +61,35 @@ InkBox newInk(const programX11::WindowPixels& before, const programX11::WindowPi
     return box;
 }
 
-bool typed = false;
-std::u16string reopened;
+bool helloTyped = false;
+std::u16string reopenedHello;
 
-void typeHello(HWND dialog) {
+void typeHelloAndOk(HWND dialog) {
     HWND edit = GetDlgItem(dialog, kTextEdit);
     programX11::clickItemCentre(edit);
     programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
     programX11::pressChord({VK_SHIFT, 'H'});
     for (UINT key : {UINT('E'), UINT('L'), UINT('L'), UINT('O')})
         programX11::tapKey(key);
-    typed = programX11::pumpDialogUntil(dialog, [&] { return textOf(edit) == u"Hello"; });
+    helloTyped = programX11::pumpDialogUntil(dialog, [&] { return editTextOf(edit) == u"Hello"; });
     programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
     platSyncDisplay();
 }
 
-void readAndCancel(HWND dialog) {
-    reopened = textOf(GetDlgItem(dialog, kTextEdit));
+void readTextAndCancel(HWND dialog) {
+    reopenedHello = editTextOf(GetDlgItem(dialog, kTextEdit));
     programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
     platSyncDisplay();
 }
 
-bool textAt(float x, float y) {
+bool textIsAt(float x, float y) {
     const LayerTextObj* text = thePaintManager().getLayerTextObj(PaintManager::kCurrent);
     return text && text->positionX == x && text->positionY == y;
 }
 
-} // namespace
+} // namespace texttransformx11
+
+using namespace texttransformx11;
 
 TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
     if (!std::getenv("TEXT_TRANSFORM_SESSION"))
@@ -121,13 +123,13 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         const programX11::WindowPixels blank = pictureWithPointerParked();
         const RECT stored = programX11::storedRectOnScreen(window);
 
-        typed = false;
-        platSetDialogIdleHook([](HWND dialog, uint32_t) { typeHello(dialog); });
+        helloTyped = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t) { typeHelloAndOk(dialog); });
         ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Add &Text Layer..."));
         programX11::settleProgramUntil(
             [&] { return paint.getLayerCount(PaintManager::kCurrent) == layers0 + 1; }, 10.0);
         platSetDialogIdleHook(nullptr);
-        ASSERT_TRUE(typed);
+        ASSERT_TRUE(helloTyped);
         ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), layers0 + 1);
         const LayerTextObj* added = paint.getLayerTextObj(PaintManager::kCurrent);
         ASSERT_NE(added, nullptr);
@@ -151,7 +153,7 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }));
 
         const programX11::WindowPixels shown = pictureWithPointerParked();
-        const InkBox ink = newInk(blank, shown, stored);
+        const TextInkBox ink = newTextInk(blank, shown, stored);
         ASSERT_GT(ink.count, 100) << "the letters show";
         programX11::keepSnapshotOnFailure(window, program.folder(), "text.png");
 
@@ -174,12 +176,12 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         platX11FakeMotion(ringX, ringY);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return lent.region() == 3; }));
         programX11::dragAlongRow(ringY, ringX, ringX + 120);
-        programX11::settleProgramUntil([&] { return !textAt(textX, textY); });
+        programX11::settleProgramUntil([&] { return !textIsAt(textX, textY); });
         platX11FakeKey('V', false);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }));
 
         const programX11::WindowPixels moved = pictureWithPointerParked();
-        const InkBox movedInk = newInk(blank, moved, stored);
+        const TextInkBox movedInk = newTextInk(blank, moved, stored);
         EXPECT_NEAR(movedInk.left, ink.left + 120, 3) << "the letters moved with the pen";
         EXPECT_NEAR(movedInk.right, ink.right + 120, 3);
         EXPECT_NEAR(movedInk.top, ink.top, 3);
@@ -192,18 +194,18 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         programX11::keepSnapshotOnFailure(window, program.folder(), "moved.png");
 
         // The moved layer's text can still be edited: the dialog shows it.
-        reopened.clear();
-        platSetDialogIdleHook([](HWND dialog, uint32_t) { readAndCancel(dialog); });
+        reopenedHello.clear();
+        platSetDialogIdleHook([](HWND dialog, uint32_t) { readTextAndCancel(dialog); });
         ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&Edit Text Layer..."));
-        programX11::settleProgramUntil([&] { return !reopened.empty(); }, 10.0);
+        programX11::settleProgramUntil([&] { return !reopenedHello.empty(); }, 10.0);
         platSetDialogIdleHook(nullptr);
-        EXPECT_EQ(reopened, u"Hello");
+        EXPECT_EQ(reopenedHello, u"Hello");
 
         // One Ctrl+Z: the letters are back where they were.
         programX11::pressChord({VK_CONTROL, 'Z'});
-        EXPECT_TRUE(programX11::settleProgramUntil([&] { return textAt(textX, textY); }));
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return textIsAt(textX, textY); }));
         const programX11::WindowPixels undone = pictureWithPointerParked();
-        const InkBox undoneInk = newInk(blank, undone, stored);
+        const TextInkBox undoneInk = newTextInk(blank, undone, stored);
         EXPECT_EQ(undoneInk.left, ink.left) << "the letters are back";
         EXPECT_EQ(undoneInk.right, ink.right);
         EXPECT_EQ(undoneInk.top, ink.top);
