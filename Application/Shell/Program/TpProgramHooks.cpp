@@ -615,6 +615,7 @@ void fillTextLayerHooks(TpActionHooks& hooks) {
     hooks.setCurrentTextObject = [](LayerTextObj* text) {
         thePaintManager().setLayerTextObj(text, -2);
     };
+    hooks.placeCurrentTextLayer = [] { placeTextLayer(-2); };
     hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
 }
 
