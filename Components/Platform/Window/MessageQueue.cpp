@@ -7,6 +7,7 @@
 #include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -691,6 +692,63 @@ size_t platTimerCount() {
     Queue& q = ownQueue();
     std::lock_guard lock(q.mutex);
     return q.timers.size();
+}
+
+bool platThreadIdle() {
+    Queue& q = ownQueue();
+    if (isDisplayThread()) {
+        {
+            std::lock_guard guard(PlatWin::lock());
+            PlatWin::backend().sync();
+        }
+        if (PlatWin::backend().eventsPending())
+            return false;
+    }
+    const uint64_t now = platClockNow();
+    const uint64_t hover = PlatWin::nextInputDeadline();
+    if (hover && hover <= now)
+        return false;
+    {
+        // The window lock comes before the queue's.
+        std::lock_guard wl(PlatWin::lock());
+        std::lock_guard ql(q.mutex);
+        if (!q.posted.empty() || q.quitRequested || !q.sent.empty() || !q.input.empty())
+            return false;
+        for (const Timer& t : q.timers)
+            if (t.due <= now)
+                return false;
+    }
+    return findPaint(q.threadId, nullptr) == nullptr;
+}
+
+void platWaitForQueue(int maxMs) {
+    Queue& q = ownQueue();
+    int timeout = std::max(maxMs, 0);
+    if (!gVirtualClock.load()) {
+        uint64_t due;
+        {
+            std::lock_guard wl(PlatWin::lock());
+            std::lock_guard ql(q.mutex);
+            due = nextTimerDue(q, nullptr, 0, 0);
+        }
+        if (const uint64_t hover = PlatWin::nextInputDeadline(); hover && (!due || hover < due))
+            due = hover;
+        if (due) {
+            const uint64_t now = systemMilliseconds();
+            timeout = due <= now ? 0 : int(std::min<uint64_t>(due - now, uint64_t(timeout)));
+        }
+    }
+    if (isDisplayThread() && PlatWin::backend().eventsPending())
+        timeout = 0;
+    pollfd fds[2];
+    int n = 0;
+    fds[n++] = {q.wakeFd, POLLIN, 0};
+    const int displayFd = isDisplayThread() ? PlatWin::backend().eventFd() : -1;
+    if (displayFd >= 0)
+        fds[n++] = {displayFd, POLLIN, 0};
+    if (timeout > 0)
+        poll(fds, static_cast<nfds_t>(n), timeout);
+    q.drainWake();
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {

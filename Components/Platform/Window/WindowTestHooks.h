@@ -49,6 +49,19 @@ bool platSnapshotWindowToPng(HWND window, const std::string& path);
 /// headless.
 void platSyncDisplay();
 
+/// Whether the calling thread has drawn everything it was given: the
+/// display has answered every request made before (X11) and none of its
+/// events waits unread, and the thread has no posted, sent or input message,
+/// no timer or hover time that is due and no window that wants painting. A
+/// test turns the loop until this holds before it reads what is shown; what
+/// other threads or later timers will bring is for it to wait on by sight.
+bool platThreadIdle();
+/// Blocks the calling thread until its queue is woken (a message, a wake of
+/// another thread), the display sends events (on the display thread), one
+/// of its timers falls due or maxMs pass, whichever comes first. For loops
+/// that wait on a condition between turns of the message loop.
+void platWaitForQueue(int maxMs);
+
 /// The backend's own view of a top-level window, for the X11 tests: the
 /// native window identifier (0 headless), its pixels read back from the
 /// display (XGetImage), and the rectangles of its shape.

@@ -59,20 +59,34 @@ void pumpProgram(bool* quitSeen) {
 }
 
 void settleProgram(int turns) {
-    for (int i = 0; i < turns; ++i) {
+    for (int i = 0; i < turns; ++i)
         pumpProgram();
-        ::usleep(5000);
+    // Until the program has drawn all it was given: every answer of the
+    // server read, every message handled and every window painted. A
+    // program that never gets there (a window that asks to be painted
+    // forever) fails the test here instead of hanging it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!platThreadIdle()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the program did not come to rest within 60 s";
+            return;
+        }
+        pumpProgram();
     }
 }
 
 bool settleProgramUntil(Condition done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        settleProgram(4);
+        settleProgram(1);
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        // Until the program gets something (a message, an event of the
+        // server, a timer), or at most 10 ms: what the test waits for may
+        // come from another thread or the server without a message.
+        platWaitForQueue(10);
     }
 }
 
@@ -178,7 +192,7 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        ::usleep(5000);
+        platWaitForQueue(10);
     }
 }
 
