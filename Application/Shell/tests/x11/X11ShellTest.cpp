@@ -44,8 +44,10 @@ namespace {
 using ShellTestSupport::pump;
 
 /// Lets the server answer everything asked so far and delivers it.
+// Turns of the loop until the thread is at rest: the server has answered,
+// no message or due timer waits, nothing is left to paint.
 void settle() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 || !platThreadIdle(); ++i) {
         platSyncDisplay();
         pump();
     }
@@ -174,7 +176,7 @@ public:
 
 /// Delivers what the server sent as the main loop does, the router first.
 void routedLoop() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3 || !platThreadIdle(); ++i) {
         platSyncDisplay();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -248,7 +250,7 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
         platX11FakeKey(vk, true);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
         while (std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            platWaitForQueue(20);
             routedLoop();
         }
         platX11FakeKey(vk, false);
@@ -274,7 +276,7 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
     EXPECT_TRUE(isAltHoldPending());
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (hotkeys.calls.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platWaitForQueue(10);
         routedLoop();
     }
     platX11FakeKey(VK_MENU, false);
@@ -297,7 +299,7 @@ TEST_F(X11Shell, TheRealPointerEntersHoversAndLeaves) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (std::find(window.calls.begin(), window.calls.end(), "hover") == window.calls.end() &&
            std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platWaitForQueue(10);
         settle();
     }
     EXPECT_NE(std::find(window.calls.begin(), window.calls.end(), "hover"), window.calls.end());

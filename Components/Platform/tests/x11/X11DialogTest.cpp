@@ -122,12 +122,12 @@ TEST_F(X11Dialog, ADialogWaitsForItsUserAndTakesRealKeys) {
 
 namespace {
 
-// Lets the server deliver what was faked and the windows repaint.
-void settleX11(int rounds = 10) {
-    for (int i = 0; i < rounds; ++i) {
+// Lets the server deliver what was faked and the windows repaint: turns
+// of the loop until the thread is at rest (at least `rounds`).
+void settleX11(int rounds = 1) {
+    for (int i = 0; i < rounds || !platThreadIdle(); ++i) {
         platSyncDisplay();
         pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

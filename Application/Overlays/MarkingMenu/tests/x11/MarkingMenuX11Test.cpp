@@ -72,15 +72,16 @@ void duringPopup(HWND popup) {
         gDuringPopup(popup, ms);
 }
 
+// Turns of the loop (at least `turns`) until the thread is at rest: the
+// server has answered, no message or due timer waits, nothing to paint.
 void pump(int turns) {
-    for (int i = 0; i < turns; ++i) {
+    for (int i = 0; i < turns || !platThreadIdle(); ++i) {
         platSyncDisplay();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
 }
 
