@@ -121,6 +121,16 @@ set(KT_TEST_SHARD_COSTS
     paintcore_pixel_tests=2 paintcore_manager_tests=2 app_editors_tests=2 app_dialogs_tests=2
     app_online_tests=2 base_os_tests=2)
 
+# The environment that gives a test entry its folder as the scratch folder
+# (GoogleTest's TempDir()) and as the user's temporary and runtime folders:
+# the program keeps there its start-up lock, its DDE sockets and the socket
+# by which its instances find each other's windows, all per user. Shared by
+# every test process of the machine, one entry's FindWindowW found the
+# windows of another's programs and its DDE clients reached their servers.
+macro(_kt_private_folders folder)
+    set(_private "TEST_TMPDIR=${folder}/;TMPDIR=${folder};XDG_RUNTIME_DIR=${folder}")
+endmacro()
+
 # kt_register_tests(<exe> [SHARDS <n>] [X11] [ALONE <tests...>])   (default 4 shards)
 function(kt_register_tests exe)
     cmake_parse_arguments(A "X11" "SHARDS" "ALONE" ${ARGN})
@@ -171,10 +181,11 @@ function(kt_register_tests exe)
     foreach(i RANGE ${_last})
         set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
         file(MAKE_DIRECTORY ${_tmp})
+        _kt_private_folders(${_tmp})
         add_test(NAME ${exe}.${i} COMMAND ${_command} --gtest_brief=1 ${_shard_filter}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${i} PROPERTIES
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};${_private}"
             LABELS ${_label}
             TIMEOUT 600
             COST ${_cost})
@@ -188,10 +199,11 @@ function(kt_register_tests exe)
         set(_tmp /tmp/kt-${_build_key}/${exe}.a${_n})
         math(EXPR _n "${_n} + 1")
         file(MAKE_DIRECTORY ${_tmp})
+        _kt_private_folders(${_tmp})
         add_test(NAME ${exe}.${_name} COMMAND ${_command} --gtest_brief=1 --gtest_filter=${_name}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${_name} PROPERTIES
-            ENVIRONMENT "TEST_TMPDIR=${_tmp}/"
+            ENVIRONMENT "${_private}"
             LABELS ${_label}
             TIMEOUT 600
             COST 1000)

@@ -231,7 +231,21 @@ TEST_F(X11Shell, TheEyeDropperPicksFromAnotherProgramsWindow) {
     ASSERT_FALSE(previews.empty());
     EXPECT_TRUE(previews.back() == want);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(FindWindowW(TpWinEyeDropper::overlayClass(), nullptr), nullptr);
+    // The overlay is gone from this program's windows. FindWindowW would
+    // also ask the other programs of the user, whose eye droppers are not
+    // this one's.
+    int overlays = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM count) -> BOOL {
+            char16_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (std::u16string(name) == TpWinEyeDropper::overlayClass())
+                ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&overlays));
+    EXPECT_EQ(overlays, 0);
 }
 
 TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
