@@ -103,6 +103,9 @@ ilImage* TpLayerStackView::displayImage() {
 }
 
 TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {
+    // Views are made on the UI thread only.
+    static uint64_t made = 0;
+    serial_ = ++made;
     liveViews().insert(static_cast<TpPaintCoreView*>(this));
 }
 
