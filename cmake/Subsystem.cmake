@@ -121,6 +121,20 @@ set(KT_TEST_SHARD_COSTS
     paintcore_pixel_tests=2 paintcore_manager_tests=2 app_editors_tests=2 app_dialogs_tests=2
     app_online_tests=2 base_os_tests=2)
 
+#
+# DESKTOP names GoogleTest filters of X11 tests about life under a window
+# manager: they leave the shards and run as entries of their own, once under
+# each manager of KT_DESKTOP_MANAGERS and once on a bare server.
+#
+# The shards' server gets the window manager KT_X11_WINDOW_MANAGER (openbox,
+# xfwm4 or none; cmake/OwnXServer.sh starts it).
+# FIXME: the older X11 suites still wait a fixed number of loop turns for a
+# window to show and read its pixels at its rectangle less no frame; until
+# each waits for its window to map and reads its store where the display has
+# it, their shards run on a bare server (the default here).
+set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
+set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
+
 # The environment that gives a test entry its folder as the scratch folder
 # (GoogleTest's TempDir()) and as the user's temporary and runtime folders:
 # the program keeps there its start-up lock, its DDE sockets and the socket
@@ -131,9 +145,10 @@ macro(_kt_private_folders folder)
     set(_private "TEST_TMPDIR=${folder}/;TMPDIR=${folder};XDG_RUNTIME_DIR=${folder}")
 endmacro()
 
-# kt_register_tests(<exe> [SHARDS <n>] [X11] [ALONE <tests...>])   (default 4 shards)
+# kt_register_tests(<exe> [SHARDS <n>] [X11] [ALONE <tests...>] [DESKTOP <filters...>])
+# (default 4 shards)
 function(kt_register_tests exe)
-    cmake_parse_arguments(A "X11" "SHARDS" "ALONE" ${ARGN})
+    cmake_parse_arguments(A "X11" "SHARDS" "ALONE;DESKTOP" ${ARGN})
     if(NOT A_SHARDS)
         set(A_SHARDS 4)
     endif()
@@ -158,6 +173,7 @@ function(kt_register_tests exe)
         set(_label x11)
         set(_env PLAT_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1)
     endif()
+    set(_excluded ${A_ALONE} ${A_DESKTOP})
     # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
     # so shards and test runs of other build folders never share files.
     # It stays short: tests make Unix sockets in it, whose paths hold at
@@ -165,8 +181,8 @@ function(kt_register_tests exe)
     string(MD5 _build_key "${CMAKE_BINARY_DIR}")
     string(SUBSTRING "${_build_key}" 0 10 _build_key)
     set(_shard_filter)
-    if(A_ALONE)
-        list(JOIN A_ALONE ":" _alone)
+    if(_excluded)
+        list(JOIN _excluded ":" _alone)
         set(_shard_filter "--gtest_filter=-${_alone}")
     endif()
     set(_cost 0)
@@ -190,9 +206,26 @@ function(kt_register_tests exe)
             TIMEOUT 600
             COST ${_cost})
         if(_env)
-            set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env})
+            set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env}
+                         KT_WINDOW_MANAGER=${KT_X11_WINDOW_MANAGER})
         endif()
     endforeach()
+    if(A_DESKTOP)
+        list(JOIN A_DESKTOP ":" _desktop)
+        foreach(_wm IN LISTS KT_DESKTOP_MANAGERS ITEMS none)
+            set(_tmp /tmp/kt-${_build_key}/${exe}.d${_wm})
+            file(MAKE_DIRECTORY ${_tmp})
+            _kt_private_folders(${_tmp})
+            add_test(NAME ${exe}.desktop.${_wm} COMMAND ${_command} --gtest_brief=1
+                     --gtest_filter=${_desktop} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            set_tests_properties(${exe}.desktop.${_wm} PROPERTIES
+                ENVIRONMENT "${_private};KT_WINDOW_MANAGER=${_wm}"
+                LABELS ${_label}
+                TIMEOUT 600
+                COST 100)
+            set_property(TEST ${exe}.desktop.${_wm} APPEND PROPERTY ENVIRONMENT ${_env})
+        endforeach()
+    endif()
     set(_n 0)
     foreach(_name IN LISTS A_ALONE)
         # Numbered, not named: socket paths in the folder must stay short.
@@ -208,7 +241,8 @@ function(kt_register_tests exe)
             TIMEOUT 600
             COST 1000)
         if(_env)
-            set_property(TEST ${exe}.${_name} APPEND PROPERTY ENVIRONMENT ${_env})
+            set_property(TEST ${exe}.${_name} APPEND PROPERTY ENVIRONMENT ${_env}
+                         KT_WINDOW_MANAGER=${KT_X11_WINDOW_MANAGER})
         endif()
     endforeach()
     if(NOT A_X11)

@@ -261,7 +261,18 @@ bool ktActionXMLDataFile::loadRecording(const IString& path, IString* message) {
         if (!work.make())
             return false;
         std::unique_ptr<ktZIPFile> archive(ktZIPFile::open(path));
-        if (!archive || !archive->extractAll(work.path()))
+        if (!archive)
+            return refuse(message, u"the archive cannot be unpacked");
+        // The declared sizes first: a few bytes must not fill the work
+        // folder with gigabytes before the recording is refused.
+        ktZIPFile::Limits limits;
+        limits.maxEntries = kRecordingArchiveMaxEntries;
+        limits.maxEntryBytes = kRecordingArchiveMaxBytes;
+        limits.maxTotalBytes = kRecordingArchiveMaxBytes;
+        if (!archive->fitsLimits(limits))
+            return refuse(message, u"the archive unpacks to more than a recording may hold "
+                                   u"(512 MB in 10,000 files)");
+        if (!archive->extractAll(work.path(), limits))
             return refuse(message, u"the archive cannot be unpacked");
         const IString recording = ktOS::joinPath(work.path(), kRecordingEntry);
         if (!ktOS::exists(recording.asWChar()))

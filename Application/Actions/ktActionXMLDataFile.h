@@ -3,6 +3,8 @@
 #include "Components/Base/Utility/ktDynArray.h"
 #include "Components/Base/Utility/ktString.h"
 
+#include <cstdint>
+
 class ktAction;
 
 /// A recording file: the manager's recorded actions with their start times,
@@ -25,6 +27,12 @@ class ktAction;
 class ktActionXMLDataFile {
 public:
     class ContentHandler;
+
+    /// The most a recording archive (.zip) unpacks to, all its files
+    /// together, and the most files it holds; an archive that declares more
+    /// is refused before anything is unpacked.
+    static constexpr uint64_t kRecordingArchiveMaxBytes = uint64_t(512) << 20;
+    static constexpr uint64_t kRecordingArchiveMaxEntries = 10000;
 
     /// The process-wide saver, which holds no state.
     static ktActionXMLDataFile& instance();

@@ -819,10 +819,12 @@ void TpBrush::endStroke() {
     // after it is known.
     if (pointsAdded_ >= 2 && (prevX_ != lastX_ || prevY_ != lastY_)) {
         // The closing point thins the end in proportion to the last step.
-        float px = prevX_, py = prevY_, lx = lastX_, ly = lastY_;
-        currentStackToView(px, py);
+        // The step is measured on the canvas, in the radius's own unit, so
+        // that the end looks the same at every zoom and a recording plays
+        // back to the same picture in a view of another size.
+        const float d = std::hypot(lastX_ - prevX_, lastY_ - prevY_);
+        float lx = lastX_, ly = lastY_;
         currentStackToView(lx, ly);
-        const float d = std::hypot(lx - px, ly - py);
         float t = 0.0f;
         if (brush.maxRadius > brush.minRadius) {
             const float size = mapRange(lastPressure_, brush.minRadius, brush.maxRadius);

@@ -51,6 +51,9 @@ struct BrushSelectionState {
     bool flipped = false;
     bool imageCaptured = false;
     bool anyMadeCurrent = false;
+    /// The brush in use is a preset's (false from start-up until a preset
+    /// is chosen: the starting brush is a template of no preset).
+    bool presetInUse = false;
 };
 BrushSelectionState gSelection;
 
@@ -216,7 +219,12 @@ void selectBrush(int32_t presetId) {
     }
     gSelection.active = id;
     setCurrentBrushParameters(source->getParameters(id));
+    gSelection.presetInUse = true;
     refreshBrushModeIndicator();
+}
+
+bool isPresetInUse() {
+    return gSelection.presetInUse || gSelection.flipped;
 }
 
 void selectPreviousBrush() {
@@ -271,6 +279,8 @@ void setCapturedTextureSaver(CapturedTextureSaver saver) {
 
 void resetBrushSelection() {
     gSelection = BrushSelectionState();
+    // The pencil's template is the first preset's record.
+    gSelection.presetInUse = true;
     current() = brushTemplate(kPencil);
 }
 

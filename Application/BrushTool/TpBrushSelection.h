@@ -10,13 +10,13 @@ struct StrokeSettings;
 
 /// The brush in use: its parameter set and the colour it paints with, and
 /// their translation into the paint manager's paint parameters and stroke
-/// settings. The first brush is the pen template (`brushTemplate` (1));
+/// settings. The first brush is the pencil template (`brushTemplate` (0));
 /// choosing a brush or replaying a recorded stroke makes another set
 /// current.
 /// Stroke-down events take a snapshot of the set.
 /// Threads: UI thread.
 
-/// The current brush parameter set (the pen template until one is set).
+/// The current brush parameter set (the pencil template until one is set).
 const TpBrushParameters& currentBrushParameters();
 /// Makes a copy of the set the current brush and applies it to the paint
 /// manager: the stamp cache is emptied, the paint parameters and stroke
@@ -47,6 +47,9 @@ int32_t setCurrentBrushId(int32_t id);
 /// texture captured from the canvas since the last choice is saved first.
 /// Nothing without a preset source.
 void selectBrush(int32_t presetId);
+/// Whether the brush in use is a preset's: false from start-up until a
+/// preset is chosen, while the starting brush paints.
+bool isPresetInUse();
 /// Chooses the previous preset again; preset 0 when it no longer exists.
 void selectPreviousBrush();
 /// The eraser preset paints until `flipBrushBack`.

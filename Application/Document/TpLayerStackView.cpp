@@ -63,6 +63,9 @@ namespace {
 
 // The largest canvas side the program opens or makes.
 constexpr int32_t kLargestSide = 30000;
+// A display frame at 60 Hz, in milliseconds: the longest a stroke's redraw
+// timer waits between two presents.
+constexpr int32_t kFrameMs = 16;
 
 // The views alive, by the host view handle that entry 22 answers for them:
 // a handle of another host (a test's token, a preview's view) is not one of
@@ -244,8 +247,13 @@ void TpLayerStackView::updateDisplay(bool) {
 
 void TpLayerStackView::onRedrawTimer(void* context) {
     auto* view = static_cast<TpLayerStackView*>(context);
-    // One shot: the host timers repeat until stopped.
-    view->cancelRedraw();
+    // While a stroke lasts the timer repeats, once a frame, and shows what
+    // the stroke painted without a sample of its own (the stamps laid while
+    // the pen rests); the stroke's end stops it. Otherwise it is one shot:
+    // the host timers repeat until stopped.
+    PaintManager* manager = canvasPaintManager();
+    if (!manager || !manager->isStrokeActive())
+        view->cancelRedraw();
     view->redrawNow();
 }
 
@@ -258,7 +266,11 @@ void TpLayerStackView::requestRedraw(int32_t delayMs) {
     const PaintHostCallbacks& host = paintCoreContext().host();
     if (!host.startTimer)
         return;
-    const int32_t timer = host.startTimer(delayMs, &TpLayerStackView::onRedrawTimer, this);
+    // The delay the paint core asks for grows with the brush (a tenth of a
+    // second for the largest), but nothing a painter sees may wait longer
+    // than a frame.
+    const int32_t period = delayMs > kFrameMs ? kFrameMs : delayMs;
+    const int32_t timer = host.startTimer(period, &TpLayerStackView::onRedrawTimer, this);
     redrawTimer_ = timer > 0 ? timer : 0;
 }
 

@@ -18,6 +18,8 @@ struct TpMenuCommandHooks {
     bool (*isCurrentLayerEditable)() = nullptr;
     /// Crops to the selection of the lasso or the select tool.
     void (*cropToSelection)() = nullptr;
+    /// Whether there is a selection for `cropToSelection` to crop to.
+    bool (*hasSelectionToCrop)() = nullptr;
     /// Suspends the current tool and closes the guides.
     void (*suspendToolAndGuides)() = nullptr;
     /// Makes the tool of that id current.

@@ -4,6 +4,7 @@
 #include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpCanvasPrivate.h"
 #include "Application/Document/TpLayerStackView.h"
+#include "Application/Document/TpSketchWindowController.h"
 #include "Application/Document/TpViewGeometry.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpTool.h"
@@ -362,7 +363,16 @@ void TpSketchViewController::warnEmptyLayerForBlur() {
 // ---------------------------------------------------------------------------
 // Signals
 
+// The window's title shows the zoom, also while busy (a threaded open
+// places the view while the program is busy).
+void TpSketchViewController::tellWindowOfView() {
+    if (TpSketchWindowController* window = TpSketchWindowController::current())
+        if (window->viewController() == this)
+            window->viewChanged();
+}
+
 void TpSketchViewController::notifyViewChanged() {
+    tellWindowOfView();
     if (emitsSignals() && toolManager().viewChanged.isConnected())
         toolManager().viewChanged.emit();
 }

@@ -103,6 +103,8 @@ public:
     void getViewTransform(float& zoom, float& rotation, float& centreX, float& centreY,
                           float& offsetX, float& offsetY) const;
     float zoom() const;
+    /// True while there is a current stack, whose transform the view sets.
+    bool hasStack() const;
     /// Adds (positive) or subtracts the degrees to the view's turn about the
     /// view's centre; ignored without canvas rotation, during a stroke, and
     /// while the brush resize tool is current.
@@ -271,6 +273,9 @@ public:
 
     /// Emits the tool manager's view-changed signal (not while busy).
     void notifyViewChanged();
+    /// The window controller whose view this is follows the transform
+    /// (its title's zoom figure).
+    void tellWindowOfView();
     /// After every zoom, pan and turn of the view.
     ktRTB::SignalOf<> transformChanged;
     /// When the display scale changed (on a resize).

@@ -73,6 +73,7 @@ void TpSketchViewController::setView(float zoom, float offsetX, float offsetY, f
     CanvasTransform t = currentTransform();
     TpViewGeometry::applyViewSetting(t, zoom, offsetX, offsetY, rotation, centreX, centreY);
     storeTransform(t);
+    tellWindowOfView();
     if (emitsSignals())
         transformChanged.emit();
 }
@@ -91,6 +92,10 @@ void TpSketchViewController::getViewTransform(float& zoomOut, float& rotation, f
 
 float TpSketchViewController::zoom() const {
     return currentTransform().sx;
+}
+
+bool TpSketchViewController::hasStack() const {
+    return stackManager() != nullptr;
 }
 
 void TpSketchViewController::placeView(float zoomValue, float offsetX, float offsetY) {

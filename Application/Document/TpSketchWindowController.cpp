@@ -105,6 +105,13 @@ bool isPenInkFile(const IString& path) {
     return extension == ".wac" || extension == ".wpi";
 }
 
+// Whether the file's header gives a size beyond the program's limits.
+bool isTooLargeToOpen(const IString& path) {
+    int32_t width = 0, height = 0;
+    return ktImageFileManager::instance()->imageSize(path, width, height) &&
+           !ktDocumentLimits::current().fits(width, height);
+}
+
 } // namespace
 
 TpSketchWindowController::TpSketchWindowController() {
@@ -169,9 +176,27 @@ void TpSketchWindowController::tellSaveFailed(const IString& path) {
                          ktMessageBox::ResultOK, IString());
 }
 
-void TpSketchWindowController::tellOpenFailed(const IString& path) {
+void TpSketchWindowController::tellOpenFailed(const IString& path,
+                                              const ktString::CString& reason) {
     IString message;
-    message.format(localized(u"Couldn't open the file \"%S\"."), path.asWChar());
+    // A picture refused for its size is a readable file: the user is told
+    // why and what the limit is, not left to guess that the file is broken.
+    // Pen-ink documents have no size of their own (they take the canvas's).
+    int32_t width = 0, height = 0;
+    const ktDocumentLimits& limits = ktDocumentLimits::current();
+    if (!isPenInkFile(path) && ktImageFileManager::instance()->imageSize(path, width, height) &&
+        width > 0 && height > 0 && !limits.fits(width, height)) {
+        message.format(localized(u"Couldn't open the file \"%S\": the picture is %d x %d "
+                                 u"pixels, larger than the limit of this program (%d pixels "
+                                 u"a side, %d pixels in all)."),
+                       path.asWChar(), int(width), int(height), int(limits.maxSide),
+                       int(limits.maxPixels));
+    } else {
+        message.format(localized(u"Couldn't open the file \"%S\"."), path.asWChar());
+        // A reader that refused the file for a known reason (a limit) says so.
+        if (!reason.isEmpty())
+            message += IString(u"\n\n") + IString(reason.asChar(), ktString::UTF8);
+    }
     (void)showMessageBox(message, IString(), ktMessageBox::IconError, ktMessageBox::ButtonsOK,
                          ktMessageBox::ResultOK, IString());
 }
@@ -319,6 +344,13 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
                                             bool quiet, bool penInk) {
     // The file is read into a stack of its own first, so that a file that
     // cannot be read leaves the open document as it was.
+    // A picture larger than the program takes is refused from its header,
+    // before minutes go into decoding what cannot be kept.
+    if (!penInk && isTooLargeToOpen(path)) {
+        if (!quiet && !isPlaying())
+            tellOpenFailed(path);
+        return false;
+    }
     PaintManager& manager = thePaintManager();
     const int32_t previous = manager.getCurrentStackHandle();
     const int32_t handle = manager.createStack(nullptr);
@@ -362,7 +394,8 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
             manager.setCurrentStack(previous);
         // A cancel is the user's own choice, not a failure to tell about.
         if (!quiet && !cancelled && !isPlaying())
-            tellOpenFailed(path);
+            tellOpenFailed(path, penInk ? ktImageFileManager::instance()->lastError()
+                                        : ktString::CString());
         return false;
     }
 
@@ -566,6 +599,14 @@ void TpSketchWindowController::setZoom(float zoom) {
     zoom_ = zoom;
     documentChanged();
 }
+
+float TpSketchWindowController::zoom() const {
+    if (view_ && view_->hasStack())
+        return view_->zoom();
+    return zoom_;
+}
+
+void TpSketchWindowController::viewChanged() {}
 
 void TpSketchWindowController::refreshMainWindow() {
     documentChanged();

@@ -102,7 +102,13 @@ public:
     bool isFullScreen() const { return fullScreen_; }
     /// Stores the zoom shown in the title and refreshes the title.
     void setZoom(float zoom);
-    float zoom() const { return zoom_; }
+    /// The zoom the title shows: the scale of the view's transform while
+    /// the view shows a stack (whatever changed it: a fit, actual size, a
+    /// zoom drag, an open), else the one stored.
+    float zoom() const;
+    /// The view's transform changed: the title follows. The platform class
+    /// shows it.
+    virtual void viewChanged();
     /// Asks the main window to refresh itself (menus, title, canvas).
     virtual void refreshMainWindow();
     /// The warning of formats made for a device: true for OK.
@@ -118,9 +124,11 @@ protected:
     /// here (no window) always cancelled.
     virtual bool chooseSaveFile(ktString::IString& path);
     virtual bool chooseOpenFile(ktString::IString& path, bool& readOnly);
-    /// Tells the user that a file could not be saved, resp. opened.
+    /// Tells the user that a file could not be saved, resp. opened (with
+    /// the reader's reason when it gave one).
     virtual void tellSaveFailed(const ktString::IString& path);
-    virtual void tellOpenFailed(const ktString::IString& path);
+    virtual void tellOpenFailed(const ktString::IString& path,
+                                const ktString::CString& reason = ktString::CString());
     /// Asks whether the layers may be merged for a format that keeps one;
     /// true to go on.
     virtual bool askToFlatten(const ktString::IString& path);

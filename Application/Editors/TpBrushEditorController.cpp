@@ -105,9 +105,13 @@ void TpBrushEditorController::initControls() {
 
 void TpBrushEditorController::loadFromCurrentBrush() {
     currentBrushId_ = port_->currentBrushId();
-    edited_ = port_->parameters(currentBrushId_);
+    // The editor edits the brush in use. Until a preset is chosen that is
+    // the starting brush, which no preset holds: its edits stay with it,
+    // and Cancel or Reset give it back as it was.
+    editsPreset_ = port_->isPresetInUse();
+    edited_ = editsPreset_ ? port_->parameters(currentBrushId_) : port_->brushInUse();
     saved_ = edited_;
-    defaults_ = port_->defaultParameters(currentBrushId_);
+    defaults_ = editsPreset_ ? port_->defaultParameters(currentBrushId_) : edited_;
     updateNuvexLibraryState();
     // The flood fill brushes paint through their own tool: it must not
     // keep running while the editor changes their tolerance.
@@ -116,8 +120,12 @@ void TpBrushEditorController::loadFromCurrentBrush() {
 }
 
 void TpBrushEditorController::applyToCurrentBrush() {
-    port_->storeParameters(currentBrushId_, edited_);
-    port_->selectBrushPreset(currentBrushId_);
+    if (editsPreset_ && port_->isPresetInUse()) {
+        port_->storeParameters(currentBrushId_, edited_);
+        port_->selectBrushPreset(currentBrushId_);
+    } else {
+        port_->setBrushInUse(edited_);
+    }
     port_->showBrushPane(false, true);
     updateNuvexLibraryState();
 }

@@ -205,6 +205,8 @@ private:
 
     TpBrushEditorPort* port_;
     int32_t currentBrushId_ = 0;
+    /// The brush in use is a preset's (else the starting brush is edited).
+    bool editsPreset_ = true;
     TpBrushParameters edited_;
     TpBrushParameters saved_;
     TpBrushParameters defaults_;

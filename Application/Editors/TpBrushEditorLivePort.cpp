@@ -23,6 +23,18 @@ int32_t TpBrushEditorLivePort::currentBrushId() const {
     return ::currentBrushId();
 }
 
+bool TpBrushEditorLivePort::isPresetInUse() const {
+    return ::isPresetInUse();
+}
+
+TpBrushParameters TpBrushEditorLivePort::brushInUse() const {
+    return currentBrushParameters();
+}
+
+void TpBrushEditorLivePort::setBrushInUse(const TpBrushParameters& parameters) {
+    setCurrentBrushParameters(parameters);
+}
+
 void TpBrushEditorLivePort::selectBrushPreset(int32_t id) {
     selectBrush(id);
 }

@@ -10,6 +10,9 @@
 class TpBrushEditorLivePort : public TpBrushEditorPort {
 public:
     int32_t currentBrushId() const override;
+    bool isPresetInUse() const override;
+    TpBrushParameters brushInUse() const override;
+    void setBrushInUse(const TpBrushParameters& parameters) override;
     void selectBrushPreset(int32_t id) override;
     void setCaptureMode(int32_t kind) override;
     bool hasPreset(int32_t id) const override;

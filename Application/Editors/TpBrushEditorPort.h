@@ -24,6 +24,16 @@ public:
     virtual void selectBrushPreset(int32_t id) = 0;
     /// 0 off, 1 capture a shape, 2 a shape with its colours.
     virtual void setCaptureMode(int32_t kind) = 0;
+    /// Whether the brush in use is the current preset's; until a preset is
+    /// chosen it is the starting brush, which no preset holds.
+    virtual bool isPresetInUse() const { return true; }
+    /// The brush in use, and a record made the brush in use without
+    /// touching any preset.
+    virtual TpBrushParameters brushInUse() const { return parameters(currentBrushId()); }
+    virtual void setBrushInUse(const TpBrushParameters& parameters) {
+        storeParameters(currentBrushId(), parameters);
+        selectBrushPreset(currentBrushId());
+    }
 
     // The preset library. Unknown ids answer default records and empty names.
     virtual bool hasPreset(int32_t id) const = 0;

@@ -9,6 +9,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -100,9 +101,16 @@ ilImageRef ktGdiplusFileIO::readImage(ilImageRef& image, const ktString::IString
         fail("the picture cannot be decoded");
         return image;
     }
+    // The limits of a document read: the gallery's information and a
+    // brush texture must not take a picture that File > Open refuses.
+    image->validate();
+    if (!ktDocumentLimits::current().fits(image->sizeX, image->sizeY)) {
+        image.reset();
+        fail("the picture is larger than the largest allowed");
+        return image;
+    }
     formatName = format;
     if (info) {
-        image->validate();
         *info = ImageFileInfo();
         info->width = image->sizeX;
         info->height = image->sizeY;
@@ -118,6 +126,86 @@ bool ktGdiplusFileIO::readInfo(const ktString::IString& fileName, ImageFileInfo&
     ilImageRef image;
     ktString::CString format;
     return bool(readImage(image, fileName, format, &info));
+}
+
+namespace {
+
+uint32_t bigEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+uint32_t littleEndian(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The frame size of a JPEG: the first start-of-frame marker's, the markers
+// before it stepped over by their lengths.
+bool jpegSize(std::FILE* file, int32_t& width, int32_t& height) {
+    unsigned char b[8];
+    if (std::fseek(file, 2, SEEK_SET) != 0)
+        return false;
+    for (int markers = 0; markers < 4096; ++markers) {
+        if (std::fread(b, 1, 4, file) != 4 || b[0] != 0xFF)
+            return false;
+        const unsigned char marker = b[1];
+        const long length = long(bigEndian(b + 2, 2));
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (std::fread(b, 1, 5, file) != 5)
+                return false;
+            height = int32_t(bigEndian(b + 1, 2));
+            width = int32_t(bigEndian(b + 3, 2));
+            return true;
+        }
+        if (length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ktGdiplusFileIO::getImageSize(const ktString::IString& fileName, int32_t& width,
+                                   int32_t& height) {
+    std::FILE* file = std::fopen(fileName.asUTF8(), "rb");
+    if (!file)
+        return false;
+    unsigned char head[26] = {};
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    bool known = false;
+    if (n >= 24 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+        std::memcmp(head + 12, "IHDR", 4) == 0) {
+        width = int32_t(std::min<uint32_t>(bigEndian(head + 16, 4), INT32_MAX));
+        height = int32_t(std::min<uint32_t>(bigEndian(head + 20, 4), INT32_MAX));
+        known = true;
+    } else if (n >= 10 && std::memcmp(head, "GIF8", 4) == 0) {
+        width = int32_t(littleEndian(head + 6, 2));
+        height = int32_t(littleEndian(head + 8, 2));
+        known = true;
+    } else if (n >= 26 && head[0] == 'B' && head[1] == 'M') {
+        const uint32_t header = littleEndian(head + 14, 4);
+        if (header == 12) {
+            width = int32_t(littleEndian(head + 18, 2));
+            height = int32_t(littleEndian(head + 20, 2));
+        } else {
+            width = int32_t(littleEndian(head + 18, 4));
+            const int32_t h = int32_t(littleEndian(head + 22, 4));
+            // A negative height is a picture stored top row first.
+            height = h == INT32_MIN ? INT32_MAX : (h < 0 ? -h : h);
+        }
+        known = true;
+    } else if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
+        known = jpegSize(file, width, height);
+    }
+    std::fclose(file);
+    return known && width >= 0 && height >= 0;
 }
 
 bool ktGdiplusFileIO::readDocument(const ktString::IString& fileName, ktLayeredDocument& document,
@@ -158,8 +246,11 @@ bool ktGdiplusFileIO::writeDocument(const ktLayeredDocument& document,
                                     ktUtil::TaskProgress* progress) {
     const bool qualityGiven = qualityGiven_;
     qualityGiven_ = false;
-    const char* path = fileName.asUTF8();
-    const char* dot = std::strrchr(path, '.');
+    // A save's temporary is written in the format of the file it becomes.
+    const ktString::CString target = ktAtomicFile::targetOfTemporary(fileName.asUTF8());
+    const char* path = target.asChar();
+    const char* slash = std::strrchr(path, '/');
+    const char* dot = std::strrchr(slash ? slash : path, '.');
     const ktString::CString format = formatOfExtension(dot ? ktString::CString(dot) : "");
     if (format.isEmpty())
         return fail("the file's extension names no flat image format");

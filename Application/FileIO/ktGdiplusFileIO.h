@@ -20,6 +20,9 @@ public:
     bool canReadFile(const ktString::IString& fileName) override;
     bool isLayered() const override { return false; }
     bool readInfo(const ktString::IString& fileName, ImageFileInfo& info) override;
+    /// The size from the file's header alone (PNG, GIF, BMP, JPEG), without
+    /// decoding the pixels: a picture too large to decode still has one.
+    bool getImageSize(const ktString::IString& fileName, int32_t& width, int32_t& height) override;
     /// The picture, premultiplied, and its format name ("PNG", "JPEG",
     /// "BMP", "GIF").
     ilImageRef readImage(ilImageRef& image, const ktString::IString& fileName,

@@ -281,6 +281,19 @@ bool ktImageFileManager::readInfo(const ktString::IString& fileName, ImageFileIn
     return false;
 }
 
+bool ktImageFileManager::imageSize(const ktString::IString& fileName, int32_t& width,
+                                   int32_t& height) {
+    const ktString::CString extension = extensionOf(fileName);
+    for (ktImageFileIO* plugin : candidates(extension, true)) {
+        if (!plugin->claims(extension))
+            break;
+        if (plugin->canRead() && plugin->canReadFile(fileName) &&
+            plugin->getImageSize(fileName, width, height))
+            return true;
+    }
+    return false;
+}
+
 bool ktImageFileManager::listImageFiles(const ktString::IString& folder,
                                         ktDListOf<ktOS::Filename>& files) {
     files.clear();
@@ -318,6 +331,7 @@ ilImageRef ktImageFileManager::importPenInk(ilImageRef& image, const ktString::I
                                             int32_t stack, ktString::CString& formatName,
                                             float squish, float angle) {
     image.reset();
+    lastError_ = ktString::CString();
     if (penInkImporter)
         image = penInkImporter(fileName, stack, formatName, squish, angle);
     return image;

@@ -85,6 +85,10 @@ public:
     /// plug-in that claims the extension and can read the file, layered
     /// plug-ins first.
     bool readInfo(const ktString::IString& fileName, ImageFileInfo& info);
+    /// Width and height from the first plug-in that claims the extension
+    /// and can tell them; plain pictures are measured from their headers,
+    /// so a picture too large to read still gives its size.
+    bool imageSize(const ktString::IString& fileName, int32_t& width, int32_t& height);
     /// The files of the folder whose extension a reading plug-in claims,
     /// sorted; false when the folder cannot be listed.
     bool listImageFiles(const ktString::IString& folder, ktDListOf<ktOS::Filename>& files);
@@ -109,6 +113,9 @@ public:
 
     /// Why the last read or write failed, or empty.
     const ktString::CString& lastError() const { return lastError_; }
+    /// For an importer that reads outside the plug-ins (pen ink): the reason
+    /// of its failure, which `importPenInk` callers then read.
+    void setLastError(const ktString::CString& error) { lastError_ = error; }
 
 protected:
     ktImageFileManager();

@@ -215,6 +215,11 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
         if (!tracker.stage(1)(1.0))
             throw ReadError("cancelled");
     }
+    // A count that disagrees with the data is damage, not a shorter
+    // document: a save would otherwise replace the file with fewer layers.
+    if (in.remaining() != 0)
+        throw ReadError("the file holds " + std::to_string(in.remaining()) + " bytes past its " +
+                        std::to_string(layers) + " layers");
 }
 
 int64_t totalRows(const ktLayeredDocument& d) {
@@ -270,7 +275,11 @@ bool readInfo(const ktString::IString& path, ImageFileInfo& info, ktString::CStr
     ImageFileInfo read;
     const bool ok = ktFormatSupport::readFileWith(path, error, kDamaged, [&](ktDataStream& in) {
         ktLayeredDocument d;
-        readHeader(in, d);
+        const uint32_t layers = readHeader(in, d);
+        // The one disagreement the header alone shows: no layers, yet data.
+        if (layers == 0 && in.remaining() != 0)
+            throw ReadError("the file holds " + std::to_string(in.remaining()) +
+                            " bytes past its 0 layers");
         read = d.info;
     });
     if (ok)

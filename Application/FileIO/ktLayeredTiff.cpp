@@ -345,8 +345,8 @@ bool readFile(const char* path, ktLayeredDocument& out, ktUtil::TaskProgress* pr
         TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
         TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
         if (int64_t(width) != record.width || int64_t(height) != record.height) {
-            error.format("the composite image is %u x %u pixels where the canvas is %d x %d",
-                         width, height, record.width, record.height);
+            error.format("the composite image is %u x %u pixels where the canvas is %d x %d", width,
+                         height, record.width, record.height);
             return false;
         }
         if (!tracker.stage(1)(1.0)) {
@@ -494,6 +494,10 @@ bool readComposite(const ktString::IString& path, ktDocumentImage* image, ImageF
     uint32_t width = 0, height = 0;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    // The limits of the full read: the gallery must not show a size that
+    // the file will not open at.
+    if (!ktTiffSupport::checkSize(width, height, error))
+        return false;
     read.width = int32_t(width);
     read.height = int32_t(height);
     read.layerCount = 1;

@@ -348,12 +348,38 @@ void writeLayerRecord(ktDataStream& out, const ktDocumentLayer& layer, const Pre
 // Rows of a composite kept elsewhere are read this many at a time.
 constexpr int32_t kPsdRowsPerBand = 64;
 
-/// False when the rows of `source` cannot be read.
+/// Colour laid over white, as the merged image of a layered file holds it:
+/// premultiplied colour plus the white showing through (255 - alpha). Every
+/// reader of the format takes the white out again; colour kept straight
+/// there would come back darkened towards black where it is transparent.
+void matteRowOverWhite(uint8_t* fileRow, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = fileRow + size_t(x) * 4;
+        const uint8_t white = uint8_t(255 - p[3]);
+        for (int c = 0; c < 3; ++c)
+            p[c] = uint8_t(std::min(255, p[c] + white));
+    }
+}
+
+/// The other way: the white taken out of matted colour, which becomes
+/// premultiplied again (at most its alpha).
+void unmatteRowFromWhite(uint8_t* fileRow, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = fileRow + size_t(x) * 4;
+        const int white = 255 - p[3];
+        for (int c = 0; c < 3; ++c)
+            p[c] = uint8_t(std::clamp(int(p[c]) - white, 0, int(p[3])));
+    }
+}
+
+/// False when the rows of `source` cannot be read. `overWhite`: the
+/// composite's colour is written matted with white (the merged image of a
+/// layered file), else straight.
 bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
-                    const ktDocumentRows* source = nullptr) {
-    // Run-length planes of red, green, blue and alpha in straight colour:
-    // every row is converted once and packed into the four planes' data; a
-    // row like the one before it is packed as that one was.
+                    const ktDocumentRows* source = nullptr, bool overWhite = false) {
+    // Run-length planes of red, green, blue and alpha: every row is
+    // converted once and packed into the four planes' data; a row like the
+    // one before it is packed as that one was.
     const int32_t w = composite.width, h = composite.height;
     const size_t rowBytes = composite.rowBytes();
     std::vector<uint8_t> file(size_t(w) * 4), planes(size_t(w) * 4), data[4];
@@ -397,7 +423,11 @@ bool writeImageData(ktDataStream& out, const ktDocumentImage& composite,
         } else {
             previous = layerRow;
         }
-        ktFilePixels::layerRowToFile(layerRow, file.data(), w, ktFilePixels::Alpha::Straight);
+        ktFilePixels::layerRowToFile(layerRow, file.data(), w,
+                                     overWhite ? ktFilePixels::Alpha::Associated
+                                               : ktFilePixels::Alpha::Straight);
+        if (overWhite)
+            matteRowOverWhite(file.data(), w);
         // The row's red, green, blue and alpha planes side by side.
         uint8_t* red = planes.data();
         psdSplitRow(file.data(), size_t(w), red, red + w, red + 2 * size_t(w), red + 3 * size_t(w));
@@ -501,15 +531,16 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
     }
     out.patchUInt32(sectionAt, uint32_t(out.position() - sectionStart));
     bool written = true;
+    const bool overWhite = !d.layers.empty();
     if (!d.composite.isEmpty()) {
-        writeImageData(out, d.composite);
+        writeImageData(out, d.composite, nullptr, overWhite);
     } else if (d.compositeRows) {
         ktDocumentImage size;
         size.width = d.width;
         size.height = d.height;
-        written = writeImageData(out, size, d.compositeRows.get());
+        written = writeImageData(out, size, d.compositeRows.get(), overWhite);
     } else {
-        writeImageData(out, d.flatten());
+        writeImageData(out, d.flatten(), nullptr, overWhite);
     }
     return written && out.good() && !tracker.cancelled();
 }
@@ -668,7 +699,7 @@ void decodeChannel(ktDataStream& in, uint16_t compression, size_t length, int32_
 /// left alone).
 void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint8_t>* alpha,
                    int32_t width, int32_t height, ktDocumentImage& image,
-                   ktDocumentPages* pages = nullptr) {
+                   ktDocumentPages* pages = nullptr, bool overWhite = false) {
     ktString::CString error;
     if (pages ? !pages->begin(width, height, 4, error) : !image.allocate(width, height, 4, error))
         throw ReadError(error.asChar());
@@ -704,7 +735,11 @@ void planesToImage(const std::vector<uint8_t>* colour[3], const std::vector<uint
         uint8_t* out = pages ? pages->row(at) : image.row(at);
         if (!out)
             throw std::bad_alloc();
-        ktFilePixels::fileRowToLayer(row.data(), out, width, ktFilePixels::Alpha::Straight);
+        if (overWhite)
+            unmatteRowFromWhite(row.data(), width);
+        ktFilePixels::fileRowToLayer(row.data(), out, width,
+                                     overWhite ? ktFilePixels::Alpha::Associated
+                                               : ktFilePixels::Alpha::Straight);
     }
     if (pages && !pages->finish(error))
         throw std::bad_alloc();
@@ -894,8 +929,10 @@ void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed&
     in.seek(sectionEnd_);
 }
 
+/// `overWhite`: the colour is matted with white (the merged image of a
+/// layered file) and comes back straight of it where there is alpha.
 void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel,
-                   ktDocumentImage& composite) {
+                   ktDocumentImage& composite, bool overWhite = false) {
     const uint16_t compression = in.readUInt16();
     if (compression > 1)
         throw ReadError("image data compression " + std::to_string(compression) +
@@ -933,7 +970,8 @@ void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
     }
     const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
                                              &planes[h.mode == 3 ? 2 : 0]};
-    planesToImage(colour, alpha ? &planes[colourChannels] : nullptr, h.width, h.height, composite);
+    planesToImage(colour, alpha ? &planes[colourChannels] : nullptr, h.width, h.height, composite,
+                  nullptr, overWhite && alpha);
 }
 
 /// Checks that the image data holds the bytes its header and row counts
@@ -986,7 +1024,8 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
     // Without layers the fourth (or second) channel is the picture's
     // transparency as well.
     if (withComposite || d.layers.empty())
-        readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite);
+        readImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection, d.composite,
+                      !d.layers.empty());
     else
         skipImageData(in, h, parsed.mergedAlpha || !parsed.hasLayerSection);
     if (d.layers.empty()) {

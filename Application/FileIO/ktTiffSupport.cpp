@@ -328,8 +328,8 @@ void tiffSupportPredictRow4(const uint8_t* in, uint8_t* out, size_t width) {
     __m128i before = _mm_setzero_si128();
     size_t x = 0;
     for (; x + 4 <= width; x += 4) {
-        const __m128i file =
-            ktFilePixels::swapRedBlue4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4)));
+        const __m128i file = ktFilePixels::swapRedBlue4(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4)));
         const __m128i previous = _mm_or_si128(_mm_slli_si128(file, 4), _mm_srli_si128(before, 12));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), _mm_sub_epi8(file, previous));
         before = file;
@@ -754,8 +754,6 @@ bool writeStrips(TIFF* t, const ktDocumentImage& image, const StripProgress& pro
                                      here);
 }
 
-namespace {
-
 bool checkSize(uint32_t width, uint32_t height, ktString::CString& error) {
     const ktDocumentLimits& limits = ktDocumentLimits::current();
     if (width == 0 || height == 0) {
@@ -770,6 +768,8 @@ bool checkSize(uint32_t width, uint32_t height, ktString::CString& error) {
     }
     return true;
 }
+
+namespace {
 
 /// Through libtiff's RGBA reader, which knows every photometric
 /// interpretation, depth and tiling, and gives associated alpha.

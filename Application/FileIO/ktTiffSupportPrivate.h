@@ -112,6 +112,10 @@ public:
     virtual bool finish(ktString::CString& error) = 0;
 };
 
+/// True when an image of width x height has pixels and is within the
+/// document limits; false with a message otherwise.
+bool checkSize(uint32_t width, uint32_t height, ktString::CString& error);
+
 /// Reads the pixels of the current directory into `rows`. 8-bit RGB, RGBA
 /// and grey strips are read directly with any compression libtiff knows;
 /// every other layout goes through libtiff's RGBA reader. Sizes are

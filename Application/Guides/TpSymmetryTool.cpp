@@ -84,8 +84,14 @@ void TpSymmetryTool::paintAxes() {
     // flags and undo state as they were.
     if (!painter_.paint(axes_, w, h, passes))
         return;
-    if (TpLSVBase* view = symmetryView(); view && axes_ && view->hasOverlay(axes_.get()))
-        (void)view->replaceOverlayImage(axes_.get(), axes_.get(), true);
+    // A document opened or made since the axes were last drawn has a view
+    // of its own, which does not show them yet.
+    if (TpLSVBase* view = symmetryView(); view && axes_) {
+        if (view->hasOverlay(axes_.get()))
+            (void)view->replaceOverlayImage(axes_.get(), axes_.get(), true);
+        else if (isActive())
+            (void)view->addOverlay(axes_.get(), TpOverlayPosition{0, 0}, true, 1.0f, true);
+    }
 }
 
 void TpSymmetryTool::placeCloseHandle() {
@@ -110,6 +116,8 @@ bool TpSymmetryTool::activate() {
             hoverConnection_ = connectCallback(manager->penMove, this, &TpSymmetryTool::onHover);
             resizedConnection_ =
                 connectCallback(manager->viewResized, this, &TpSymmetryTool::onViewResized);
+            viewChangedConnection_ =
+                connectCallback(manager->viewChanged, this, &TpSymmetryTool::onViewChanged);
         }
         setConnected(true);
     }
@@ -133,6 +141,7 @@ void TpSymmetryTool::hide(bool tellPanes) {
     disconnectCallback(penUpConnection_);
     disconnectCallback(hoverConnection_);
     disconnectCallback(resizedConnection_);
+    disconnectCallback(viewChangedConnection_);
     setConnected(false);
     close_.reset();
     if (TpLSVBase* view = symmetryView(); view && axes_)
@@ -162,6 +171,7 @@ void TpSymmetryTool::refresh(bool redraw) {
 void TpSymmetryTool::setAxesVisible(bool visible) {
     if (!isActive())
         return;
+    hiddenForNavigation_ = !visible;
     setAxesOpacity(visible ? 1.0f : 0.0f);
     if (close_)
         close_->show();
@@ -201,4 +211,13 @@ void TpSymmetryTool::onViewResized() {
     refresh(true);
     if (TpLSVBase* view = symmetryView(); view && axes_ && isActive())
         (void)view->addOverlay(axes_.get(), TpOverlayPosition{0, 0}, true, 1.0f, true);
+}
+
+// The axes lie on the canvas: every fit, actual size, zoom step and open
+// moves them. During a pan or zoom drag they are hidden and drawn again
+// when it ends.
+void TpSymmetryTool::onViewChanged() {
+    if (!isActive() || hiddenForNavigation_)
+        return;
+    refresh(true);
 }

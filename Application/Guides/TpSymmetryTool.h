@@ -70,6 +70,7 @@ private:
     void onPenUp(const TpPenEvent& event);
     void onHover(const TpPenEvent& event);
     void onViewResized();
+    void onViewChanged();
 
     GuideFrame frame_;
     TpGuidePainter painter_;
@@ -78,4 +79,8 @@ private:
     ktRTB::Connection* penUpConnection_ = nullptr;
     ktRTB::Connection* hoverConnection_ = nullptr;
     ktRTB::Connection* resizedConnection_ = nullptr;
+    ktRTB::Connection* viewChangedConnection_ = nullptr;
+    /// Set while a pan or zoom of the view hides the axes; they are drawn
+    /// again when it ends.
+    bool hiddenForNavigation_ = false;
 };

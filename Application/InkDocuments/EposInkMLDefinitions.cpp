@@ -206,8 +206,9 @@ bool InkMLDefinitions::Serialize(TiXmlElement* parent) {
         brush.Serialize(definitions);
     for (TraceContext& context : contexts) {
         TiXmlElement* e = addChildElement(definitions, std::string("context"));
-        if (!context.id.empty())
-            e->SetAttribute("id", context.id);
+        // Always written, also when empty: the reader refuses a context
+        // without one, and an empty id is one a trace can name ("#").
+        e->SetAttribute("id", context.id);
         if (Brush* brush = context.brush.get())
             e->SetAttribute("brushRef", "#" + brush->id);
         if (TraceFormat* format = context.traceFormat.get())

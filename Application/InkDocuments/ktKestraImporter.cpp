@@ -10,6 +10,7 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 
 #include <cmath>
 #include <cstdio>
@@ -84,6 +85,32 @@ int32_t ktKestraImporter::countLayers(const Epos::Document& document) {
     return int32_t(document.count());
 }
 
+bool ktKestraImporter::withinLimits(const Epos::Document& document, ktString::CString& why) {
+    why = ktString::CString();
+    if (document.items.size() > size_t(kMaxLayers)) {
+        why.format("The pen-ink document has %llu layers; at most %d are painted.",
+                   static_cast<unsigned long long>(document.items.size()), int(kMaxLayers));
+        return false;
+    }
+    int64_t strokes = 0, points = 0;
+    for (const Epos::Layer& layer : document.items) {
+        strokes += int64_t(layer.items.size());
+        for (const Epos::Stroke& stroke : layer.items)
+            points += int64_t(stroke.items.size());
+    }
+    if (strokes > kMaxStrokes) {
+        why.format("The pen-ink document has %lld strokes; at most %lld are painted.",
+                   static_cast<long long>(strokes), static_cast<long long>(kMaxStrokes));
+        return false;
+    }
+    if (points > kMaxPoints) {
+        why.format("The pen-ink document has %lld pen positions; at most %lld are painted.",
+                   static_cast<long long>(points), static_cast<long long>(kMaxPoints));
+        return false;
+    }
+    return true;
+}
+
 bool ktKestraImporter::readInfo(const ktString::IString& fileName, ImageFileInfo& info) {
     const ktString::CString format = ktImageFileManager::instance()->formatOf(fileName);
     int32_t layers = 0;
@@ -113,10 +140,26 @@ void ktKestraImporter::paintDocument(ilSize& size, const ktString::IString& file
     angle = a;
     if (gKestraBrushApplier)
         gKestraBrushApplier();
-    (void)withDocument(fileName, format,
-                       [this, stack](const Epos::Document& d) { paintLayers(stack, d); });
+    lastError_ = ktString::CString();
+    bool loaded = false;
+    bool refused = false;
+    (void)withDocument(fileName, format, [this, stack, &loaded, &refused](const Epos::Document& d) {
+        loaded = d.loaded.get();
+        ktString::CString why;
+        if (loaded && !withinLimits(d, why)) {
+            lastError_ = why;
+            refused = true;
+            return;
+        }
+        paintLayers(stack, d);
+    });
+    // A file that could not be read whole, or that is past the limits, paints
+    // nothing and gives no picture: the caller keeps what was open and tells
+    // the user (a refused document's message says why), rather than showing a
+    // blank canvas as if the file had been empty.
     int32_t width = 0, height = 0;
-    kestraCanvasSize(width, height);
+    if (loaded && !refused)
+        kestraCanvasSize(width, height);
     size = ilSize(width, height, 1, 4);
 }
 
@@ -129,6 +172,19 @@ void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document
     std::printf("there are %d layers in this document\n", int(document.count()));
     const CanvasFit fit = fitToCanvas(document, canvasWidth, canvasHeight);
 
+    // The file's strokes are painted as the file holds them: the mirrors
+    // the user set for drawing are held off while they are, and come back
+    // as they were.
+    struct MirrorsOff {
+        bool x = symmetryMirrorX, y = symmetryMirrorY;
+        MirrorsOff() { symmetryMirrorX = symmetryMirrorY = false; }
+        ~MirrorsOff() {
+            symmetryMirrorX = x;
+            symmetryMirrorY = y;
+        }
+        MirrorsOff(const MirrorsOff&) = delete;
+        MirrorsOff& operator=(const MirrorsOff&) = delete;
+    } mirrorsOff;
     std::vector<StrokePointData> points;
     for (size_t layer = 0; layer < document.items.size(); ++layer) {
         if (layer > 0) {

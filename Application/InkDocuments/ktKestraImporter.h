@@ -51,7 +51,8 @@ public:
     /// Reads the file (format "WPI" or "WAC") and paints it into the stack
     /// (strokes go to the current layer of the current stack; the caller
     /// makes `stack` current). `size` receives the current canvas size
-    /// (width, height, 1, 4) whether or not anything was read.
+    /// (width, height, 1, 4), or 0 x 0 when the file could not be read
+    /// whole (missing, truncated, not of its format).
     void paintDocument(ilSize& size, const ktString::IString& fileName, int32_t stack,
                        const ktString::CString& format, float squish, float angle);
     /// Paints a loaded document: each layer's strokes, and a new layer
@@ -59,6 +60,19 @@ public:
     void paintLayers(int32_t stack, const Epos::Document& document);
     /// The layer count of a loaded document, else 0.
     static int32_t countLayers(const Epos::Document& document);
+
+    /// The most a pen-ink document may hold to be painted: its cost grows
+    /// with layers (each a canvas of its own) and strokes, so a document
+    /// past any of these is refused with a message instead of taking
+    /// minutes and gigabytes.
+    static constexpr int32_t kMaxLayers = 100;
+    static constexpr int64_t kMaxStrokes = 10000;
+    static constexpr int64_t kMaxPoints = 1000000;
+    /// True when the document is within the limits; else false with the
+    /// reason in `why`.
+    /// `paintDocument` paints nothing of a document past them and leaves
+    /// the reason in `lastError`.
+    static bool withinLimits(const Epos::Document& document, ktString::CString& why);
 
     /// Where document positions land on a canvas: the document's larger
     /// extent spans the canvas's smaller side, its centre on the canvas

@@ -16,6 +16,7 @@
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIEditBox.h"
 #include "Components/UI/ktUIFactory.h"
+#include "Components/UI/ktUIKeyEvent.h"
 #include "Components/UI/ktUIGenericLayoutItemRep.h"
 #include "Components/UI/ktUIMouseEvent.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
@@ -689,6 +690,22 @@ bool TpGalleryWindow::onPaneWheel(ktUI::WheelEvent& event) {
     const bool taken = scrollBar_->handleWheel(event);
     invalidateItem(worksContainer_, true, false);
     return taken;
+}
+
+bool TpGalleryWindow::onKey(ktUI::KeyEvent& event) {
+    if (!event.isPress())
+        return false;
+    if (event.key() == ktUI::Key::Escape) {
+        galleryController()->endModal(0);
+        return true;
+    }
+    if (event.key() == ktUI::Key::Return || event.key() == ktUI::Key::Enter) {
+        // Without a work chosen the OK action does nothing and the gallery
+        // stays open, as a click on its greyed button would.
+        (void)accept();
+        return true;
+    }
+    return false;
 }
 
 bool TpGalleryWindow::accept() {

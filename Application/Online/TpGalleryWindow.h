@@ -53,6 +53,8 @@ public:
     /// The OK action; false when a check stopped it.
     bool accept();
     using ktUI::Window::accept;
+    /// Return takes the OK action, Escape the Cancel one.
+    bool onKey(ktUI::KeyEvent& event) override;
 
     // The pane's hooks.
     void initialize() override;

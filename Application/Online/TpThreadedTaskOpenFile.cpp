@@ -1,5 +1,7 @@
 #include "Application/Online/TpThreadedTaskOpenFile.h"
 
+#include "Components/Base/Values/ktAtomicFile.h"
+
 #include "Application/FileIO/ktImageFileManager.h"
 
 TpThreadedTaskOpenFile::TpThreadedTaskOpenFile(const ktString::IString& path, int32_t layerStack,
@@ -10,6 +12,10 @@ TpThreadedTaskOpenFile::TpThreadedTaskOpenFile(const ktString::IString& path, in
 TpThreadedTaskOpenFile::~TpThreadedTaskOpenFile() = default;
 
 void TpThreadedTaskOpenFile::run(ktUtil::TaskProgress* progress) {
+    // What interrupted saves into this folder left behind goes now: the
+    // next session that opens from a folder clears it, as a save into it
+    // does.
+    (void)ktAtomicFile::removeStaleTemporaries(path_);
     ilImageRef loaded;
     (void)ktImageFileManager::instance()->load(loaded, path_, layerStack_, format_, flag_, info_,
                                                progress);

@@ -2,9 +2,12 @@
 
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
+#include "Components/Base/Values/ktAtomicFile.h"
 
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 TpThreadedTaskSaveFile::TpThreadedTaskSaveFile(
     ilImage* image, int32_t layerStack, ImageFileInfo* info, const ktOS::Filename& temporaryPath,
@@ -14,15 +17,23 @@ TpThreadedTaskSaveFile::TpThreadedTaskSaveFile(
 
 TpThreadedTaskSaveFile::~TpThreadedTaskSaveFile() = default;
 
+// The one temporary of a save: nothing is created here (the writer makes
+// the file), and its name ends in ".tmp", so that no listing of pictures
+// takes a left-over for one; the stale-temporary clean-up of the next save
+// into the folder, or of the next open from it, removes what an
+// interrupted save left.
 ktOS::Filename TpThreadedTaskSaveFile::makeTemporaryPath(const ktString::IString& targetPath) {
-    const ktOS::Filename target(targetPath);
-    ktString::IString extension = target.extension();
-    if (!extension.isEmpty() && extension[0] == u'.')
-        extension = extension.substr(1);
-    ktString::IString folder = target.directory();
-    if (folder.isEmpty())
-        folder = u".";
-    return ktOS::makeRecoverFilename(ktOS::Filename(folder), extension, u"QMS");
+    const std::filesystem::path target(ktString::CString(targetPath.asUTF8()).asChar());
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error) || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return ktOS::Filename();
+    (void)ktAtomicFile::removeStaleTemporaries(targetPath);
+    const ktString::CString path = ktAtomicFile::unusedTemporaryPath(targetPath);
+    if (path.isEmpty())
+        return ktOS::Filename();
+    return ktOS::Filename(ktString::IString(path.asChar(), ktString::UTF8));
 }
 
 bool TpThreadedTaskSaveFile::write(ktUtil::TaskProgress* progress, const ktString::IString& path) {

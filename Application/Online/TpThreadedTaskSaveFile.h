@@ -34,9 +34,10 @@ public:
 
     bool succeeded() const { return succeeded_; }
 
-    /// A new, empty file of a unique name beside the target, with the
-    /// target's extension (so that writers that go by the extension write
-    /// the same format); empty when the folder takes no new file.
+    /// A unique name "<target>.<pid>-<n>.tmp" beside the target that no
+    /// file has yet (the save's only temporary; the writer is told the
+    /// format); empty when the folder takes no new file. Removes the
+    /// temporaries that ended processes left in the folder first.
     static ktOS::Filename makeTemporaryPath(const ktString::IString& targetPath);
 
 private:

@@ -451,9 +451,10 @@ void TpSelect::clear() {
         paint.deleteCurrentLayer(kOpStack);
         if (undoGroup_)
             new TpBlockRedrawCommand(undoGroup_, false, true);
+        // The drop's tail releases the layer lists held since the lift;
+        // a second release here would, once undone, hold them for good.
         dropCommonTail();
         resetSelection();
-        (void)makeBlockLayerEditorUpdateCommand(undoGroup_, false);
     } else {
         paint.clearCurrentLayer(kOpStack);
     }

@@ -149,6 +149,12 @@ void registerSelectionTools() {
         if (tool && tool->id() != TpToolId::kCrop)
             tool->requestCrop();
     };
+    menu.hasSelectionToCrop = [] {
+        if (!TpSketchToolManager::exists())
+            return false;
+        const TpSelect* tool = asSelection(TpSketchToolManager::instance().currentTool());
+        return tool && tool->id() != TpToolId::kCrop && tool->state() != TpSelect::None;
+    };
 
     TpLayerStackView::setSelectionOutlineSource(&currentSelectionOutline);
 }

@@ -2,8 +2,15 @@
 // work: BitBlt of 1920 x 1080 beside memcpy of the same bytes, AlphaBlend
 // (per-pixel alpha) of 1024 x 1024 beside pixman's OVER, StretchBlt by 2
 // (COLORONCOLOR) beside pixman's nearest scaled composite. Each prints the
-// ratio (reference time / our time: above 1, we are faster).
+// ratio (reference time / our time: above 1, we are faster). The reading of
+// a packed DIB whose 70 bytes of 4-bit run-length rows declare 1024 x 12801
+// pixels runs beside a plain fill of the same pixel bytes: its cost must be
+// that of the fill, not of visiting every declared pixel.
+#include "Components/Platform/GDI/DibTypes.h"
 #include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/GDI/PackedDib.h"
+
+#include "bench/BesideReference.h"
 
 #include "bench/PixmanComparison.h"
 
@@ -113,7 +120,52 @@ void BM_StretchBlt_by2(benchmark::State& state) {
     pixman_image_unref(pd);
 }
 
+void BM_ReadRle4_FewBytesLargeImage(benchmark::State& state) {
+    constexpr int32_t w = 1024, h = 12801;
+    std::vector<uint8_t> block;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            block.push_back(uint8_t(v >> (8 * i)));
+    };
+    std::vector<uint8_t> rle = {7, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0};
+    for (int k = 0; k < 10; ++k)
+        rle.insert(rle.end(), {0, 2, 250, 200, 9, 0x9A});
+    u32(40);
+    u32(w);
+    u32(h);
+    u32(1 | (4u << 16)); // planes, bits
+    u32(BI_RLE4);
+    u32(uint32_t(rle.size()));
+    u32(2835);
+    u32(2835);
+    u32(16);
+    u32(0);
+    for (uint32_t i = 0; i < 16; ++i)
+        u32(i * 0x0F0B07u);
+    block.insert(block.end(), rle.begin(), rle.end());
+    PackedDibLayout layout;
+    if (platCheckPackedDib(block.data(), block.size(), &layout) != DibCheck::Ok) {
+        state.SkipWithError("the block is refused");
+        return;
+    }
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+    BenchComparison::runBesideReference(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                platReadDibPixels(block.data(), block.size(), layout, pixels.data(), nullptr));
+        },
+        [&] {
+            std::memset(pixels.data(), 0x5A, pixels.size());
+            benchmark::ClobberMemory();
+        });
+}
+
 BENCHMARK(BM_BitBlt_1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRle4_FewBytesLargeImage)
+    ->UseManualTime()
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlphaBlend_1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchBlt_by2)->Unit(benchmark::kMillisecond);
 

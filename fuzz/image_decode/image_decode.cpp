@@ -1,7 +1,7 @@
 // Every image decoder of the codec service (BMP, PNG, JPEG, GIF, TIFF, by
 // the first bytes) over any bytes. Properties: a decoded image has a size
 // within the decode limit and its pixels can be read; encoded as PNG and
-// decoded again they come back unchanged.
+// decoded again they come back unchanged (up to a megapixel).
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
 #include "Components/Platform/GlobalMemory/HGlobalStream.h"
@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uint64_t kImageDecodeLimit = uint64_t(64) << 20;
+constexpr size_t kImageDecodeRoundTripBytes = size_t(4) << 20;
 CLSID pngEncoder;
 
 HGLOBAL blockOf(const void* data, size_t size) {
@@ -67,7 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pixels.empty())
         return 0;
 
-    // Through PNG and back: nothing changes.
+    // Through PNG and back: nothing changes. Checked up to a megapixel: a
+    // few bytes may declare a large, mostly empty picture (a GIF's logical
+    // screen), whose decoding is cheap but whose encoding is the encoder's
+    // cost, not the decoder's under test.
+    if (pixels.size() > kImageDecodeRoundTripBytes)
+        return 0;
     Gdiplus::Bitmap copy(width, height, width * 4, PixelFormat32bppARGB,
                          const_cast<uint8_t*>(pixels.data()));
     IStream* stream = nullptr;

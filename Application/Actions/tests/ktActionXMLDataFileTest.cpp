@@ -336,6 +336,10 @@ TEST_F(ktActionXMLDataFileTest, MalformedFilesFailWithoutTrace) {
         {"evil_parent.zip", "the archive cannot be unpacked"},
         {"evil_absolute.zip", "the archive cannot be unpacked"},
         {"evil_symlink.zip", "the archive cannot be unpacked"},
+        // 188 bytes whose recording.xml declares 1 GiB: refused before any
+        // byte is unpacked.
+        {"recording_past_the_limit.zip",
+         "the archive unpacks to more than a recording may hold (512 MB in 10,000 files)"},
     };
     for (const auto& [name, said] : files) {
         SCOPED_TRACE(name);

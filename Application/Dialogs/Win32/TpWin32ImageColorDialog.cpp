@@ -6,6 +6,8 @@
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/Values/ktUserPreference.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
 
 using ktString::IString;
@@ -139,6 +141,15 @@ INT_PTR TpWin32ImageColorDialog::onInitDialog() {
     restoreSize();
     restorePosition();
     controller_->initialize();
+    // The page's first number field has the keyboard, its text selected: a
+    // number typed at once replaces it, as the user expects of a dialog
+    // that is all numbers.
+    static constexpr int32_t kFirstFields[3] = {kFields[0], kFields[2], kFields[5]};
+    if (HWND first = mode >= 0 && mode < 3 ? page_.getItem(kFirstFields[mode]) : nullptr) {
+        SetFocus(first);
+        SendMessageW(first, EM_SETSEL, 0, -1);
+        return 0;
+    }
     return 1;
 }
 

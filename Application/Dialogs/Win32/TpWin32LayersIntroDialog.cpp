@@ -38,11 +38,18 @@ void TpWin32LayersIntroDialog::layoutDialog() {
     const LONG units = GetDialogBaseUnits();
     const int32_t mx = 3 * static_cast<int32_t>(units & 0xFFFF) / 4;
     const int32_t my = 3 * static_cast<int32_t>((units >> 16) & 0xFFFF) / 8;
+    // The picture has no words of its own: three lines under it say what
+    // it shows, then the buttons.
+    HWND words = getItem(kWords);
+    const int32_t wh = words ? 3 * static_cast<int32_t>((units >> 16) & 0xFFFF) : 0;
+    const int32_t below = words ? wh + my : 0;
     placeDialog(w + GetSystemMetrics(SM_CYDLGFRAME),
-                h + ch + 2 * my + GetSystemMetrics(SM_CYCAPTION));
+                h + below + ch + 2 * my + GetSystemMetrics(SM_CYCAPTION));
     MoveWindow(getItem(kPicture), 0, 0, w, h, TRUE);
-    MoveWindow(close, w - mx - cw, h + my, cw, ch, TRUE);
-    MoveWindow(box, mx, h + my + (ch - bh) / 2, bw, bh, TRUE);
+    if (words)
+        MoveWindow(words, mx, h + my, w - 2 * mx, wh, TRUE);
+    MoveWindow(close, w - mx - cw, h + my + below, cw, ch, TRUE);
+    MoveWindow(box, mx, h + my + below + (ch - bh) / 2, bw, bh, TRUE);
 }
 
 void TpWin32LayersIntroDialog::placeDialog(int32_t width, int32_t height) {

@@ -19,6 +19,8 @@ public:
     static constexpr int32_t kClose = 2302;
     static constexpr int32_t kDontShow = 2303;
     static constexpr int32_t kPicture = 2304;
+    /// The words under the picture: what it shows.
+    static constexpr int32_t kWords = 2305;
 
     explicit TpWin32LayersIntroDialog(TpLayersIntroController* controller);
     ~TpWin32LayersIntroDialog() override;

@@ -394,7 +394,21 @@ void TpWin32PreferencesSheet::showPage(int32_t pageId, HWND page) {
     }
 }
 
+namespace {
+
+BOOL hideBalloonOf(HWND item, LPARAM) {
+    (void)SendMessageW(item, EM_HIDEBALLOONTIP, 0, 0);
+    return TRUE;
+}
+
+} // namespace
+
 LRESULT TpWin32PreferencesSheet::onSetActive(HWND page) {
+    // A refusal's balloon belongs to the page it was said on: it goes with
+    // that page rather than float over the next one until the sheet closes.
+    for (const auto& [window, pageId] : pageIds_)
+        if (window != page && IsWindow(window))
+            EnumChildWindows(window, &hideBalloonOf, 0);
     const int32_t id = pageIdOf(page);
     showPage(id, page);
     if (resetButton_)

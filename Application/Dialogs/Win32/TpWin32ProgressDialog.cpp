@@ -17,8 +17,12 @@ INT_PTR TpWin32ProgressDialog::onInitDialog() {
     const bool cancellable = controller_ && controller_->isCancellable();
     cancelDisabled_ = !cancellable;
     enableCancel(cancellable);
-    if (controller_)
-        setTitle(ktResourceManager::instance()->localizedString(controller_->title()));
+    if (controller_) {
+        const ktString::IString title =
+            ktResourceManager::instance()->localizedString(controller_->title());
+        setTitle(title);
+        SetDlgItemTextW(hwnd_, kLabel, title.asWChar());
+    }
     return TRUE;
 }
 

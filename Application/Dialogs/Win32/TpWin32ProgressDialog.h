@@ -13,6 +13,9 @@ class TpWin32ProgressDialog : public TpWin32Dialog {
 public:
     static constexpr int32_t kTemplateId = 5900;
     static constexpr int32_t kBar = 5910;
+    /// The label above the bar: what is being done, in the dialog itself
+    /// (a title bar is not always drawn).
+    static constexpr int32_t kLabel = 5911;
     static constexpr UINT_PTR kTimer = 9988;
 
     explicit TpWin32ProgressDialog(TpProgressController* controller);

@@ -2,6 +2,7 @@
 
 #include "Application/Dialogs/TpEditTextLayerController.h"
 #include "Application/Dialogs/Win32/TpWinRichEditControlManager.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/Platform/Dialogs/ColorDialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
@@ -28,10 +29,35 @@ IString sizeText(int32_t points) {
     return IString(text, ktString::UTF8);
 }
 
+// Typed sizes are taken within the sizes the list offers, 8 to 288 points.
+constexpr int32_t kSmallestTypedSize = 8;
+constexpr int32_t kLargestTypedSize = 288;
+
+// The number the size field shows, 0 when it shows none.
+int32_t shownSize(HWND sizes) {
+    WCHAR text[32] = {};
+    GetWindowTextW(sizes, text, 32);
+    int32_t points = 0;
+    for (const WCHAR* p = text; *p >= u'0' && *p <= u'9' && points < 100000; ++p)
+        points = points * 10 + (*p - u'0');
+    return points;
+}
+
+// The field shows the size: its row when the list has one, else the
+// number alone.
+void showSize(HWND sizes, int32_t points) {
+    const IString text = sizeText(points);
+    const LRESULT row = SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                     reinterpret_cast<LPARAM>(text.asWChar()));
+    SendMessageW(sizes, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    if (row == CB_ERR)
+        SetWindowTextW(sizes, text.asWChar());
+}
+
 } // namespace
 
 TpWinEditTextLayerDialog::TpWinEditTextLayerDialog(LayerTextObj* text)
-    : text_(text ? text : new LayerTextObj()) {}
+    : text_(text ? text : new LayerTextObj()), adding_(text == nullptr) {}
 
 TpWinEditTextLayerDialog::~TpWinEditTextLayerDialog() {
     if (swatchBrush_)
@@ -55,6 +81,11 @@ const TextRunStyle* TpWinEditTextLayerDialog::lastRunStyle() const {
 }
 
 INT_PTR TpWinEditTextLayerDialog::onInitDialog() {
+    // One template serves both commands; the title names the one chosen.
+    if (adding_)
+        SetWindowTextW(
+            getHwnd(),
+            ktResourceManager::instance()->localizedString(IString(u"Add Text Layer")).asWChar());
     setUpRichEdit();
     fillFontList();
     fillSizeList();
@@ -101,10 +132,9 @@ void TpWinEditTextLayerDialog::fillSizeList() {
     HWND list = getItem(kSizeList);
     for (int32_t size : controller->fontSizes())
         SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(sizeText(size).asWChar()));
-    // The search matches the beginning of an entry: 7 finds "72".
-    const LRESULT found = SendMessageW(list, CB_FINDSTRING, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(sizeText(initial).asWChar()));
-    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    // The field takes typed sizes too: it shows the initial size whether or
+    // not the list offers it (30 shows "30", not nothing; 7 not "72").
+    showSize(list, initial);
 }
 
 void TpWinEditTextLayerDialog::initColorSwatch() {
@@ -159,17 +189,9 @@ void TpWinEditTextLayerDialog::applyListSelection() {
                          reinterpret_cast<LPARAM>(name));
         richEdit_->setFaceName(IString(name));
     }
-    HWND sizes = getItem(kSizeList);
-    const LRESULT size = SendMessageW(sizes, CB_GETCURSEL, 0, 0);
-    int32_t points = 0;
-    if (size != CB_ERR) {
-        WCHAR text[32] = {};
-        SendMessageW(sizes, CB_GETLBTEXT, static_cast<WPARAM>(size),
-                     reinterpret_cast<LPARAM>(text));
-        for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p)
-            points = points * 10 + (*p - u'0');
-    }
-    richEdit_->setFontSize(points);
+    const int32_t points = shownSize(getItem(kSizeList));
+    if (points <= kLargestTypedSize)
+        richEdit_->setFontSize(points);
     richEdit_->setColor(swatchColor_);
     SetFocus(getItem(kText));
 }
@@ -228,8 +250,17 @@ INT_PTR TpWinEditTextLayerDialog::onCommand(int32_t code, int32_t id) {
     case kSwatch:
         chooseColor();
         return 1;
-    case kFontList:
     case kSizeList:
+        // A size typed into the field applies as it is typed, the keyboard
+        // staying there; sizes outside the list's range are not taken.
+        if (code == CBN_EDITCHANGE) {
+            const int32_t points = shownSize(getItem(kSizeList));
+            if (points >= kSmallestTypedSize && points <= kLargestTypedSize)
+                richEdit_->setFontSize(points);
+            return 1;
+        }
+        [[fallthrough]];
+    case kFontList:
         if (code != CBN_SELENDOK)
             return 0;
         applyListSelection();
@@ -256,8 +287,7 @@ bool TpWinEditTextLayerDialog::onNotify(NMHDR* header, LRESULT& result) {
         SendMessageW(fonts, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
         HWND sizes = getItem(kSizeList);
         if (format.dwMask & CFM_SIZE)
-            SendMessageW(sizes, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                         reinterpret_cast<LPARAM>(sizeText(format.yHeight / 20).asWChar()));
+            showSize(sizes, format.yHeight / 20);
         else
             SendMessageW(sizes, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     }

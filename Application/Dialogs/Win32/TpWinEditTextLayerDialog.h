@@ -29,7 +29,8 @@ public:
         kSwatch = 1026,
     };
 
-    /// Edits the object (a new empty one when null).
+    /// Edits the object (a new empty one when null: the dialog is then
+    /// titled "Add Text Layer").
     explicit TpWinEditTextLayerDialog(LayerTextObj* text);
     ~TpWinEditTextLayerDialog() override;
 
@@ -63,6 +64,8 @@ private:
     const TextRunStyle* lastRunStyle() const;
 
     ResourceRef<LayerTextObj> text_;
+    /// Made without a text object: a new text layer is being written.
+    bool adding_ = false;
     std::unique_ptr<TpWinRichEditControlManager> richEdit_;
     COLORREF swatchColor_ = 0;
     int32_t lastClientWidth_ = 0;

@@ -240,21 +240,31 @@ TEST_F(EditTextLayerTest, EditShowsTheLastRunAndKeepsPlacement) {
     EXPECT_EQ(holder->getRunStyle(0)->size, 20.0f);
 }
 
-// The size list's search matches the beginning of an entry.
-TEST_F(EditTextLayerTest, SizeListSelectsTheFirstEntryStartingWithTheSize) {
+// The size field shows the whole size, whether or not the list offers it;
+// a size the list offers is also its selected row.
+TEST_F(EditTextLayerTest, SizeFieldShowsTheSizeAndSelectsItsRow) {
     struct Case {
         float size;
-        const char16_t* shown;
-    } cases[] = {{7, u"72"}, {30, u"<none>"}, {14.9f, u"14"}, {288, u"288"}};
+        const char16_t* field;
+        const char16_t* row;
+    } cases[] = {{7, u"7", u"<none>"},
+                 {30, u"30", u"<none>"},
+                 {14.9f, u"14", u"14"},
+                 {36, u"36", u"36"},
+                 {288, u"288", u"288"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         controller->setFontSize(c.size);
         ResourceRef<LayerTextObj> holder;
-        std::u16string shown;
+        std::u16string field, row;
         run(holder, IDCANCEL, [&](HWND dialog) {
-            shown = selectedText(dialog, TpWinEditTextLayerDialog::kSizeList);
+            WCHAR text[32] = {};
+            GetWindowTextW(GetDlgItem(dialog, TpWinEditTextLayerDialog::kSizeList), text, 32);
+            field = text;
+            row = selectedText(dialog, TpWinEditTextLayerDialog::kSizeList);
         });
-        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(field, c.field);
+        EXPECT_EQ(row, c.row);
     }
 }
 

@@ -55,6 +55,8 @@ constexpr int32_t kMirrorLayer = 33042;
 constexpr int32_t kFlipLayerVertically = 33043;
 /// Makes the warp tool current on the current layer.
 constexpr int32_t kWarpLayer = 33048;
+/// The text layer editor over the current text layer.
+constexpr int32_t kEditTextLayer = 603;
 
 // View.
 constexpr int32_t kSymmetryX = 33044;

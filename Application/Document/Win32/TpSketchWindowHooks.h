@@ -13,6 +13,9 @@
 struct TpSketchWindowHooks {
     // Shell services.
     void (*pageSetup)() = nullptr;
+    /// Whether the page set-up can ask the user anything here; without it
+    /// (or while it answers false) Page Setup is greyed.
+    bool (*canSetUpPage)() = nullptr;
     void (*print)() = nullptr;
     void (*sendMail)() = nullptr;
     void (*showAbout)() = nullptr;

@@ -23,7 +23,9 @@
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
 #include "Components/Platform/Window/Cursors.h"
@@ -93,6 +95,18 @@ void check(HMENU menu, UINT command, bool on) {
 
 void enable(HMENU menu, UINT command, bool on) {
     (void)EnableMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+// Whether the current layer is a text layer with its text: what Edit Text
+// Layer edits.
+bool isCurrentLayerText() {
+    PaintManager& paint = thePaintManager();
+    const int32_t position = paint.getCurrentLayerIndex(PaintManager::kCurrent);
+    const int32_t handle = paint.getLayerHandle(position, PaintManager::kCurrent);
+    constexpr uint32_t kTextLayerFlag = 0x4;
+    return handle >= 0 &&
+           (paint.getLayerFlags(handle, PaintManager::kCurrent) & kTextLayerFlag) != 0 &&
+           paint.getLayerTextObj(PaintManager::kCurrent) != nullptr;
 }
 
 bool isHotkeyCommand(int32_t id) {
@@ -284,7 +298,11 @@ void TpWin32SketchWindow::updateTitle(float zoom) {
                        : ktResourceManager::instance()->localizedString(IString(u"Untitled"));
     IString title;
     title.format(u"%S @ %d%% - %S", name.asWChar(), static_cast<int>(zoom * 100.0f + 0.5f), kTitle);
-    SetWindowTextW(hwnd_, title.asWChar());
+    // Every step of a zoom drag asks; the title is written when it changes.
+    char16_t shown[512] = {};
+    GetWindowTextW(hwnd_, shown, 512);
+    if (std::u16string(shown) != std::u16string(title.asWChar()))
+        SetWindowTextW(hwnd_, title.asWChar());
 }
 
 void TpWin32SketchWindow::updateRecentFilesMenu() {
@@ -350,7 +368,19 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
     enable(menu, ids::kCopyMerged, clipboard);
     enable(menu, ids::kPaste, commands.requestPaste != nullptr);
     enable(menu, ids::kSelectAll, commands.selectAll != nullptr);
-    enable(menu, ids::kCropToSelection, commands.cropToSelection != nullptr);
+    // Items that would do nothing in the present state are greyed too: a
+    // neighbour of an untitled picture, a crop without a selection, a redo
+    // with nothing undone, the text editor without a text layer.
+    enable(menu, ids::kCropToSelection,
+           commands.cropToSelection != nullptr && commands.hasSelectionToCrop != nullptr &&
+               commands.hasSelectionToCrop());
+    const TpSketchDocument* open = TpSketchDocumentManager::instance().current();
+    const bool named = open && !open->path().isEmpty();
+    enable(menu, ids::kOpenNext, named);
+    enable(menu, ids::kOpenPrevious, named);
+    ktUndo::Manager* undo = ktUndo::Manager::instance();
+    enable(menu, ids::kRedo, undo && undo->canRedo());
+    enable(menu, ids::kEditTextLayer, isCurrentLayerText());
     enable(menu, ids::kCrop,
            commands.setCurrentTool != nullptr && TpSketchToolManager::exists() &&
                TpSketchToolManager::instance().findTool(TpSketchMenuCommands::kCropTool));
@@ -377,7 +407,8 @@ void TpWin32SketchWindow::onInitMenu(HMENU menu) {
           actionsHooks.isEditorShown && actionsHooks.isEditorShown(TpEditorWindow::MarkerLibrary));
     enable(menu, ids::kShowLagoonHotspots,
            hooks.setLagoonHotSpotsShown != nullptr && hooks.lagoonHotSpotsShown != nullptr);
-    enable(menu, ids::kPageSetup, hooks.pageSetup != nullptr);
+    enable(menu, ids::kPageSetup,
+           hooks.pageSetup != nullptr && hooks.canSetUpPage != nullptr && hooks.canSetUpPage());
     enable(menu, ids::kPrint, hooks.print != nullptr);
     enable(menu, ids::kSendMail, hooks.sendMail != nullptr);
     enable(menu, ids::kNews, hooks.openNews != nullptr);

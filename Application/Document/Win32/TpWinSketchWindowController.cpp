@@ -94,6 +94,11 @@ void TpWinSketchWindowController::refreshMainWindow() {
         frame_->refresh();
 }
 
+void TpWinSketchWindowController::viewChanged() {
+    if (frame_)
+        frame_->updateTitle(zoom());
+}
+
 void TpWinSketchWindowController::documentChanged() {
     if (!frame_)
         return;

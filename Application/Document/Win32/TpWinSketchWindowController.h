@@ -44,6 +44,7 @@ protected:
     bool chooseOpenFile(ktString::IString& path, bool& readOnly) override;
     bool chooseRecordingFile(bool save, ktString::IString& path) override;
     void documentChanged() override;
+    void viewChanged() override;
 
 private:
     Placement placement_;

@@ -69,7 +69,12 @@ public:
             const int32_t h = self->clientHeight();
             const RECT& r = ps.rcPaint;
             const ImageBox box(r.left, h - r.bottom, 0, r.right - r.left, r.bottom - r.top, 1);
-            self->lastBox = box;
+            // A stroke presents once per sample: the boxes painted since
+            // the test last cleared them, together.
+            if (self->paintedBox.isEmpty())
+                self->paintedBox = box;
+            else
+                self->paintedBox.unite(self->paintedBox, box);
             self->usedGL = self->painter.paint(window, dc, self->view->paint(box));
             EndPaint(window, &ps);
             return 0;
@@ -90,7 +95,7 @@ public:
     HWND hwnd = nullptr;
     TpWinCanvasPainter painter;
     TpLayerStackView* view = nullptr;
-    ImageBox lastBox;
+    ImageBox paintedBox;
     bool usedGL = false;
 };
 
@@ -135,11 +140,11 @@ TEST_P(CanvasEndToEnd, AStrokeShowsAsTheCompositeAtActualSize) {
 TEST_P(CanvasEndToEnd, ASecondStrokeChangesOnlyItsRectangle) {
     canvas->stroke(8, 10, 40, 10);
     const std::vector<uint32_t> before = window->pixels();
-    window->lastBox = ImageBox();
+    window->paintedBox = ImageBox();
     canvas->stroke(20, 36, 28, 36, 2);
     const std::vector<uint32_t> after = window->pixels();
-    // The paint presented a small box around the second stroke only.
-    const ImageBox box = window->lastBox;
+    // The paints presented small boxes around the second stroke only.
+    const ImageBox box = window->paintedBox;
     // (Compositing for the comparison repaints the whole view.)
     EXPECT_EQ(after, canvas->composite());
     ASSERT_FALSE(box.isEmpty());

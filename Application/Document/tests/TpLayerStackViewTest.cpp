@@ -241,10 +241,11 @@ TEST_F(LayerStackViewTest, RedrawRequestsRunOnHostTimersAndWaitForThePreviewBrac
     view->requestRedraw(10);
     EXPECT_EQ(host.started, std::vector<int32_t>{10});
     EXPECT_TRUE(view->isRedrawPending());
-    // A second request replaces the first.
-    view->requestRedraw(25);
+    // A second request replaces the first; a delay longer than a display
+    // frame waits one frame only.
+    view->requestRedraw(100);
     EXPECT_EQ(host.stopped, std::vector<int32_t>{1});
-    EXPECT_EQ(host.started, (std::vector<int32_t>{10, 25}));
+    EXPECT_EQ(host.started, (std::vector<int32_t>{10, 16}));
     // The timer fires once: it is stopped and the view painted.
     host.fire();
     EXPECT_EQ(host.stopped, (std::vector<int32_t>{1, 2}));

@@ -87,9 +87,15 @@ void setNumberFieldText(HWND field, int n) {
     char narrow[16];
     std::snprintf(narrow, sizeof narrow, "%d", n);
     char16_t text[16] = {};
-    for (int i = 0; narrow[i]; ++i)
-        text[i] = static_cast<char16_t>(narrow[i]);
+    int length = 0;
+    for (; narrow[length]; ++length)
+        text[length] = static_cast<char16_t>(narrow[length]);
     SetWindowTextW(field, text);
+    // Writing puts the caret first. In the field being typed in the number
+    // written is selected, so that the next digit replaces it: an emptied
+    // field shows 0, and a 7 typed then makes 7, not 70.
+    if (GetFocus() == field)
+        SendMessageW(field, EM_SETSEL, 0, length);
 }
 
 } // namespace
@@ -418,7 +424,11 @@ void ktColorWheel::onCommand(int32_t id, int32_t code) {
     if (code == EN_KILLFOCUS) {
         applyNumberFields();
     } else if (code == EN_CHANGE) {
-        // Only typing counts; the wheel writing its own numbers does not.
+        // Only typing counts; the wheel writing its own numbers does not,
+        // even into the field that has the focus: taken as an edit, each
+        // such write would read the fields and write them again.
+        if (writingFields_)
+            return;
         HWND focus = GetFocus();
         if (focus && (focus == fields_[0] || focus == fields_[1] || focus == fields_[2]))
             applyNumberFields();
@@ -437,11 +447,20 @@ void ktColorWheel::applyNumberFields() {
         (void)readNumber(fields_[i], values[i]);
         differs = differs || values[i] != current[i];
     }
+    const bool wasWriting = writingFields_;
+    writingFields_ = true;
     if (differs) {
         for (int i = 0; i < 3; ++i) {
             values[i] = clampChannel(values[i]);
             setNumberFieldText(fields_[i], values[i]);
         }
+    }
+    // An emptied field shows 0; one that already reads 0 is left alone.
+    for (int i = 0; i < 3; ++i)
+        if (values[i] == 0)
+            setNumberFieldText(fields_[i], 0);
+    writingFields_ = wasWriting;
+    if (differs) {
         ktColor typed;
         typed.setBytes(values[0], values[1], values[2], 255);
         hsv_ = colorToHSV(typed);
@@ -449,10 +468,6 @@ void ktColorWheel::applyNumberFields() {
             InvalidateRect(hwnd_, nullptr, FALSE);
         notifyParent(kChosen);
     }
-    // An emptied field shows 0.
-    for (int i = 0; i < 3; ++i)
-        if (values[i] == 0)
-            SetWindowTextW(fields_[i], u"0");
 }
 
 void ktColorWheel::updateFields(HDC dc, int top) {
@@ -475,7 +490,10 @@ void ktColorWheel::updateFields(HDC dc, int top) {
         DrawTextW(dc, text, -1, &r, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
         if (fields_[i]) {
             MoveWindow(fields_[i], x + 4, y - kFieldHeight, kFieldWidth, kFieldHeight, FALSE);
+            const bool wasWriting = writingFields_;
+            writingFields_ = true;
             setNumberFieldText(fields_[i], channel[i]);
+            writingFields_ = wasWriting;
         }
     }
     SelectObject(dc, oldFont);

@@ -103,6 +103,9 @@ private:
     HFONT fieldFont_ = nullptr;
     int dragZone_ = NoZone;
     HWND fields_[3] = {nullptr, nullptr, nullptr};
+    /// True while the control writes the fields itself: their change
+    /// notices are then not the user's typing.
+    bool writingFields_ = false;
     ktString::IString labels_[3];
 };
 

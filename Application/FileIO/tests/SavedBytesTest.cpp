@@ -63,18 +63,18 @@ TEST(SavedBytes, LayeredTiffWithCopiedFlatStripsEqualsEveryStripEncoded) {
 }
 
 TEST(SavedBytes, PsdFilesKeepTheirBytes) {
-    // Hashes of the files the writer made before it worked a row at a
-    // time; raw and run-length channels, whose bytes depend on no
+    // Hashes of the files the writer makes (the merged image laid over
+    // white); raw and run-length channels, whose bytes depend on no
     // compression library.
     const struct {
         const char* name;
         uint64_t raw, runLength;
     } expected[] = {
-        {"empty layers", 0xc77143e40cb25ec0ull, 0xa4b2c93eb37cc400ull},
-        {"one painted page", 0xe1bd51385303ade7ull, 0xb47f5746e96920f6ull},
+        {"empty layers", 0x955ecce943ba7cb0ull, 0x53b8379e530e21f0ull},
+        {"one painted page", 0x813edb1e7deebef7ull, 0x13da2b23f76076ccull},
         {"full painted layer", 0x9c292963c8b4f4c3ull, 0x60ebd44de6d7f23aull},
-        {"masks", 0xfaee305ad090c410ull, 0x6043eae1b92eaf38ull},
-        {"bands", 0x40fcdb3f355511c1ull, 0x514ef0ddcbd38455ull},
+        {"masks", 0xf9cda39729697fecull, 0xff142fa891fffd64ull},
+        {"bands", 0xc5a494d461772598ull, 0x6ef9534a9a4b5874ull},
         {"thin layers", 0x7dcf154db9d6b0ccull, 0x3b596f5123640037ull},
     };
     const std::vector<NamedDocument> documents = flatStretchDocuments();

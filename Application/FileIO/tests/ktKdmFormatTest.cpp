@@ -127,6 +127,9 @@ TEST(ktKdm, DamagedFilesFailWithAReason) {
         {"width of 40000", [](auto& b) { put32(b, 6, 40000); }},
         {"layer count of 2^31", [](auto& b) { put32(b, 23, 0x80000000u); }},
         {"layer count one too many", [](auto& b) { put32(b, 23, 5); }},
+        {"layer count of 0 before the layers' data", [](auto& b) { put32(b, 23, 0); }},
+        {"layer count one too few", [](auto& b) { put32(b, 23, 3); }},
+        {"data past the last layer", [](auto& b) { b.insert(b.end(), 16, 0); }},
         {"note longer than the file", [](auto& b) { put32(b, 47, 0x7FFFFFFF); }},
         {"stored length past the file", [&](auto& b) { put32(b, block - 8, 0x7FFFFFFF); }},
         {"expanded length wrong", [&](auto& b) { put32(b, block - 4, 15); }},
@@ -167,4 +170,21 @@ TEST(ktKdm, EveryCutOfAValidFileFailsCleanly) {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(d.layers.empty());
     }
+}
+
+// The information read refuses a header whose layer count of 0 disagrees
+// with the layers' data that follows, as the full read does.
+TEST(ktKdm, InfoOfAFileWhoseLayerCountDisagreesWithItsDataIsRefused) {
+    TempFolder folder("kdm_info_count");
+    std::vector<uint8_t> bytes = readFile(kSample);
+    ASSERT_FALSE(bytes.empty());
+    put32(bytes, 23, 0);
+    const std::string path = folder.file("zero.kdm");
+    writeFile(path, bytes);
+    ImageFileInfo info;
+    info.width = 7;
+    ktString::CString error;
+    EXPECT_FALSE(ktKdm::readInfo(u8(path), info, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(info.width, 7);
 }

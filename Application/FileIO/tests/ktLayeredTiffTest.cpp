@@ -313,6 +313,60 @@ TEST(ktLayeredTiff, DamagedFilesFailWithAReasonAndChangeNothing) {
     }
 }
 
+// The information the gallery shows comes only from a file the full read
+// takes: sizes past the limits are refused by both.
+TEST(ktLayeredTiff, InformationIsRefusedWhereTheFullReadRefusesTheSize) {
+    TempFolder folder("ltiff_info_limits");
+    const std::string plain = folder.file("plain.tif");
+    writePlainTiff(plain, 4, 4, 4, COMPRESSION_NONE, gradientRows(4, 4, 4));
+    const std::string layered = folder.file("layered.tif");
+    ktString::CString error;
+    ASSERT_TRUE(ktLayeredTiff::write(smallTiffDocument(), u8(layered), nullptr, error));
+
+    // Sizes are written as whatever type the writer chose; both are set.
+    auto setSize = [](TiffBytes& t, uint16_t tag, uint32_t v) {
+        const size_t at = t.entry(t.firstIfd(), tag);
+        if (t.u16(at + 2) == TIFF_SHORT)
+            t.put16(at + 8, uint16_t(v));
+        else
+            t.put32(at + 8, v);
+    };
+    struct Case {
+        const char* name;
+        const std::string* file;
+        std::function<void(TiffBytes&)> damage;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"plain, as written", &plain, [](TiffBytes&) {}, true},
+        {"plain, 65535 x 4", &plain, [&](TiffBytes& t) { setSize(t, TIFFTAG_IMAGEWIDTH, 65535); },
+         false},
+        {"plain, 4 x 40000", &plain, [&](TiffBytes& t) { setSize(t, TIFFTAG_IMAGELENGTH, 40000); },
+         false},
+        {"layered, as written", &layered, [](TiffBytes&) {}, true},
+        {"layered, composite 40000 wide", &layered,
+         [&](TiffBytes& t) { setSize(t, TIFFTAG_IMAGEWIDTH, 40000); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiffBytes bytes{readFile(*c.file)};
+        c.damage(bytes);
+        const std::string path = folder.file("case.tif");
+        writeFile(path, bytes.bytes);
+        ktLayeredDocument d;
+        error = ktString::CString();
+        EXPECT_EQ(ktLayeredTiff::read(u8(path), d, nullptr, error), c.readable) << error.asChar();
+        ImageFileInfo info;
+        info.width = 7;
+        error = ktString::CString();
+        EXPECT_EQ(ktLayeredTiff::readComposite(u8(path), nullptr, info, error), c.readable);
+        EXPECT_EQ(error.isEmpty(), c.readable);
+        if (!c.readable) {
+            EXPECT_EQ(info.width, 7);
+        }
+    }
+}
+
 TEST(ktLayeredTiff, EveryCutOfAValidFileFailsCleanly) {
     TempFolder folder("ltiff_cut");
     const std::string good = folder.file("good.tif");

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -274,6 +276,70 @@ TEST(ktPsd, ImageMagickSeesTheCompositeAndEachLayer) {
             EXPECT_EQ(got[1], straight(p[1]));
             EXPECT_EQ(got[2], straight(p[0]));
         }
+    }
+}
+
+// The merged image of a layered file holds its colour laid over white, as
+// readers of the format expect it: ImageMagick's composite shows the
+// half-transparent pixels in the colour the layer has, and so does the
+// composite read back here.
+TEST(ktPsd, TheMergedImageShowsTransparentPixelsInTheirColourToOtherReaders) {
+    TempFolder folder("psd_merged");
+    const struct {
+        uint8_t red, green, blue, alpha; // straight
+    } pixels[] = {
+        {32, 32, 32, 128}, {200, 40, 10, 64}, {255, 255, 255, 255},
+        {0, 90, 255, 200}, {12, 34, 56, 16},
+    };
+    const int count = int(std::size(pixels));
+    ktLayeredDocument d;
+    d.width = count;
+    d.height = 1;
+    ktDocumentLayer layer;
+    layer.name = "only";
+    ktString::CString error;
+    ASSERT_TRUE(layer.image.allocate(count, 1, 4, error));
+    for (int x = 0; x < count; ++x) {
+        const auto& p = pixels[x];
+        const auto premultiplied = [&](uint8_t c) { return uint8_t((c * p.alpha + 127) / 255); };
+        uint8_t* q = layer.image.row(0) + x * 4;
+        q[0] = premultiplied(p.blue);
+        q[1] = premultiplied(p.green);
+        q[2] = premultiplied(p.red);
+        q[3] = p.alpha;
+    }
+    d.layers = {layer};
+    d.currentLayer = 0;
+    const std::string path = folder.file("merged.psd");
+    ASSERT_TRUE(ktPsd::write(d, u8(path), nullptr, error)) << error.asChar();
+
+    ktLayeredDocument back;
+    ASSERT_TRUE(ktPsd::read(u8(path), back, nullptr, error)) << error.asChar();
+    ASSERT_EQ(back.composite.width, count);
+    for (int x = 0; x < count; ++x) {
+        SCOPED_TRACE(x);
+        const auto& p = pixels[x];
+        const uint8_t* ours = back.composite.row(0) + x * 4;
+        const uint8_t* layerPixel = layer.image.row(0) + x * 4;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(ours[c], layerPixel[c]) << "channel " << c;
+
+        std::string out;
+        ASSERT_EQ(run(tool("convert") + " '" + path + "[0]' -crop 1x1+" + std::to_string(x) +
+                          "+0 -format '%[fx:int(255*u.r+0.5)],%[fx:int(255*u.g+0.5)],"
+                          "%[fx:int(255*u.b+0.5)],%[fx:int(255*u.a+0.5)]' info: 2>/dev/null",
+                      &out),
+                  0);
+        int got[4] = {};
+        ASSERT_EQ(std::sscanf(out.c_str(), "%d,%d,%d,%d", &got[0], &got[1], &got[2], &got[3]), 4)
+            << out;
+        EXPECT_EQ(got[3], p.alpha);
+        // Straight colour out of 8-bit premultiplied colour is as near as
+        // the alpha allows: a step of 255 / alpha.
+        const int slack = 1 + 255 / p.alpha;
+        EXPECT_NEAR(got[0], p.red, slack);
+        EXPECT_NEAR(got[1], p.green, slack);
+        EXPECT_NEAR(got[2], p.blue, slack);
     }
 }
 

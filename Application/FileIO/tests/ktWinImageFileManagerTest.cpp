@@ -1,5 +1,6 @@
 #include "Application/FileIO/Win32/ktWinImageFileManager.h"
 
+#include "Application/FileIO/ktGdiplusFileIO.h"
 #include "Application/FileIO/ktKdmFormat.h"
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
@@ -102,6 +103,54 @@ TEST(ktWinImageFileManager, ReadsEachFormatByContentAndNamesIt) {
     EXPECT_FALSE(none);
     EXPECT_TRUE(format.isEmpty());
     EXPECT_FALSE(manager->lastError().isEmpty());
+}
+
+// A flat picture past the document limits is refused alike by the picture
+// read (the gallery's thumbnail, a brush texture), the information read (the
+// gallery's size) and the document read (File > Open).
+TEST(ktWinImageFileManager, FlatPicturesPastTheLimitsAreRefusedByEveryRead) {
+    TempFolder folder("manager_flat_limits");
+    ktWinImageFileManager* manager = getWinImageFileManager();
+    struct Case {
+        const char* name;
+        int width, height;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"within", 16, 12, true},
+        {"one column too wide", 17, 4, false},
+        {"too many pixels", 15, 14, false},
+    };
+    const char* const formats[] = {"PNG", "BMP", "GIF"};
+    auto pathOf = [&](const Case& c, const char* format) {
+        return folder.file(std::string(c.name) + "." + format);
+    };
+    for (const Case& c : cases)
+        for (const char* format : formats) {
+            ilImageRef picture = opaquePicture(c.width, c.height);
+            ASSERT_TRUE(manager->writeImage(picture.get(), u8(pathOf(c, format)),
+                                            ktString::CString(format), 0));
+        }
+    ktDocumentLimits& limits = ktDocumentLimits::current();
+    const ktDocumentLimits saved = limits;
+    limits.maxSide = 16;
+    limits.maxPixels = 200;
+    for (const Case& c : cases) {
+        for (const char* format : formats) {
+            SCOPED_TRACE(std::string(c.name) + " " + format);
+            const std::string path = pathOf(c, format);
+            ilImageRef image;
+            ktString::CString name;
+            manager->readImage(image, u8(path), name, nullptr);
+            EXPECT_EQ(bool(image), c.readable);
+            ImageFileInfo info;
+            EXPECT_EQ(manager->readInfo(u8(path), info), c.readable);
+            ktGdiplusFileIO reader;
+            ktLayeredDocument document;
+            EXPECT_EQ(reader.readDocument(u8(path), document, nullptr), c.readable);
+        }
+    }
+    limits = saved;
 }
 
 TEST(ktWinImageFileManager, FlatFormatsRoundTrip) {

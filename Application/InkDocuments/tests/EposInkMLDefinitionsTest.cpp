@@ -183,6 +183,40 @@ TEST_F(InkMLDefinitionsXml, ContextsWithBadReferencesEndTheRead) {
     EXPECT_TRUE(empty.contexts.empty());
 }
 
+// Whatever contexts the definitions hold, what is written reads back: the
+// same ids, empty ones among them, with the same references.
+TEST_F(InkMLDefinitionsXml, EveryContextWrittenReadsBack) {
+    struct Case {
+        const char* name;
+        const char* id;
+        bool withBrush, withFormat;
+    };
+    const Case cases[] = {
+        {"empty id, no references", "", false, false},
+        {"empty id, both references", "", true, true},
+        {"empty id, a trace format", "", false, true},
+        {"named, a brush", "pen", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Epos::InkMLDefinitions defs;
+        defs.traceFormats.push_back(Epos::DefaultTraceFormat());
+        defs.brushes.emplace_back("b", "#000000", 3, 3, 0, true, false, false, "ellipse");
+        defs.contexts.emplace_back(c.id, c.withFormat ? &defs.traceFormats.back() : nullptr,
+                                   c.withBrush ? &defs.brushes.back() : nullptr);
+        TiXmlDocument out;
+        TiXmlElement* ink = Epos::addChildElement(&out, std::string("ink"));
+        ASSERT_TRUE(defs.Serialize(ink));
+        Epos::InkMLDefinitions back;
+        ASSERT_TRUE(back.DeSerialize(ink->FirstChildElement("definitions"))) << logText();
+        ASSERT_EQ(back.contexts.size(), 1u);
+        const Epos::TraceContext& context = back.contexts.front();
+        EXPECT_EQ(context.id, c.id);
+        EXPECT_EQ(context.brush.get() != nullptr, c.withBrush);
+        EXPECT_EQ(context.traceFormat.get() != nullptr, c.withFormat);
+    }
+}
+
 TEST(InkMLDefinitions, ChannelTypeNames) {
     EXPECT_STREQ(Epos::channelTypeNames[Epos::Channel::INTEGER], "INTEGER");
     EXPECT_STREQ(Epos::channelTypeNames[Epos::Channel::DECIMAL], "DECIMAL");

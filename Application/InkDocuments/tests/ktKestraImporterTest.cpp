@@ -94,3 +94,39 @@ TEST(ktKestraImporter, FitsTheDocumentToTheCanvasCentredAndFlipped) {
         }
     }
 }
+
+// A document is painted only within the limits on layers, strokes and pen
+// positions; past any of them it is refused with a reason naming it.
+TEST(ktKestraImporter, DocumentsPastTheLimitsAreRefusedWithTheirReason) {
+    struct Case {
+        const char* name;
+        int64_t layers, strokesPerLayer, pointsPerStroke;
+        const char* reason; // empty: within the limits
+    };
+    const Case cases[] = {
+        {"the most layers", ktKestraImporter::kMaxLayers, 1, 2, ""},
+        {"one layer too many", ktKestraImporter::kMaxLayers + 1, 1, 2,
+         "The pen-ink document has 101 layers; at most 100 are painted."},
+        {"the most strokes", 1, ktKestraImporter::kMaxStrokes, 2, ""},
+        {"one stroke too many", 2, ktKestraImporter::kMaxStrokes / 2 + 1, 2,
+         "The pen-ink document has 10002 strokes; at most 10000 are painted."},
+        {"too many pen positions", 1, 2, ktKestraImporter::kMaxPoints / 2 + 1,
+         "The pen-ink document has 1000002 pen positions; at most 1000000 are painted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Epos::Stroke stroke;
+        for (int64_t i = 0; i < c.pointsPerStroke; ++i)
+            stroke.append(Point(double(i), 0, 0, 512, 0, 0, 0));
+        Epos::Layer layer;
+        for (int64_t i = 0; i < c.strokesPerLayer; ++i)
+            layer.append(stroke);
+        Epos::Document document;
+        for (int64_t i = 0; i < c.layers; ++i)
+            document.append(layer);
+        document.loaded.set(true);
+        ktString::CString why;
+        EXPECT_EQ(ktKestraImporter::withinLimits(document, why), *c.reason == '\0');
+        EXPECT_STREQ(why.asChar(), c.reason);
+    }
+}

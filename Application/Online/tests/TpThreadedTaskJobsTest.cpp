@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,7 +142,8 @@ TEST_F(TpThreadedTaskSaveFileTest, WritesBesideTheTargetAndMovesItIntoPlace) {
     const ktOS::Filename temp = TpThreadedTaskSaveFile::makeTemporaryPath(u8(target));
     ASSERT_FALSE(temp.isEmpty());
     EXPECT_EQ(fs::path(temp.string().asUTF8()).parent_path(), folder);
-    EXPECT_EQ(fs::path(temp.string().asUTF8()).extension(), ".png");
+    EXPECT_EQ(fs::path(temp.string().asUTF8()).extension(), ".tmp");
+    EXPECT_FALSE(fs::exists(temp.string().asUTF8()));
     auto job = flatJob(picture.get(), temp);
     EXPECT_EQ(job->execute(), 0);
     EXPECT_TRUE(job->succeeded());
@@ -182,6 +187,76 @@ TEST_F(TpThreadedTaskSaveFileTest, FailedOrCancelledWriteLeavesTheEarlierFile) {
             EXPECT_FALSE(job->succeeded());
         }
         EXPECT_EQ(slurp(target), "the earlier file");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture.png"});
+    }
+}
+
+// A save that ends part-way (the file size limit kills it while it writes,
+// or after the picture is complete but before the move) leaves the earlier
+// file and at most one temporary, whose name carries no picture extension;
+// the next save into the folder, of any file, or the next open from it
+// removes it.
+TEST_F(TpThreadedTaskSaveFileTest, InterruptedSaveLeavesOneTemporaryThatTheNextSaveRemoves) {
+    const ilImageRef picture = redPicture();
+    struct Case {
+        const char* name;
+        rlim_t sizeLimit; // 0: the save completes and the process ends before the move
+        bool thenOpen;    // removed by an open from the folder instead of a save
+    };
+    const Case cases[] = {
+        {"killed while writing, then a save", 16, false},
+        {"ended before the move, then a save", 0, false},
+        {"killed while writing, then an open", 16, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (c.sizeLimit) {
+                const rlimit limit = {c.sizeLimit, c.sizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            const ktOS::Filename temp = TpThreadedTaskSaveFile::makeTemporaryPath(u8(target));
+            if (c.sizeLimit) {
+                auto job = flatJob(picture.get(), temp);
+                ktUtil::TaskProgress progress; // on this thread: the child has no workers
+                job->run(&progress);
+                _exit(3);
+            }
+            // The picture complete under the temporary name; the process
+            // ends there.
+            ktGdiplusFileIO writer;
+            _exit(
+                writer.writeImage(picture.get(), temp.string(), ktString::CString("PNG"), false, 90)
+                    ? 0
+                    : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.sizeLimit)
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        else
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+        EXPECT_EQ(slurp(target), "the earlier file");
+        const std::vector<std::string> left = namesIn(folder);
+        ASSERT_EQ(left.size(), 2u);
+        const std::string temporary = left[0] == "picture.png" ? left[1] : left[0];
+        EXPECT_EQ(fs::path(temporary).extension(), ".tmp") << temporary;
+
+        if (c.thenOpen) {
+            TpThreadedTaskOpenFile open(u8(target), -2, ktString::CString(), false, nullptr);
+            (void)open.execute();
+        } else {
+            const fs::path other = folder / "other.png";
+            auto job = std::make_unique<TpThreadedTaskSaveFile>(
+                picture.get(), -2, nullptr, TpThreadedTaskSaveFile::makeTemporaryPath(u8(other)),
+                u8(other), ktString::CString("PNG"), false, true);
+            EXPECT_EQ(job->execute(), 0);
+            fs::remove(other);
+        }
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture.png"});
     }
 }

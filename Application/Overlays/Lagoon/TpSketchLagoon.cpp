@@ -1,6 +1,7 @@
 // The lagoon: its layout texts and their readers, its construction,
 // layout, drawing and the changes the rest of the program asks of it.
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoonPrivate.h"
 
 #include "Application/Actions/TpChangeColorAction.h"
 #include "Application/Actions/ktActionManager.h"
@@ -13,6 +14,7 @@
 #include "Application/Overlays/Lagoon/TpToolIndicatorLagoonOverlay.h"
 #include "Application/Overlays/Lagoon/ktWinHotSpotOverlay.h"
 #include "Application/Overlays/MarkingMenu/TpLagoonMMData.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/MarkingMenu/TpMMDefinition.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
@@ -145,6 +147,13 @@ ktString::IString upperCased(const char16_t* text) {
     return ktString::IString(out.c_str());
 }
 
+bool namesAPicture(const TpMMDefinition& definition) {
+    for (const ktString::IString& name : definition.overlayImages)
+        if (!name.isEmpty())
+            return true;
+    return false;
+}
+
 bool& leftHandedPreference() {
     return userPreferenceBool(u"Left Handed", false);
 }
@@ -244,6 +253,18 @@ TpSketchLagoon::~TpSketchLagoon() {
         delete compositor;
 }
 
+// A menu the saved definitions lack (the menus show the factory menu of its
+// index then) or one that names no picture takes the factory menu's
+// pictures and tooltip: a hot spot never goes invisible or silent.
+TpMMDefinition lagoonMenuDefinition(int32_t index) {
+    const TpMMDefinition& saved = savedMarkingMenu(menuDefinitionName(index));
+    if (saved.commands.size() == 8 && namesAPicture(saved))
+        return saved;
+    TpMMDefinition factory;
+    TpMM::fillFactoryDefinition(index, factory);
+    return factory;
+}
+
 int32_t TpSketchLagoon::currentSet() const {
     return isHighResolutionDisplay() ? 1 : 0;
 }
@@ -263,7 +284,7 @@ void TpSketchLagoon::buildMarkingMenuOverlays() {
     const int32_t otherNub = leftHanded_ ? 5 : 6;
     for (int32_t set = 0; set < 2; ++set) {
         for (int32_t k = 0; k < 7; ++k) {
-            const TpMMDefinition& definition = savedMarkingMenu(menuDefinitionName(k));
+            const TpMMDefinition definition = lagoonMenuDefinition(k);
             ilImageRef pictures[4];
             for (size_t i = 0; i < 4 && i < definition.overlayImages.size(); ++i) {
                 const ktString::IString& name = definition.overlayImages[i];

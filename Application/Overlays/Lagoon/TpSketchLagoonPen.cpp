@@ -1,6 +1,7 @@
 // How the lagoon answers the pen: rolled-over and pressed buttons, their
 // tooltips, the commands of its buttons and the marking menus it opens.
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoonPrivate.h"
 
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpCanvasHooks.h"
@@ -70,7 +71,8 @@ bool TpSketchLagoon::onPenHover(const TpPenEvent& event) {
         return false;
     }
     const int32_t id = hotRegions_[currentSet()].hitTest(x, y);
-    setHoveredHotSpot(id - 1);
+    // The notification's place is plain panel while none waits: no tooltip.
+    setHoveredHotSpot(id - 1 == kNotification && !notificationAvailable_ ? kNone : id - 1);
     if (viewController_) {
         viewController_->toolManager().penMoveOverOverlay.emit(event);
         viewController_->setCursor(TpCanvasCursor::Arrow);
@@ -105,7 +107,8 @@ bool TpSketchLagoon::onPenDown(const TpPenEvent& event) {
         command = kRedoCommand;
         break;
     case kNotification:
-        command = kNotificationCommand;
+        // Only a shown notification button acts.
+        command = notificationAvailable_ ? kNotificationCommand : 0;
         break;
     case kCurrentColor:
         command = kColorLibraryCommand;
@@ -217,9 +220,7 @@ void TpSketchLagoon::setHoveredHotSpot(int32_t index) {
     setHotSpotState(index, TpLagoonOverlay::kRolledOver);
     ktString::IString tip;
     if (index >= 0 && index < 7) {
-        tip = ktResourceManager::localized(savedMarkingMenu(ktString::IString(("MM" + std::to_string(index)).c_str(),
-                                                           ktString::UTF8))
-                            .tooltip);
+        tip = ktResourceManager::localized(lagoonMenuDefinition(index).tooltip);
     } else if (index >= kNotification && index <= kRedo) {
         static const char16_t* const kTips[] = {u"Notification", u"Current Color", u"Current Tool",
                                                 u"Undo (Ctrl+Z)", u"Redo (Ctrl+Y)"};

@@ -124,15 +124,29 @@ void TpMM::storeDefaultDefinitions() {
     }
 }
 
-void TpMM::fillDefaultDefinition(int32_t index, TpMMDefinition& definition) const {
-    definition.setName(manager_->menuName(index));
-    definition.setTooltip(manager_->menuTitle(index));
+namespace {
+
+void fillDefinitionFrom(const TpLagoonMarkingMenuMgr& manager, int32_t index,
+                        TpMMDefinition& definition) {
+    definition.setName(manager.menuName(index));
+    definition.setTooltip(manager.menuTitle(index));
     ktString::IString normal, disabled, rolledOver, pressed;
-    manager_->overlayImages(index, normal, disabled, rolledOver, pressed);
+    manager.overlayImages(index, normal, disabled, rolledOver, pressed);
     definition.setOverlayImages(normal, disabled, rolledOver, pressed);
     int32_t ids[8] = {};
-    manager_->defaultCommands(index, ids);
+    manager.defaultCommands(index, ids);
     definition.setCommands(ids[0], ids[1], ids[2], ids[3], ids[4], ids[5], ids[6], ids[7]);
+}
+
+} // namespace
+
+void TpMM::fillDefaultDefinition(int32_t index, TpMMDefinition& definition) const {
+    fillDefinitionFrom(*manager_, index, definition);
+}
+
+void TpMM::fillFactoryDefinition(int32_t index, TpMMDefinition& definition) {
+    const TpLagoonMarkingMenuMgrAtlas factory;
+    fillDefinitionFrom(factory, index, definition);
 }
 
 void TpMM::storeMenusInDefinitions() {

@@ -51,6 +51,10 @@ public:
     void storeMenusInDefinitions();
     void applyDefaultsToMenus();
     void fillDefaultDefinition(int32_t index, TpMMDefinition& definition) const;
+    /// The menu of that index as the program ships it (name, tooltip,
+    /// hot-spot pictures, commands): what stands in for a menu the saved
+    /// definitions lack, for the menus and the lagoon alike.
+    static void fillFactoryDefinition(int32_t index, TpMMDefinition& definition);
     void onPreferencesReset(int32_t kinds) override;
     void refreshCommand(const TpMMPresetCommand& command);
     bool menusContainCommand(int32_t commandId) const;

@@ -5,6 +5,7 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Overlays/Pads/TpImageView.h"
 #include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
+#include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
 #include "Application/Overlays/Pads/TpPadImages.h"
 
 #include "Components/Base/OS/ScopedResourceScale.h"
@@ -14,7 +15,9 @@
 #include "Components/Base/OS/ktTimer.h"
 #include "Components/Base/Utility/ktColorConversion.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
+#include "Components/PaintCore/Memory/ktColorPixelValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -182,11 +185,44 @@ void TpColorPalette::drawMarkers() {
                              static_cast<int32_t>(ddy - static_cast<float>(halfH)));
 }
 
+void TpColorPalette::shadeDiamond() {
+    ilImage* image = diamondImage_.get();
+    uint8_t* bytes = image ? TpLagoonOverlay::pixelsOf(image) : nullptr;
+    if (!bytes || image->getChannels() != 4)
+        return;
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    const float scale = displayScale() > 0.0f ? displayScale() : 1.0f;
+    // The diamond's centre is the picture's; rows count upward, as the
+    // lightness does.
+    const float cx = static_cast<float>(w) / 2.0f, cy = static_cast<float>(h) / 2.0f;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p =
+                bytes +
+                (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+            const uint32_t coverage = p[3];
+            if (coverage == 0)
+                continue;
+            float saturation = 0.5f, lightness = 0.5f;
+            diamondToSaturationLightness((static_cast<float>(x) + 0.5f - cx) / scale,
+                                         (static_cast<float>(y) + 0.5f - cy) / scale, saturation,
+                                         lightness);
+            const ktLinear::Point3f rgb = hslToRgbTriple(ktLinear::Point3f{
+                hue_, std::clamp(saturation, 0.0f, 1.0f), std::clamp(lightness, 0.0f, 1.0f)});
+            ktColor color(rgb.x, rgb.y, rgb.z, 1.0f);
+            color.clamp();
+            const uint32_t packed = packColorForDisplay(color);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>((((packed >> (8 * c)) & 0xFFu) * coverage + 127) / 255);
+        }
+}
+
 void TpColorPalette::refresh(const ktColor& color) {
     if (!composite_ || !backgroundMask_)
         return;
     TpPadImages::fillMasked(currentImage_.get(), backgroundMask_.get(), color);
     TpPadImages::fillMasked(diamondImage_.get(), diamondMask_.get(), hueColor());
+    shadeDiamond();
     TpPadImages::clear(composite_.get());
     TpPadImages::blendOver(composite_.get(), background_.get());
     TpPadImages::blendOver(composite_.get(), currentImage_.get());
@@ -201,6 +237,7 @@ void TpColorPalette::refreshWithLast(const ktColor& before, const ktColor& after
     TpPadImages::fillMasked(lastImage_.get(), lastMask_.get(), before);
     TpPadImages::fillMasked(currentImage_.get(), currentMask_.get(), after);
     TpPadImages::fillMasked(diamondImage_.get(), diamondMask_.get(), hueColor());
+    shadeDiamond();
     TpPadImages::clear(composite_.get());
     TpPadImages::blendOver(composite_.get(), background_.get());
     TpPadImages::blendOver(composite_.get(), lastImage_.get());

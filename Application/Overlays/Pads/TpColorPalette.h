@@ -80,6 +80,10 @@ public:
 
 private:
     void drawMarkers();
+    /// The diamond filled with the colours it picks: each pixel the
+    /// saturation and lightness of its place in the current hue, within
+    /// the mask's coverage.
+    void shadeDiamond();
     void setFromColor(const ktColor& color);
 
     ktRTB::Signal connections_;

@@ -65,8 +65,10 @@ bool warpCurrentLayerBounds(ImageBox& out) {
     if (!layer)
         return false;
     layer->normalizeOrigin();
-    if (ilSmartImage* color = ilSmartImage::asSmartImage(layer->colorImage.get()))
-        (void)smartBounds(color);
+    // The layer's bounds are those of its pages (128 pixels a side) until
+    // its data bounds are brought up to date: a 400 x 300 picture would
+    // warp as 512 x 384.
+    layer->shrinkWrap(false, false);
     out = layerStackBounds(layer);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "Application/Selection/TpRectSelect.h"
 #include "Application/Selection/TpSelect.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpSelectActionBase.h"
 
 #include "Components/PaintCore/Layers/CanvasTransform.h"
@@ -214,6 +215,41 @@ TEST_F(TpSelectTest, ClearEmptiesExactlyTheSelectionAndUndoBringsItBack) {
     EXPECT_EQ(compositePixel(35, 15), kInk);
     undo();
     EXPECT_EQ(canvasPixels(), before);
+}
+
+// The layer lists hold their updates while a selection floats: clearing or
+// cutting it releases them once, and undo and redo keep them in step, so a
+// shown layer pane follows the layers again after any of these steps.
+TEST_F(TpSelectTest, ClearAndCutReleaseTheHeldLayerListsOnceThroughUndoAndRedo) {
+    static int held = 0;
+    actionHooks().isPaneUIEnabled = [] { return true; };
+    actionHooks().blockLayerPaneUpdate = [](bool block, bool) { held += block ? 1 : -1; };
+    struct Case {
+        const char* name;
+        void (TpSelect::*end)();
+    };
+    for (const Case c : {Case{"clear", &TpSelect::clearSelection}, Case{"cut", &TpSelect::cut}}) {
+        SCOPED_TRACE(c.name);
+        held = 0;
+        paintBox(ImageBox(10, 10, 0, 20, 20, 1), kInk);
+        useTool(TpRectSelect::kId);
+        gesture({10, 10, 30, 30});
+        ASSERT_TRUE(tool->isFloating());
+        EXPECT_EQ(held, 1) << "held while the selection floats";
+        (tool.get()->*c.end)();
+        EXPECT_EQ(held, 0) << "released once";
+        undo();
+        EXPECT_TRUE(tool->isFloating());
+        EXPECT_EQ(held, 1) << "floating again";
+        undo();
+        EXPECT_EQ(held, 0) << "the lift undone";
+        redo();
+        EXPECT_EQ(held, 1);
+        redo();
+        EXPECT_EQ(held, 0);
+        (void)tool->deactivate();
+        EXPECT_EQ(held, 0);
+    }
 }
 
 TEST_F(TpSelectTest, CopyFiltersFollowTheScale) {

@@ -36,6 +36,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 using ktString::IString;
 
@@ -71,9 +74,9 @@ TpAppRunner::~TpAppRunner() = default;
 
 HWND mainWindowHandle() {
     TpApplication* application = TpApplication::existing();
-    auto* controller = application ? dynamic_cast<TpWinSketchWindowController*>(
-                                          application->getWindowController())
-                                    : nullptr;
+    auto* controller =
+        application ? dynamic_cast<TpWinSketchWindowController*>(application->getWindowController())
+                    : nullptr;
     return controller ? controller->mainWindow() : nullptr;
 }
 
@@ -118,9 +121,44 @@ void initPaintCoreAtStartup(TpAppRunner&) {
     manager.setImageSizeLimits(30000, 40960000);
     connectPaintCoreUndoHooks();
     (void)installPaintCoreUndoCallback();
-    // The brush paints with the factory default until one is chosen.
-    setCurrentBrushParameters(brushTemplate(1));
+    // The brush paints with the pencil until one is chosen.
+    setCurrentBrushParameters(brushTemplate(0));
 }
+
+namespace {
+
+// Without a console asked for, the lines the program prints while it works
+// (what its parts trace on standard output) go to its log,
+// $XDG_STATE_HOME/Verniq/Quillmere Nuvex Edition/program.log, appended to,
+// so the terminal it was started from stays quiet unless something is
+// wrong (errors keep standard error). A log that cannot be opened leaves
+// standard output as it was.
+void routeStandardOutputToLog() {
+    std::string folder;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        folder = state;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::string(home) + "/.local/state";
+    else
+        return;
+    folder += "/Verniq/Quillmere Nuvex Edition";
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed)
+        return;
+    const std::string log = folder + "/program.log";
+    std::FILE* probe = std::fopen(log.c_str(), "a");
+    if (!probe)
+        return;
+    std::fclose(probe);
+    std::fflush(stdout);
+    if (!std::freopen(log.c_str(), "a", stdout))
+        return;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+}
+
+} // namespace
 
 void installConsoleWriter(TpAppRunner& runner) {
     runner.consoleWriter = std::make_unique<ktWinConsoleLogWriter>();
@@ -155,6 +193,8 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
 
     if (line.console)
         installConsoleWriter(runner);
+    else if (line.testRecordingPath.isEmpty())
+        routeStandardOutputToLog();
     installCrashReporting(TpWinCERInfo::createForProgram());
     (void)gdiplusStartup();
     installProgramHooks();

@@ -387,8 +387,22 @@ void notifyIfNewer() {
     TpWinAutoUpdate::instance()->notifyIfNewer();
 }
 
+// Without a browser to start the page cannot show: the user is told so and
+// where the page is, rather than left wondering whether the click was seen.
 void openNews() {
-    (void)TpWinWeb::instance()->openLink(IString(u"news"));
+    TpWinWeb* web = TpWinWeb::instance();
+    const IString key(u"news");
+    if (web->openLink(key))
+        return;
+    IString message;
+    message.format(
+        ktResourceManager::instance()
+            ->localizedString(IString(u"Couldn't show What's New: no web browser could be started. "
+                                      u"The page is at %S"))
+            .asWChar(),
+        web->defaultLink(key).asWChar());
+    (void)showMessageBox(message, IString(), ktMessageBox::IconWarning, ktMessageBox::ButtonsOK,
+                         ktMessageBox::ResultOK, IString());
 }
 
 bool hasWindowController() {
@@ -613,6 +627,7 @@ ilImageRef importPenInkDocument(const IString& fileName, int32_t stack,
     const TpBrushParameters& brush = currentBrushParameters();
     ilSize size;
     importer.paintDocument(size, fileName, stack, formatName, brush.squish, brush.angle);
+    ktImageFileManager::instance()->setLastError(importer.lastError());
     if (size.x <= 0 || size.y <= 0)
         return ilImageRef();
     return ilImageRef(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));
@@ -820,6 +835,7 @@ void installProgramHooks() {
     window.showSteadyStroke = [] { showSteadyStrokeDialog(TpSketchWindowController::current()); };
     window.print = &printDocument;
     window.pageSetup = &pageSetup;
+    window.canSetUpPage = &TpWinPrintManager::canSetUpPage;
     window.showAbout = &showAboutBox;
     window.showLoopParameters = &loopParameters;
     window.checkForUpdates = &checkForUpdates;

@@ -96,6 +96,10 @@ void TpWinPrintManager::pageSetup() {
                        setup.rtMargin.bottom};
 }
 
+bool TpWinPrintManager::canSetUpPage() {
+    return platPageSetupCanAnswer();
+}
+
 RECT TpWinPrintManager::placement(int32_t width, int32_t height, int32_t areaWidth,
                                   int32_t areaHeight, int32_t dpiX, int32_t dpiY) {
     const int64_t fittedHeight =

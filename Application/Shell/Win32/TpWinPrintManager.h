@@ -21,6 +21,8 @@ public:
 
     void print(ilImage* image) override;
     void pageSetup() override;
+    /// Whether the page set-up can ask for anything here (see pageSetup).
+    static bool canSetUpPage();
 
     /// Prints the bottom-up 32-bit DIB on one page after the print dialog;
     /// true when printed or when the dialog was cancelled.

@@ -99,7 +99,7 @@ int openOrMakeFolder(int parent, const std::string& name) {
 
 /// Writes the current entry of the archive into a new file `name` inside
 /// the folder `parent`.
-bool extractCurrentEntry(unzFile archive, int parent, const std::string& name) {
+bool extractCurrentEntry(unzFile archive, int parent, const std::string& name, uint64_t declared) {
     Descriptor out(
         ::openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
@@ -117,6 +117,12 @@ bool extractCurrentEntry(unzFile archive, int parent, const std::string& name) {
         }
         if (read == 0)
             break;
+        // Never more than the directory declared, which the limits held.
+        if (static_cast<uint64_t>(read) > declared) {
+            ok = false;
+            break;
+        }
+        declared -= static_cast<uint64_t>(read);
         if (!ktOS::posix::writeAll(out.get(), buffer.data(), static_cast<size_t>(read))) {
             ok = false;
             break;
@@ -125,6 +131,36 @@ bool extractCurrentEntry(unzFile archive, int parent, const std::string& name) {
     // The checksum is compared when the entry is closed after its last byte.
     const bool checked = unzCloseCurrentFile(archive) == UNZ_OK;
     return out.close() && ok && checked;
+}
+
+/// Walks the archive's directory, before anything is unpacked: the entry
+/// count, each entry's declared size and their sum held to the limits.
+/// False when the directory cannot be read to its end; `exceeded` tells
+/// whether a limit was passed on the way.
+bool walkWithinLimits(unzFile archive, const ktZIPFile::Limits& limits, bool& exceeded) {
+    exceeded = false;
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK)
+        return false;
+    if (global.number_entry > limits.maxEntries) {
+        exceeded = true;
+        return false;
+    }
+    uint64_t total = 0, entries = 0;
+    int step = unzGoToFirstFile(archive);
+    while (step == UNZ_OK) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if (++entries > limits.maxEntries || info.uncompressed_size > limits.maxEntryBytes ||
+            info.uncompressed_size > limits.maxTotalBytes - total) {
+            exceeded = true;
+            return false;
+        }
+        total += info.uncompressed_size;
+        step = unzGoToNextFile(archive);
+    }
+    return step == UNZ_END_OF_LIST_OF_FILE;
 }
 
 /// Checks and extracts the current entry below the folder `root`.
@@ -157,7 +193,8 @@ bool extractEntry(unzFile archive, int root) {
         if (folder.get() < 0)
             return false;
     }
-    return isFolder || extractCurrentEntry(archive, folder.get(), parts.back());
+    return isFolder ||
+           extractCurrentEntry(archive, folder.get(), parts.back(), info.uncompressed_size);
 }
 
 /// The modification time of the file in the archive's date form.
@@ -262,7 +299,17 @@ bool ktZIPFile::close() {
     return ok;
 }
 
-bool ktZIPFile::extractAll(const IString& folder) {
+bool ktZIPFile::fitsLimits(const Limits& limits) const {
+    unzFile archive = unzOpen64(ktOS::posix::native(path_));
+    if (!archive)
+        return true; // nothing declared; the extraction reports the damage
+    bool exceeded = false;
+    (void)walkWithinLimits(archive, limits, exceeded);
+    unzClose(archive);
+    return !exceeded;
+}
+
+bool ktZIPFile::extractAll(const IString& folder, const Limits& limits) {
     Descriptor root(
         ::open(ktOS::posix::native(folder), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (root.get() < 0)
@@ -270,6 +317,11 @@ bool ktZIPFile::extractAll(const IString& folder) {
     unzFile archive = unzOpen64(ktOS::posix::native(path_));
     if (!archive)
         return false;
+    bool exceeded = false;
+    if (!walkWithinLimits(archive, limits, exceeded)) {
+        unzClose(archive);
+        return false;
+    }
     int step = unzGoToFirstFile(archive);
     while (step == UNZ_OK) {
         if (!extractEntry(archive, root.get()))

@@ -2,6 +2,8 @@
 
 #include "Components/Base/Utility/ktString.h"
 
+#include <cstdint>
+
 /// One ZIP archive on disk, written or unpacked as a whole: a new archive is
 /// created, files are added one by one (each stored, deflated, under its bare
 /// file name) and the archive is closed; or every entry of an existing
@@ -46,10 +48,25 @@ public:
     /// Finishes the archive being written. True when every write and the
     /// close succeeded; false when nothing was being written.
     bool close();
+    /// What an extraction may unpack: entries, bytes of one entry, bytes of
+    /// all entries together (as the archive's directory declares them).
+    struct Limits {
+        uint64_t maxEntries = UINT64_MAX;
+        uint64_t maxEntryBytes = UINT64_MAX;
+        uint64_t maxTotalBytes = UINT64_MAX;
+    };
     /// Extracts every entry of the archive at the path into the existing
-    /// folder (see the class comment for what is refused). True when the
-    /// archive was read to its end and every entry was written.
-    bool extractAll(const ktString::IString& folder);
+    /// folder (see the class comment for what is refused). The sizes the
+    /// archive declares are held to `limits` before anything is written (an
+    /// archive past them writes nothing), and no entry writes more than it
+    /// declares. True when the archive was read to its end and every entry
+    /// was written.
+    bool extractAll(const ktString::IString& folder, const Limits& limits);
+    bool extractAll(const ktString::IString& folder) { return extractAll(folder, Limits()); }
+    /// False when the directory of the archive at the path declares more
+    /// than `limits` (an archive that does not open passes: its extraction
+    /// fails); nothing is written.
+    bool fitsLimits(const Limits& limits) const;
 
 private:
     explicit ktZIPFile(const ktString::IString& path);

@@ -17,51 +17,88 @@ namespace {
 
 std::atomic<uint32_t> tempCounter{0};
 
-// The process id in a temporary name "<file name>.<pid>-<n>.tmp" of the
-// target, or 0 when the entry is not one.
-long temporaryOwner(const char* entry, const std::string& fileName) {
-    if (std::strncmp(entry, fileName.c_str(), fileName.size()) != 0 ||
-        entry[fileName.size()] != '.')
+// The process id in a temporary name "<file name>.<pid>-<n>.tmp", or 0 when
+// the entry is not one.
+long temporaryOwner(const char* entry, size_t* suffixAt = nullptr) {
+    const size_t length = std::strlen(entry);
+    if (length < 4 || std::strcmp(entry + length - 4, ".tmp") != 0)
         return 0;
-    const char* p = entry + fileName.size() + 1;
-    char* end = nullptr;
-    const long pid = std::strtol(p, &end, 10);
-    if (end == p || *p < '0' || *p > '9' || *end != '-' || pid <= 0)
+    // Back over "<n>", then "-", then "<pid>", then the "." before it.
+    size_t at = length - 4;
+    const size_t countEnd = at;
+    while (at > 0 && entry[at - 1] >= '0' && entry[at - 1] <= '9')
+        --at;
+    if (at == countEnd || at == 0 || entry[at - 1] != '-')
         return 0;
-    p = end + 1;
-    (void)std::strtoul(p, &end, 10);
-    if (end == p || *p < '0' || *p > '9' || std::strcmp(end, ".tmp") != 0)
+    const size_t pidEnd = --at;
+    while (at > 0 && entry[at - 1] >= '0' && entry[at - 1] <= '9')
+        --at;
+    if (at == pidEnd || at < 2 || entry[at - 1] != '.' || pidEnd - at > 9)
         return 0;
-    return pid;
+    const long pid = std::strtol(entry + at, nullptr, 10);
+    if (suffixAt)
+        *suffixAt = at - 1;
+    return pid > 0 ? pid : 0;
 }
 
-// Removes the temporaries of the target that processes which no longer
-// exist left behind (a save killed by a signal, SIGXFSZ on a full quota
-// among them). Those of live processes may be saves under way and stay.
-void removeStaleTemporaries(const ktString::CString& target) {
-    const std::string path(target.asChar());
+std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* dir = ::opendir(folder.c_str());
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+// Removes the temporaries that processes which no longer exist left behind
+// (a save killed by a signal, SIGXFSZ on a full quota among them). Those of
+// live processes may be saves under way and stay.
+int ktAtomicFile::removeStaleTemporaries(const ktString::IString& pathInFolder) {
+    const std::string folder =
+        folderOf(std::string(ktString::CString(pathInFolder.asUTF8()).asChar()));
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return;
+        return 0;
     const long self = static_cast<long>(::getpid());
+    int removed = 0;
     while (const dirent* e = ::readdir(dir)) {
-        const long owner = temporaryOwner(e->d_name, fileName);
+        const long owner = temporaryOwner(e->d_name);
         if (owner == 0 || owner == self)
             continue;
         if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
             continue;
-        const std::string stale = (slash == std::string::npos ? "" : folder) + e->d_name;
+        const std::string stale = folder + e->d_name;
         struct stat st {};
-        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            (void)::unlink(stale.c_str());
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(stale.c_str()) == 0)
+            ++removed;
     }
     ::closedir(dir);
+    return removed;
 }
 
-} // namespace
+ktString::CString ktAtomicFile::targetOfTemporary(const ktString::CString& path) {
+    const char* text = path.asChar();
+    const char* slash = std::strrchr(text, '/');
+    const char* name = slash ? slash + 1 : text;
+    size_t suffixAt = 0;
+    if (temporaryOwner(name, &suffixAt) == 0)
+        return path;
+    return ktString::CString(text, uint32_t(size_t(name - text) + suffixAt));
+}
+
+ktString::CString ktAtomicFile::unusedTemporaryPath(const ktString::IString& target) {
+    if (target.isEmpty())
+        return ktString::CString();
+    const ktString::CString path(target.asUTF8());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        ktString::CString candidate;
+        candidate.format("%s.%d-%u.tmp", path.asChar(), static_cast<int>(::getpid()),
+                         tempCounter.fetch_add(1) + 1);
+        struct stat st {};
+        if (::lstat(candidate.asChar(), &st) == 0)
+            continue;
+        return errno == ENOENT ? candidate : ktString::CString();
+    }
+    return ktString::CString();
+}
 
 ktAtomicFile::ktAtomicFile() = default;
 
@@ -80,7 +117,7 @@ bool ktAtomicFile::begin(const ktString::IString& path, bool withStream) {
     const bool replacing = ::stat(target.asChar(), &existing) == 0;
     if (replacing && S_ISDIR(existing.st_mode))
         return false;
-    removeStaleTemporaries(target);
+    (void)removeStaleTemporaries(path);
 
     for (int attempt = 0; attempt < 100; ++attempt) {
         ktString::CString candidate;

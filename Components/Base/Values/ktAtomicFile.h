@@ -12,8 +12,10 @@
 /// The temporary file "<target>.<pid>-<n>.tmp" takes the target's
 /// permissions when the target exists, else the usual ones of a new file
 /// (0666 less the umask). A write that a signal ended leaves its temporary
-/// file behind; the next write of the same target removes the temporaries
-/// of processes that no longer run.
+/// file behind; the next write into the same folder removes the
+/// temporaries of processes that no longer run, whatever file they were
+/// for. A temporary never carries the target's extension last, so no
+/// listing of pictures or documents takes it for one.
 ///
 /// Threads: an object is used by one thread; several objects may write to
 /// the same folder at once.
@@ -46,6 +48,19 @@ public:
     bool commit();
     /// Closes and removes the temporary file; the target stays as it was.
     void abandon();
+
+    /// A path "<target>.<pid>-<n>.tmp" beside the target that no file has
+    /// yet, for a caller that writes its own temporary; the clean-up of
+    /// stale temporaries knows the name. Empty for an empty target.
+    static ktString::CString unusedTemporaryPath(const ktString::IString& target);
+    /// The file a temporary "<target>.<pid>-<n>.tmp" stands for (its
+    /// format is the target's); any other path as it is.
+    static ktString::CString targetOfTemporary(const ktString::CString& path);
+    /// Removes the temporaries "<name>.<pid>-<n>.tmp" in the folder of
+    /// `pathInFolder` (a file of the folder, or the folder with a trailing
+    /// "/") that processes which no longer run left behind. Answers how many
+    /// were removed.
+    static int removeStaleTemporaries(const ktString::IString& pathInFolder);
 
 private:
     std::FILE* stream_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Components/Base/Values/ktXMLSAXErrorHandler.h"
 #include "Components/Base/Values/ktXMLSAXXMLReaderPrivate.h"
 
+#include <cstdio>
 #include <libxml/entities.h>
 #include <libxml/parserInternals.h>
 
@@ -127,6 +128,13 @@ SAXXMLReader* createSAXXMLReader() {
 }
 
 xmlParserCtxtPtr URLParserCtxtFactory::createContext() {
+    // A file that cannot be opened fails the parse here: libxml2 would say
+    // so on standard error itself ("failed to load external entity"), and
+    // a missing settings file is an ordinary first start, not a fault.
+    std::FILE* file = std::fopen(fileName_->asUTF8(), "rb");
+    if (!file)
+        return nullptr;
+    std::fclose(file);
     return xmlCreateFileParserCtxt(fileName_->asUTF8());
 }
 

@@ -23,4 +23,8 @@ public:
     virtual bool nextAt(float distance, float position[2], float* t) = 0;
     /// The unit direction of the current segment; false when it has none.
     virtual bool direction(float& dx, float& dy) = 0;
+    /// The input has ended. An interpolator whose path lags behind the
+    /// positions given lets it run on to the last one, so that a stroke
+    /// ends where the pen came up; true when that left path to walk.
+    virtual bool finish() { return false; }
 };

@@ -16,6 +16,18 @@ SmoothInterpolate2D::~SmoothInterpolate2D() {
 
 void SmoothInterpolate2D::addPoint(const float position[2]) {
     filter_.addPoint(position);
+    lastInput_[0] = position[0];
+    lastInput_[1] = position[1];
+    ++inputs_;
+}
+
+bool SmoothInterpolate2D::finish() {
+    if (!reachesEnd_ || inputs_ < 2 || tailPending_)
+        return false;
+    if (filter_.x().position() == lastInput_[0] && filter_.y().position() == lastInput_[1])
+        return false;
+    tailPending_ = true;
+    return true;
 }
 
 template <class Ask> bool SmoothInterpolate2D::walk(float* t, Ask&& ask) {
@@ -26,13 +38,18 @@ template <class Ask> bool SmoothInterpolate2D::walk(float* t, Ask&& ask) {
     // the next one until it answers or the substeps are used up.
     while (!ask(&innerT)) {
         float substep[2];
-        if (!filter_.nextSubstep(substep))
+        if (filter_.nextSubstep(substep)) {
+            inner_->addPoint(substep);
+        } else if (tailPending_) {
+            // The stroke has ended: on to where the pen came up.
+            tailPending_ = false;
+            inner_->addPoint(lastInput_);
+        } else {
             return false;
-        inner_->addPoint(substep);
+        }
     }
     if (t) {
-        const float whole =
-            (float(filter_.nextIndex() - 1) + innerT) * filter_.inverseSubsteps();
+        const float whole = (float(filter_.nextIndex() - 1) + innerT) * filter_.inverseSubsteps();
         *t = whole < 0.0f ? 0.0f : whole;
     }
     return true;

@@ -18,6 +18,13 @@ public:
     bool nextPoint(float position[2], float* t) override;
     bool nextAt(float distance, float position[2], float* t) override;
     bool direction(float& dx, float& dy) override;
+    /// With `setReachesEnd`, after the last substep the path runs straight
+    /// on to the last position given: the filter lags most on a fast stroke
+    /// of few positions (a flick of two samples ends 15 % short).
+    bool finish() override;
+    /// A free-hand stroke ends where the pen came up; a stroke that follows
+    /// a guide ends where the filter brought it.
+    void setReachesEnd(bool reaches) { reachesEnd_ = reaches; }
 
     const SmoothedSubsteps& filter() const { return filter_; }
 
@@ -26,4 +33,8 @@ private:
 
     SmoothedSubsteps filter_;
     Interpolate2D* inner_;
+    float lastInput_[2] = {0.0f, 0.0f};
+    int32_t inputs_ = 0;
+    bool tailPending_ = false;
+    bool reachesEnd_ = false;
 };

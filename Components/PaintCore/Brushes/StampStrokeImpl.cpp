@@ -137,7 +137,8 @@ void StampStrokeImpl::computeSpacing(const Stamp& stamp) {
     spacing_ = float(double(r * f) * kPercent);
     if (variation.spacingNoise > 0) {
         const float m = float(variation.spacingNoise) * spacing_;
-        spacing_ = float(double(spacing_) + (double(float(rand16()) * m) * kInverse15Bit - double(m)));
+        spacing_ =
+            float(double(spacing_) + (double(float(rand16()) * m) * kInverse15Bit - double(m)));
     }
     if (spacing_ < 0.125f)
         spacing_ = 0.125f;
@@ -152,6 +153,14 @@ int StampStrokeImpl::processPoints() {
         ++consumed;
     }
     return result;
+}
+
+int StampStrokeImpl::finishPath() {
+    if (!paintOps || !stamp_ || !interpolator_ || consumed < 2)
+        return 0;
+    if (!interpolator_->finish())
+        return 0;
+    return paintOps->stampAt(this, 0);
 }
 
 int StampStrokeImpl::consumePoint(int32_t index) {
@@ -254,12 +263,14 @@ bool StampStrokeImpl::next(float* position) {
     if (variation.opacityJitter > 0) {
         const float v = opacityBase_;
         const double u = double(rand16()) * kInverse16Bit;
-        stamp_->setOpacity(float(double(v) - u * double(v) * double(float(variation.opacityJitter / 20.0))));
+        stamp_->setOpacity(
+            float(double(v) - u * double(v) * double(float(variation.opacityJitter / 20.0))));
     }
     if (variation.radiusJitter > 0) {
         const float v = radiusBase_;
         const double u = double(rand16()) * kInverse16Bit;
-        stamp_->setRadius(float(double(v) - u * double(v) * double(float(variation.radiusJitter / 20.0))));
+        stamp_->setRadius(
+            float(double(v) - u * double(v) * double(float(variation.radiusJitter / 20.0))));
     }
 
     float dx = 0.0f, dy = 0.0f;
@@ -270,7 +281,8 @@ bool StampStrokeImpl::next(float* position) {
         angle = std::atan2(dy, dx) * 180.0f * 0.3183099f + 270.0f;
     if (variation.rotationJitter > 0) {
         const float j = float(variation.rotationJitter);
-        angle = float(double(angle) + (double(j * 2.0f * float(spreadRandom())) * kInverse15Bit - double(j)));
+        angle = float(double(angle) +
+                      (double(j * 2.0f * float(spreadRandom())) * kInverse15Bit - double(j)));
         if (angle > -0.001f && angle < 0.001f)
             angle = 0.0f;
     }
@@ -279,8 +291,7 @@ bool StampStrokeImpl::next(float* position) {
             angle = roundToThreeDegrees(angle);
         stamp_->setRotation(angle + baseRotation_);
     }
-    if (smudgeModeSetting &&
-        (position[0] != smudgeAnchor_[0] || position[1] != smudgeAnchor_[1])) {
+    if (smudgeModeSetting && (position[0] != smudgeAnchor_[0] || position[1] != smudgeAnchor_[1])) {
         stamp_->setSourceOffset(-int32_t(std::floor(dx + 0.5f)), -int32_t(std::floor(dy + 0.5f)));
         smudgeAnchor_[0] = position[0];
         smudgeAnchor_[1] = position[1];

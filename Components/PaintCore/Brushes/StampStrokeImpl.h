@@ -44,6 +44,9 @@ public:
     ~StampStrokeImpl() override;
 
     int processPoints() override;
+    /// The stroke has ended: stamps along what the interpolator still held
+    /// back of the path (see `Interpolate2D::finish`).
+    int finishPath();
     /// The next stamp position (for the paint operations).
     bool next(float* position) override;
 

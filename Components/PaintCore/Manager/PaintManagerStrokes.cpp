@@ -294,8 +294,10 @@ void PaintManager::startStrokeEngine(PaintOps* ops, Interpolate2D* interpolator,
 
 void PaintManager::finishStrokeEngine(PaintOps* ops) {
     if (ops) {
-        if (ops->isUnscaled() && strokeImpl)
+        if (ops->isUnscaled() && strokeImpl) {
             (void)strokeImpl->processPoints();
+            (void)strokeImpl->finishPath();
+        }
         ops->endBatch();
     }
     delete strokeImpl;
@@ -395,9 +397,12 @@ void PaintManager::beginStroke() {
     case 0:
         interpolator = new FltInterpolate2D(1);
         break;
-    case 1:
-        interpolator = new SmoothInterpolate2D(0.9f, 0.921f, 6);
+    case 1: {
+        auto* smooth = new SmoothInterpolate2D(0.9f, 0.921f, 6);
+        smooth->setReachesEnd(true);
+        interpolator = smooth;
         break;
+    }
     case 2:
         if (guide.spline()) {
             guideCurveToLayer(*s, guide.spline());
@@ -513,7 +518,16 @@ void PaintManager::addStrokePoint(float x, float y, float radius, float opacity,
     } else {
         threshold = Pixel::truncateToInt(double(mapRange(radius / 256, 0, 1, 128, 512)));
     }
-    if (changed.nx > threshold || changed.ny > threshold) {
+    if (s->hostDraws) {
+        // A view of the host's own shows every sample's paint in its next
+        // frame: it only marks the changed box here and presents once the
+        // input that waits has been taken, so a burst of samples costs one
+        // frame, not one each. Holding the paint back until the box grew
+        // past the threshold showed a drawn line in jumps, a third of a
+        // second behind the pen.
+        s->updateDisplay();
+        redrawCountdown = kRedrawCountdown;
+    } else if (changed.nx > threshold || changed.ny > threshold) {
         s->updateDisplay();
         redrawCountdown = kRedrawCountdown;
     } else if (redrawCountdown <= 0) {

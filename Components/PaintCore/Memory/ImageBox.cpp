@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Memory/ImageBox.h"
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 int ImageBox::operator!=(const ImageBox& o) const {
@@ -15,6 +16,16 @@ bool ImageBox::contains(const ImageBox& o) const {
 
 namespace {
 
+constexpr int64_t kIntMin = std::numeric_limits<int32_t>::min();
+constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
+
+// Ends are summed in 64 bits and the end kept at or below INT32_MAX, so that
+// `origin + size` of any result is itself a valid int: a box from a file, a
+// brush radius or a caller's offset near the ends of the range never wraps.
+int32_t extentTo(int64_t origin, int64_t end) {
+    return int32_t(std::clamp(std::min(end, kIntMax) - origin, kIntMin, kIntMax));
+}
+
 void uniteAxis(int32_t a, int32_t na, int32_t b, int32_t nb, int32_t& origin, int32_t& size) {
     if (na <= 0) {
         origin = b;
@@ -24,7 +35,7 @@ void uniteAxis(int32_t a, int32_t na, int32_t b, int32_t nb, int32_t& origin, in
         size = na;
     } else {
         origin = std::min(a, b);
-        size = std::max(a + na, b + nb) - origin;
+        size = extentTo(origin, std::max(int64_t(a) + na, int64_t(b) + nb));
     }
 }
 
@@ -46,11 +57,11 @@ void ImageBox::unite(const ImageBox& a, const ImageBox& b, int32_t out[6]) {
 ImageBox ImageBox::intersect(const ImageBox& a, const ImageBox& b) {
     ImageBox r;
     r.x = std::max(a.x, b.x);
-    r.nx = std::min(a.x + a.nx, b.x + b.nx) - r.x;
+    r.nx = extentTo(r.x, std::min(int64_t(a.x) + a.nx, int64_t(b.x) + b.nx));
     r.y = std::max(a.y, b.y);
-    r.ny = std::min(a.y + a.ny, b.y + b.ny) - r.y;
+    r.ny = extentTo(r.y, std::min(int64_t(a.y) + a.ny, int64_t(b.y) + b.ny));
     r.z = std::max(a.z, b.z);
-    r.nz = std::min(a.z + a.nz, b.z + b.nz) - r.z;
+    r.nz = extentTo(r.z, std::min(int64_t(a.z) + a.nz, int64_t(b.z) + b.nz));
     return r;
 }
 

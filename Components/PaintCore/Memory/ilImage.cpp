@@ -182,7 +182,7 @@ int32_t ilImage::setPageSize(int32_t x, int32_t y, int32_t z, int32_t c) {
     pageY = y;
     pageZ = z;
     pageC = c;
-    pageBytes = int32_t(dataTypeBytes(dataType, int64_t(x) * y * z * c));
+    pageBytes = imageBytesAsInt(dataType, x, y, z, c);
     return markAltered(ilChange::PageSize | ilChange::Silent);
 }
 
@@ -444,7 +444,7 @@ void ilImage::defaultPageSize(int32_t x, int32_t y, int32_t z, int32_t c) {
     pageY = y;
     pageZ = z;
     pageC = c > 0 ? c : (order == DimensionOrder::Separate ? 1 : channels);
-    pageBytes = int32_t(dataTypeBytes(dataType, int64_t(pageX) * pageY * pageZ * pageC));
+    pageBytes = imageBytesAsInt(dataType, pageX, pageY, pageZ, pageC);
 }
 
 // -------------------------------------------------------- region defaults

@@ -125,7 +125,7 @@ void ilMemoryImg::initMemory(const ilSize& size, int32_t type, int32_t ord) {
     pageY = sizeY;
     pageZ = sizeZ;
     pageC = channels;
-    pageBytes = int32_t(dataTypeBytes(dataType, int64_t(sizeX) * sizeY * sizeZ * channels));
+    pageBytes = imageBytesAsInt(dataType, sizeX, sizeY, sizeZ, channels);
     allowedChanges |=
         ilChange::DataType | ilChange::Order | ilChange::Sizes | ilChange::Space | ilChange::Model;
 }
@@ -198,7 +198,7 @@ void ilMemoryImg::allowSize(int32_t maxSide, int64_t maxPixels) {
 
 bool ilMemoryImg::sizeAllowed() const {
     return sizeX <= maxSide_ && sizeY <= maxSide_ &&
-           int64_t(sizeX) * int64_t(sizeY) * int64_t(sizeZ) <= maxPixels_;
+           imageBytes(DataType::UChar, sizeX, sizeY, sizeZ, 1) <= maxPixels_;
 }
 
 void ilMemoryImg::update() {
@@ -244,14 +244,14 @@ void ilMemoryImg::update() {
     pageY = sizeY;
     pageZ = sizeZ;
     pageC = channels;
-    pageBytes = int32_t(dataTypeBytes(dataType, int64_t(sizeX) * sizeY * sizeZ * channels));
+    pageBytes = imageBytesAsInt(dataType, sizeX, sizeY, sizeZ, channels);
 
     checkColorModel();
     const bool modelMismatch = status == 19;
     dropPageRecord();
 
     if (!buffer_ || ownedBytes_ > 0) {
-        const int64_t need = dataTypeBytes(dataType, int64_t(sizeX) * sizeY * sizeZ * channels);
+        const int64_t need = imageBytes(dataType, sizeX, sizeY, sizeZ, channels);
         if (need != ownedBytes_ || !buffer_) {
             freeOwnedBuffer();
             // Beyond the bound there is no buffer (status 10 below): a size
@@ -269,7 +269,7 @@ void ilMemoryImg::update() {
     }
 
     const bool incomplete = dataType == DataType::Any || order == DimensionOrder::Any ||
-                            int64_t(sizeX) * sizeY * sizeZ * channels == 0;
+                            imageBytes(DataType::UChar, sizeX, sizeY, sizeZ, channels) == 0;
     if (sourceFailed)
         status = 18;
     else if (incomplete)

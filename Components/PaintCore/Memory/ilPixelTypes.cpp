@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 
 int64_t dataTypeBytes(int32_t type, int64_t count) {
@@ -22,6 +23,23 @@ int64_t dataTypeBytes(int32_t type, int64_t count) {
     default:
         return 0;
     }
+}
+
+int64_t imageBytes(int32_t type, int64_t x, int64_t y, int64_t z, int64_t c) {
+    if (x <= 0 || y <= 0 || z <= 0 || c <= 0)
+        return 0;
+    int64_t count = x;
+    // Eight bytes a sample at most: a count below INT64_MAX / 8 cannot
+    // overflow in dataTypeBytes.
+    if (__builtin_mul_overflow(count, y, &count) || __builtin_mul_overflow(count, z, &count) ||
+        __builtin_mul_overflow(count, c, &count) || count > INT64_MAX / 8)
+        return INT64_MAX;
+    return dataTypeBytes(type, count);
+}
+
+int32_t imageBytesAsInt(int32_t type, int64_t x, int64_t y, int64_t z, int64_t c) {
+    const int64_t bytes = imageBytes(type, x, y, z, c);
+    return bytes <= INT32_MAX ? int32_t(bytes) : 0;
 }
 
 double dataTypeMin(int32_t type) {

@@ -89,6 +89,12 @@ enum : int32_t {
 
 // Data-type queries. An unrecognised code has size 0 and range 0..0.
 int64_t dataTypeBytes(int32_t type, int64_t count);
+/// Bytes of x * y * z * c samples of the type, in checked 64-bit arithmetic:
+/// 0 when any count is 0 or less, INT64_MAX when the product overflows (no
+/// allocation can hold it, and no bound compared with it wraps).
+int64_t imageBytes(int32_t type, int64_t x, int64_t y, int64_t z, int64_t c);
+/// The same count for an int field (a page's bytes): 0 when it does not fit.
+int32_t imageBytesAsInt(int32_t type, int64_t x, int64_t y, int64_t z, int64_t c);
 double dataTypeMin(int32_t type);
 double dataTypeMax(int32_t type);
 inline bool dataTypeIsSigned(int32_t type) {

@@ -4,7 +4,9 @@
 
 #include "Components/PaintCore/PaintOps/SoftPaintOps.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -460,10 +462,38 @@ int SoftPaintOps::blendImageRect(int x, int y, int width, int height, ilImage* s
     return walk.run(x, y, width, height, fx, fy);
 }
 
+namespace {
+
+// Keeps the part of a span whose target pixels [start, start + extent) and
+// source pixels [source, source + extent) all have int positions with room
+// for their end: the walks add extents to positions in int. Computed in 64
+// bits; false when nothing is left. The image library takes the offset
+// between source and target as an int too: a source further than that from
+// its target copies nothing (no image holds pixels 2^31 apart).
+bool clipToIntRange(int& start, int& extent, int& source) {
+    constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    const int64_t shift = int64_t(source) - start;
+    if (extent <= 0 || shift < kMin || shift > kMax)
+        return false;
+    const int64_t first = std::max({int64_t(start), kMin, kMin - shift});
+    const int64_t end = std::min({int64_t(start) + extent, kMax, kMax - shift});
+    if (end <= first)
+        return false;
+    start = int(first);
+    extent = int(end - first);
+    source = int(first + shift);
+    return true;
+}
+
+} // namespace
+
 int SoftPaintOps::rect_copy(int x, int y, int nx, int ny, ilImage* source, int srcX, int srcY,
                             PixelLayout* layout, float factorX, float factorY) {
     if (!target || !source)
         return -1;
+    if (!clipToIntRange(x, nx, srcX) || !clipToIntRange(y, ny, srcY))
+        return 0;
     const ScaledSpan sx = scaleSpan(scaleX, x, nx);
     const ScaledSpan sy = scaleSpan(scaleY, y, ny);
     if (sx.extent < 1 || sy.extent < 1)

@@ -6,6 +6,7 @@
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include <cmath>
 #include <string>
 
 namespace PlatDlg {
@@ -32,6 +33,26 @@ bool isCheck(DWORD type) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
            type == BS_AUTO3STATE;
 }
+// A disc of the colour centred in the box, row by row: a pixel is inside
+// when its centre lies within the radius (in pixels).
+void fillDisc(HDC dc, const RECT& box, float radius, int sysColor) {
+    const float cx = float(box.left + box.right) / 2.0f;
+    const float cy = float(box.top + box.bottom) / 2.0f;
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        const float dy = float(y) + 0.5f - cy;
+        const float squared = radius * radius - dy * dy;
+        if (squared <= 0.0f)
+            continue;
+        const float half = std::sqrt(squared);
+        const LONG from = LONG(std::ceil(cx - half - 0.5f));
+        const LONG to = LONG(std::floor(cx + half - 0.5f)) + 1;
+        if (to > from) {
+            RECT row{from, y, to, y + 1};
+            fillColor(dc, row, sysColor);
+        }
+    }
+}
+
 bool isRadio(DWORD type) {
     return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
 }
@@ -202,13 +223,22 @@ void paint(HWND window, HDC dc, Button* b) {
         LONG top = client.top + (client.bottom - client.top - box) / 2;
         LONG left = leftText ? client.right - box : client.left;
         RECT mark{left, top, left + box, top + box};
-        fillColor(dc, mark, b->pushed || !enabled ? COLOR_3DFACE : COLOR_WINDOW);
-        drawEdge(dc, mark, false, true);
         RECT inside{mark.left + 3, mark.top + 3, mark.right - 3, mark.bottom - 3};
         int markColor = enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
-        if (isRadio(type) && b->check == BST_CHECKED) {
-            fillColor(dc, inside, markColor);
-        } else if (isCheck(type) && b->check == BST_CHECKED) {
+        if (isRadio(type)) {
+            // A round mark, so that a choice of one reads apart from the
+            // square boxes of choices that add up: a shadow ring around the
+            // field's disc, and a dot when chosen.
+            const int field = b->pushed || !enabled ? COLOR_3DFACE : COLOR_WINDOW;
+            fillDisc(dc, mark, 6.5f, COLOR_3DSHADOW);
+            fillDisc(dc, mark, 5.5f, field);
+            if (b->check == BST_CHECKED)
+                fillDisc(dc, mark, 2.5f, markColor);
+        } else {
+            fillColor(dc, mark, b->pushed || !enabled ? COLOR_3DFACE : COLOR_WINDOW);
+            drawEdge(dc, mark, false, true);
+        }
+        if (isCheck(type) && b->check == BST_CHECKED) {
             // A tick of three short strokes.
             for (int i = 0; i < 3; ++i) {
                 RECT s1{inside.left + i, inside.top + 3 + i, inside.left + i + 1,

@@ -7,6 +7,7 @@
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,32 @@ struct ComboBox : ControlState {
     HFONT font = nullptr;
     HWND list = nullptr; // the open list, null when closed
     int hot = -1;        // the row under the pointer in the open list
+    bool replaceOnType = false; // an editable field's next character replaces its text
 };
+
+// CBS_DROPDOWN: the field holds typed text of its own (the window text).
+bool comboEditable(HWND combo) {
+    return (GetWindowLongW(combo, GWL_STYLE) & 0x3) == CBS_DROPDOWN;
+}
+
+std::u16string comboWindowText(HWND combo) {
+    const int length = GetWindowTextLengthW(combo);
+    std::u16string text(static_cast<size_t>(std::max(length, 0)) + 1, u'\0');
+    const int got = GetWindowTextW(combo, text.data(), length + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
+}
+
+// An editable field shows the chosen row's text (nothing without a row).
+void comboShowRowText(HWND combo, const ComboBox& c) {
+    if (!comboEditable(combo))
+        return;
+    const std::u16string text = c.current >= 0 && c.current < static_cast<int>(c.items.size())
+                                    ? c.items[static_cast<size_t>(c.current)].text
+                                    : std::u16string();
+    DefWindowProcW(combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    InvalidateRect(combo, nullptr, FALSE);
+}
 
 struct ComboList : ControlState {
     HWND combo = nullptr;
@@ -122,6 +148,7 @@ void comboChoose(HWND combo, ComboBox& c, int index) {
         return;
     const bool changed = index != c.current;
     c.current = index;
+    comboShowRowText(combo, c);
     InvalidateRect(combo, nullptr, FALSE);
     notifyParent(combo, CBN_SELENDOK);
     if (changed)
@@ -147,16 +174,19 @@ void comboPaint(HWND combo, HDC dc, const ComboBox& c) {
         fillColor(dc, line, enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     }
     RECT textRect{client.left + 2, client.top + 2, arrow.left - 1, client.bottom - 2};
-    if (c.focused && !c.list && enabled) {
+    // An editable field that has taken typing shows its text unselected.
+    if (c.focused && !c.list && enabled && (!comboEditable(combo) || c.replaceOnType)) {
         fillColor(dc, textRect, COLOR_HIGHLIGHT);
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
     } else {
         SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     }
-    if (c.current >= 0 && c.current < static_cast<int>(c.items.size())) {
+    const bool editable = comboEditable(combo);
+    if (editable || (c.current >= 0 && c.current < static_cast<int>(c.items.size()))) {
         HGDIOBJ old = selectControlFont(combo, dc);
         SetBkMode(dc, TRANSPARENT);
-        const std::u16string& text = c.items[static_cast<size_t>(c.current)].text;
+        const std::u16string text =
+            editable ? comboWindowText(combo) : c.items[static_cast<size_t>(c.current)].text;
         RECT inner{textRect.left + 2, textRect.top, textRect.right - 1, textRect.bottom};
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &inner,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -272,6 +302,7 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return c->current;
     case CB_SETCURSEL:
         c->current = validIndex(wParam) ? static_cast<int>(wParam) : -1;
+        comboShowRowText(window, *c);
         InvalidateRect(window, nullptr, FALSE);
         return c->current >= 0 ? c->current : CB_ERR;
     case CB_GETLBTEXTLEN:
@@ -294,6 +325,7 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             comboFind(*c, wParam, reinterpret_cast<const char16_t*>(lParam), false);
         if (found != CB_ERR) {
             c->current = static_cast<int>(found);
+            comboShowRowText(window, *c);
             InvalidateRect(window, nullptr, FALSE);
         }
         return found;
@@ -371,8 +403,29 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             comboChoose(window, *c, target);
         return 0;
     }
+    case WM_SETTEXT: {
+        const LRESULT set = DefWindowProcW(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, FALSE);
+        return set;
+    }
     case WM_CHAR: {
         const char16_t typed[2] = {static_cast<char16_t>(wParam), 0};
+        if (comboEditable(window) && !c->list && (wParam >= 0x20 || wParam == 0x08)) {
+            std::u16string text = c->replaceOnType ? std::u16string() : comboWindowText(window);
+            c->replaceOnType = false;
+            if (wParam == 0x08) {
+                if (!text.empty())
+                    text.pop_back();
+            } else {
+                text += typed[0];
+            }
+            DefWindowProcW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            const LRESULT same = comboFind(*c, static_cast<WPARAM>(-1), text.c_str(), true);
+            c->current = same == CB_ERR ? -1 : static_cast<int>(same);
+            InvalidateRect(window, nullptr, FALSE);
+            notifyParent(window, CBN_EDITCHANGE);
+            return 0;
+        }
         if (wParam < 0x20)
             return 0;
         const LRESULT found = comboFind(*c, static_cast<WPARAM>(c->current), typed, false);
@@ -383,6 +436,7 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         c->focused = message == WM_SETFOCUS;
+        c->replaceOnType = c->focused;
         if (message == WM_KILLFOCUS)
             comboCloseList(window, *c);
         InvalidateRect(window, nullptr, FALSE);

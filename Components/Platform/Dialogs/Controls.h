@@ -513,8 +513,12 @@ struct PBRANGE {
 // text starting with it. Text searches ignore letter case. A change the user
 // makes is told to the parent with CBN_SELENDOK (a row picked or a key
 // pressed) and then CBN_SELCHANGE when the selection moved; selection by
-// message tells nothing. Only the list style exists: CBS_SIMPLE and
-// CBS_DROPDOWN behave as CBS_DROPDOWNLIST.
+// message tells nothing. CBS_DROPDOWN also takes typed text: the field shows
+// the window text (a row chosen puts its text there), characters typed
+// replace it (the first after the focus arrives) or add to it, Backspace
+// takes the last one, and each change is told with CBN_EDITCHANGE; the row
+// whose text equals it becomes the selection (none when no row does).
+// CBS_SIMPLE behaves as CBS_DROPDOWNLIST.
 inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
 inline constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
@@ -540,6 +544,7 @@ inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 inline constexpr LRESULT CB_OKAY = 0;
 inline constexpr LRESULT CB_ERR = -1;
 inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_EDITCHANGE = 5;
 inline constexpr WORD CBN_DROPDOWN = 7;
 inline constexpr WORD CBN_CLOSEUP = 8;
 inline constexpr WORD CBN_SELENDOK = 9;

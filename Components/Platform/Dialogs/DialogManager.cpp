@@ -152,13 +152,17 @@ LRESULT defaultDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // A top-left corner for a popup dialog of that size: the template's place
 // relative to the owner's client area (the screen with DS_ABSALIGN or
-// without an owner), or centred with DS_CENTER.
+// without an owner), or centred with DS_CENTER. An owned dialog whose
+// template names no place (0, 0) is centred on its owner too: at the
+// corner of the owner's client area it would lie over the owner's menu
+// bar and toolbars.
 POINT popupPosition(const PlatTemplates::Dialog& d, HWND owner, DWORD style, SIZE size) {
     POINT origin{0, 0};
     if (owner && !(style & DS_ABSALIGN))
         ClientToScreen(owner, &origin);
     POINT p{origin.x + unitsToX(d.x), origin.y + unitsToY(d.y)};
-    if (style & (DS_CENTER | DS_CENTERMOUSE)) {
+    const bool unplaced = owner && !(style & DS_ABSALIGN) && d.x == 0 && d.y == 0;
+    if ((style & (DS_CENTER | DS_CENTERMOUSE)) || unplaced) {
         RECT area;
         HMONITOR monitor = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST)
                                  : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -184,9 +188,9 @@ POINT popupPosition(const PlatTemplates::Dialog& d, HWND owner, DWORD style, SIZ
 
 WORD answerId(const std::string& word) {
     static const std::map<std::string, WORD> names = {
-        {"ok", IDOK},         {"cancel", IDCANCEL},     {"abort", IDABORT},
-        {"retry", IDRETRY},   {"ignore", IDIGNORE},     {"yes", IDYES},
-        {"no", IDNO},         {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
+        {"ok", IDOK},       {"cancel", IDCANCEL},     {"abort", IDABORT},
+        {"retry", IDRETRY}, {"ignore", IDIGNORE},     {"yes", IDYES},
+        {"no", IDNO},       {"tryagain", IDTRYAGAIN}, {"continue", IDCONTINUE}};
     auto it = names.find(word);
     if (it != names.end())
         return it->second;
@@ -328,6 +332,12 @@ HWND create(const PlatTemplates::Dialog& d, const Creation& how) {
         state->savedFocus = first;
         if (style & WS_VISIBLE || how.modal)
             focusControl(dialog, first);
+    } else if (!setFocus) {
+        // The dialog set the focus itself: it stays there when the dialog
+        // is shown and activated, rather than going to the first tab stop.
+        HWND focus = GetFocus();
+        if (focus && IsChild(dialog, focus))
+            state->savedFocus = focus;
     }
     if ((style & WS_VISIBLE) && !how.modal) {
         ShowWindow(dialog, SW_SHOWNORMAL);
@@ -370,8 +380,7 @@ INT_PTR runModal(HWND dialog, HWND owner) {
                 continue;
             }
             if (!(style & DS_NOIDLEMSG) && owner && IsWindow(owner))
-                SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX,
-                             reinterpret_cast<LPARAM>(dialog));
+                SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
             if (state->ended || !IsWindow(dialog))
                 break;
         }

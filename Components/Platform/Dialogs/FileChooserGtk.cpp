@@ -196,6 +196,14 @@ Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::
         folder = parentOf(name);
         name = name.substr(slash + 1);
     }
+    // Asked for no folder (no document yet, none chosen before), the
+    // chooser starts in the user's pictures (xdg-user-dirs), not in the
+    // folder the program happened to start in.
+    if (folder.empty()) {
+        const char* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+        if (pictures && isDirectory(pictures))
+            folder = pictures;
+    }
     DWORD index = ofn.nFilterIndex;
     const bool ownerEnabled = owner && IsWindowEnabled(owner);
     if (ownerEnabled)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 
 namespace PlatDlg {
 
@@ -270,8 +271,11 @@ private:
                     break;
                 }
         } else if (word == "fs") {
+            // Half-points; a size past what the twips field holds becomes
+            // the largest it holds, which writes and reads back the same.
+            constexpr long kLargestHalfPoints = std::numeric_limits<LONG>::max() / 10;
             if (hasValue && value > 0)
-                f.twips = value * 10;
+                f.twips = static_cast<LONG>(std::min(value, kLargestHalfPoints) * 10);
         } else if (word == "cf") {
             // Entry 0 is the automatic colour, whose ";" stands first.
             f.color = value >= 1 && static_cast<size_t>(value) < colors_.size()

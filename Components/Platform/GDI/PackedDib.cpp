@@ -1,6 +1,7 @@
 #include "Components/Platform/GDI/PackedDib.h"
 
 #include "Components/Platform/Base/LittleEndianPrivate.h"
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -235,25 +236,35 @@ DibCheck platCheckPackedDib(const void* block, size_t blockSize, PackedDibLayout
 
 namespace {
 
-// Run-length compressed rows, written into a bottom-up index plane. Runs
-// that would leave the image are clipped; data that ends early leaves the
-// rest at index 0.
+// Run-length compressed rows, written straight into the 32-bit pixels
+// (`row(y)` gives file row y, counted from the bottom), which the caller has
+// filled with the pixel of index 0. Runs that would leave the image are
+// clipped and cost nothing beyond their bytes; data that ends early leaves
+// the rest as filled. So the work follows the bytes present, not the size
+// the header declares.
+template <typename RowOf>
 void decodeRle(const uint8_t* src, size_t n, bool four, int32_t width, int32_t height,
-               uint8_t* indices) {
+               const uint32_t* words, RowOf row) {
     int64_t x = 0, y = 0;
     size_t i = 0;
-    auto put = [&](uint8_t index) {
-        if (x >= 0 && x < width && y >= 0 && y < height)
-            indices[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                index;
-        ++x;
+    // Pixels k = 0 .. count-1 of a run starting at x, those inside the row.
+    auto span = [&](int64_t count, auto indexOf) {
+        if (y >= 0 && y < height && x < width && x + count > 0) {
+            const int64_t first = std::max<int64_t>(0, -x);
+            const int64_t last = std::min<int64_t>(count, width - x);
+            uint8_t* d = row(size_t(y));
+            for (int64_t k = first; k < last; ++k)
+                std::memcpy(d + size_t(x + k) * 4, &words[indexOf(k)], 4);
+        }
+        x += count;
     };
     while (i + 1 < n && y < height) {
         uint8_t count = src[i], value = src[i + 1];
         i += 2;
         if (count) {
-            for (int k = 0; k < count; ++k)
-                put(four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
+            span(count, [&](int64_t k) -> uint8_t {
+                return four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value;
+            });
             continue;
         }
         if (value == 0) { // end of line
@@ -271,12 +282,26 @@ void decodeRle(const uint8_t* src, size_t n, bool four, int32_t width, int32_t h
             size_t bytes = four ? (value + 1) / 2 : value;
             if (bytes > n - i)
                 break;
-            for (int k = 0; k < value; ++k) {
-                uint8_t b = src[i + (four ? k / 2 : k)];
-                put(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
-            }
+            const uint8_t* b = src + i;
+            span(value, [&](int64_t k) -> uint8_t {
+                const uint8_t v = b[four ? k / 2 : k];
+                return four ? ((k & 1) ? (v & 0x0F) : (v >> 4)) : v;
+            });
             i += (bytes + 1) & ~size_t(1);
         }
+    }
+}
+
+// Fills w x h pixels of 4 bytes with one word: one row word by word, then
+// the image by doubling copies, so the cost is that of a few memcpy calls.
+void fillPixels(uint8_t* out, size_t w, size_t h, uint32_t word) {
+    for (size_t x = 0; x < w; ++x)
+        std::memcpy(out + x * 4, &word, 4);
+    const size_t total = w * h * 4;
+    for (size_t done = w * 4; done < total;) {
+        const size_t take = std::min(done, total - done);
+        std::memcpy(out + done, out, take);
+        done += take;
     }
 }
 
@@ -320,23 +345,15 @@ bool readCore(const uint8_t* table, const uint8_t* bits, const PackedDibLayout& 
     };
 
     if (compressed) {
-        uint8_t* indices = new (std::nothrow) uint8_t[w * h];
-        if (!indices)
-            return false;
-        std::memset(indices, 0, w * h);
-        decodeRle(bits, l.pixelBytes, l.compression == BI_RLE4, l.width, l.height, indices);
         // The palette as whole pixels: one word stored per pixel.
         uint32_t words[256];
-        for (uint32_t i = 0; i < 256; ++i)
-            words[i] = uint32_t(palette[i].rgbBlue) | uint32_t(palette[i].rgbGreen) << 8 |
-                       uint32_t(palette[i].rgbRed) << 16 | 0xFF000000u;
-        for (size_t r = 0; r < h; ++r) {
-            uint8_t* d = rowOut(r);
-            const uint8_t* row = indices + r * w;
-            for (size_t x = 0; x < w; ++x)
-                std::memcpy(d + x * 4, &words[row[x]], 4);
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint8_t bgra[4] = {palette[i].rgbBlue, palette[i].rgbGreen, palette[i].rgbRed,
+                                     255};
+            std::memcpy(&words[i], bgra, 4);
         }
-        delete[] indices;
+        fillPixels(out, w, h, words[0]);
+        decodeRle(bits, l.pixelBytes, l.compression == BI_RLE4, l.width, l.height, words, rowOut);
         return true;
     }
 

@@ -162,6 +162,12 @@ BOOL PageSetupDlgW(PAGESETUPDLGW* setup) {
     return TRUE;
 }
 
+bool platPageSetupCanAnswer() {
+    std::string source;
+    const std::string word = PlatAutoAnswers::find("pagesetupdialog", "page setup", &source);
+    return !word.empty() && word != "cancel";
+}
+
 BOOL PrintDlgW(PRINTDLGW* print) {
     if (!print || print->lStructSize != sizeof(PRINTDLGW))
         return FALSE;

@@ -161,3 +161,30 @@ bool platNativeWindowShape(HWND window, std::vector<RECT>* rects) {
     Window* w = find(window);
     return w && isTopLevel(w) && backend().nativeShape(w, rects);
 }
+
+bool platWindowStoreOrigin(HWND window, POINT* origin) {
+    std::lock_guard guard(lock());
+    Window* w = find(window);
+    if (!w || !origin || !isTopLevel(w))
+        return false;
+    *origin = storeOrigin(w);
+    return true;
+}
+
+bool platNativeWindowOrigin(HWND window, POINT* origin) {
+    std::lock_guard guard(lock());
+    Window* w = find(window);
+    return w && origin && isTopLevel(w) && backend().nativeOrigin(w, origin);
+}
+
+HWND platNativeTransientFor(HWND window) {
+    std::lock_guard guard(lock());
+    Window* w = find(window);
+    return w && isTopLevel(w) ? backend().nativeTransientFor(w) : nullptr;
+}
+
+std::string platNativeWindowType(HWND window) {
+    std::lock_guard guard(lock());
+    Window* w = find(window);
+    return w && isTopLevel(w) ? backend().nativeType(w) : std::string();
+}

@@ -557,6 +557,16 @@ bool PlatWin::menuFilter(const MSG& msg) {
         keyDown(static_cast<UINT>(msg.wParam));
         return true;
     }
+    if (m == WM_KEYUP || m == WM_SYSKEYUP) {
+        // The release of a modifier that was down when the menu opened
+        // (Alt of Alt+F) belongs to the program, which saw it go down and
+        // may hold a mode while it is: swallowed, the mode would stay on
+        // after the menu closed. A lone Alt's release (WM_SYSKEYUP) stays
+        // the menu's: it would close the menu again.
+        const WPARAM vk = msg.wParam;
+        if (vk == VK_SHIFT || vk == VK_CONTROL || (vk == VK_MENU && m == WM_KEYUP))
+            return false;
+    }
     if ((m >= WM_KEYFIRST && m <= WM_KEYLAST))
         return true;
     bool mouse = (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||

@@ -83,6 +83,9 @@ public:
     virtual void nativeChildAdded(unsigned long, HWND) {}
     virtual void nativeChildRemoved(unsigned long) {}
     virtual bool nativeShape(Window*, std::vector<RECT>*) { return false; }
+    virtual bool nativeOrigin(Window*, POINT*) { return false; }
+    virtual HWND nativeTransientFor(Window*) { return nullptr; }
+    virtual std::string nativeType(Window*) { return std::string(); }
 };
 
 /// The backend in use, chosen at the first call.
@@ -119,4 +122,8 @@ void mouseWheel(int delta, POINT screen, bool horizontal);
 void key(UINT virtualKey, bool down, const std::u16string& text, bool textKnown);
 /// The pointer left every window of the process.
 void pointerLeft();
+/// A held key went up while the display gave its events elsewhere: it is
+/// let go as a release that follows another key (a lone Alt release would
+/// enter the menu bar).
+void releaseUnseen(UINT virtualKey);
 } // namespace PlatInput

@@ -663,12 +663,10 @@ BOOL ShowWindow(HWND window, int command) {
                 MONITORINFO info;
                 RECT r = w->normalRect;
                 GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info);
-                // The frame of the window manager lies outside the work area.
+                // A maximised window fills the work area, the frame the
+                // window manager draws around it included, as the manager
+                // itself lays it out.
                 target = info.rcWork;
-                target.left -= w->wmFrame.left;
-                target.top -= w->wmFrame.top;
-                target.right += w->wmFrame.right;
-                target.bottom += w->wmFrame.bottom;
             } else {
                 target = RECT{0, 0, w->parent->client.right - w->parent->client.left,
                               w->parent->client.bottom - w->parent->client.top};

@@ -503,6 +503,14 @@ void pointerLeft() {
     checkLeave(none);
 }
 
+void releaseUnseen(UINT virtualKey) {
+    {
+        std::lock_guard guard(lock());
+        input().otherKeySinceAlt = true;
+    }
+    key(virtualKey, false, std::u16string(), true);
+}
+
 } // namespace PlatInput
 
 SHORT GetKeyState(int virtualKey) {

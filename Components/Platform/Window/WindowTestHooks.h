@@ -68,6 +68,25 @@ void platWaitForQueue(int maxMs);
 unsigned long platNativeWindowId(HWND window);
 bool platReadNativeWindow(HWND window, std::vector<uint32_t>* pixels, int* width, int* height);
 bool platNativeWindowShape(HWND window, std::vector<RECT>* rects);
+/// Where the layer holds a top-level window's backing store (what
+/// platSnapshotWindow gives) on the screen: the window rectangle less the
+/// frame a window manager draws around it.
+bool platWindowStoreOrigin(HWND window, POINT* origin);
+/// Where the display has the top-level window's native window, in root
+/// coordinates, whatever frame a window manager put it in.
+bool platNativeWindowOrigin(HWND window, POINT* origin);
+/// The window the native window names as its owner for the window manager
+/// (WM_TRANSIENT_FOR), null when it names none of this process's.
+HWND platNativeTransientFor(HWND window);
+/// The type the native window gives the window manager
+/// (_NET_WM_WINDOW_TYPE, as "_NET_WM_WINDOW_TYPE_DIALOG"), "" for none.
+std::string platNativeWindowType(HWND window);
+/// X11 only: whether the display shows a window of the process with that
+/// id (_NET_WM_PID), as another program's windows are found.
+bool platX11ProcessWindowShown(long processId);
+/// X11 only: whether the display's keyboard goes to a window of this
+/// process (what a user's keys reach).
+bool platX11KeyboardIsOurs();
 
 /// X11 only (false headless): real input made by the X server itself
 /// (XTest), and a close request as a window manager sends it.
@@ -81,3 +100,6 @@ bool platX11SendDeleteWindow(HWND window);
 /// X11 only: the cursor the server shows now (XFixes), its pixels as
 /// 0xAARRGGBB, top row first.
 bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX, int* hotY);
+/// X11 only: the title a window manager would show for the top-level
+/// window, as the server holds it (_NET_WM_NAME).
+bool platX11WindowTitle(HWND window, std::u16string* title);

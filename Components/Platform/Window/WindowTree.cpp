@@ -172,7 +172,12 @@ NonClient nonClientLayout(const Window* w, const RECT& windowRect) {
     NonClient nc;
     LONG width = windowRect.right - windowRect.left;
     LONG height = windowRect.bottom - windowRect.top;
-    nc.border = frameInsets(w->style, w->exStyle, w->parent && w->parent->isDesktop);
+    // A top-level window's frame is the one its window manager drew
+    // around it (which may differ from the next window's).
+    const bool topLevel = w->parent && w->parent->isDesktop;
+    nc.border = topLevel && (w->style & WS_CAPTION) == WS_CAPTION && !(w->style & WS_CHILD)
+                    ? w->wmFrame
+                    : frameInsets(w->style, w->exStyle, topLevel);
     RECT inner{nc.border.left, nc.border.top, width - nc.border.right, height - nc.border.bottom};
     int mh = menuBarHeight(w);
     if (mh > 0) {

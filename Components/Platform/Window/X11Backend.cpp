@@ -20,8 +20,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -78,6 +81,8 @@ struct Native {
     bool mapped = false;
     // Activated before it showed: the keyboard goes to it once it maps.
     bool focusOnMap = false;
+    // What the window manager was last told of the maximised state.
+    bool maximised = false;
     XIC xic = nullptr;
 };
 
@@ -99,14 +104,32 @@ public:
         int major, minor;
         Bool pixmaps;
         shm_ = XShmQueryVersion(d, &major, &minor, &pixmaps) == True;
-        const char* names[] = {
-            "WM_PROTOCOLS",       "WM_DELETE_WINDOW", "_NET_WM_NAME",           "UTF8_STRING",
-            "_NET_FRAME_EXTENTS", "_NET_WORKAREA",    "_NET_WM_WINDOW_OPACITY", "_MOTIF_WM_HINTS",
-            "_NET_WM_PID"};
-        XInternAtoms(d, const_cast<char**>(names), 9, False, atoms_);
+        const char* names[kAtomCount] = {"WM_PROTOCOLS",
+                                         "WM_DELETE_WINDOW",
+                                         "_NET_WM_NAME",
+                                         "UTF8_STRING",
+                                         "_NET_FRAME_EXTENTS",
+                                         "_NET_WORKAREA",
+                                         "_NET_WM_WINDOW_OPACITY",
+                                         "_MOTIF_WM_HINTS",
+                                         "_NET_WM_PID",
+                                         "_NET_WM_WINDOW_TYPE",
+                                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                                         "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                                         "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                                         "_NET_WM_WINDOW_TYPE_UTILITY",
+                                         "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                                         "_NET_WM_STATE",
+                                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                         "_NET_REQUEST_FRAME_EXTENTS",
+                                         "_NET_SUPPORTING_WM_CHECK"};
+        XInternAtoms(d, const_cast<char**>(names), kAtomCount, False, atoms_);
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(d, nullptr, nullptr, nullptr);
         loadMonitors();
+        probeFrame();
         startPenSource();
     }
 
@@ -144,7 +167,7 @@ public:
         a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                        ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
                        StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
-        a.override_redirect = (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOPMOST) ? True : False;
+        a.override_redirect = unmanaged(w) ? True : False;
         a.background_pixmap = 0;
         a.border_pixel = 0;
         POINT o = storeOrigin(w);
@@ -160,16 +183,30 @@ public:
         long hints[5] = {2, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
         XChangeProperty(display_, n->xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+        // The position asked for is the client's own (static gravity): the
+        // manager lays its frame around it, where the window's rectangle
+        // already leaves room for it, instead of moving the client by the
+        // frame's size.
         XSizeHints size{};
-        size.flags = USPosition | PPosition;
+        size.flags = USPosition | PPosition | PWinGravity;
         size.x = o.x;
         size.y = o.y;
+        size.win_gravity = StaticGravity;
         XSetWMNormalHints(display_, n->xwin, &size);
+        Atom type = atoms_[windowType(w)];
+        XChangeProperty(display_, n->xwin, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&type), 1);
         std::string cls = w->cls ? platToUtf8(w->cls->name) : std::string("window");
         XClassHint ch{const_cast<char*>("quillmere"), const_cast<char*>(cls.c_str())};
         XSetClassHint(display_, n->xwin, &ch);
-        if (w->owner && w->owner->native)
-            XSetTransientForHint(display_, n->xwin, static_cast<Native*>(w->owner->native)->xwin);
+        long pid = static_cast<long>(getpid());
+        XChangeProperty(display_, n->xwin, atoms_[kPid], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        // An owned window stays above its owner and opens over it; the
+        // manager learns the owner's top-level window.
+        Window* owner = w->owner ? root(w->owner) : nullptr;
+        if (owner && owner->native)
+            XSetTransientForHint(display_, n->xwin, static_cast<Native*>(owner->native)->xwin);
         titleChanged(w);
         if (!n->inputOnly)
             n->gc = XCreateGC(display_, n->xwin, 0, nullptr);
@@ -201,6 +238,8 @@ public:
         if (!n)
             return;
         if (visible) {
+            if (!n->mapped || n->maximised != ((w->style & WS_MAXIMIZE) != 0))
+                tellMaximised(w, n);
             XMapRaised(display_, n->xwin);
             if (n->focusOnMap && !n->inputOnly)
                 XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
@@ -216,11 +255,43 @@ public:
         auto* n = static_cast<Native*>(w->native);
         if (!n || applyingConfigure_ || (w->style & WS_MINIMIZE))
             return;
+        if (n->maximised != ((w->style & WS_MAXIMIZE) != 0))
+            tellMaximised(w, n);
         POINT o = storeOrigin(w);
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,
                           static_cast<unsigned>(std::max(w->store.width, 1)),
                           static_cast<unsigned>(std::max(w->store.height, 1)));
         XFlush(display_);
+    }
+
+    // The manager's own record of the maximised state follows the window's:
+    // before mapping as the initial state, afterwards by a request to the
+    // root window.
+    void tellMaximised(Window* w, Native* n) {
+        const bool on = (w->style & WS_MAXIMIZE) != 0;
+        n->maximised = on;
+        if (n->inputOnly || unmanaged(w))
+            return;
+        if (!n->mapped) {
+            if (on) {
+                Atom states[2] = {atoms_[kStateMaxVert], atoms_[kStateMaxHorz]};
+                XChangeProperty(display_, n->xwin, atoms_[kState], XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(states), 2);
+            } else {
+                XDeleteProperty(display_, n->xwin, atoms_[kState]);
+            }
+            return;
+        }
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = n->xwin;
+        ev.xclient.message_type = atoms_[kState];
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0; // add or remove
+        ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateMaxVert]);
+        ev.xclient.data.l[2] = static_cast<long>(atoms_[kStateMaxHorz]);
+        ev.xclient.data.l[3] = 1; // a normal application
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     }
 
     void titleChanged(Window* w) override {
@@ -461,12 +532,20 @@ public:
         std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);
         if (!dispatching.owns_lock())
             return;
-        while (XPending(display_)) {
-            XEvent ev;
-            XNextEvent(display_, &ev);
-            if (XFilterEvent(&ev, 0))
-                continue;
-            handle(ev);
+        for (;;) {
+            while (XPending(display_)) {
+                XEvent ev;
+                XNextEvent(display_, &ev);
+                if (XFilterEvent(&ev, 0))
+                    continue;
+                handle(ev);
+            }
+            if (!resyncDeferred_)
+                break;
+            resyncDeferred_ = false;
+            resyncKeys();
+            if (!resyncDeferred_)
+                break;
         }
     }
 
@@ -514,6 +593,119 @@ public:
         if (r)
             XFree(r);
         return true;
+    }
+
+    bool nativeOrigin(Window* w, POINT* origin) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return false;
+        int x = 0, y = 0;
+        ::Window child;
+        if (!XTranslateCoordinates(display_, n->xwin, root_, 0, 0, &x, &y, &child))
+            return false;
+        *origin = POINT{x, y};
+        return true;
+    }
+
+    HWND nativeTransientFor(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        ::Window owner = 0;
+        if (!n || !XGetTransientForHint(display_, n->xwin, &owner))
+            return nullptr;
+        return windowOf(owner);
+    }
+
+    std::string nativeType(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        if (!n)
+            return std::string();
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        std::string name;
+        if (XGetWindowProperty(display_, n->xwin, atoms_[kWindowType], 0, 1, False, XA_ATOM, &type,
+                               &format, &items, &after, &data) == Success &&
+            data && items == 1) {
+            if (char* text = XGetAtomName(display_, *reinterpret_cast<Atom*>(data))) {
+                name = text;
+                XFree(text);
+            }
+        }
+        if (data)
+            XFree(data);
+        return name;
+    }
+
+    // The keyboard goes to one of the process's windows: the focus is on
+    // one (or on a native window inside one, the OpenGL drawable), or
+    // follows the pointer while the pointer is over one.
+    bool keyboardIsOurs() {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == PointerRoot) {
+            ::Window rootReturn, child = 0;
+            int rx, ry, wx, wy;
+            unsigned mask;
+            if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
+                return false;
+            focus = child;
+            // A manager's frame holds the client: look one level down.
+            ::Window inner = 0;
+            if (focus && !windows_.count(focus) &&
+                XQueryPointer(display_, focus, &rootReturn, &inner, &rx, &ry, &wx, &wy, &mask))
+                focus = inner;
+        }
+        for (int depth = 0; focus && focus != root_ && depth < 8; ++depth) {
+            if (windows_.count(focus))
+                return true;
+            ::Window rootReturn, parent, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, focus, &rootReturn, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            focus = parent;
+        }
+        return false;
+    }
+
+    // Whether a viewable window of the root's tree, or one level down (a
+    // manager's frame holds its client), carries the process id.
+    bool processWindowShown(long pid) {
+        XSync(display_, False);
+        auto carries = [&](::Window xwin) {
+            Atom type;
+            int format;
+            unsigned long items, after;
+            unsigned char* data = nullptr;
+            bool found = XGetWindowProperty(display_, xwin, atoms_[kPid], 0, 1, False, XA_CARDINAL,
+                                            &type, &format, &items, &after, &data) == Success &&
+                         data && items == 1 && *reinterpret_cast<long*>(data) == pid;
+            if (data)
+                XFree(data);
+            XWindowAttributes a;
+            return found && XGetWindowAttributes(display_, xwin, &a) && a.map_state == IsViewable;
+        };
+        auto children = [&](::Window parent) {
+            std::vector<::Window> out;
+            ::Window rootReturn, parentReturn, *list = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, parent, &rootReturn, &parentReturn, &list, &count) && list) {
+                out.assign(list, list + count);
+                XFree(list);
+            }
+            return out;
+        };
+        for (::Window top : children(root_)) {
+            if (carries(top))
+                return true;
+            for (::Window inner : children(top))
+                if (carries(inner))
+                    return true;
+        }
+        return false;
     }
 
     // Test hooks.
@@ -578,8 +770,130 @@ private:
         kWorkArea,
         kOpacity,
         kMotifHints,
-        kPid
+        kPid,
+        kWindowType,
+        kTypeNormal,
+        kTypeDialog,
+        kTypePopupMenu,
+        kTypeTooltip,
+        kTypeUtility,
+        kTypeNotification,
+        kState,
+        kStateMaxVert,
+        kStateMaxHorz,
+        kRequestFrameExtents,
+        kSupportingWmCheck,
+        kAtomCount
     };
+
+    static bool classIs(const Window* w, const char16_t* name) {
+        return w->cls && w->cls->name == name;
+    }
+
+    // Windows the manager leaves alone (override-redirect): menus, tips and
+    // the topmost popups that come and go under the pointer. They place
+    // themselves and never take the focus from their owner.
+    static bool unmanaged(const Window* w) {
+        if (classIs(w, u"#32768") || classIs(w, u"tooltips_class32"))
+            return true;
+        return (w->style & WS_POPUP) && (w->exStyle & WS_EX_TOPMOST);
+    }
+
+    // What the window is to the manager (_NET_WM_WINDOW_TYPE).
+    static int windowType(const Window* w) {
+        if (classIs(w, u"#32768"))
+            return kTypePopupMenu;
+        if (classIs(w, u"tooltips_class32"))
+            return kTypeTooltip;
+        if (unmanaged(w))
+            return kTypeNotification;
+        if (classIs(w, u"#32770") || (w->exStyle & WS_EX_DLGMODALFRAME))
+            return kTypeDialog;
+        if (w->exStyle & WS_EX_TOOLWINDOW)
+            return kTypeUtility;
+        if (w->owner && (w->style & WS_CAPTION) == WS_CAPTION && !(w->style & WS_THICKFRAME))
+            return kTypeDialog;
+        return kTypeNormal;
+    }
+
+    // Under a window manager, the frame it will draw around a captioned
+    // window is asked for before the first window is made
+    // (_NET_REQUEST_FRAME_EXTENTS on a window that is never shown), so the
+    // first window is placed with its frame inside the work area. A manager
+    // that does not answer within a second leaves the frame unknown until
+    // the first window maps.
+    void probeFrame() {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        const bool managed =
+            XGetWindowProperty(display_, root_, atoms_[kSupportingWmCheck], 0, 1, False, XA_WINDOW,
+                               &type, &format, &items, &after, &data) == Success &&
+            data && items == 1;
+        if (data)
+            XFree(data);
+        if (!managed)
+            return;
+        XSetWindowAttributes a{};
+        a.event_mask = PropertyChangeMask;
+        ::Window probe = XCreateWindow(display_, root_, 0, 0, 100, 100, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWEventMask, &a);
+        Atom normal = atoms_[kTypeNormal];
+        XChangeProperty(display_, probe, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&normal), 1);
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = probe;
+        ev.xclient.message_type = atoms_[kRequestFrameExtents];
+        ev.xclient.format = 32;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XFlush(display_);
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (;;) {
+            XEvent got;
+            if (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &got) &&
+                got.xproperty.atom == atoms_[kFrameExtents]) {
+                RECT frame;
+                if (readExtents(probe, &frame))
+                    knownFrame_ = frame;
+                break;
+            }
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long waited =
+                (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+            if (waited >= 1000)
+                break;
+            pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+            if (!XPending(display_))
+                poll(&fd, 1, static_cast<int>(1000 - waited));
+        }
+        XDestroyWindow(display_, probe);
+        XFlush(display_);
+    }
+
+    // The frame extents published on a window (left, right, top, bottom
+    // as the manager gives them) as insets.
+    bool readExtents(::Window xwin, RECT* frame) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, xwin, atoms_[kFrameExtents], 0, 4, False, XA_CARDINAL,
+                               &type, &format, &items, &after, &data) != Success ||
+            !data || items < 4) {
+            if (data)
+                XFree(data);
+            return false;
+        }
+        auto* v = reinterpret_cast<long*>(data);
+        *frame = RECT{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]),
+                      static_cast<LONG>(v[3])};
+        XFree(data);
+        return true;
+    }
 
     void loadMonitors() {
         monitors_.clear();
@@ -747,33 +1061,27 @@ private:
             RedrawWindow(hwnd, &clientArea, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
             return;
         }
-        case ConfigureNotify: {
+        case ConfigureNotify:
+            if (hwnd)
+                followDisplay(hwnd, ev.xconfigure.window, ev.xconfigure.width,
+                              ev.xconfigure.height);
+            return;
+        case ReparentNotify: {
+            // The manager took the window into its frame (or gave it back):
+            // its place on the screen is the frame's now.
             if (!hwnd)
                 return;
-            int x = 0, y = 0;
-            ::Window child;
-            XTranslateCoordinates(display_, ev.xconfigure.window, root_, 0, 0, &x, &y, &child);
-            RECT target;
-            {
-                std::lock_guard guard(lock());
-                Window* w = find(hwnd);
-                if (!w || (w->style & WS_MINIMIZE))
-                    return;
-                POINT o = storeOrigin(w);
-                if (o.x == x && o.y == y && w->store.width == ev.xconfigure.width &&
-                    w->store.height == ev.xconfigure.height)
-                    return;
-                target = RECT{x - w->wmFrame.left, y - w->wmFrame.top,
-                              x + ev.xconfigure.width + w->wmFrame.right,
-                              y + ev.xconfigure.height + w->wmFrame.bottom};
-                applyingConfigure_ = true;
-            }
-            SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
-                         target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
-            std::lock_guard guard(lock());
-            applyingConfigure_ = false;
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, ev.xreparent.window, &a))
+                followDisplay(hwnd, ev.xreparent.window, a.width, a.height);
             return;
         }
+        case EnterNotify:
+            // A grab that ended (a popup menu's) may have taken key releases
+            // with it.
+            if (ev.xcrossing.mode == NotifyUngrab)
+                resyncKeys();
+            return;
         case ClientMessage:
             if (hwnd && ev.xclient.message_type == atoms_[kProtocols] &&
                 static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kDeleteWindow])
@@ -869,6 +1177,11 @@ private:
             return;
         }
         case FocusIn: {
+            // While the keyboard was elsewhere (the manager's, another
+            // program's, a grab's) keys may have gone up unseen: the state
+            // is read again so that no modifier stays held.
+            if (hwnd)
+                resyncKeys();
             if (!hwnd || ev.xfocus.mode != NotifyNormal || GetActiveWindow() == hwnd)
                 return;
             // A focus change asked for earlier may arrive after a later one
@@ -898,6 +1211,8 @@ private:
             return;
         }
         case LeaveNotify:
+            if (ev.xcrossing.mode == NotifyUngrab)
+                resyncKeys();
             // A grab that ends with the pointer elsewhere leaves the window
             // too (the pointer went out while the window held it).
             if ((ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) &&
@@ -918,27 +1233,86 @@ private:
         }
     }
 
-    void readFrameExtents(HWND hwnd, ::Window xwin) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, xwin, atoms_[kFrameExtents], 0, 4, False, XA_CARDINAL,
-                               &type, &format, &items, &after, &data) != Success ||
-            !data || items < 4) {
-            if (data)
-                XFree(data);
+    // The window's place and size as the display has them now (its
+    // origin in root coordinates, whatever frame the manager put it in)
+    // become the window's rectangle around its frame.
+    void followDisplay(HWND hwnd, ::Window xwin, int width, int height) {
+        int x = 0, y = 0;
+        ::Window child;
+        if (!XTranslateCoordinates(display_, xwin, root_, 0, 0, &x, &y, &child))
+            return;
+        RECT target;
+        {
+            std::lock_guard guard(lock());
+            Window* w = find(hwnd);
+            if (!w || (w->style & WS_MINIMIZE))
+                return;
+            POINT o = storeOrigin(w);
+            if (o.x == x && o.y == y && w->store.width == width && w->store.height == height)
+                return;
+            target = RECT{x - w->wmFrame.left, y - w->wmFrame.top, x + width + w->wmFrame.right,
+                          y + height + w->wmFrame.bottom};
+            applyingConfigure_ = true;
+        }
+        SetWindowPos(hwnd, nullptr, target.left, target.top, target.right - target.left,
+                     target.bottom - target.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        std::lock_guard guard(lock());
+        applyingConfigure_ = false;
+    }
+
+    // The modifier keys the layer holds down but the server has up
+    // (XQueryKeymap) go up, each as the release the program missed.
+    void resyncKeys() {
+        // The server's keyboard is compared with the layer's only once every
+        // event it sent before is handled: a release still queued (keys and
+        // wheel clicks given in one burst) is not yet missed, and taking it
+        // early would drop Shift from the clicks queued before it. Events may
+        // also arrive with the keymap's reply, so the queue is looked at again.
+        char keymap[32] = {};
+        if (XEventsQueued(display_, QueuedAlready) == 0)
+            XQueryKeymap(display_, keymap);
+        if (XEventsQueued(display_, QueuedAlready) > 0) {
+            resyncDeferred_ = true;
             return;
         }
-        auto* v = reinterpret_cast<long*>(data);
-        RECT frame{static_cast<LONG>(v[0]), static_cast<LONG>(v[2]), static_cast<LONG>(v[1]),
-                   static_cast<LONG>(v[3])};
-        XFree(data);
+        auto down = [&](KeySym a, KeySym b) {
+            for (KeySym ks : {a, b}) {
+                KeyCode code = XKeysymToKeycode(display_, ks);
+                if (code && (keymap[code / 8] & (1 << (code % 8))))
+                    return true;
+            }
+            return false;
+        };
+        const struct {
+            UINT vk;
+            KeySym left, right;
+        } keys[] = {
+            {VK_MENU, XK_Alt_L, XK_Alt_R},
+            {VK_CONTROL, XK_Control_L, XK_Control_R},
+            {VK_SHIFT, XK_Shift_L, XK_Shift_R},
+        };
+        for (const auto& k : keys)
+            if (GetAsyncKeyState(static_cast<int>(k.vk)) < 0 && !down(k.left, k.right))
+                PlatInput::releaseUnseen(k.vk);
+    }
+
+    void readFrameExtents(HWND hwnd, ::Window xwin) {
+        RECT frame;
+        if (!readExtents(xwin, &frame))
+            return;
         std::lock_guard guard(lock());
-        knownFrame_ = frame;
         Window* w = find(hwnd);
+        // Only a captioned window's frame is the one the next captioned
+        // window will get: the manager frames others differently (none for
+        // a window without decorations).
         if (!w || (w->style & WS_CAPTION) != WS_CAPTION)
             return;
+        // A manager clears the extents of a window it lets go (hidden): they
+        // say nothing of the frame it draws.
+        auto* n = static_cast<Native*>(w->native);
+        if (!n || !n->mapped)
+            return;
+        knownFrame_ = frame;
         // The store stays where it is; the window rectangle takes the frame.
         POINT o = storeOrigin(w);
         w->wmFrame = frame;
@@ -1191,7 +1565,7 @@ private:
     bool shm_ = false;
     ShmStore* screenShm_ = nullptr; ///< the last screen read's pixels
     bool screenShmWanted_ = true;
-    Atom atoms_[9] = {};
+    Atom atoms_[kAtomCount] = {};
     XIM im_ = nullptr;
     std::vector<MonitorDesc> monitors_;
     RECT knownFrame_{};
@@ -1200,6 +1574,8 @@ private:
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;
+    // A key-state check that found events still queued, run again once they are handled.
+    bool resyncDeferred_ = false;
     // The pen source (display thread only, apart from the entry list).
     int xiOpcode_ = 0;
     std::vector<PlatPen::OverrideRule> overrides_;
@@ -1266,6 +1642,44 @@ bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, in
         (*argb)[i] = static_cast<uint32_t>(image->pixels[i]);
     XFree(image);
     return true;
+}
+
+bool platX11WindowTitle(HWND window, std::u16string* title) {
+    const unsigned long id = platNativeWindowId(window);
+    std::lock_guard guard(lock());
+    backend();
+    if (!gX11 || !id)
+        return false;
+    auto* display = static_cast<Display*>(gX11->nativeDisplay());
+    XSync(display, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (XGetWindowProperty(display, id, name, 0, 4096, False, utf8, &type, &format, &count, &after,
+                           &data) != Success ||
+        type != utf8 || format != 8) {
+        if (data)
+            XFree(data);
+        return false;
+    }
+    *title = platToUtf16(std::string_view(reinterpret_cast<const char*>(data), count));
+    XFree(data);
+    return true;
+}
+
+bool platX11KeyboardIsOurs() {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->keyboardIsOurs();
+}
+
+bool platX11ProcessWindowShown(long processId) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->processWindowShown(processId);
 }
 
 bool platX11FakeWheel(int notches, bool horizontal) {

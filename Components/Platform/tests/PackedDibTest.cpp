@@ -316,6 +316,104 @@ TEST(PackedDib, ReadsEveryFormTopRowFirst) {
     }
 }
 
+namespace {
+
+// Run-length rows decoded the plain way: an index plane, every pixel
+// visited. The reading under test must give the same pixels.
+std::vector<uint8_t> referenceRle(const std::vector<uint8_t>& src, bool four, int w, int h,
+                                  const std::vector<uint32_t>& palette) {
+    std::vector<uint8_t> indices(size_t(w) * size_t(h), 0);
+    int64_t x = 0, y = 0;
+    size_t i = 0;
+    auto put = [&](uint8_t index) {
+        if (x >= 0 && x < w && y >= 0 && y < h)
+            indices[size_t(y) * size_t(w) + size_t(x)] = index;
+        ++x;
+    };
+    const size_t n = src.size();
+    while (i + 1 < n && y < h) {
+        const uint8_t count = src[i], value = src[i + 1];
+        i += 2;
+        if (count) {
+            for (int k = 0; k < count; ++k)
+                put(four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (i + 1 >= n)
+                break;
+            x += src[i];
+            y += src[i + 1];
+            i += 2;
+        } else {
+            const size_t bytes = four ? (value + 1) / 2 : value;
+            if (bytes > n - i)
+                break;
+            for (int k = 0; k < value; ++k) {
+                const uint8_t b = src[i + (four ? size_t(k / 2) : size_t(k))];
+                put(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
+            }
+            i += (bytes + 1) & ~size_t(1);
+        }
+    }
+    std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const uint32_t word = palette[indices[size_t(r) * size_t(w) + size_t(c)]];
+            std::memcpy(&out[(size_t(h - 1 - r) * size_t(w) + size_t(c)) * 4], &word, 4);
+        }
+    return out;
+}
+
+} // namespace
+
+// Compressed rows are read into the pixels directly: what the data gives,
+// clipped to the image, and the pixel of index 0 everywhere else - also for
+// a few bytes that declare a large image.
+TEST(PackedDib, RunLengthRowsMatchAPlainDecodingWhateverTheDataSays) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool four;
+        std::vector<uint8_t> rle;
+    };
+    std::vector<uint8_t> big = {7, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0};
+    for (int k = 0; k < 10; ++k) // deltas that walk up the image
+        big.insert(big.end(), {0, 2, 250, 200, 9, 0x9A});
+    const Case cases[] = {
+        {"RLE4 odd runs and absolute",
+         5,
+         3,
+         true,
+         {3, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 1}},
+        {"RLE4 run past the row", 4, 2, true, {9, 0x21, 0, 0, 2, 0x33}},
+        {"RLE8 delta past the right edge", 3, 3, false, {1, 3, 0, 2, 5, 1, 2, 4, 0, 0, 1, 5}},
+        {"RLE8 data ending in a row", 6, 4, false, {2, 1, 0, 0, 3}},
+        {"RLE8 absolute run cut short", 4, 2, false, {0, 9, 1, 2, 3}},
+        {"RLE4 of 1024 x 12801 from a few bytes", 1024, 12801, true, big},
+    };
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; ++i)
+        palette[i] = i < 16 ? 0xFF000000u | (i * 0x0F0B07u) : 0xFF000000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t colours = c.four ? 16 : 256;
+        DibBuilder b;
+        b.header(c.w, c.h, c.four ? 4 : 8, c.four ? BI_RLE4 : BI_RLE8, colours,
+                 uint32_t(c.rle.size()));
+        for (uint32_t i = 0; i < colours; ++i)
+            b.u32(palette[i] & 0xFFFFFFu);
+        b.bytes.insert(b.bytes.end(), c.rle.begin(), c.rle.end());
+        PackedDibLayout l;
+        bool alpha = true;
+        const std::vector<uint8_t> px = readAll(b, &l, &alpha);
+        EXPECT_TRUE(px == referenceRle(c.rle, c.four, c.w, c.h, palette));
+    }
+}
+
 TEST(PackedDib, HandMadeLayoutsAreHeldToTheBlock) {
     DibBuilder b;
     b.header(2, 2, 24).zeros(16);

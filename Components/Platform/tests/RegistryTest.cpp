@@ -411,6 +411,11 @@ TEST_F(RegistryStore, TwoProcessesWritingOneHiveKeepEveryValue) {
         writers[w] = fork();
         ASSERT_GE(writers[w], 0);
         if (writers[w] == 0) {
+            // Each waits for the other's lock as long as it takes: what is
+            // shown here is that no value is lost, not how long a loaded
+            // machine keeps the lock (the refusal after the wait has a test
+            // of its own).
+            platRegistrySetLockTimeout(24 * 60 * 60 * 1000);
             int failures = 0;
             for (int i = 0; i < kPerWriter; ++i) {
                 std::u16string name = u"w" + std::u16string(1, char16_t(u'0' + w)) + u"_";

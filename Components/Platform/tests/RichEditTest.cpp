@@ -160,6 +160,44 @@ TEST_F(RichEditTest, ThreeFormattedRunsStreamOutAndBackIn) {
     EXPECT_EQ(streamOut(SF_TEXT), platToUtf8(u"Red bold{x}\r\ngr\u00e9en"));
 }
 
+// Font sizes up to and past what the twips field holds: each reads as a
+// size that streams out and back in unchanged.
+TEST_F(RichEditTest, FontSizesPastTheFieldReadBackAsTheyStreamOut) {
+    struct Case {
+        const char* fs;
+        LONG twips;
+    } cases[] = {
+        {"48", 480},
+        {"214748364", 2147483640},
+        {"214748365", 2147483640},
+        {"4294967296", 2147483640},
+        {"99999999999999999999", 2147483640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fs);
+        HWND first = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | ES_MULTILINE, 0, 0, 100,
+                                     100, parent_, nullptr, nullptr, nullptr);
+        streamIn(first, std::string("{\\rtf1\\ansi\\fs") + c.fs + " big}", 64);
+        std::string out;
+        {
+            HWND keep = edit_;
+            edit_ = first;
+            SendMessageW(first, EM_SETSEL, 0, 1);
+            EXPECT_EQ(selectionFormat().yHeight, c.twips);
+            out = streamOut(SF_RTF);
+            edit_ = keep;
+        }
+        HWND second = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | ES_MULTILINE, 0, 0, 100,
+                                      100, parent_, nullptr, nullptr, nullptr);
+        streamIn(second, out, 64);
+        SendMessageW(second, EM_SETSEL, 0, 1);
+        CHARFORMATW cf;
+        SendMessageW(second, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        EXPECT_EQ(cf.yHeight, c.twips) << out;
+        EXPECT_EQ(text(second), u"big");
+    }
+}
+
 // The mask reports only what the whole selection shares.
 TEST_F(RichEditTest, MixedSelectionLeavesOutWhatDiffers) {
     type(u"abcd");

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -107,6 +108,15 @@ public:
         return requests_;
     }
 
+    /// Waits until clients have closed `count` connections that got no
+    /// answer (silent pages, held handshakes, requests cut short): the sign
+    /// that a client gave up waiting. No time limit of its own: a client
+    /// that never gives up is what the caller's test must catch.
+    void waitForUnansweredCloses(int count) const {
+        std::unique_lock<std::mutex> lock(mutex_);
+        closed_.wait(lock, [&] { return unansweredCloses_ >= count; });
+    }
+
 private:
     // Waits until `fd` is ready for `events` or the server stops; false when
     // the server stops.
@@ -151,12 +161,22 @@ private:
         return true;
     }
 
+    void noteUnansweredClose() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++unansweredCloses_;
+        }
+        closed_.notify_all();
+    }
+
     // Keeps the connection without answering until the client gives up or
     // the server stops.
-    void holdUntilClosed(int fd) const {
+    void holdUntilClosed(int fd) {
         char chunk[4096];
         while (waitFor(fd, POLLIN)) {
             ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+            if (got == 0)
+                noteUnansweredClose();
             if (got == 0 || (got < 0 && errno != EINTR))
                 return;
         }
@@ -197,6 +217,8 @@ private:
             ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
             if (got < 0 && errno == EINTR)
                 continue;
+            if (got == 0)
+                noteUnansweredClose();
             if (got <= 0)
                 return;
             in.append(chunk, static_cast<size_t>(got));
@@ -302,8 +324,10 @@ private:
     std::thread acceptor_;
     std::vector<std::thread> workers_; // touched by the acceptor only, joined after it
     mutable std::mutex mutex_;
+    mutable std::condition_variable closed_;
     std::map<std::string, Page> pages_;
     std::vector<Request> requests_;
+    int unansweredCloses_ = 0;
 };
 
 /// A body of n bytes of any value, the same for the same seed.

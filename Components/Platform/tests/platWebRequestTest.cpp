@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -183,40 +182,48 @@ TEST(WebRequest, ErrorStatusesFailToOpen) {
     }
 }
 
-TEST(WebRequest, SilentServerTimesOut) {
-    LocalHttpServer server;
-    LocalHttpServer::Page p;
-    p.silent = true;
-    server.setPage("/silent", p);
+// A server that takes the connection and never answers: each limit, set
+// short while the others are a day away, ends the wait on its own. Nothing
+// here reads a clock: were the short limit not the one that covers this
+// wait, the open would not return for a day and the test run's own time
+// limit would fail the test.
+TEST(WebRequest, EachLimitAloneEndsTheWaitForAServerThatNeverAnswers) {
+    constexpr int32_t kDayMs = 24 * 60 * 60 * 1000;
+    struct Case {
+        const char* name;
+        bool handshake; ///< https to a server that holds the TLS handshake
+        int32_t connectTimeoutMs;
+        int32_t lowSpeedSeconds;
+        int32_t totalTimeoutMs;
+    };
+    const Case cases[] = {
+        {"no answer to the request, low-speed limit", false, kDayMs, 1, 0},
+        {"no answer to the request, total time-out", false, kDayMs, kDayMs / 1000, 200},
+        {"a handshake that never ends, connect time-out", true, 200, kDayMs / 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server;
+        LocalHttpServer::Page p;
+        p.silent = true;
+        server.setPage("/silent", p);
+        server.setSilentToTls(true);
 
-    WebRequest request;
-    WebTransferLimits limits;
-    limits.lowSpeedSeconds = 1;
-    request.setLimits(limits);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(request.open(server.url("/silent")));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(request.failure(), WebRequest::Failure::timedOut) << request.errorText();
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
-    EXPECT_FALSE(request.isOpen());
-}
-
-// A deadline for the whole transfer ends a wait that the other limits,
-// set far off, would let run on.
-TEST(WebRequest, TotalTimeOutEndsASilentWait) {
-    LocalHttpServer server;
-    LocalHttpServer::Page p;
-    p.silent = true;
-    server.setPage("/silent", p);
-
-    WebRequest request;
-    WebTransferLimits limits;
-    limits.lowSpeedSeconds = 3600;
-    limits.totalTimeoutMs = 200;
-    request.setLimits(limits);
-    EXPECT_FALSE(request.open(server.url("/silent")));
-    EXPECT_EQ(request.failure(), WebRequest::Failure::timedOut) << request.errorText();
-    EXPECT_FALSE(request.isOpen());
+        WebRequest request;
+        WebTransferLimits limits;
+        limits.connectTimeoutMs = c.connectTimeoutMs;
+        limits.lowSpeedSeconds = c.lowSpeedSeconds;
+        limits.totalTimeoutMs = c.totalTimeoutMs;
+        request.setLimits(limits);
+        const std::string url =
+            c.handshake ? "https://127.0.0.1:" + std::to_string(server.port()) + "/silent"
+                        : server.url("/silent");
+        EXPECT_FALSE(request.open(url));
+        EXPECT_EQ(request.failure(), WebRequest::Failure::timedOut) << request.errorText();
+        EXPECT_FALSE(request.isOpen());
+        // Nothing stays open: the server sees the connection closed.
+        server.waitForUnansweredCloses(1);
+    }
 }
 
 TEST(WebRequest, StallInTheBodyTimesOutAfterTheBytesThatCame) {
@@ -303,19 +310,6 @@ TEST(WebRequest, HttpsToAPlainServerFailsTheHandshake) {
     WebRequest request;
     EXPECT_FALSE(request.open("https://127.0.0.1:" + std::to_string(server.port()) + "/x"));
     EXPECT_EQ(request.failure(), WebRequest::Failure::tls) << request.errorText();
-}
-
-TEST(WebRequest, HandshakeThatNeverEndsHitsTheConnectTimeOut) {
-    LocalHttpServer server;
-    server.setSilentToTls(true);
-    WebRequest request;
-    WebTransferLimits limits;
-    limits.connectTimeoutMs = 500;
-    request.setLimits(limits);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(request.open("https://127.0.0.1:" + std::to_string(server.port()) + "/x"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(request.failure(), WebRequest::Failure::timedOut) << request.errorText();
 }
 
 TEST(WebRequest, RefusedConnectionFails) {

@@ -1,4 +1,5 @@
 #include "Components/UI/Win32/ktUIWinWindow.h"
+#include "Components/UI/ktUIKeyEvent.h"
 
 #include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
 #include "Components/UI/Win32/ktUIWinGeometry.h"
@@ -244,6 +245,18 @@ LRESULT WinWindow::processMessage(UINT message, WPARAM wParam, LPARAM lParam, bo
         // Alt and F10 never open a system menu over a panel.
         return 1;
     case WM_COMMAND:
+        // Enter and Escape of the dialog keyboard arrive as IDOK and
+        // IDCANCEL without a control when the panel has no such button of
+        // its own: they reach the window as the keys they were.
+        if ((LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
+            !(lParam && IsWindow(reinterpret_cast<HWND>(lParam))) && window_) {
+            const bool ok = LOWORD(wParam) == IDOK;
+            KeyEvent key(true, ktString::IString(), ok ? Key::Return : Key::Escape, 0, 0, 0);
+            if (window_->handleKey(key))
+                return 0;
+            break;
+        }
+        [[fallthrough]];
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -566,6 +579,14 @@ int WinWindow::runModalLoop() {
     setShown(true);
     modalDone_ = false;
     modalResult_ = -1;
+    // The keyboard belongs to the window that runs: Enter and Escape reach
+    // it (and its dialog keys) instead of a window disabled under it. A
+    // field of its own that already has the keyboard keeps it.
+    HWND focus = GetFocus();
+    HWND focusRoot = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+    if (!focus || (focus != hwnd_ && !IsChild(hwnd_, focus) &&
+                   (!focusRoot || !IsWindowEnabled(focusRoot))))
+        SetFocus(hwnd_);
     while (!modalDone_) {
         MSG msg;
         bool quit = false;

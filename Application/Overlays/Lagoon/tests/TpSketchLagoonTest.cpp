@@ -125,10 +125,10 @@ TEST(TpSketchLagoon, EveryHotSpotCircleLiesOnTheDrawnPictures) {
             }
         }
     }
-    // The notification button's place is clear: it shows only with a
-    // notification waiting.
+    // The panel is whole where the notification button shows (only with a
+    // notification waiting): no hole in its corner.
     ilImageRef right = resources->loadImage(u"SketchLagoon.png");
-    EXPECT_EQ(alphaOf(right.get())[size_t(16) * 251 + 16], 0);
+    EXPECT_GT(alphaOf(right.get())[size_t(16) * 251 + 16], 128);
 }
 
 TEST(TpSketchLagoon, CornerOfEachHandAndTheHitTestByAlpha) {
@@ -261,7 +261,11 @@ TEST(TpSketchLagoon, HoverPressAndReleaseOfTheButtons) {
 
     // The notification runs at the release only, and only shows when one
     // waits.
-    EXPECT_FALSE(l.onPenDown(lagoon.at(16, 16))) << "hidden on a clear part of the picture";
+    // Without one the panel takes the press there and runs nothing.
+    gCalls = Calls();
+    EXPECT_TRUE(l.onPenDown(lagoon.at(16, 16))) << "the panel is whole there";
+    (void)l.onPenUp(lagoon.at(16, 16));
+    EXPECT_TRUE(gCalls.commands.empty());
     l.setNotificationAvailable(true);
     EXPECT_EQ(l.notificationButton(0)->state(), 0);
     gCalls = Calls();

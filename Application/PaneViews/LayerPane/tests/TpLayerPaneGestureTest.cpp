@@ -141,21 +141,30 @@ TEST_F(TpLayerPaneGestureTest, DraggingPastTheTopScrollsTheListARowPerTick) {
     list->visibleRect(shown);
     ASSERT_EQ(int(shown.y()), 0);
 
+    // The window layer's clock moves only where the test moves it: the
+    // 0.1 s scroll timer ticks when the test says, not whenever a loaded
+    // machine takes that long to deliver the drag (ticking on its own it
+    // could scroll to the top, where scrolling stops).
+    struct VirtualClock {
+        VirtualClock() { platUseVirtualClock(true, platClockNow()); }
+        ~VirtualClock() { platUseVirtualClock(false); }
+    } clock;
     const POINT start = pointIn(currentRow()->moveHandle(), 12, 12);
     drag(start, POINT{start.x, -20}, false);
     ASSERT_TRUE(pane->isRowDragging());
     EXPECT_TRUE(TpLayerPane::isAutoScrolling()) << "past the top: scrolling starts";
+    list->visibleRect(shown);
+    EXPECT_EQ(int(shown.y()), 0) << "no tick yet";
     // Each tick of the 0.1 s timer moves the window one row up and the
-    // target one position up (the timer may have ticked on its own while
-    // the drag was delivered, so the steps are measured from here).
-    list->visibleRect(shown);
-    const int y0 = int(shown.y());
+    // target one position up.
     const int32_t before = TpLayerPane::dropTarget();
-    ASSERT_LT(y0 + 66, list->rowsHeight(0) - int(shown.height())) << "room to scroll";
-    pane->onAutoScrollTimer(pane->autoScrollTimer());
+    ASSERT_LT(66, list->rowsHeight(0) - int(shown.height())) << "room to scroll";
+    platAdvanceVirtualClock(100);
+    PaneTest::PaneScene::pump();
     list->visibleRect(shown);
-    EXPECT_EQ(int(shown.y()), y0 + 66);
+    EXPECT_EQ(int(shown.y()), 66);
     EXPECT_EQ(TpLayerPane::dropTarget(), before + 1);
+    EXPECT_TRUE(TpLayerPane::isAutoScrolling()) << "the timer runs on";
     // Back inside the pane: scrolling stops.
     PaneTest::PaneScene::send(pane, WM_MOUSEMOVE, MK_LBUTTON, start.x, start.y);
     EXPECT_FALSE(TpLayerPane::isAutoScrolling());

@@ -94,12 +94,18 @@ protected:
         PaintManager::AddLayerRecord record;
         record.recordUndo = false;
         (void)m.addLayer(record);
-        (void)m.setUndoSuspended(true);
+        undoWasSuspended_ = m.setUndoSuspended(true);
     }
     void TearDown() override {
         PaintManager& m = thePaintManager();
+        // The paint manager outlives the test: a later test's strokes must
+        // be undoable again.
+        (void)m.setUndoSuspended(undoWasSuspended_);
         if (m.isValidStack(stack_))
             m.deleteStack(stack_);
+        // The paint manager outlives the test: a later test in this process
+        // must find its strokes recorded for undo again.
+        (void)m.setUndoSuspended(undoWasSuspended_);
         HeadlessPlaybackFixture::TearDown();
     }
 
@@ -159,6 +165,7 @@ protected:
     }
 
     int32_t stack_ = -1;
+    bool undoWasSuspended_ = false;
 };
 
 /// What a stroke changed.

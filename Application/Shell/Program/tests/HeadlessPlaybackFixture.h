@@ -14,6 +14,7 @@
 #include "Application/Shell/Program/TpStartupOptions.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/tests/PlatformTestSupport.h"
 
@@ -45,6 +46,10 @@ protected:
         initPaintCoreAtStartup(runner_);
     }
     void TearDown() override {
+        // The paint manager lives as long as the process: a test that left
+        // undo off would leave every later test's strokes unrecorded.
+        EXPECT_FALSE(thePaintManager().setUndoSuspended(false))
+            << "the test left the paint core's undo suspended";
         if (TpApplication* application = TpApplication::existing())
             application->shutdown();
         TpStartupOptions::instance() = TpStartupOptions();

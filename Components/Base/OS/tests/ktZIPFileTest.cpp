@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -194,6 +195,34 @@ TEST_F(ktZIPFileTest, NeverWritesThroughALinkInTheFolder) {
     writeRawArchive(path("onto.zip"), {{"file", "x"}});
     EXPECT_FALSE(extract(path("onto.zip"), target));
     EXPECT_TRUE(listFolder(outside).empty());
+}
+
+// Limits are held against the sizes the archive declares before anything
+// is unpacked: an archive past any of them writes nothing at all.
+TEST_F(ktZIPFileTest, ArchivesPastTheLimitsUnpackNothing) {
+    const std::string big = sampleBytes(200, 3);
+    writeRawArchive(path("three.zip"), {{"a", big}, {"b", big}, {"c", "small"}});
+    struct Case {
+        const char* what;
+        ktZIPFile::Limits limits;
+        bool unpacks;
+    };
+    const Case cases[] = {
+        {"no limits", {}, true},
+        {"exactly the limits", {3, 200, 405}, true},
+        {"one entry too many", {2, 200, 405}, false},
+        {"an entry one byte too large", {3, 199, 405}, false},
+        {"the sum one byte too large", {3, 200, 404}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = path("target");
+        std::filesystem::remove_all(target);
+        makeFolder("target");
+        std::unique_ptr<ktZIPFile> zip(ktZIPFile::open(text(path("three.zip"))));
+        EXPECT_EQ(zip->extractAll(text(target), c.limits), c.unpacks);
+        EXPECT_EQ(listFolder(target).size(), c.unpacks ? 3u : 0u);
+    }
 }
 
 TEST_F(ktZIPFileTest, DamagedArchivesFail) {

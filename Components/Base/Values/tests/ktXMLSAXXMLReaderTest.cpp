@@ -434,12 +434,18 @@ TEST(ktXMLSAXXMLReader, FatalErrorPrintsTheHandlersReason) {
               "f.xml(7): fatal error: parser text\nf.xml(7): fatal error: unrecognized tag\n");
 }
 
+// A file that is not there (a settings file before the first save) fails
+// the parse without a word on either console stream.
 TEST(ktXMLSAXXMLReader, MissingInputs) {
     auto reader = makeReader();
     Recorder handler;
     reader->contentHandler = &handler;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(reader->parse(fromU8(dataPath("no_such_file.xml"))));
     EXPECT_FALSE(reader->parseString(IString()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(handler.log.empty());
 }
 

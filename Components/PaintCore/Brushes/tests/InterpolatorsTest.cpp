@@ -148,6 +148,56 @@ TEST(SmoothInterpolate2D, WalksTheSmoothedPathOverTheWholeSegment) {
     EXPECT_EQ(dx, 1.0f);
 }
 
+// Once the input ends, a free-hand stroke's path runs on to the last
+// position given, however far the filter lagged; a stroke without it ends
+// where the filter brought it.
+TEST(SmoothInterpolate2D, AFinishedFreeHandPathReachesTheLastPosition) {
+    struct Case {
+        const char* name;
+        bool reachesEnd;
+        std::vector<float> xs; // positions along y = 0
+    };
+    const Case cases[] = {
+        {"a flick of two positions", true, {0, 600}},
+        {"three positions", true, {0, 300, 600}},
+        {"a short step", true, {0, 10}},
+        {"many positions", true, {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500}},
+        {"a flick, left short", false, {0, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hold<SmoothInterpolate2D> s(new SmoothInterpolate2D(0.9f, 0.921f, 6));
+        s->setReachesEnd(c.reachesEnd);
+        std::vector<Step> steps;
+        for (float x : c.xs) {
+            s->addPoint(at(x, 0));
+            const std::vector<Step> more = walk(*s, 1.0f);
+            steps.insert(steps.end(), more.begin(), more.end());
+        }
+        ASSERT_FALSE(steps.empty());
+        const float lagged = steps.back().x;
+        EXPECT_EQ(s->finish(), c.reachesEnd);
+        EXPECT_FALSE(s->finish()) << "the rest of the path is let out once";
+        const std::vector<Step> tail = walk(*s, 1.0f);
+        const float end = c.xs.back();
+        if (c.reachesEnd) {
+            ASSERT_FALSE(tail.empty());
+            EXPECT_NEAR(tail.back().x, end, 1.0f) << "the path ran on from " << lagged;
+            float last = lagged;
+            for (const Step& step : tail) {
+                EXPECT_GE(step.x, last) << "onward, one spacing at a time";
+                EXPECT_LE(step.x - last, 1.0f + 1e-3f);
+                EXPECT_EQ(step.y, 0.0f);
+                EXPECT_LE(step.t, 1.0f);
+                last = step.x;
+            }
+        } else {
+            EXPECT_TRUE(tail.empty());
+            EXPECT_LT(lagged, end - 50.0f) << "the filter lags on a flick";
+        }
+    }
+}
+
 TEST(LassoSmoother, HandsOutTheSmoothedPositions) {
     LassoSmoother lasso(0.9f, 0.921f, 6);
     float p[2];

@@ -290,3 +290,29 @@ TEST(ImageBox, Printers) {
     printPoint(p, nullptr, out);
     EXPECT_EQ(out.str(), "T\tTile (x,y,z,nx,ny,nz):\t1, 2, 3, 4, 5, 6\n(x,y):\t7, -8\n");
 }
+
+// Boxes at the ends of the int range: ends are summed in 64 bits and the
+// result's end stays a valid int.
+TEST(ImageBox, UnionAndIntersectionAtTheEndsOfTheIntRange) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char* name;
+        ImageBox a, b, intersection, unionBox;
+    };
+    const Case cases[] = {
+        {"near the top", ImageBox(kMax - 5, 0, 0, 8, 1, 1), ImageBox(0, 0, 0, kMax, 1, 1),
+         ImageBox(kMax - 5, 0, 0, 5, 1, 1), ImageBox(0, 0, 0, kMax, 1, 1)},
+        {"whole range", ImageBox(kMin, kMin, 0, kMax, kMax, 1), ImageBox(0, 0, 0, kMax, kMax, 1),
+         ImageBox(0, 0, 0, -1, -1, 1), ImageBox(kMin, kMin, 0, kMax, kMax, 1)},
+        {"far apart", ImageBox(kMin, 0, 0, 4, 1, 1), ImageBox(kMax - 4, 0, 0, 4, 1, 1),
+         ImageBox(kMax - 4, 0, 0, kMin, 1, 1), ImageBox(kMin, 0, 0, kMax, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImageBox::intersect(c.a, c.b), c.intersection);
+        ImageBox u;
+        u.unite(c.a, c.b);
+        EXPECT_EQ(u, c.unionBox);
+    }
+}

@@ -345,3 +345,29 @@ TEST(ilMemoryImg, LastHolderOfItsSourceReleasesIt) {
     EXPECT_EQ(raw->refCount, 1); // held by the mirror alone
     mirror.reset();              // releases the source from inside its destructor
 }
+
+// Sizes whose byte count does not fit in 64 bits (a stamp for a brush radius
+// of a billion pixels, a volume from a file) neither wrap nor allocate: the
+// image has no buffer and says so, and its page holds no bytes.
+TEST(ilMemoryImg, SizesPastEveryBoundAreRefusedWithoutWrapping) {
+    struct Case {
+        const char* name;
+        ilSize size;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {"2e9 x 2e9 RGBA", ilSize(2000000000, 2000000000, 1, 4), DataType::UChar},
+        {"2e9 x 2e9 x 2e9 RGBA", ilSize(2000000000, 2000000000, 2000000000, 4), DataType::UChar},
+        {"2e9 x 2e9 doubles", ilSize(2000000000, 2000000000, 1, 4), DataType::Double},
+        {"largest int sides", ilSize(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX), DataType::Float},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ilMemoryImg image(c.size, c.type, DimensionOrder::Interleaved);
+        EXPECT_EQ(image.validate(), 10);
+        EXPECT_EQ(image.getBuffer(), nullptr);
+        EXPECT_EQ(image.getOwnedBytes(), 0);
+        int32_t px, py, pz, pc;
+        EXPECT_EQ(image.getPageSize(&px, &py, &pz, &pc), 0);
+    }
+}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -758,6 +759,41 @@ TEST(RectCopy, SourceOpacityBlendsAsASourceScaledFirst) {
                 EXPECT_EQ(blend(start, {source.get(), opacity}), blend(start, {scaled.get(), 255}));
                 EXPECT_EQ(blend(start, {&uniform, opacity}), blend(start, {&uniformScaled, 255}));
             }
+        }
+    }
+}
+
+// Positions and offsets at the ends of the int range: the walk computes its
+// spans in 64 bits, so nothing wraps and nothing outside the images is
+// touched; whatever reaches the target lies inside it.
+TEST(RectCopy, PositionsAtTheEndsOfTheIntRangeNeitherWrapNorStray) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* name;
+        int x, y, nx, ny, srcX, srcY;
+        int src, dst;
+    };
+    const Case cases[] = {
+        {"copy, source near the top", 0, 0, 8, 8, kMax - 5, kMax - 5, 1, 0},
+        {"copy, target at the bottom", kMin, kMin, 8, 8, kMax - 5, 0, 1, 0},
+        {"copy, huge extent", kMin, kMin, kMax, kMax, kMax - 5, kMax - 5, 1, 0},
+        {"blend, source near the top", 0, 0, 8, 8, kMax - 5, kMax - 5, 1, 7},
+        {"blend, offset at the bottom", kMin, 0, kMax, 8, kMax - 5, kMin, 1, 7},
+        {"blend, target near the top", kMax - 5, kMax - 5, 8, 8, kMin, kMin, 1, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ilDKMemoryImg> target(newMemoryImage(8, 8, 4));
+        std::unique_ptr<ilDKMemoryImg> source(newMemoryImage(8, 8, 4));
+        std::fill(wordsOf(source.get()), wordsOf(source.get()) + 64, 0xffffffffu);
+        SoftPaintOps ops(target.get());
+        ops.setBlendFunc(c.src, c.dst);
+        (void)ops.rect_copy(c.x, c.y, c.nx, c.ny, source.get(), c.srcX, c.srcY, nullptr, 1, 1);
+        const ImageBox changed = changedSinceReset(ops);
+        if (changed.nx > 0 && changed.ny > 0) {
+            EXPECT_GE(int64_t(changed.x), int64_t(c.x));
+            EXPECT_GE(int64_t(changed.y), int64_t(c.y));
         }
     }
 }

@@ -334,3 +334,84 @@ TEST_F(X11Dialog, ListBoxLightsTheRowClickedAndUpDownArrowsStepTheirField) {
     EXPECT_EQ(std::u16string(text), u"4");
     DestroyWindow(dialog);
 }
+
+// A radio button's mark is round and a check box's square: the corners of
+// a radio button's mark show the dialog's face, those of a check box its
+// frame; the chosen radio button shows a dark dot in the middle of its
+// mark and the other none.
+TEST_F(X11Dialog, RadioButtonsShowRoundMarksAndCheckBoxesSquareOnes) {
+    PlatTemplates::Dialog d;
+    d.id = 80;
+    d.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = u"Marks";
+    d.x = 40;
+    d.y = 40;
+    d.cx = 160;
+    d.cy = 70;
+    const struct {
+        int id;
+        DWORD style;
+        bool checked;
+        bool round;
+    } marks[] = {
+        {20, BS_AUTORADIOBUTTON | WS_GROUP, true, true},
+        {21, BS_AUTORADIOBUTTON, false, true},
+        {22, BS_AUTOCHECKBOX | WS_GROUP, true, false},
+        {23, BS_AUTOCHECKBOX, false, false},
+    };
+    int y = 5;
+    for (const auto& m : marks) {
+        PlatTemplates::DialogControl c;
+        c.className = u"Button";
+        c.id = m.id;
+        c.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | m.style;
+        c.text = u"Choice";
+        c.x = 5;
+        c.y = y;
+        c.cx = 100;
+        c.cy = 10;
+        d.controls.push_back(c);
+        y += 14;
+    }
+    std::vector<uint8_t> bytes = PlatTemplates::writeDialog(d);
+    auto proc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG;
+    };
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    for (const auto& m : marks)
+        SendMessageW(GetDlgItem(dialog, m.id), BM_SETCHECK, m.checked ? BST_CHECKED : 0, 0);
+    ShowWindow(dialog, SW_SHOW);
+    settleX11();
+    const uint32_t face = snapshotColour(COLOR_3DFACE);
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.id);
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(platSnapshotWindow(GetDlgItem(dialog, m.id), &pixels, &width, &height));
+        ASSERT_GE(width, 13);
+        const int top = (height - 13) / 2;
+        const auto at = [&](int x, int row) {
+            return pixels[size_t(top + row) * size_t(width) + size_t(x)];
+        };
+        int cornersOfFace = 0;
+        for (const auto& [x, row] : {std::pair{0, 0}, {12, 0}, {0, 12}, {12, 12}})
+            cornersOfFace += at(x, row) == face;
+        EXPECT_EQ(cornersOfFace, m.round ? 4 : 0);
+        // The mark's outline passes through the middle of its left side.
+        EXPECT_NE(at(0, 6), face);
+        if (m.round) {
+            const uint32_t middle = at(6, 6);
+            const int brightness =
+                int((middle >> 16) & 0xFF) + int((middle >> 8) & 0xFF) + int(middle & 0xFF);
+            if (m.checked)
+                EXPECT_LT(brightness, 150) << "no dot in the chosen one";
+            else
+                EXPECT_GT(brightness, 600) << "a dot in the one not chosen";
+        }
+    }
+    DestroyWindow(dialog);
+}

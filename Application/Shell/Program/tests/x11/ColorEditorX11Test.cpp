@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -268,6 +269,132 @@ TEST(ColorEditorX11, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         "COLOR_EDITOR_SESSION");
 }
 
+// Typing into the red field of the editor on the default black, where the
+// other two fields read 0: each key changes the colour the swatch shows, an
+// emptied field shows a selected 0 that the next digit replaces, and a
+// number past 255 shows 255. Once the focus has gone to the green field,
+// the emptied red field looks as the blue one that was never touched.
+TEST(ColorEditorX11Session, TypingIntoTheNumberFieldsChangesTheColourAndKeepsTheProgram) {
+    if (!std::getenv("COLOR_EDITOR_TYPING_SESSION"))
+        GTEST_SKIP() << "only as the session of the colour editor's typing test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qcolortyping"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        colorEditorSettle();
+        ASSERT_NO_FATAL_FAILURE(chooseWindowMenuItem(window, kColorEditorItem));
+        programX11::settleProgramUntil([] {
+            return existingColorEditorController() && existingColorEditorController()->isShown();
+        });
+        TpWin32ColorEditorDialog* dialog = colorEditorDialog();
+        ASSERT_NE(dialog, nullptr);
+        HWND editor = dialog->getHwnd();
+        HWND swatch = GetDlgItem(editor, TpWin32ColorEditorDialog::kSwatchItem);
+        auto* wheel = dynamic_cast<ktColorWheel*>(TpWin32Window::windowFromHandle(
+            GetDlgItem(editor, TpWin32ColorEditorDialog::kWheelItem)));
+        ASSERT_TRUE(swatch && wheel);
+        HWND red = wheel->numberField(0), green = wheel->numberField(1),
+             blue = wheel->numberField(2);
+        ASSERT_TRUE(red && green && blue);
+        programX11::settleProgramUntil(
+            [&] { return colorEditorPixelsOf(swatch).at(4, 4) == 0x000000u; });
+        ASSERT_EQ(colorEditorPixelsOf(swatch).at(4, 4), 0x000000u) << "black at start";
+        const programX11::WindowPixels untouchedBlue = colorEditorPixelsOf(blue);
+
+        RECT box;
+        GetWindowRect(red, &box);
+        programX11::clickCentreOf(box);
+        programX11::settleProgramUntil([&] { return GetFocus() == red; });
+        ASSERT_EQ(GetFocus(), red);
+
+        struct Case {
+            const char* name;
+            std::vector<UINT> keys;
+            const char16_t* shown;
+            int red;
+            bool selected; // the number shows highlighted
+        };
+        const Case cases[] = {
+            {"emptied with Backspace", {VK_END, VK_BACK}, u"0", 0, true},
+            {"a digit replaces the selected 0", {'7'}, u"7", 7, false},
+            {"two more digits, past 255", {'0', '0'}, u"255", 255, true},
+            {"emptied again", {VK_BACK, VK_BACK, VK_BACK}, u"0", 0, true},
+            {"digits on black", {'4', '2'}, u"42", 42, false},
+            {"one digit taken back", {VK_END, VK_BACK}, u"4", 4, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (UINT key : c.keys) {
+                programX11::pressChord({key});
+                programX11::settleProgram(2);
+            }
+            const uint32_t want = uint32_t(c.red) << 16;
+            programX11::settleProgramUntil(
+                [&] { return colorEditorPixelsOf(swatch).at(4, 4) == want; });
+            EXPECT_EQ(colorEditorPixelsOf(swatch).at(4, 4), want)
+                << std::hex << colorEditorPixelsOf(swatch).at(4, 4);
+            char16_t text[17] = {};
+            GetWindowTextW(red, text, 16);
+            EXPECT_EQ(std::u16string(text), std::u16string(c.shown));
+            // The field draws its number: on the highlight when selected,
+            // in dark ink on its white otherwise.
+            const uint32_t mark = GetSysColor(COLOR_HIGHLIGHT);
+            const uint32_t highlight =
+                ((mark & 0xFF) << 16) | (mark & 0xFF00) | ((mark >> 16) & 0xFF);
+            const programX11::WindowPixels field = colorEditorPixelsOf(red);
+            int lit = 0, ink = 0, left = field.width, right = -1;
+            for (int y = 0; y < field.height; ++y)
+                for (int x = 0; x < field.width; ++x) {
+                    const uint32_t px = field.at(x, y);
+                    if (px == highlight) {
+                        ++lit;
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                    ink += channelOf(px, 16) + channelOf(px, 8) + channelOf(px, 0) < 200;
+                }
+            if (c.selected) {
+                EXPECT_GT(lit, 20) << "the number shows selected";
+                // Its digits stand out of the highlight.
+                int glyph = 0;
+                for (int y = 0; y < field.height; ++y)
+                    for (int x = left; x <= right; ++x)
+                        glyph += channelOf(field.at(x, y), 16) > 200 &&
+                                 channelOf(field.at(x, y), 0) > 200;
+                EXPECT_GT(glyph, 4) << "the selected number is drawn";
+            } else {
+                EXPECT_EQ(lit, 0) << "nothing shows selected";
+                EXPECT_GT(ink, 4) << "the field shows its number";
+            }
+            EXPECT_EQ(GetFocus(), red) << "the field keeps the focus";
+        }
+
+        // Emptied, then left for the green field: it reads 0 as the blue
+        // one does, pixel for pixel.
+        programX11::pressChord({VK_BACK});
+        programX11::settleProgramUntil(
+            [&] { return colorEditorPixelsOf(swatch).at(4, 4) == 0x000000u; });
+        GetWindowRect(green, &box);
+        programX11::clickCentreOf(box);
+        programX11::settleProgramUntil([&] { return GetFocus() == green; });
+        programX11::settleProgramUntil(
+            [&] { return colorEditorPixelsOf(red).pixels == untouchedBlue.pixels; });
+        EXPECT_EQ(colorEditorPixelsOf(red).pixels, untouchedBlue.pixels);
+        EXPECT_EQ(colorEditorPixelsOf(blue).pixels, untouchedBlue.pixels);
+        EXPECT_EQ(colorEditorPixelsOf(swatch).at(4, 4), 0x000000u);
+        programX11::keepSnapshotOnFailure(editor, program.folder(), "typed.png");
+    }
+    program.stop();
+}
+
+TEST(ColorEditorX11, TypingIntoTheNumberFieldsChangesTheColourAndKeepsTheProgram) {
+    programX11::expectSessionPasses(
+        "ColorEditorX11Session.TypingIntoTheNumberFieldsChangesTheColourAndKeepsTheProgram",
+        "COLOR_EDITOR_TYPING_SESSION");
+}
+
 // Two runs of the program on one profile. The first opens the editor,
 // picks blue on the ring and drags it from the swatch onto the palette's
 // third swatch, and quits with the editor open; the second shows the
@@ -340,6 +467,7 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
 
 TEST(ColorEditorX11, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
     programX11::expectSessionPassesAcrossARestart(
-        "ColorEditorX11Session.PaletteSwatchesAndTheOpenEditorSurviveARestart", "/tmp/qcoloreditorrestart-XXXXXX",
-        "COLOR_EDITOR_RESTART_FOLDER", "COLOR_EDITOR_RESTART_RUN");
+        "ColorEditorX11Session.PaletteSwatchesAndTheOpenEditorSurviveARestart",
+        "/tmp/qcoloreditorrestart-XXXXXX", "COLOR_EDITOR_RESTART_FOLDER",
+        "COLOR_EDITOR_RESTART_RUN");
 }

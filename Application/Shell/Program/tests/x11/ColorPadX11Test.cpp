@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -524,6 +525,21 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
             }
         EXPECT_GT(opaque, 5000) << "the wheel's ring and disc are there";
         EXPECT_EQ(wrong, 0);
+        // The diamond shades the hue: lighter towards its top, darker
+        // towards its bottom, greyer to the left than to the right.
+        const auto diamondAt = [&](int dx, int dy) {
+            return open.at(place.windowX(w.x + 75 + dx), place.windowY(w.y + 87 + dy));
+        };
+        const auto spread = [](uint32_t px) {
+            const int r = colorPadByteOf(px, 0), g = colorPadByteOf(px, 1),
+                      b = colorPadByteOf(px, 2);
+            return std::max({r, g, b}) - std::min({r, g, b});
+        };
+        EXPECT_GT(programX11::brightnessOf(diamondAt(0, 22)),
+                  programX11::brightnessOf(diamondAt(0, -22)) + 150)
+            << std::hex << diamondAt(0, 22) << " above " << diamondAt(0, -22);
+        EXPECT_GT(spread(diamondAt(20, 0)), spread(diamondAt(-20, 0)) + 60)
+            << std::hex << diamondAt(20, 0) << " right of " << diamondAt(-20, 0);
         programX11::keepSnapshotOnFailure(window, program.folder(), "wheel.png");
 
         // A tap on the right of the hue ring: red.

@@ -529,3 +529,108 @@ TEST(GalleryX11, OpenShowsTheWorksOpensOneAndSaveAddsAWork) {
     programX11::expectSessionPasses("GalleryX11Session.OpenShowsTheWorksOpensOneAndSaveAddsAWork",
                                     "GALLERY_SESSION");
 }
+
+namespace {
+
+// What the timer saw and did while the gallery ran for its keys.
+struct GalleryKeysRun {
+    bool enter = false; // false: Escape
+    int ticks = 0;
+    bool shown = false;
+    bool chosen = false;
+    bool keyTapped = false;
+    std::vector<uint32_t> first;
+};
+GalleryKeysRun gGalleryKeys;
+
+void onGalleryKeysTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ++gGalleryKeys.ticks;
+    HWND window = galleryWindow();
+    if (gGalleryKeys.ticks > 600) {
+        if (window && IsWindowVisible(window))
+            TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if (!window || !IsWindowVisible(window) || gGalleryKeys.keyTapped)
+        return;
+    std::vector<uint32_t> shot;
+    if (!gallerySnapshot(window, shot))
+        return;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    if (!gGalleryKeys.shown) {
+        if (at(shot, cellCentre(0)) != kGalleryBlue.rgb())
+            return;
+        gGalleryKeys.shown = true;
+        gGalleryKeys.first = shot;
+        if (gGalleryKeys.enter) {
+            click(frame, cellCentre(0));
+            return;
+        }
+    }
+    if (gGalleryKeys.enter && !gGalleryKeys.chosen) {
+        if (at(shot, kOk) == at(gGalleryKeys.first, kOk))
+            return; // OK not enabled yet
+        gGalleryKeys.chosen = true;
+    }
+    gGalleryKeys.keyTapped = true;
+    programX11::tapKey(gGalleryKeys.enter ? VK_RETURN : VK_ESCAPE);
+}
+
+// Runs the gallery of Ctrl+O to its key; true when it closed after it.
+bool runGalleryToItsKey(bool enter) {
+    gGalleryKeys = GalleryKeysRun();
+    gGalleryKeys.enter = enter;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryKeysTimer);
+    programX11::pressChord({VK_CONTROL, 'O'});
+    const bool closed = programX11::settleProgramUntil(
+        [] {
+            HWND window = galleryWindow();
+            return gGalleryKeys.keyTapped && !(window && IsWindowVisible(window));
+        },
+        30.0);
+    KillTimer(nullptr, timer);
+    return closed && gGalleryKeys.ticks <= 600;
+}
+
+} // namespace
+
+// The gallery answers the keyboard as a dialog does: Escape closes it and
+// opens nothing; with a work chosen Enter opens it, as OK does.
+TEST(GalleryX11Session, EscapeCancelsAndEnterOpens) {
+    if (!std::getenv("GALLERY_KEYS_SESSION"))
+        GTEST_SKIP() << "only as the session of the gallery keys test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qgallerykeys"));
+    const fs::path vault = fs::path(program.folder()) / "vault";
+    fs::create_directories(vault);
+    writeBmp(vault / "blue.bmp", 300, 300, kGalleryBlue);
+    setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND frameWindow = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&frameWindow));
+        programX11::settleProgram(10);
+        const ktString::IString blue((vault / "blue.bmp").c_str(), ktString::UTF8);
+        auto opened = [&] {
+            TpSketchDocument* doc = controller.document();
+            return doc && doc->path().string() == blue;
+        };
+
+        EXPECT_TRUE(runGalleryToItsKey(false)) << "Escape left the gallery open";
+        EXPECT_TRUE(gGalleryKeys.shown);
+        programX11::settleProgram(10);
+        EXPECT_FALSE(opened()) << "Escape opened a work";
+
+        EXPECT_TRUE(runGalleryToItsKey(true)) << "Enter left the gallery open";
+        EXPECT_TRUE(gGalleryKeys.chosen);
+        EXPECT_TRUE(programX11::settleProgramUntil(opened, 10.0)) << "Enter opened nothing";
+    }
+    program.stop();
+}
+
+TEST(GalleryX11, EscapeCancelsAndEnterOpens) {
+    programX11::expectSessionPasses("GalleryX11Session.EscapeCancelsAndEnterOpens",
+                                    "GALLERY_KEYS_SESSION");
+}

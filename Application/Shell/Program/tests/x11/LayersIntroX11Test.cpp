@@ -142,6 +142,18 @@ TEST(LayersIntroX11Session, TheFirstPaneOpeningShowsTheIntroductionOnce) {
         GetWindowRect(GetDlgItem(dialog, TpWin32LayersIntroDialog::kClose), &closeRect);
         EXPECT_GT(closeRect.top, placed.top + ah);
         EXPECT_LT(closeRect.right, placed.left + aw + 8);
+        // Words under the picture say what it shows: dark letters in the
+        // band between the picture and the buttons.
+        RECT inside{};
+        GetClientRect(dialog, &inside);
+        POINT topLeft{0, 0};
+        ClientToScreen(dialog, &topLeft);
+        const programX11::WindowPixels band = programX11::screenPixelsOver(
+            RECT{topLeft.x, topLeft.y + ah, topLeft.x + inside.right, closeRect.top});
+        int letters = 0;
+        for (uint32_t px : band.pixels)
+            letters += programX11::brightnessOf(px) < 200;
+        EXPECT_GT(letters, 300) << "the introduction has no words";
         programX11::keepSnapshotOnFailure(dialog, program.folder(), "intro.png");
 
         // A real click on Close, the box left unchecked: hidden, still on.

@@ -5,6 +5,7 @@
 // window and its boxes where they belong. Every check reads the window's
 // pixels.
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/Actions/TpToolIds.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
@@ -594,28 +595,21 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
     }
 }
 
-// Menu items whose subsystem is not there yet show greyed; those that work
-// show in the menu's text colour. Read from the screen with the menu open.
-TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
+// Menu items that cannot act show greyed: those whose subsystem is not
+// there, and those that would do nothing in the picture's present state
+// (the neighbours of an untitled picture, a crop without a selection, a
+// redo with nothing undone, the text editor without a text layer, a page
+// set-up with nobody to answer it). Once the state allows them they show
+// in the menu's text colour. Read from the screen with the menu open.
+TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
     start(1000, 700);
     HMENU bar = GetMenu(window_);
     ASSERT_NE(bar, nullptr);
-    const struct {
+    struct Case {
         int32_t id;
         bool greyed;
-    } cases[] = {
-        {TpSketchMenuIds::kSelectAll, false},
-        {TpSketchMenuIds::kCut, false},
-        {TpSketchMenuIds::kPaste, false},
-        {TpSketchMenuIds::kPreferences, false},
-        {TpSketchMenuIds::kUndo, false},
-        {TpSketchMenuIds::kCrop, false},
-        {TpSketchMenuIds::kBrightnessContrast, false},
-        {TpSketchMenuIds::kInvert, false},
-        {TpSketchMenuIds::kColorPuck, false},
-        {TpSketchMenuIds::kDefaultLayout, false},
     };
-    for (const auto& c : cases) {
+    auto expectShown = [&](const Case& c) {
         SCOPED_TRACE("item " + std::to_string(c.id));
         // The popup of the bar that holds the item.
         int holder = -1;
@@ -673,7 +667,48 @@ TEST_P(MainWindowX11, ItemsThatCannotWorkYetAreGreyed) {
             EXPECT_LT(darkest, 48);
         chord({VK_ESCAPE});
         chord({VK_ESCAPE});
-    }
+    };
+    const Case atStart[] = {
+        {TpSketchMenuIds::kSelectAll, false},
+        {TpSketchMenuIds::kCut, false},
+        {TpSketchMenuIds::kPaste, false},
+        {TpSketchMenuIds::kPreferences, false},
+        {TpSketchMenuIds::kUndo, false},
+        {TpSketchMenuIds::kCrop, false},
+        {TpSketchMenuIds::kBrightnessContrast, false},
+        {TpSketchMenuIds::kInvert, false},
+        {TpSketchMenuIds::kColorPuck, false},
+        {TpSketchMenuIds::kDefaultLayout, false},
+        {TpSketchMenuIds::kOpenNext, true},
+        {TpSketchMenuIds::kOpenPrevious, true},
+        {TpSketchMenuIds::kPageSetup, true},
+        {TpSketchMenuIds::kCropToSelection, true},
+        {TpSketchMenuIds::kEditTextLayer, true},
+        {TpSketchMenuIds::kRedo, true},
+    };
+    for (const Case& c : atStart)
+        expectShown(c);
+
+    // A named picture, a stroke taken back, and a page set-up that has its
+    // answer; then all selected.
+    const std::string path = folder_ + "/named.png";
+    ASSERT_TRUE(writePattern(path, 400, 300));
+    openByRule(path);
+    drag({{420, 300}, {480, 320}, {540, 340}});
+    chord({VK_CONTROL, 'Z'});
+    platSetAutoAnswerRulesText("pagesetupdialog * ok\n");
+    const Case afterUndo[] = {
+        {TpSketchMenuIds::kOpenNext, false},       {TpSketchMenuIds::kOpenPrevious, false},
+        {TpSketchMenuIds::kPageSetup, false},      {TpSketchMenuIds::kRedo, false},
+        {TpSketchMenuIds::kCropToSelection, true},
+    };
+    for (const Case& c : afterUndo)
+        expectShown(c);
+    chord({VK_CONTROL, 'A'});
+    expectShown({TpSketchMenuIds::kCropToSelection, false});
+    // The tests after this one paint: nothing selected, the brush the tool.
+    chord({VK_CONTROL, 'D'});
+    TpSketchToolManager::instance().setCurrentTool(TpToolId::kBrush);
 }
 
 // A checked item shows a check mark, not a block; an item that opens a
@@ -1035,7 +1070,9 @@ TEST_P(MainWindowX11, AboutTextScrollsToItsEnd) {
 }
 
 // A mouse stroke of five points inks from the point where the button went
-// down to the point where it came up, on the screen and in the picture.
+// down to the point where it came up, on the screen. The program starts
+// with the pencil, whose start taper leaves a faint grey at the down point:
+// any pixel clearly off the white paper is ink.
 TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     start(1000, 700);
     chord({VK_CONTROL, 'N'});
@@ -1045,10 +1082,11 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     if (const char* shot = std::getenv("QMW_SHOT"))
         platSnapshotWindowToPng(window_, shot);
     const WindowPixels shown = clientPixels(window_);
+    constexpr uint32_t kInk = 248;
     auto inkedNear = [&](int x) {
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx)
-                if ((shown.at(x + dx, y + dy) & 0xFF) < 200)
+                if ((shown.at(x + dx, y + dy) & 0xFF) < kInk)
                     return true;
         return false;
     };
@@ -1059,12 +1097,17 @@ TEST_P(MainWindowX11, MouseStrokeKeepsBothEnds) {
     EXPECT_FALSE(inkedNear(180)) << "ink before the down point";
     EXPECT_FALSE(inkedNear(620)) << "ink past the up point";
 
-    // A flick of two points leaves a line too.
+    // A flick of two points leaves a line too; the pencil's thin line
+    // may sit on the row above or below the pointer's.
     drag({{200, 500}, {600, 500}});
     const WindowPixels flick = clientPixels(window_);
     int inked = 0;
-    for (int x = 200; x <= 600; ++x)
-        inked += (flick.at(x, 500) & 0xFF) < 200;
+    for (int x = 200; x <= 600; ++x) {
+        bool ink = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            ink = ink || (flick.at(x, 500 + dy) & 0xFF) < kInk;
+        inked += ink;
+    }
     EXPECT_GT(inked, 300);
 }
 

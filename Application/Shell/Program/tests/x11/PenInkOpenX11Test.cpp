@@ -1,9 +1,13 @@
 // File > Open of a pen recording in the running program on a real X
 // server: the three-layer recording becomes a picture of three layers,
 // the canvas in the window shows its strokes where the fit puts them, and
-// the picture saved from the window is the stored one.
+// the picture saved from the window is the stored one. Symmetry X is on
+// while the file opens: the strokes are painted as the file holds them,
+// not mirrored, and the axis shows down the middle of the opened picture,
+// also after Fit to View.
 
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/TpSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/PenInkFixtures.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
@@ -22,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -67,6 +72,17 @@ std::vector<uint32_t> penInkPngPixels(const std::string& path, int& width, int& 
     return out;
 }
 
+constexpr UINT kPenInkSymmetryXItem = 33044;
+// The axis is a fine dotted line: darker than the white canvas by this
+// much (the sum of the three channels).
+constexpr int kPenInkAxisDark = 3 * 255 - 60;
+
+// The darkest pixel of a short piece of screen column (the window's frame
+// in screen coordinates), two pixels either side.
+int penInkDarkestAcross(const programX11::WindowPixels& picture, const RECT& frame, POINT p) {
+    return programX11::darkestNear(picture, frame, p, 2);
+}
+
 } // namespace
 
 TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
@@ -102,6 +118,16 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
         ASSERT_EQ(controller.document()->canvasWidth(), 400);
         const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
 
+        // View > Symmetry X: the axis down the canvas's middle.
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&View", kPenInkSymmetryXItem));
+        const POINT nearTop{centre.x, centre.y - 130};
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            return penInkDarkestAcross(programX11::displayedPixelsOf(window), frame, nearTop) <
+                   kPenInkAxisDark;
+        })) << "no axis on the new canvas";
+        platX11FakeMotion(frame.left + 3, frame.bottom - 3);
+
         // Ctrl+O and the recording in the open dialog.
         platSetFileDialogRulesText("openfile * " + recording + "\n");
         penInkChord({VK_CONTROL, 'O'});
@@ -111,14 +137,49 @@ TEST(PenInkOpenX11Session, FileOpenPaintsTheRecordingIntoThreeLayers) {
         ASSERT_NE(stack, nullptr);
         EXPECT_EQ(stack->getLayerCount(), 3);
         settlePenInkSession();
+
+        // The axis stays on the opened picture, above and below its strokes,
+        // and follows a fit of the view.
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
+            return penInkDarkestAcross(s, frame, nearTop) < kPenInkAxisDark &&
+                   penInkDarkestAcross(s, frame, POINT{centre.x, centre.y + 130}) < kPenInkAxisDark;
+        })) << "no axis on the opened picture";
+        programX11::keepSnapshotOnFailure(window, folder, "opened-axis.png");
+        penInkChord({VK_CONTROL, '0'});
+        TpSketchViewController* view = TpSketchViewController::current();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return view->zoom() > 1.2f; }));
+        const LONG reach = LONG(std::lround(130.0f * view->zoom()));
+        const LONG fittedTop = centre.y - reach;
+        const LONG fittedBottom = centre.y + reach;
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
+            return penInkDarkestAcross(s, frame, POINT{centre.x, fittedTop}) < kPenInkAxisDark &&
+                   penInkDarkestAcross(s, frame, POINT{centre.x, fittedBottom}) < kPenInkAxisDark;
+        })) << "no axis on the fitted picture";
+        programX11::keepSnapshotOnFailure(window, folder, "fitted-axis.png");
+
+        // Symmetry off and the picture at actual size again for what follows.
+        ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&View", kPenInkSymmetryXItem));
+        platX11FakeMotion(frame.left + 3, frame.bottom - 3);
+        penInkChord({VK_CONTROL, VK_MENU, '0'});
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            return penInkDarkestAcross(programX11::displayedPixelsOf(window), frame, nearTop) >
+                   3 * 255 - 30;
+        })) << "the axis stays after Symmetry X was turned off";
         const programX11::WindowPixels opened = programX11::displayedPixelsOf(window);
         ASSERT_EQ(opened.pixels.size(), blank.pixels.size());
 
         // What darkened: the strokes, and nothing else. Their box is the
         // fitted recording: 300 x 150 canvas pixels (plus the brush).
+        // Over the canvas at actual size: the pads may have come and gone
+        // elsewhere.
         int left = opened.width, right = -1, top = opened.height, bottom = -1;
-        for (int y = 0; y < opened.height; ++y)
-            for (int x = 0; x < opened.width; ++x)
+        const int canvasLeft = std::max<int>(0, centre.x - frame.left - 200);
+        const int canvasTop = std::max<int>(0, centre.y - frame.top - 150);
+        for (int y = canvasTop; y < std::min(opened.height, canvasTop + 300); ++y)
+            for (int x = canvasLeft; x < std::min(opened.width, canvasLeft + 400); ++x)
                 if (programX11::brightnessOf(opened.at(x, y)) + 150 <
                     programX11::brightnessOf(blank.at(x, y))) {
                     left = std::min(left, x);

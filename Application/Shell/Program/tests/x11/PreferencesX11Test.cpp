@@ -192,6 +192,7 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
             static int startTab = -1, tabDifference = 0, checkDifference = 0, radioDifference = 0;
             static std::u16string balloonText, correctedText;
             static int balloonInk = 0;
+            static bool balloonWentWithItsPage = false;
             ASSERT_TRUE(runPreferences(window, [](HWND sheet) {
                 startTab = currentTab(sheet);
                 HWND page = currentPage(sheet);
@@ -225,9 +226,12 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
                 char16_t typed[16] = {};
                 GetWindowTextW(undo, typed, 16);
                 correctedText = typed;
-                // The Brush page: no cross-hair.
+                // The Brush page: no cross-hair. The General page's balloon
+                // goes with its page.
                 if (!clickTab(sheet, kBrushTab))
                     return;
+                balloonWentWithItsPage = programX11::pumpDialogUntil(
+                    sheet, [undo] { return platEditBalloonWindow(undo) == nullptr; });
                 HWND brush = currentPage(sheet);
                 clickAndPump(sheet, GetDlgItem(brush, 1020));
                 radioDifference = markDifference(GetDlgItem(brush, 1020), GetDlgItem(brush, 1019));
@@ -242,6 +246,7 @@ TEST(PreferencesX11Session, TheSheetChecksAppliesAndKeepsSettings) {
             EXPECT_GT(checkDifference, 4) << "a checked box shows its mark";
             EXPECT_NE(balloonText.find(u"A value between 1 and 75"), std::u16string::npos);
             EXPECT_GT(balloonInk, 20) << "the balloon shows its text";
+            EXPECT_TRUE(balloonWentWithItsPage) << "the balloon stayed over the next page";
             EXPECT_EQ(correctedText, u"1");
             EXPECT_GT(radioDifference, 4) << "the chosen radio shows its dot";
             EXPECT_EQ(userPreferenceInt(u"Show Brush Cursor"), 0);

@@ -1,7 +1,7 @@
 // Text layers in the running program on a real X server: Image > "Add
 // Text Layer..." opens the text dialog, where "Hello" is typed, "ell"
 // selected with Shift+arrows, made bold with the B button and set to 48
-// points from the size list; OK puts the text on the canvas as a text
+// points typed into the size field; OK puts the text on the canvas as a text
 // layer. "Edit Text Layer..." shows the same runs again, and Ctrl+Z takes
 // the layer away.
 #include "Application/Document/TpSketchDocument.h"
@@ -111,9 +111,10 @@ void typeStyledHello(HWND dialog) {
     clickItemCentre(GetDlgItem(dialog, kBoldButton));
     seen.bolded =
         pumpDialogUntil(dialog, [&] { return (formatOf(edit, 1, 4).dwEffects & CFE_BOLD) != 0; });
-    // "4" in the size list picks the first size starting with it.
+    // "48" typed into the size field.
     SetFocus(GetDlgItem(dialog, kSizeList));
     tapKey('4');
+    tapKey('8');
     seen.sized = pumpDialogUntil(dialog, [&] { return formatOf(edit, 1, 4).yHeight == 960; });
     clickItemCentre(GetDlgItem(dialog, IDOK));
     platSyncDisplay();

@@ -102,6 +102,8 @@ int filledPixelsOf(HWND bar) {
 struct SeenDialog {
     uint32_t templateId = 0;
     std::u16string title;
+    std::u16string label;
+    int labelDark = -1;
     int cancelDark = -1;
     int barPixels = 0;
     int filled = -1;
@@ -147,6 +149,10 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
+            // What is being done shows inside the dialog too: without a
+            // window manager no title bar is drawn.
+            gSeen.label = titleOf(GetDlgItem(dialog, 5911));
+            gSeen.labelDark = threadedJobsDarkPixelsOf(GetDlgItem(dialog, 5911));
             gSeen.cancelDark = threadedJobsDarkPixelsOf(GetDlgItem(dialog, IDCANCEL));
             // The decoded picture is half the work: the bar is filled about
             // half way at the next tick.
@@ -166,6 +172,8 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         platSetDialogIdleHook(nullptr);
         EXPECT_EQ(gSeen.templateId, 5900u);
         EXPECT_EQ(gSeen.title, u"Opening...");
+        EXPECT_EQ(gSeen.label, u"Opening...");
+        EXPECT_GT(gSeen.labelDark, 10) << "the dialog shows no words inside";
         EXPECT_GT(gSeen.cancelDark, 10) << "Cancel is offered while the file is read";
         EXPECT_TRUE(gSeen.barShown);
         EXPECT_GT(gSeen.filled, gSeen.barPixels * 3 / 10);

@@ -9,6 +9,8 @@
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
 
+#include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -17,7 +19,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,7 +75,108 @@ RECT joined(const RECT& a, const RECT& b) {
                 std::max(a.bottom, b.bottom)};
 }
 
+// An opaque picture of one colour (0xAARRGGBB) written as a PNG.
+bool warpWritePicture(const std::string& path, int w, int h, uint32_t argb) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), argb);
+    Gdiplus::Bitmap bitmap(w, h, w * 4, PixelFormat32bppARGB,
+                           reinterpret_cast<BYTE*>(pixels.data()));
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok)
+        return false;
+    std::vector<uint8_t> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (std::u16string(codecs[i].MimeType) == u"image/png") {
+            const std::u16string wide = std::filesystem::path(path).u16string();
+            return bitmap.Save(wide.c_str(), &codecs[i].Clsid) == Gdiplus::Ok;
+        }
+    return false;
+}
+
 } // namespace
+
+// The running program: a picture opened whose sides are not multiples of
+// the layer's 128-pixel pages (400 x 300), shown at actual size; Image >
+// Warp Layer puts a grip on each of the picture's four corners, not on the
+// corners of the pages that hold it (512 x 384).
+TEST(WarpX11Session, TheGripsLieOnThePicturesCornersWhateverItsSize) {
+    if (!std::getenv("WARP_SESSION"))
+        GTEST_SKIP() << "only as the session of the warp test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qwarpsize"));
+    const std::string picture = program.folder() + "/page.png";
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleWarp();
+        ASSERT_TRUE(warpWritePicture(picture, 400, 300, 0xFF203060u));
+        RECT frame;
+        GetWindowRect(window, &frame);
+        TpSketchWindowHooks& hooks = sketchWindowHooks();
+        if (hooks.isColorPuckShown && hooks.isColorPuckShown())
+            hooks.toggleColorPuck();
+        if (hooks.isBrushPuckShown && hooks.isBrushPuckShown())
+            hooks.toggleBrushPuck();
+        platSetFileDialogRulesText("openfile * " + picture + "\n");
+        programX11::pressChord({VK_CONTROL, 'O'});
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return controller.document() && controller.document()->canvasWidth() == 400; }));
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        // At actual size the picture lies centred in the window.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
+            return (programX11::pixelAt(s, frame, POINT{centre.x - 195, centre.y - 145}) &
+                    0xFFFFFF) == 0x203060u;
+        })) << "the picture does not show";
+        const programX11::WindowPixels before = warpPictureAway(window, frame);
+
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"War&p Layer"));
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return tools.isCurrentTool(TpWarpTool::kId);
+        })) << "the menu item makes the warp tool current";
+        auto* tool = dynamic_cast<TpWarpTool*>(tools.findTool(TpWarpTool::kId));
+        ASSERT_NE(tool, nullptr);
+        auto* manip = dynamic_cast<WarpManip*>(tool->manipulator());
+        ASSERT_NE(manip, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return manip->isEditing(); }));
+        const programX11::WindowPixels open = warpPictureAway(window, frame);
+
+        const struct {
+            const char* name;
+            POINT at;
+        } corners[] = {
+            {"top left", {centre.x - 200, centre.y - 150}},
+            {"top right", {centre.x + 200, centre.y - 150}},
+            {"bottom left", {centre.x - 200, centre.y + 150}},
+            {"bottom right", {centre.x + 200, centre.y + 150}},
+        };
+        for (const auto& corner : corners) {
+            SCOPED_TRACE(corner.name);
+            const RECT box = grown(RECT{corner.at.x, corner.at.y, corner.at.x, corner.at.y}, 6);
+            EXPECT_GT(programX11::changedPixels(before, open, frame, box, true), 20)
+                << "no grip on the picture's corner";
+        }
+        // Nothing of the warp lies a little way out of the picture (its
+        // buttons stand further out).
+        const RECT canvas{centre.x - 200, centre.y - 150, centre.x + 200, centre.y + 150};
+        EXPECT_EQ(programX11::changedPixels(before, open, frame, grown(canvas, 40), true) -
+                      programX11::changedPixels(before, open, frame, grown(canvas, 8), true),
+                  0)
+            << "the warp's outline or grips lie outside the picture";
+        programX11::keepSnapshotOnFailure(window, program.folder(), "size-open.png");
+    }
+    program.stop();
+}
+
+TEST(WarpX11, TheGripsLieOnThePicturesCornersWhateverItsSize) {
+    programX11::expectSessionPasses("WarpX11Session.TheGripsLieOnThePicturesCornersWhateverItsSize",
+                                    "WARP_SESSION");
+}
 
 // The running program: a dark band painted, the warp tool made current
 // puts grips on the corners of the layer's box; an XTest drag on the
