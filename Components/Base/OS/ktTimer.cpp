@@ -45,6 +45,8 @@ void ktTimer::start() {
     }
     id_ = id;
     timers()[id_] = this;
+    if (ambient_)
+        platSetTimerAmbient(nullptr, id_, true);
 }
 
 void ktTimer::stop() {

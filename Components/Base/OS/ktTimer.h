@@ -41,6 +41,11 @@ public:
     /// Ends the timer when it runs; nothing otherwise.
     void stop();
     bool isRunning() const { return id_ != 0; }
+    /// Marks the timer, from its next start on, as keeping time for
+    /// something that goes on by itself for as long as it runs (a rope that
+    /// follows a resting pen): it does not keep the thread from being at
+    /// rest.
+    void setAmbient(bool ambient) { ambient_ = ambient; }
 
     /// The system timer's identifier while running, else 0.
     uintptr_t id() const { return id_; }
@@ -65,5 +70,6 @@ private:
     uintptr_t id_ = 0;
     uint32_t interval_;
     bool repeating_;
+    bool ambient_ = false;
     void* userData_;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,12 @@ struct Timer {
     TIMERPROC proc = nullptr;
     UINT interval = 0;
     uint64_t due = 0;
+    // Times it fired since it was set: one that fired and still runs
+    // repeats. Whether its last firing did anything (noteThreadWork), and
+    // whether its owner marked it as keeping an endless time.
+    uint32_t ticks = 0;
+    bool worked = true;
+    bool ambient = false;
 };
 
 struct InputEntry {
@@ -208,6 +215,7 @@ thread_local MSG tLastMessage;
 thread_local std::u16string tLastKeyText;
 thread_local bool tLastKeyTextKnown = false;
 thread_local int tInSend = 0;
+thread_local uint64_t tWork = 0;
 
 Queue& ownQueue() {
     if (!tQueue.queue) {
@@ -382,8 +390,10 @@ bool findMessage(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax
     msg->wParam = due->id;
     msg->lParam = reinterpret_cast<LPARAM>(due->proc);
     msg->time = static_cast<DWORD>(now);
-    if (remove)
+    if (remove) {
         due->due = now + due->interval;
+        ++due->ticks;
+    }
     return true;
 }
 
@@ -500,6 +510,7 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
 // Appends a posted message; FALSE with ERROR_NOT_ENOUGH_QUOTA when the
 // queue is full.
 BOOL post(Queue& q, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++tWork;
     MSG msg;
     msg.hwnd = window;
     msg.message = message;
@@ -637,6 +648,10 @@ void dropWindowMessages(DWORD thread, HWND window) {
                     q->timers.end());
 }
 
+void noteThreadWork() {
+    ++tWork;
+}
+
 void wakeThread(DWORD thread) {
     if (std::shared_ptr<Queue> q = queueOf(thread))
         q->wake();
@@ -694,7 +709,7 @@ size_t platTimerCount() {
     return q.timers.size();
 }
 
-bool platThreadIdle() {
+std::string platThreadBusyWith(int horizonMs) {
     Queue& q = ownQueue();
     if (isDisplayThread()) {
         {
@@ -702,23 +717,45 @@ bool platThreadIdle() {
             PlatWin::backend().sync();
         }
         if (PlatWin::backend().eventsPending())
-            return false;
+            return "events of the display wait";
     }
+    // On the virtual clock nothing comes due unless the test moves it.
     const uint64_t now = platClockNow();
+    const uint64_t soon = now + (gVirtualClock.load() ? 0 : uint64_t(std::max(horizonMs, 0)));
     const uint64_t hover = PlatWin::nextInputDeadline();
-    if (hover && hover <= now)
-        return false;
+    if (hover && hover <= soon)
+        return "a hover time comes due";
     {
         // The window lock comes before the queue's.
         std::lock_guard wl(PlatWin::lock());
         std::lock_guard ql(q.mutex);
-        if (!q.posted.empty() || q.quitRequested || !q.sent.empty() || !q.input.empty())
-            return false;
+        if (!q.posted.empty() || q.quitRequested)
+            return "a posted message waits";
+        if (!q.sent.empty())
+            return "a sent message waits";
+        if (!q.input.empty())
+            return "an input message waits";
+        // A timer set and not yet fired is something the program will do
+        // (a held press, a deferred paint); so is one that repeats while its
+        // firings still change something (a fade). One that repeats without
+        // doing anything, or is marked as keeping an endless time, is not.
         for (const Timer& t : q.timers)
-            if (t.due <= now)
-                return false;
+            if (!t.ambient && t.due <= soon && (t.ticks == 0 || t.worked)) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "timer %lu of window %p (every %u ms, fired %u times) comes due",
+                              static_cast<unsigned long>(t.id), static_cast<void*>(t.window),
+                              t.interval, t.ticks);
+                return text;
+            }
     }
-    return findPaint(q.threadId, nullptr) == nullptr;
+    if (findPaint(q.threadId, nullptr))
+        return "a window wants painting";
+    return {};
+}
+
+bool platThreadIdle(int horizonMs) {
+    return platThreadBusyWith(horizonMs).empty();
 }
 
 void platWaitForQueue(int maxMs) {
@@ -739,6 +776,8 @@ void platWaitForQueue(int maxMs) {
         }
     }
     if (isDisplayThread() && PlatWin::backend().eventsPending())
+        timeout = 0;
+    if (findPaint(q.threadId, nullptr))
         timeout = 0;
     pollfd fds[2];
     int n = 0;
@@ -919,9 +958,35 @@ LONG GetMessageTime() {
     return static_cast<LONG>(tLastMessage.time);
 }
 
+namespace {
+
+LRESULT dispatchMessage(const MSG* msg);
+
+} // namespace
+
 LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg)
         return 0;
+    if (msg->message != WM_TIMER)
+        return dispatchMessage(msg);
+    // Whether the firing did anything: a repeating timer whose firings do
+    // nothing (a poll with nothing to find) lets the thread be at rest.
+    const uint64_t before = tWork;
+    const LRESULT result = dispatchMessage(msg);
+    const bool worked = tWork != before;
+    if (tQueueEnded)
+        return result;
+    Queue& q = ownQueue();
+    std::lock_guard lock(q.mutex);
+    for (Timer& t : q.timers)
+        if (t.window == msg->hwnd && t.id == msg->wParam && t.ticks > 0)
+            t.worked = worked;
+    return result;
+}
+
+namespace {
+
+LRESULT dispatchMessage(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         TIMERPROC proc = nullptr;
         {
@@ -962,6 +1027,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return result;
 }
 
+} // namespace
+
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (window) {
         std::lock_guard lock(PlatWin::lock());
@@ -983,6 +1050,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
                 t.proc = proc;
                 t.interval = interval;
                 t.due = due;
+                t.ticks = 0;
+                t.worked = true;
                 return window ? (id ? id : 1) : id;
             }
         }
@@ -1022,4 +1091,18 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     }
     q.timers.erase(it);
     return TRUE;
+}
+
+BOOL platSetTimerAmbient(HWND window, UINT_PTR id, bool ambient) {
+    if (tQueueEnded)
+        return FALSE;
+    Queue& q = ownQueue();
+    std::lock_guard lock(q.mutex);
+    for (Timer& t : q.timers)
+        if (t.window == window && t.id == id) {
+            t.ambient = ambient;
+            return TRUE;
+        }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }

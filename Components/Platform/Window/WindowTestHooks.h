@@ -49,13 +49,20 @@ bool platSnapshotWindowToPng(HWND window, const std::string& path);
 /// headless.
 void platSyncDisplay();
 
-/// Whether the calling thread has drawn everything it was given: the
-/// display has answered every request made before (X11) and none of its
-/// events waits unread, and the thread has no posted, sent or input message,
-/// no timer or hover time that is due and no window that wants painting. A
-/// test turns the loop until this holds before it reads what is shown; what
-/// other threads or later timers will bring is for it to wait on by sight.
-bool platThreadIdle();
+/// Whether the calling thread has drawn everything it was given and will
+/// do nothing by itself within horizonMs: the display has answered every
+/// request made before (X11) and none of its events waits unread; the
+/// thread has no posted, sent or input message and no window that wants
+/// painting; and no hover time, no timer set and not yet fired and no
+/// repeating timer whose last firing changed something comes due within the
+/// horizon. Repeating timers whose firings do nothing, and those marked
+/// with platSetTimerAmbient, do not count. A test turns the loop until this
+/// holds before it reads what is shown; what other threads bring is for it
+/// to wait on by sight.
+bool platThreadIdle(int horizonMs = 100);
+/// What keeps the calling thread from being at rest, in words; "" when it
+/// is.
+std::string platThreadBusyWith(int horizonMs = 100);
 /// Blocks the calling thread until its queue is woken (a message, a wake of
 /// another thread), the display sends events (on the display thread), one
 /// of its timers falls due or maxMs pass, whichever comes first. For loops

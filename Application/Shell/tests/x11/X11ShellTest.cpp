@@ -47,7 +47,16 @@ using ShellTestSupport::pump;
 // Turns of the loop until the thread is at rest: the server has answered,
 // no message or due timer waits, nothing is left to paint.
 void settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < 3 || !platThreadIdle(); ++i) {
+        if (i >= 3) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the thread did not come to rest within 60 s: "
+                              << platThreadBusyWith();
+                return;
+            }
+            platWaitForQueue(10);
+        }
         platSyncDisplay();
         pump();
     }
@@ -176,7 +185,16 @@ public:
 
 /// Delivers what the server sent as the main loop does, the router first.
 void routedLoop() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int i = 0; i < 3 || !platThreadIdle(); ++i) {
+        if (i >= 3) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the thread did not come to rest within 60 s: "
+                              << platThreadBusyWith();
+                return;
+            }
+            platWaitForQueue(10);
+        }
         platSyncDisplay();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

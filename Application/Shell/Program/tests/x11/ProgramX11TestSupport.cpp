@@ -61,16 +61,19 @@ void pumpProgram(bool* quitSeen) {
 void settleProgram(int turns) {
     for (int i = 0; i < turns; ++i)
         pumpProgram();
-    // Until the program has drawn all it was given: every answer of the
-    // server read, every message handled and every window painted. A
-    // program that never gets there (a window that asks to be painted
-    // forever) fails the test here instead of hanging it.
+    // Until the program has drawn all it was given and will do nothing by
+    // itself soon: every answer of the server read, every message handled,
+    // every window painted and no timer about to act. A program that never
+    // gets there (a window that asks to be painted forever, a timer that
+    // acts for ever) fails the test here, saying what kept it busy.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!platThreadIdle()) {
+    for (std::string busy = platThreadBusyWith(); !busy.empty(); busy = platThreadBusyWith()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "the program did not come to rest within 60 s";
+            ADD_FAILURE() << "the program did not come to rest within 60 s: " << busy;
             return;
         }
+        // Until the next message, event or timer comes, at most 10 ms.
+        platWaitForQueue(10);
         pumpProgram();
     }
 }
