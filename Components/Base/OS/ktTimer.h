@@ -10,9 +10,9 @@
 /// (re)started; a process-wide map from identifier to timer lets the one
 /// timer procedure find the timer a tick belongs to.
 ///
-/// A repeating timer is re-armed after its handlers ran, so the next tick
-/// comes one interval after they returned. A timer that does not repeat is
-/// neither re-armed nor stopped: it keeps ticking every interval until
+/// A repeating timer keeps its thread timer from tick to tick: the next
+/// tick comes one interval after the loop took this one. A timer that does
+/// not repeat is not stopped either: it keeps ticking every interval until
 /// `stop`; handlers that want one tick call `stop`. A handler may stop,
 /// restart or destroy its own timer.
 ///

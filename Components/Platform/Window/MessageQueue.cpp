@@ -709,7 +709,7 @@ size_t platTimerCount() {
     return q.timers.size();
 }
 
-std::string platThreadBusyWith(int horizonMs) {
+std::string platThreadBusyWith(int horizonMs, HWND window) {
     Queue& q = ownQueue();
     if (isDisplayThread()) {
         {
@@ -729,18 +729,23 @@ std::string platThreadBusyWith(int horizonMs) {
         // The window lock comes before the queue's.
         std::lock_guard wl(PlatWin::lock());
         std::lock_guard ql(q.mutex);
-        if (!q.posted.empty() || q.quitRequested)
+        if (q.quitRequested)
             return "a posted message waits";
+        for (const MSG& m : q.posted)
+            if (passesWindow(m.hwnd, window))
+                return "a posted message waits";
         if (!q.sent.empty())
             return "a sent message waits";
-        if (!q.input.empty())
-            return "an input message waits";
+        for (const InputEntry& e : q.input)
+            if (passesWindow(e.msg.hwnd, window))
+                return "an input message waits";
         // A timer set and not yet fired is something the program will do
         // (a held press, a deferred paint); so is one that repeats while its
         // firings still change something (a fade). One that repeats without
         // doing anything, or is marked as keeping an endless time, is not.
         for (const Timer& t : q.timers)
-            if (!t.ambient && t.due <= soon && (t.ticks == 0 || t.worked)) {
+            if (!t.ambient && t.due <= soon && (t.ticks == 0 || t.worked) &&
+                passesWindow(t.window, window)) {
                 char text[160];
                 std::snprintf(text, sizeof text,
                               "timer %lu of window %p (every %u ms, fired %u times) comes due",
@@ -749,13 +754,13 @@ std::string platThreadBusyWith(int horizonMs) {
                 return text;
             }
     }
-    if (findPaint(q.threadId, nullptr))
+    if (findPaint(q.threadId, window))
         return "a window wants painting";
     return {};
 }
 
-bool platThreadIdle(int horizonMs) {
-    return platThreadBusyWith(horizonMs).empty();
+bool platThreadIdle(int horizonMs, HWND window) {
+    return platThreadBusyWith(horizonMs, window).empty();
 }
 
 void platWaitForQueue(int maxMs) {

@@ -58,11 +58,13 @@ void platSyncDisplay();
 /// horizon. Repeating timers whose firings do nothing, and those marked
 /// with platSetTimerAmbient, do not count. A test turns the loop until this
 /// holds before it reads what is shown; what other threads bring is for it
-/// to wait on by sight.
-bool platThreadIdle(int horizonMs = 100);
+/// to wait on by sight. With a window, only what a loop that takes that
+/// window's messages alone (a popup's own loop) would take counts, besides
+/// the display.
+bool platThreadIdle(int horizonMs = 100, HWND window = nullptr);
 /// What keeps the calling thread from being at rest, in words; "" when it
 /// is.
-std::string platThreadBusyWith(int horizonMs = 100);
+std::string platThreadBusyWith(int horizonMs = 100, HWND window = nullptr);
 /// Blocks the calling thread until its queue is woken (a message, a wake of
 /// another thread), the display sends events (on the display thread), one
 /// of its timers falls due or maxMs pass, whichever comes first. For loops

@@ -301,16 +301,14 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
     routedLoop();
     EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"command 20"}));
 
-    // Alt held alone begins its hold once its timer has run.
+    // Alt held alone begins its hold once its short timer has run: the
+    // loop turns until the thread is at rest, which it is not while that
+    // timer waits.
     hotkeys.calls.clear();
     platX11FakeKey(VK_MENU, true);
     routedLoop();
-    EXPECT_TRUE(isAltHoldPending());
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (hotkeys.calls.empty() && std::chrono::steady_clock::now() < until) {
-        platWaitForQueue(10);
-        routedLoop();
-    }
+    EXPECT_FALSE(isAltHoldPending());
+    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 1"}));
     platX11FakeKey(VK_MENU, false);
     routedLoop();
     EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 1", "end 1"}));
@@ -320,7 +318,9 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
 
 TEST_F(X11Shell, TheRealPointerEntersHoversAndLeaves) {
     Recorder window;
-    window.hover = 30;
+    // Long enough that the loop comes to rest with the pointer inside
+    // before the hover is near.
+    window.hover = 1500;
     ASSERT_TRUE(window.make(200, 200, 100, 100));
     settle();
     platX11FakeMotion(250, 250);
@@ -328,7 +328,7 @@ TEST_F(X11Shell, TheRealPointerEntersHoversAndLeaves) {
     ASSERT_FALSE(window.calls.empty());
     EXPECT_EQ(window.calls.front(), "enter");
     EXPECT_TRUE(window.isMouseInside());
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::find(window.calls.begin(), window.calls.end(), "hover") == window.calls.end() &&
            std::chrono::steady_clock::now() < until) {
         platWaitForQueue(10);

@@ -65,7 +65,9 @@ void strokeToRename(HWND popup) {
         w.released = true;
         return;
     }
-    if (!IsWindowVisible(popup) || !platThreadIdle())
+    // At rest as far as the menu's own loop goes: it takes the menu's
+    // messages alone, so what else waits must wait for it.
+    if (!IsWindowVisible(popup) || !platThreadIdle(100, popup))
         return;
     platX11FakeMotion(w.press.x + 30, w.press.y);
     platX11FakeMotion(w.press.x + 70, w.press.y);
