@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ktUtil {
@@ -98,10 +99,16 @@ private:
     static void stopAtExit(KeptThreadPoolState* state) {
         static std::mutex mutex;
         static std::vector<KeptThreadPoolState*>* states = nullptr;
+        static pid_t owner = 0;
         std::lock_guard<std::mutex> lock(mutex);
         if (!states) {
             states = new std::vector<KeptThreadPoolState*>;
+            owner = getpid();
             std::atexit([] {
+                // A child forked from the process (a death test) has none of
+                // its helper threads to join.
+                if (getpid() != owner)
+                    return;
                 std::vector<KeptThreadPoolState*> all;
                 {
                     std::lock_guard<std::mutex> guard(mutex);
