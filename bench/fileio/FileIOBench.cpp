@@ -10,7 +10,9 @@
 //   empty layers) as the native layered TIFF, beside libtiff writing the
 //   very same images (composite and layers, the same tags, strips and
 //   file rows, already converted) strip by strip: the same bytes on both
-//   sides, so the ratio shows what is saved on flat stretches;
+//   sides, so the ratio shows what is saved on flat stretches (before
+//   timing, the composite of both files as libtiff reads it and each layer
+//   as our reader gives it back are compared with the reference's);
 // - the same mostly flat document as PSD, beside zlib compressing the same
 //   predicted channel planes of the layers and PackBits packing the rows of
 //   the composite's planes (planes made beforehand, outside the timing);
@@ -36,10 +38,10 @@
 // its ratio printed (0.27-0.66) was not to be trusted at that load: the
 // reference, run right after our threads, slowed from about 100 ms to
 // 130-215 ms (120-150 ms since it waits 200 ms first; at load 21-22 then,
-// ours 418-449 ms on threads, 469-537 ms on one). The whole save is about 0.5 s of processor time, so a
-// ratio of 0.67 (ours within 150 ms of a 100 ms reference) needs about
-// four free processors; it could not be seen here. Figures above were taken
-// with the pause before the reference only; both sides pause now.
+// ours 418-449 ms on threads, 469-537 ms on one). The whole save is about 0.5 s of processor time,
+// so a ratio of 0.67 (ours within 150 ms of a 100 ms reference) needs about four free processors;
+// it could not be seen here. Figures above were taken with the pause before the reference only;
+// both sides pause now.
 //
 // Measured (release, load 10-26, so noisy; both sides hand out images in
 // new memory): the ten patches' layered TIFF open (layers alone, as the
@@ -109,6 +111,7 @@
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
+#include "bench/BesideReference.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -139,11 +142,21 @@ double secondsOf(const std::function<void()>& fn) {
 }
 
 void compare(benchmark::State& state, const std::function<void()>& ours,
-             const std::function<void()>& reference) {
+             const std::function<void()>& reference,
+             const std::function<BenchComparison::Comparison()>& check = {}) {
     // One untimed round of each side first: page cache, allocator and
-    // codec tables warm on both.
+    // codec tables warm on both. Then what both wrote is compared, where
+    // the benchmark knows how.
     ours();
     reference();
+    BenchComparison::Comparison found;
+    if (check) {
+        found = check();
+        if (found.kind == BenchComparison::Comparison::Different) {
+            state.SkipWithError(("outputs differ: " + found.detail).c_str());
+            return;
+        }
+    }
     double oursTotal = 0, referenceTotal = 0;
     // A pause before each side: on a loaded machine the processes one
     // side's threads kept waiting run first once they stop, and would slow
@@ -161,6 +174,7 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     state.counters["ours_ms"] = oursTotal / n * 1e3;
     state.counters["reference_ms"] = referenceTotal / n * 1e3;
     state.counters["ratio"] = referenceTotal / oursTotal;
+    BenchComparison::reportComparison(state, found);
 }
 
 std::string scratch(const char* name) {
@@ -252,31 +266,71 @@ void writeImagesWithLibtiff(const std::string& path, const std::vector<ktDocumen
     TIFFClose(t);
 }
 
+struct DecodedTiffImage {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rows;
+};
+
 /// libtiff reading every directory of the file strip by strip into a new
 /// buffer per directory (decoded file rows, predictor undone): like any
 /// reader, it hands out images in memory of their own.
-void readImagesWithLibtiff(const std::string& path) {
-    std::vector<std::vector<uint8_t>> images;
+std::vector<DecodedTiffImage> decodeWithLibtiff(const std::string& path) {
+    std::vector<DecodedTiffImage> images;
     TIFF* t = TIFFOpen(path.c_str(), "r");
-    size_t n = 0;
+    if (!t)
+        return images;
     do {
-        uint32_t width = 0, height = 0;
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
-        if (images.size() <= n)
-            images.emplace_back();
-        std::vector<uint8_t>& image = images[n++];
+        DecodedTiffImage& image = images.emplace_back();
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &image.width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &image.height);
         const tmsize_t stripSize = TIFFStripSize(t);
-        image.resize(size_t(width) * height * 4);
+        image.rows.resize(size_t(image.width) * image.height * 4);
         tmsize_t at = 0;
         for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
             const tmsize_t got = TIFFReadEncodedStrip(
-                t, s, image.data() + at, std::min<tmsize_t>(stripSize, tmsize_t(image.size()) - at));
+                t, s, image.rows.data() + at,
+                std::min<tmsize_t>(stripSize, tmsize_t(image.rows.size()) - at));
             at += got > 0 ? got : 0;
         }
     } while (TIFFReadDirectory(t));
     TIFFClose(t);
+    return images;
+}
+
+void readImagesWithLibtiff(const std::string& path) {
+    const std::vector<DecodedTiffImage> images = decodeWithLibtiff(path);
     benchmark::DoNotOptimize(images.data());
+}
+
+/// The two files hold the same images: the composite (the first directory
+/// of each) as libtiff reads it, and each layer as our reader gives it back
+/// (converted to file rows) against the reference's later directories.
+BenchComparison::Comparison sameTiffImages(const std::string& ours, const std::string& reference) {
+    const std::vector<DecodedTiffImage> a = decodeWithLibtiff(ours);
+    const std::vector<DecodedTiffImage> b = decodeWithLibtiff(reference);
+    ktLayeredDocument back;
+    ktString::CString error;
+    if (a.empty() || b.empty() || !ktLayeredTiff::readLayers(u8(ours), back, nullptr, error))
+        return BenchComparison::Comparison::different("a file does not read back");
+    if (a[0].width != b[0].width || a[0].height != b[0].height || a[0].rows != b[0].rows)
+        return BenchComparison::Comparison::different("the composite");
+    if (back.layers.size() + 1 != b.size())
+        return BenchComparison::Comparison::different(
+            std::to_string(back.layers.size()) + " layers against " + std::to_string(b.size() - 1));
+    for (size_t i = 0; i < back.layers.size(); ++i) {
+        ktDocumentImage image = back.layers[i].image;
+        if (image.isEmpty()) {
+            image.width = image.height = 1;
+            image.pixels.assign(4, 0);
+        }
+        const std::vector<uint8_t> rows =
+            ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
+        const DecodedTiffImage& r = b[i + 1];
+        if (uint32_t(image.width) != r.width || uint32_t(image.height) != r.height ||
+            rows != r.rows)
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    }
+    return BenchComparison::Comparison::equal();
 }
 
 void BM_LayeredTiffSave(benchmark::State& state) {
@@ -304,8 +358,8 @@ const ktLayeredDocument& flatDocument() {
         out.width = kWidth;
         out.height = kHeight;
         ktString::CString error;
-        const auto paint = [](ktDocumentImage& image, int32_t x0, int32_t y0, int32_t w,
-                              int32_t h, int32_t seed) {
+        const auto paint = [](ktDocumentImage& image, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                              int32_t seed) {
             for (int32_t y = y0; y < y0 + h; ++y)
                 for (int32_t x = x0; x < x0 + w; ++x) {
                     uint8_t* p = image.row(y) + size_t(x) * 4;
@@ -372,7 +426,8 @@ void BM_LayeredTiffSaveMostlyFlat(benchmark::State& state) {
             if (!ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writeImagesWithLibtiff(plain, flatImages()); });
+        [&] { writeImagesWithLibtiff(plain, flatImages()); },
+        [&] { return sameTiffImages(ours, plain); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -482,7 +537,8 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
         [&] {
             ktString::CString error;
             ktLayeredDocument d;
-            const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(stack, kWidth, kHeight);
+            const ktStackDocument::Canvas canvas =
+                ktStackDocument::canvasOf(stack, kWidth, kHeight);
             if (!ktStackDocument::fromStack(stack, canvas, nullptr, d, error, form) ||
                 !ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
@@ -683,7 +739,12 @@ BENCHMARK(BM_LayeredTiffOpenIntoStack)
     ->Iterations(20)
     ->Arg(0)
     ->Arg(1);
-BENCHMARK(BM_PsdSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(BM_PsdSave)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PsdOpenIntoStack)
     ->UseManualTime()

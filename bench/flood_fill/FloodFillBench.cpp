@@ -4,29 +4,28 @@
 // that colour (the whole layer filled). At tolerance 0 and 0.1:
 //   ours        SketchFloodFillOperation fill + applyFill (the soft edge, or
 //               the basic fill it falls back to on a ragged mask)
-//   plain       FloodFillOperation, the exact span fill, on the same image
-//   magick      ImageMagick's FloodfillPaintImage with the matching fuzz
-// Counters: *_ms per fill, ours_mpix_s (layer pixels per second, millions),
-// ratio_vs_plain and ratio_vs_magick (their time / ours: above 1 we are
-// faster), ours_cpu_mpix_s (the same over our thread's processor time: on a
-// shared machine the wall time also counts the time others held the
-// processor). Each fill writes into a fresh copy of the layer
-// (copy-on-write for ours, a new image for ImageMagick), made outside the
-// timing; one untimed round of each side runs first.
-// Figures (release, three repetitions of two interleaved rounds, on a
-// shared machine at load 20-24 where our thread got about a fifth of a
-// processor): uniform 385-516 Mpx/s of processor time, 53-98 Mpx/s wall,
-// 14-19 times the plain fill (before: 1.3-1.6); noisy at tolerance 0.1
-// 2.2-2.6 times the plain fill (before 0.93-1.21); noisy at tolerance 0
-// 0.46-0.81 (before 0.41-0.53: the basic fill's ramps and blur, which the
-// plain fill has not, are about half of ours there).
-// Later the ramps and blur run in the flat box mask (no ramp image, blend
-// or convolution-image copies): noisy at tolerance 0 0.64 (load 21, with
-// pages going to and from the swap file during the run: not a clean
-// figure).
-// The program allocates through the paint core's memory manager, whose big
-// blocks are kept and reused; this benchmark now does too (before, every
-// fill's work buffers were fresh C-heap memory, and on this virtual machine
+//   reference   ImageMagick's FloodfillPaintImage with the matching fuzz
+//   plain       our own exact span fill on the same image, printed for
+//               what the soft edge costs (not a reference)
+// Before any timing both sides fill once more and their pixels are
+// compared (compareFills). Counters: ours_ms and reference_ms per fill,
+// ratio (ImageMagick's time / ours: above 1 we are faster), first_ms and
+// reference_first_ms (each side's first fill in this process, before
+// anything is warm: what a painter's first fill meets), plain_ms,
+// ours_mpix_s (layer pixels per second, millions), ours_cpu_mpix_s (the
+// same over our thread's processor time). Each fill writes into a fresh
+// copy of the layer (copy-on-write for ours, a new image for ImageMagick),
+// made outside the timing.
+// Earlier figures, as ratios against the plain fill (release, three repetitions of two interleaved
+// rounds, on a shared machine at load 20-24 where our thread got about a fifth of a processor):
+// uniform 385-516 Mpx/s of processor time, 53-98 Mpx/s wall, 14-19 times the plain fill
+// (before: 1.3-1.6); noisy at tolerance 0.1 2.2-2.6 times the plain fill (before 0.93-1.21); noisy
+// at tolerance 0 0.46-0.81 (before 0.41-0.53: the basic fill's ramps and blur, which the plain fill
+// has not, are about half of ours there). Later the ramps and blur run in the flat box mask (no
+// ramp image, blend or convolution-image copies): noisy at tolerance 0 0.64 (load 21, with pages
+// going to and from the swap file during the run: not a clean figure). The program allocates
+// through the paint core's memory manager, whose big blocks are kept and reused; this benchmark now
+// does too (before, every fill's work buffers were fresh C-heap memory, and on this virtual machine
 // the first touch of fresh memory costs about 40 us per 4 KB page). With
 // it, fewer work buffers alive at once and a blur over prefix sums (load
 // 17-28): uniform 330-480 Mpx/s wall, 17-27 times the plain fill; noisy at
@@ -51,6 +50,7 @@
 #include <ctime>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Components/Base/Utility/ktColor.h"
@@ -61,6 +61,7 @@
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "MagickFill.h"
+#include "bench/BesideReference.h"
 
 namespace {
 
@@ -144,30 +145,78 @@ double plainOnce(Scene& s, float tolerance) {
     return since(t0);
 }
 
+/// Our fill's pixels, as a user sees the layer after it.
+std::vector<uint32_t> oursPixels(Scene& s, float tolerance) {
+    const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
+    ilImageRef target(new ilSmartImage(s.layer.get()));
+    SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
+    fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
+    fill.applyFill(ktColor(1, 0, 0, 1), target.get());
+    std::vector<uint32_t> out(kPixels);
+    target->readRegion(0, 0, 0, kSide, kSide, 1, out.data(), 0, 0, 0, kSide, kSide, 1, nullptr);
+    return out;
+}
+
+/// Both fills' pixels side by side: a pixel counts as filled when its red
+/// is past halfway from the layer's to the fill's. Our fill softens its
+/// edge over a pixel or two where ImageMagick's is hard, so the pixels
+/// whose verdicts differ are counted (in percent of the layer) and at most
+/// kEdgePercent may.
+constexpr double kEdgePercent = 2.0;
+
+BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
+    const std::vector<uint32_t> ours = oursPixels(s, tolerance);
+    std::vector<uint32_t> theirs(kPixels);
+    magickFillPixels(s.magick, kSide / 2, kSide / 2, tolerance, theirs.data());
+    const uint32_t half = ((kBase & 0xFF) + 0xFF) / 2;
+    size_t differing = 0;
+    for (size_t i = 0; i < kPixels; ++i)
+        differing += ((ours[i] & 0xFF) > half) != ((theirs[i] & 0xFF) > half);
+    const double percent = 100.0 * double(differing) / double(kPixels);
+    if (percent > kEdgePercent)
+        return BenchComparison::Comparison::different(std::to_string(percent) +
+                                                      "% of the pixels filled on one side only");
+    if (differing == 0)
+        return BenchComparison::Comparison::equal();
+    return BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent);
+}
+
 void Fill(benchmark::State& state) {
+    // The first fill of the process: a user's first fill after opening a
+    // picture meets the work buffers and pages before they are made.
+    static double firstOurs = -1, firstMagick = -1;
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
-    // One untimed round of each side first: the first fills of a scene
-    // meet pages not yet shared, collapsed or faulted in.
     double cpu = 0;
-    (void)oursOnce(s, tolerance, &cpu);
+    const double ours0 = oursOnce(s, tolerance, &cpu);
+    const double magick0 = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+    if (firstOurs < 0) {
+        firstOurs = ours0;
+        firstMagick = magick0;
+    }
     (void)plainOnce(s, tolerance);
-    (void)timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+    const BenchComparison::Comparison compared = compareFills(s, tolerance);
+    if (compared.kind == BenchComparison::Comparison::Different) {
+        state.SkipWithError(("outputs differ: " + compared.detail).c_str());
+        return;
+    }
     cpu = 0;
     double ours = 0, plain = 0, magick = 0;
     for (auto _ : state) {
         ours += oursOnce(s, tolerance, &cpu);
-        plain += plainOnce(s, tolerance);
         magick += timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+        plain += plainOnce(s, tolerance);
     }
     const double n = double(state.iterations());
     state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["reference_ms"] = 1e3 * magick / n;
+    state.counters["ratio"] = magick / ours;
+    state.counters["first_ms"] = 1e3 * firstOurs;
+    state.counters["reference_first_ms"] = 1e3 * firstMagick;
     state.counters["plain_ms"] = 1e3 * plain / n;
-    state.counters["magick_ms"] = 1e3 * magick / n;
     state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
     state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / cpu / 1e6;
-    state.counters["ratio_vs_plain"] = plain / ours;
-    state.counters["ratio_vs_magick"] = magick / ours;
+    BenchComparison::reportComparison(state, compared);
 }
 
 } // namespace

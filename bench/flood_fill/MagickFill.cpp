@@ -5,6 +5,14 @@
 #include <chrono>
 #include <cstdlib>
 
+/// The fuzz for a tolerance: a colour distance in quantum units. On the
+/// noisy layer at tolerance 0 ImageMagick fills nothing, not even the seed
+/// (with any fuzz below one 8-bit step): the benchmark's comparison of the
+/// outputs stops that case rather than time a fill that does not happen.
+double fuzzOf(float tolerance) {
+    return double(tolerance) * QuantumRange;
+}
+
 struct MagickFillScene {
     ExceptionInfo* exception = nullptr;
     const uint32_t* pixels = nullptr;
@@ -39,8 +47,7 @@ MagickFillScene* makeMagickFillScene(const uint32_t* pixels, int32_t width, int3
 double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolerance) {
     Image* image = ConstituteImage(size_t(scene->width), size_t(scene->height), "RGBA", CharPixel,
                                    scene->pixels, scene->exception);
-    // The fuzz is a colour distance in quantum units.
-    image->fuzz = double(tolerance) * QuantumRange;
+    image->fuzz = fuzzOf(tolerance);
     MagickPixelPacket target;
     GetMagickPixelPacket(image, &target);
     (void)GetOneVirtualMagickPixel(image, x, y, &target, scene->exception);
@@ -50,6 +57,20 @@ double timeMagickFill(MagickFillScene* scene, int32_t x, int32_t y, float tolera
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     DestroyImage(image);
     return seconds;
+}
+
+void magickFillPixels(MagickFillScene* scene, int32_t x, int32_t y, float tolerance,
+                      uint32_t* out) {
+    Image* image = ConstituteImage(size_t(scene->width), size_t(scene->height), "RGBA", CharPixel,
+                                   scene->pixels, scene->exception);
+    image->fuzz = fuzzOf(tolerance);
+    MagickPixelPacket target;
+    GetMagickPixelPacket(image, &target);
+    (void)GetOneVirtualMagickPixel(image, x, y, &target, scene->exception);
+    (void)FloodfillPaintImage(image, DefaultChannels, scene->draw, &target, x, y, MagickFalse);
+    (void)ExportImagePixels(image, 0, 0, size_t(scene->width), size_t(scene->height), "RGBA",
+                            CharPixel, out, scene->exception);
+    DestroyImage(image);
 }
 
 void endMagickFill() {

@@ -36,9 +36,11 @@
 // since the block last knew its list), so neither reads the node array to
 // check it; the first copy of a source reads it once, the span search in a
 // block first probes where the parameter falls on evenly spaced knots.
-// This benchmark copies one unchanged source again and again, so the books
-// hold on every copy; after a node write anywhere between two copies the
-// next copy reads and checks the list (the 0.66-0.71 path) and marks it
+// BM_KnotInsertedCopyBesideS1017 copies one unchanged source again and
+// again, so the books hold on every copy (a best case, not typical use);
+// BM_KnotInsertedCopyChangedSourceBesideS1017 moves a control point of the
+// source before every copy, writing a node field, the typical case; after a node write anywhere
+// between two copies the next copy reads and checks the list (the 0.66-0.71 path) and marks it
 // again. Near idle (load 4, one processor), three rounds: copy 1.096-1.099,
 // position 1.587-1.591.
 
@@ -144,8 +146,7 @@ void checkInsertedKnotCopies(const Curve& c, const std::vector<double>& ts) {
         int status = 0;
         s1017(c.sisl, &ref, t, &status);
         bool same = copy != nullptr && ref != nullptr &&
-                    ag_spline_insert_knot(t, 1, copy, AG_TOL_T) == 1 &&
-                    ref->in == c.sisl->in + 1;
+                    ag_spline_insert_knot(t, 1, copy, AG_TOL_T) == 1 && ref->in == c.sisl->in + 1;
         int i = 0;
         for (AG_CNODE* nd = same ? copy->node0 : nullptr; nd != nullptr && nd->Pw != nullptr;
              nd = nd->next, ++i)
@@ -183,8 +184,74 @@ void BM_KnotInsertedCopyBesideS1017(benchmark::State& state) {
             freeCurve(ref);
             return status;
         });
+    state.counters["compared"] = 1;
 }
 BENCHMARK(BM_KnotInsertedCopyBesideS1017);
+
+// The source changed between every two copies, as a curve being edited is:
+// one control point moved (on both sides alike, untimed) and, on ours, the
+// point written through a node field, as every edit of the kernel writes
+// node fields; so the copy cannot trust books noted at an earlier copy.
+// Each copy is timed alone on both sides (the clock's own cost, about
+// 20 ns, falls on both alike).
+void moveControlPoint(const Curve& c, size_t index, double by) {
+    AG_CNODE* nd = c.bs->node0;
+    for (size_t i = 0; i < index && nd->next != nullptr; ++i)
+        nd = nd->next;
+    nd->Pw[0] += by;
+    nd->Pw = nd->Pw;
+    c.sisl->ecoef[index * size_t(c.dim)] += by;
+}
+
+void BM_KnotInsertedCopyChangedSourceBesideS1017(benchmark::State& state) {
+    const Curve& c = GeometryBench::cubic100();
+    const std::vector<double>& all = GeometryBench::parameters(c, false);
+    const std::vector<double> ts(all.begin(), all.begin() + 256);
+    const size_t points = size_t(c.sisl->in);
+    // The first coordinate of every point, put back at the end for the
+    // benchmarks that follow.
+    std::vector<double> firstCoordinates;
+    for (size_t i = 0; i < points; ++i)
+        firstCoordinates.push_back(c.sisl->ecoef[i * size_t(c.dim)]);
+    moveControlPoint(c, 7, 0.25);
+    checkInsertedKnotCopies(c, ts);
+    moveControlPoint(c, 7, -0.25);
+    using Clock = std::chrono::steady_clock;
+    double oursSec = 0, sislSec = 0;
+    size_t edit = 0;
+    for (auto _ : state) {
+        for (double t : ts) {
+            // Each point moves out on one round of the points and back on
+            // the next.
+            moveControlPoint(c, edit % points, ((edit / points) & 1) != 0 ? -0.25 : 0.25);
+            ++edit;
+            const auto t0 = Clock::now();
+            AG_SPLINE* copy = ag_spline_dup(c.bs);
+            benchmark::DoNotOptimize(ag_spline_insert_knot(t, 1, copy, AG_TOL_T));
+            ag_free(&copy);
+            const auto t1 = Clock::now();
+            const auto t2 = Clock::now();
+            SISLCurve* ref = nullptr;
+            int status = 0;
+            s1017(c.sisl, &ref, t, &status);
+            freeCurve(ref);
+            benchmark::DoNotOptimize(status);
+            const auto t3 = Clock::now();
+            oursSec += std::chrono::duration<double>(t1 - t0).count();
+            sislSec += std::chrono::duration<double>(t3 - t2).count();
+        }
+    }
+    for (size_t i = 0; i < points; ++i)
+        moveControlPoint(c, i, firstCoordinates[i] - c.sisl->ecoef[i * size_t(c.dim)]);
+    const double total = double(state.iterations()) * double(ts.size());
+    state.counters["lib_pairs_s"] = total / oursSec;
+    state.counters["sisl_pairs_s"] = total / sislSec;
+    state.counters["ours_ms"] = 1e3 * oursSec / double(state.iterations());
+    state.counters["reference_ms"] = 1e3 * sislSec / double(state.iterations());
+    state.counters["ratio"] = sislSec / oursSec;
+    state.counters["compared"] = 1;
+}
+BENCHMARK(BM_KnotInsertedCopyChangedSourceBesideS1017);
 
 } // namespace
 

@@ -16,7 +16,8 @@
 //                     and 9 in blend mode 1 (pixman: MULTIPLY, slow there,
 //                     so that variant flatters us).
 //   DirtyBox          the bottom layer current under 10 layers, one 128 x 128
-//                     box of it changed and redrawn with the composites
+//                     box of it written (with the pixels it holds, so that
+//                     both sides blend the same bytes) and redrawn with the composites
 //                     built; pixman blends the same box from the paper
 //                     through all 11 layers.
 //   BelowAfterChange  the below rebuild after the 9th of 10 layers changed,
@@ -24,7 +25,17 @@
 //                     cached prefix the change left; pixman copies a buffer
 //                     holding that same prefix (SRC) and blends the layers
 //                     above it.
-// Speed only: pixman divides by 255 and we by 256, so the pixels differ.
+// Both sides' pixels are compared before any timing (the view image against
+// pixman's display buffer, the dirty box, the rebuilt below composite):
+// pixman divides by 255 and we by 256, and the layers' opacity rounds
+// apart, so each byte may differ by a few steps after ten layers; the
+// largest difference found is printed (max_difference). The first
+// recomposite of the process (first_ms, beside pixman's first composite
+// into its buffers) is printed beside the warm figure: it is the one a
+// painter meets after opening a picture. Multiply runs pixman's generic
+// combiner, a slow path there (reference_slow). scripts/bench runs the
+// program on one processor (taskset) and on all: the block pass of a full
+// rebuild uses the processors this process may run on, pixman one.
 // Figures (release, medians of three rounds, this build and the one before
 // it run in turn on a shared machine at load 14-16): FullRecomposite at
 // opacity 100 % 0.74-0.77 (before 0.67-0.75), at 50 % 0.63-0.72 (before
@@ -58,6 +69,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Components/PaintCore/Layers/LayerStack.h"
@@ -205,6 +217,8 @@ struct Scene {
     std::vector<uint32_t> target, display;
     pixman_image_t* targetImage = nullptr;
     pixman_image_t* displayImage = nullptr;
+
+    const uint32_t* viewPixels() const { return BenchHost::instance().viewPixels.data(); }
 };
 
 pixman_op_t layerOp(int i, bool multiply) {
@@ -223,9 +237,11 @@ void pixmanBlend(Scene& s, int first, int count, const ImageBox& b, bool multipl
 // pixman: the paper, then layers [0, count) over the box.
 void pixmanComposite(Scene& s, int count, const ImageBox& b, bool multiply,
                      pixman_image_t* mask = nullptr) {
-    const pixman_color_t paper = {
-        uint16_t((kPaper & 0xff) * 257), uint16_t(((kPaper >> 8) & 0xff) * 257),
-        uint16_t(((kPaper >> 16) & 0xff) * 257), uint16_t((kPaper >> 24) * 257)};
+    // The same 32-bit value as our paper: pixman's a8r8g8b8 holds red in
+    // bits 16-23.
+    const pixman_color_t paper = {uint16_t(((kPaper >> 16) & 0xff) * 257),
+                                  uint16_t(((kPaper >> 8) & 0xff) * 257),
+                                  uint16_t((kPaper & 0xff) * 257), uint16_t((kPaper >> 24) * 257)};
     const pixman_box32_t box = {b.x, b.y, b.x + b.nx, b.y + b.ny};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, s.targetImage, &paper, 1, &box);
     pixmanBlend(s, 0, count, b, multiply, mask);
@@ -248,7 +264,27 @@ void setOpacity(Scene& s, float opacity) {
     }
 }
 
+// Each rounding step of a blend may land one apart on the two sides (and a
+// translucent layer's opacity is 128/256 on ours, 128/255 on pixman's);
+// after the paper and ten layers a byte stays within this.
+constexpr int kCompositeTolerance = 24;
+
+BenchComparison::Comparison compareBox(const uint32_t* ours, const uint32_t* theirs,
+                                       const ImageBox& b) {
+    int worst = 0;
+    for (int32_t y = b.y; y < b.y + b.ny; ++y) {
+        const size_t at = size_t(y) * kWidth + size_t(b.x);
+        worst = std::max(
+            worst, BenchComparison::maxByteDifference(ours + at, theirs + at, size_t(b.nx) * 4));
+    }
+    if (worst > kCompositeTolerance)
+        return BenchComparison::Comparison::different("a byte differs by " + std::to_string(worst));
+    return worst == 0 ? BenchComparison::Comparison::equal()
+                      : BenchComparison::Comparison::within(worst);
+}
+
 void FullRecomposite(benchmark::State& state) {
+    static BenchComparison::FirstUse firstUse;
     Scene& s = Scene::get();
     const bool multiply = state.range(0) != 0;
     const int opacityPercent = int(state.range(1));
@@ -256,7 +292,8 @@ void FullRecomposite(benchmark::State& state) {
     setOpacity(s, float(opacityPercent) / 100.0f);
     pixman_image_t* mask = nullptr;
     if (opacityPercent < 100) {
-        const uint16_t a = uint16_t(65535 * opacityPercent / 100);
+        // The layer opacity as our blend takes it: 8 bits, rounded.
+        const uint16_t a = uint16_t(257 * ((255 * opacityPercent + 50) / 100));
         const pixman_color_t solid = {a, a, a, a};
         mask = pixman_image_create_solid_fill(&solid);
     }
@@ -275,7 +312,9 @@ void FullRecomposite(benchmark::State& state) {
             pixmanComposite(s, kLayers, canvas, multiply, mask);
             pixman_image_composite32(PIXMAN_OP_SRC, s.targetImage, nullptr, s.displayImage, 0, 0, 0,
                                      0, 0, 0, kWidth, kHeight);
-        });
+        },
+        {[&] { return compareBox(s.viewPixels(), s.display.data(), canvas); }, &firstUse,
+         multiply});
     if (mask)
         pixman_image_unref(mask);
     setMultiply(s, false);
@@ -290,18 +329,24 @@ void DirtyBox(benchmark::State& state) {
     const ImageBox box(1936, 1436, 0, 128, 128, 1);
     PaintOps* ops = stack->getPaintOps();
     ops->setBlendFunc(1, 0);
-    const uint32_t* changed = s.pixels[0].data();
+    // The box is written with the pixels it holds already: the redraw does
+    // all its work, and pixman blends the very same bytes.
+    std::vector<uint32_t> changed(size_t(box.nx) * size_t(box.ny));
+    for (int32_t y = 0; y < box.ny; ++y)
+        std::copy_n(s.pixels[size_t(kLayers)].data() + size_t(box.y + y) * kWidth + size_t(box.x),
+                    size_t(box.nx), changed.data() + size_t(y) * size_t(box.nx));
     // The 11th buffer is the bottom layer: pixman blends it first.
     std::rotate(s.sources.begin(), s.sources.end() - 1, s.sources.end());
     BenchComparison::runBesideReference(
         state,
         [&] {
-            ops->writeRect(box.x, box.y, box.nx, box.ny, changed, nullptr);
+            ops->writeRect(box.x, box.y, box.nx, box.ny, changed.data(), nullptr);
             stack->addDirtyRegion(box);
             stack->redraw();
             stack->clearDirty();
         },
-        [&] { pixmanComposite(s, kLayers + 1, box, false); });
+        [&] { pixmanComposite(s, kLayers + 1, box, false); },
+        {[&] { return compareBox(s.viewPixels(), s.target.data(), box); }, nullptr, false});
     std::rotate(s.sources.begin(), s.sources.begin() + 1, s.sources.end());
 }
 
@@ -333,7 +378,14 @@ void BelowAfterChange(benchmark::State& state) {
             pixman_image_composite32(PIXMAN_OP_SRC, prefixImage, nullptr, s.targetImage, 0, 0, 0, 0,
                                      0, 0, kWidth, kHeight);
             pixmanBlend(s, prefix, kLayers, canvas, false, nullptr);
-        });
+        },
+        {[&] {
+             std::vector<uint32_t> below(kPixels);
+             stack->belowComposite->readRegion(0, 0, 0, kWidth, kHeight, 1, below.data(), 0, 0, 0,
+                                               kWidth, kHeight, 1, nullptr);
+             return compareBox(below.data(), s.target.data(), canvas);
+         },
+         nullptr, false});
     state.counters["cached_prefix"] = double(prefix);
     pixman_image_unref(prefixImage);
 }

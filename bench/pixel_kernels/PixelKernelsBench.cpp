@@ -5,8 +5,12 @@
 //   pixman_Mpix_s     pixman's pixels per second on the same work
 //   ratio_vs_pixman   pixman's time / our time (above 1: we are faster)
 //   memcpy_Mpix_s     memcpy of the target's bytes: the bandwidth ceiling
-// The comparison is of speed only: pixman rounds by 255 and we by 256, so the
-// pixels differ.
+// Before timing each side runs once on the same target and the bytes they
+// leave are compared: pixman rounds by 255 and we by 256 (and the stamp
+// dithers), so a byte may differ by a step or two (compared, max_difference).
+// Multiply and Screen run pixman's generic combiners, which are not
+// vectorised: a slow path of pixman (reference_slow), so their ratio says
+// more about pixman than about us.
 
 #include "Components/PaintCore/Pixel/BlendKernels.h"
 #include "Components/PaintCore/Pixel/BlendSpans.h"
@@ -29,6 +33,10 @@
 using namespace Pixel;
 
 namespace {
+
+// Rounding by 256 against 255, and the stamp's dither: a byte of ours may
+// land this many steps from pixman's.
+constexpr int kRoundingTolerance = 4;
 
 std::vector<uint32_t> premultipliedPixels(std::size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -85,6 +93,9 @@ void overBench(benchmark::State& state, const char* variant, bool kernel) {
     auto theirs = [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
     };
+    if (!BenchComparison::compareBesidePixman(state, ours, theirs, target.data(), target.size() * 4,
+                                              kRoundingTolerance, false))
+        return;
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();
@@ -118,6 +129,9 @@ void stampBench(benchmark::State& state, const char* variant) {
     auto theirs = [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, src, msk, dst, 0, 0, 0, 0, 13, 17, side, side);
     };
+    if (!BenchComparison::compareBesidePixman(state, ours, theirs, target.data(), target.size() * 4,
+                                              kRoundingTolerance, false))
+        return;
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();
@@ -145,6 +159,9 @@ void modeBench(benchmark::State& state, const char* variant, bool multiply) {
     pixman_image_t* src = wrap(PIXMAN_a8r8g8b8, w, h, const_cast<uint32_t*>(source.data()), w * 4);
     const pixman_op_t op = multiply ? PIXMAN_OP_MULTIPLY : PIXMAN_OP_SCREEN;
     auto theirs = [&] { pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h); };
+    if (!BenchComparison::compareBesidePixman(state, ours, theirs, target.data(), target.size() * 4,
+                                              kRoundingTolerance, true))
+        return;
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();

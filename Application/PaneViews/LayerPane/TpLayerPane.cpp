@@ -23,6 +23,7 @@
 #include "Components/UI/ktUIResizeBar.h"
 #include "Components/UI/ktUIRootWindowLayout.h"
 #include "Components/UI/ktUIWindowLayoutItemRep.h"
+#include "Components/UI/ktUIWindowUpdateContext.h"
 #include "Components/UI/ktUIWindowStyle.h"
 
 #include <algorithm>
@@ -457,12 +458,32 @@ void TpLayerPane::visitUpdate(ktUI::WindowUpdateContext& context, ktUI::WindowLa
             current->refresh(true);
     }
     if (item && isClippedInList(item)) {
-        // Rows scrolled out of the list's window are not drawn.
+        // A row scrolled partly out of the list's window is drawn where it
+        // shows, and nowhere over the title or footer around the list.
         ktUI::Rectangle itemRect, listRect;
         if (!findItemRect(this, item, itemRect) || !findItemRect(this, layerList_, listRect))
             return;
-        if (itemRect.y() < listRect.y() - 0.5 || itemRect.top() > listRect.top() + 0.5)
+        ktUI::Rectangle shown;
+        if (!itemRect.intersect(listRect, shown) || shown.width() <= 0.5 ||
+            shown.height() <= 0.5)
             return;
+        ktDynArrayOf<ktUI::Rectangle> dirty = context.dirtyRects;
+        ktDynArrayOf<ktUI::Rectangle> clipped;
+        if (dirty.size() == 0) {
+            clipped.pushBack(shown);
+        } else {
+            for (int i = 0; i < dirty.size(); ++i) {
+                ktUI::Rectangle meet;
+                if (dirty[i].intersect(shown, meet) && meet.width() > 0.5 && meet.height() > 0.5)
+                    clipped.pushBack(meet);
+            }
+        }
+        if (clipped.size() == 0)
+            return;
+        context.dirtyRects = clipped;
+        TpPane::visitUpdate(context, item);
+        context.dirtyRects = dirty;
+        return;
     }
     TpPane::visitUpdate(context, item);
 }

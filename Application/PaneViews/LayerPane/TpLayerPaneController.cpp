@@ -20,6 +20,7 @@
 namespace {
 
 constexpr uint32_t kPaneTextLayerFlag = 0x4;
+constexpr uint32_t kPaneAuxiliaryLayerFlag = 0x40;
 
 std::unique_ptr<TpLayerPaneController>& controllerHolder() {
     static std::unique_ptr<TpLayerPaneController> held;
@@ -190,6 +191,12 @@ bool TpLayerPaneController::isTextLayer(int32_t position) {
     const int32_t stack = editor_->stackHandle();
     const int32_t handle = paint().getLayerHandle(position, stack);
     return handle >= 0 && (paint().getLayerFlags(handle, stack) & kPaneTextLayerFlag) != 0;
+}
+
+bool TpLayerPaneController::isAuxiliaryLayer(int32_t position) {
+    const int32_t stack = editor_->stackHandle();
+    const int32_t handle = paint().getLayerHandle(position, stack);
+    return handle >= 0 && (paint().getLayerFlags(handle, stack) & kPaneAuxiliaryLayerFlag) != 0;
 }
 
 int32_t TpLayerPaneController::colorLabel(int32_t position) {

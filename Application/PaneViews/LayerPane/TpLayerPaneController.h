@@ -55,6 +55,8 @@ public:
     int32_t currentLayerIndex();
     bool isCurrentLayer(int32_t position);
     bool isTextLayer(int32_t position);
+    /// A layer of the editor's own that the list neither counts nor shows.
+    bool isAuxiliaryLayer(int32_t position);
     int32_t colorLabel(int32_t position);
     bool isLayerLocked(int32_t position);
     bool isLayerHidden(int32_t position);

@@ -337,10 +337,12 @@ void TpLayersEditorController::placeTextLayerFromTextObject(int32_t position) {
     if (!text)
         return;
     // The text's position is the centre of its drawn block; the block has
-    // just been drawn at the text's scale and rotation, so its size is the
-    // layer picture's.
+    // just been drawn at the text's scale and rotation. The layer's picture
+    // may be padded past the block (to whole pages), so it is shrink-wrapped
+    // first: centring the padded box would put the text off its position
+    // as soon as anything (a row's thumbnail) wraps the layer.
     int32_t x = 0, y = 0, width = 0, height = 0;
-    paint.getLayerBounds(&x, &y, &width, &height, false, position, stackHandle_, false);
+    paint.getLayerBounds(&x, &y, &width, &height, true, position, stackHandle_, false);
     LayerTransformInt move;
     move.x = static_cast<int32_t>(std::lround(text->positionX - static_cast<float>(width) / 2.0f));
     move.y = static_cast<int32_t>(std::lround(text->positionY - static_cast<float>(height) / 2.0f));

@@ -79,7 +79,9 @@ void TpLayersLayout::rebuildRows() {
         TpLayerLayout* row = rows_[j];
         const int32_t p = j + 1;
         row->setLayerPosition(p);
-        const bool shown = j < n && p != temp && !controller->isTextLayer(p);
+        // Every layer that the list counts has its row, text layers too: a
+        // counted layer without one would leave a blank slot in the list.
+        const bool shown = j < n && p != temp && !controller->isAuxiliaryLayer(p);
         row->setVisible(shown);
         if (!shown)
             continue;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -146,14 +147,37 @@ private:
 
 // Address space that the system backs with pages only when touched: a
 // manager that reserves its 392 MB at start pays for what it uses.
+// A block of 2 MB or more starts on a 2 MB boundary and asks for huge pages:
+// the first touch of fresh memory then costs one fault per 2 MB instead of
+// one per 4 KB (on a virtual machine about 40 us each), which made the first
+// full composite or fill of a session many times slower than the next.
 class MappedBlockSource final : public MemoryBlockSource {
 public:
+    static constexpr std::uint64_t kHugePage = std::uint64_t(2) << 20;
+
     void* obtain(std::uint64_t size) override {
+        if (size < kHugePage || size % kHugePage != 0)
+            return map(size);
+        auto* p = static_cast<char*>(map(size + kHugePage));
+        if (!p)
+            return nullptr;
+        const std::uint64_t at = reinterpret_cast<std::uintptr_t>(p);
+        const std::uint64_t lead = (kHugePage - at % kHugePage) % kHugePage;
+        if (lead)
+            munmap(p, lead);
+        if (kHugePage - lead)
+            munmap(p + lead + size, kHugePage - lead);
+        (void)madvise(p + lead, size, MADV_HUGEPAGE);
+        return p + lead;
+    }
+    void give(void* block, std::uint64_t size) override { munmap(block, size); }
+
+private:
+    static void* map(std::uint64_t size) {
         void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         return p == MAP_FAILED ? nullptr : p;
     }
-    void give(void* block, std::uint64_t size) override { munmap(block, size); }
 };
 
 float percent(std::uint64_t part, std::uint64_t whole) {

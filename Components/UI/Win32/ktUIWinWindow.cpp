@@ -530,6 +530,10 @@ void WinWindow::onLeftButton(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN)
         SetCapture(hwnd_);
     if (window_) {
+        // The moves held back for the motion timer came before this button:
+        // they are handled first, so that a quick drag ends where the
+        // pointer let go and not where the last timer tick saw it.
+        (void)window_->flushDeferred();
         MouseEvent event =
             mouseEvent(wParam, lParam, MouseButton::Left, message == WM_LBUTTONDBLCLK ? 2 : 0);
         window_->handleMouse(event);
@@ -541,6 +545,7 @@ void WinWindow::onLeftButton(UINT message, WPARAM wParam, LPARAM lParam) {
 void WinWindow::onMouseWheel(WPARAM wParam, LPARAM lParam) {
     if (!window_)
         return;
+    (void)window_->flushDeferred();
     POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     ktLinear::Point2d screen{double(p.x), double(p.y)};
     winFlipPoint(hwnd_, screen);

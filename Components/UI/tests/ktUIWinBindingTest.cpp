@@ -332,13 +332,18 @@ TEST_F(WinBinding, PointerMessagesBecomeToolkitEventsWithTheirPositions) {
     SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 0));
     EXPECT_EQ(GetCapture(), nullptr);
     SendMessageW(h, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 30));
-    ASSERT_EQ(p->mice.size(), 3u);
+    // The move held back for the motion timer is handled before the press
+    // that followed it, then the press, the release and the double click.
+    ASSERT_EQ(p->mice.size(), 4u);
     EXPECT_EQ(p->mice[0].local.x, 5);
     EXPECT_EQ(p->mice[0].local.y, 99);
-    EXPECT_EQ(p->mice[0].window.y, 0);
-    EXPECT_EQ(p->mice[0].button, ktUI::MouseButton::Left);
-    EXPECT_EQ(p->mice[2].clicks, 2);
-    EXPECT_EQ(p->mice[2].local.y, 69);
+    EXPECT_EQ(p->mice[0].button, ktUI::MouseButton::None);
+    EXPECT_EQ(p->mice[1].local.x, 5);
+    EXPECT_EQ(p->mice[1].local.y, 99);
+    EXPECT_EQ(p->mice[1].window.y, 0);
+    EXPECT_EQ(p->mice[1].button, ktUI::MouseButton::Left);
+    EXPECT_EQ(p->mice[3].clicks, 2);
+    EXPECT_EQ(p->mice[3].local.y, 69);
     // A notch away from the user and one toward the user.
     RECT r{};
     GetWindowRect(h, &r);

@@ -46,14 +46,14 @@ LRESULT markPopupProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void registerPopupClass() {
     if (gClassRegistered)
         return;
-    WNDCLASSEXW wc;
+    WNDCLASSEXW wc{};
     wc.style = CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = &markPopupProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kPopupClass;
     RegisterClassExW(&wc);
-    INITCOMMONCONTROLSEX controls;
+    INITCOMMONCONTROLSEX controls{};
     controls.dwICC = ICC_BAR_CLASSES;
     InitCommonControlsEx(&controls);
     gClassRegistered = true;
@@ -107,6 +107,16 @@ bool ktWinMarkPopup::windowAlive() const {
 }
 
 int ktWinMarkPopup::run(ktWinMarkMenu* menu) {
+    // The popup takes the keys while it is up; they go back where they were
+    // once it has gone.
+    const HWND focusBefore = GetFocus();
+    const int result = runWindow(menu);
+    if (focusBefore && IsWindow(focusBefore) && !GetFocus())
+        SetFocus(focusBefore);
+    return result;
+}
+
+int ktWinMarkPopup::runWindow(ktWinMarkMenu* menu) {
     menu_ = menu;
     gCurrent = this;
     CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, u"Marking Menu",
@@ -122,7 +132,7 @@ int ktWinMarkPopup::run(ktWinMarkMenu* menu) {
         return result_;
     // A window that went without a close of its own, or a loop that could
     // not go on, chose nothing.
-    if (!closed)
+    if (!closed || cancelled_)
         return -1;
     if (result_ == -1)
         if (ktMarkItem* item = menu_->highlightedItem())
@@ -156,6 +166,10 @@ bool ktWinMarkPopup::messageLoop() {
         if (!windowAlive())
             return false;
         MSG msg;
+        // The loop below takes only the popup's own messages; its tip is a
+        // window of its own whose paints would otherwise wait until the menu
+        // has closed, leaving an unpainted box on the screen.
+        serveTooltip();
         const BOOL got = GetMessageW(&msg, window_, 0, 0);
         if (got == -1)
             return false;
@@ -200,6 +214,16 @@ LRESULT ktWinMarkPopup::handle(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (gCurrent == this)
             gCurrent = nullptr;
         return DefWindowProcW(window, message, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Escape leaves the menu choosing nothing, whatever the pointer is
+        // over and whether or not the button is still down.
+        if (wParam == VK_ESCAPE) {
+            cancelled_ = true;
+            ReleaseCapture();
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return 0;
     case WM_KEYUP:
         return 0;
     case WM_TIMER:
@@ -221,6 +245,8 @@ void ktWinMarkPopup::onCreate() {
     // Press and hold would otherwise turn a resting pen into a right click.
     SetPropW(window_, u"MicrosoftTabletPenServiceProperty", reinterpret_cast<HANDLE>(1));
     SetActiveWindow(window_);
+    // The keys come here while the menu is up: Escape must reach it.
+    SetFocus(window_);
     SetCapture(window_);
     pointerX_ = lastMoveX_ = kHalf;
     pointerY_ = lastMoveY_ = kHalf;
@@ -459,7 +485,7 @@ void ktWinMarkPopup::createTooltip() {
         return;
     SetWindowPos(tooltipWindow_, HWND_TOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    TOOLINFOW tool;
+    TOOLINFOW tool{};
     tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(tooltipWindow_);
@@ -473,7 +499,7 @@ void ktWinMarkPopup::updateTooltip(int x, int y, bool force) {
     if (!menu_->areItemsShown() || !tooltipWindow_)
         return;
     ktMarkItem* item = menu_->currentItem();
-    TOOLINFOW tool;
+    TOOLINFOW tool{};
     tool.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(tooltipWindow_);
@@ -521,6 +547,16 @@ void ktWinMarkPopup::updateTooltip(int x, int y, bool force) {
         SendMessageW(tooltipWindow_, TTM_UPDATE, 0, 0);
         tooltipShown_ = show;
     }
+    serveTooltip();
+}
+
+void ktWinMarkPopup::serveTooltip() {
+    if (!tooltipWindow_ || !IsWindow(tooltipWindow_))
+        return;
+    MSG msg;
+    while (PeekMessageW(&msg, tooltipWindow_, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    UpdateWindow(tooltipWindow_);
 }
 
 void ktWinMarkPopup::destroyWindow() {

@@ -56,8 +56,11 @@ private:
     void takeSnapshot();
     void renderMenu(bool withShadows);
     void repaint();
+    int runWindow(ktWinMarkMenu* menu);
     void createTooltip();
     void updateTooltip(int x, int y, bool force);
+    /// Handles what is waiting for the tip window and paints it now.
+    void serveTooltip();
     void destroyWindow();
     bool windowAlive() const;
 
@@ -69,6 +72,8 @@ private:
     int lastMoveX_ = 0;
     int lastMoveY_ = 0;
     bool picked_ = false;
+    /// Escape was pressed: the menu ends without a choice.
+    bool cancelled_ = false;
     bool centreClicked_ = false;
     bool showOnClick_ = false;
     ktWinMarkMenu* menu_ = nullptr;

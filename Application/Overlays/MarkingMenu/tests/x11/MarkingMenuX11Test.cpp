@@ -5,8 +5,10 @@
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
 #include "Application/Overlays/MarkingMenu/tests/MarkMenuTestSupport.h"
 
+#include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -242,4 +244,131 @@ TEST_F(MarkingMenuX11, AnotherClientTakingTheFocusClosesTheMenu) {
     platX11FakeButton(2, false);
     pump(5);
     pclose(other);
+}
+
+namespace {
+
+// Light pixels (the box) and dark ones (its text) inside a window's border.
+void countTipPixels(const std::vector<uint32_t>& pixels, int width, int height, int* light,
+                    int* dark, int* inside) {
+    *light = *dark = *inside = 0;
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = 2; x < width - 2; ++x) {
+            const uint32_t p = markMenuTest::rgbOf(pixels[static_cast<size_t>(y) * width + x]);
+            const int sum = static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+            *light += sum > 600;
+            *dark += sum < 200;
+            ++*inside;
+        }
+}
+
+} // namespace
+
+// Resting on an item shows its tip beside it: a light box with the item's
+// text written dark on it, as the display shows it.
+TEST_F(MarkingMenuX11, RestingOnAnItemShowsItsTipAsLightBoxWithDarkText) {
+    struct Case {
+        const char* name;
+        int data;
+        const char16_t* tip;
+    };
+    const Case cases[] = {{"east", 10, u"East"}, {"north", 40, u"North"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT centre{kLeft + 200, kTop + 180};
+        ktMarkItem* item = nullptr;
+        for (ktMarkItem* each : menu.items)
+            if (each->data == c.data)
+                item = each;
+        ASSERT_NE(item, nullptr);
+        const POINT over{centre.x + static_cast<int>(item->centre().x()),
+                         centre.y - static_cast<int>(item->centre().y())};
+        bool moved = false, released = false;
+        int light = 0, dark = 0, inside = 0;
+        gDuringPopup = [&](HWND, double) {
+            if (released)
+                return;
+            if (!moved) {
+                platX11FakeMotion((centre.x + over.x) / 2, (centre.y + over.y) / 2);
+                platX11FakeMotion(over.x, over.y);
+                moved = true;
+                return;
+            }
+            // The tip as the display shows it, until it has its text on it
+            // (the popup gives up on its own after ten seconds).
+            HWND shown = FindWindowW(TOOLTIPS_CLASSW, c.tip);
+            if (!shown || !IsWindowVisible(shown))
+                return;
+            platSyncDisplay();
+            std::vector<uint32_t> pixels;
+            int width = 0, height = 0;
+            if (!platReadNativeWindow(shown, &pixels, &width, &height) || width < 10 || height < 8)
+                return;
+            countTipPixels(pixels, width, height, &light, &dark, &inside);
+            if (light > inside / 2 && dark > 10 && dark < inside / 2) {
+                platX11FakeButton(2, false);
+                released = true;
+            }
+        };
+        rightPressAt(centre);
+        pump(5);
+        EXPECT_TRUE(released) << "light " << light << " dark " << dark << " of " << inside;
+        EXPECT_EQ(gResult, c.data);
+        gDuringPopup = nullptr;
+        if (!released)
+            platX11FakeButton(2, false);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        pump(5);
+    }
+}
+
+// Escape closes the menu once its ring shows, choosing nothing: with the
+// button still held over an item, and after a click so quick that its
+// release was queued before the menu opened (the ring then stays up with
+// no button down). The screen is left as it was.
+TEST_F(MarkingMenuX11, EscapeClosesTheRingChoosingNothing) {
+    struct Case {
+        const char* name;
+        bool quickClick;
+    };
+    const Case cases[] = {{"held over an item", false}, {"after a quick click", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT centre{kLeft + 200, kTop + 180};
+        const RECT under{centre.x - 100, centre.y - 100, centre.x + 100, centre.y + 100};
+        platX11FakeMotion(centre.x, centre.y);
+        pump(2);
+        const std::vector<uint32_t> before = screenPixels(under);
+        SetFocus(window);
+        bool moved = false, escaped = false;
+        gDuringPopup = [&](HWND, double) {
+            if (escaped)
+                return;
+            if (!c.quickClick && !moved) {
+                platX11FakeMotion(centre.x + 30, centre.y);
+                platX11FakeMotion(centre.x + 60, centre.y);
+                moved = true;
+                return;
+            }
+            if (!menu.areItemsShown())
+                return;
+            platX11FakeKey(VK_ESCAPE, true);
+            platX11FakeKey(VK_ESCAPE, false);
+            escaped = true;
+        };
+        platX11FakeButton(2, true);
+        if (c.quickClick)
+            platX11FakeButton(2, false);
+        platSyncDisplay();
+        // The press opens the popup, whose loop runs inside this pump.
+        pump(4);
+        EXPECT_TRUE(escaped);
+        EXPECT_EQ(gResult, -1);
+        gDuringPopup = nullptr;
+        if (!c.quickClick)
+            platX11FakeButton(2, false);
+        pump(5);
+        EXPECT_EQ(screenPixels(under), before);
+        EXPECT_EQ(GetFocus(), window) << "the keys go back to the window";
+    }
 }

@@ -19,6 +19,8 @@
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -232,4 +235,250 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
 TEST(LayerPaneX11, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
     programX11::expectSessionPasses("LayerPaneX11Session.ThePaneShowsTheRowsAndItsEyeHidesTheLayer",
                                     "LAYER_PANE_SESSION");
+}
+
+namespace {
+
+/// The screen's picture of the part of the row that the list shows, as
+/// screen pixels of the pane picture, with that part's rectangle.
+struct RowBand {
+    RECT row{};  ///< the whole row, from the pane's top left
+    RECT band{}; ///< the part of it inside the list
+};
+
+RowBand rowBandOf(TpLayerPane* pane, int32_t position) {
+    RowBand b;
+    TpLayerLayout* row = pane->layerList()->rowFor(position);
+    EXPECT_NE(row, nullptr) << position;
+    if (!row)
+        return b;
+    b.row = itemRectFromTop(pane, row);
+    const RECT list = itemRectFromTop(pane, pane->layerList());
+    b.band = RECT{std::max(b.row.left, list.left), std::max(b.row.top, list.top),
+                  std::min(b.row.right, list.right), std::min(b.row.bottom, list.bottom)};
+    return b;
+}
+
+/// How many pixels of the band in picture `a` differ from the same row's
+/// pixels in picture `b`, where the row is at `whole` (matched by their
+/// place within the row).
+int bandMismatches(const programX11::WindowPixels& a, const RowBand& part,
+                   const programX11::WindowPixels& b, const RECT& whole) {
+    int bad = 0;
+    for (int y = part.band.top; y < part.band.bottom; ++y)
+        for (int x = part.band.left; x < part.band.right; ++x) {
+            const int wy = whole.top + (y - part.row.top), wx = whole.left + (x - part.row.left);
+            bad += a.at(x, y) != b.at(wx, wy);
+        }
+    return bad;
+}
+
+int listWindowY(TpLayerPane* pane) {
+    ktUI::Rectangle shown;
+    pane->layerList()->visibleRect(shown);
+    return int(shown.y());
+}
+
+} // namespace
+
+// Rows that the list shows only in part, after the pane was made a little
+// taller than its whole rows and after the wheel scrolled it: the part
+// shown is exactly that part of the row as it looks when wholly shown
+// (name, thumbnail, eye and all), at the bottom and at the top of the list.
+TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
+    if (!std::getenv("LAYER_PANE_PARTIAL_SESSION"))
+        GTEST_SKIP() << "only as the session of the partial rows test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerpart"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerPaneSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerPaneSettle();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        PaintManager& paint = thePaintManager();
+        while (paint.getLayerCount(PaintManager::kCurrent) < 9)
+            layers->addLayer();
+        layerPaneSettle();
+        TpLayerPane* pane = layers->pane();
+        RECT placed = layerPaneScreenRect(pane);
+        const int heightBefore = placed.bottom - placed.top;
+
+        // The resize bar dragged up 30 pixels and let go at once, as a
+        // quick hand does: the pane ends where the pointer let go, five
+        // whole rows and the top of a sixth.
+        const RECT bar = itemRectFromTop(pane, pane->resizeBar());
+        const POINT grip{placed.left + (bar.left + bar.right) / 2,
+                         placed.top + (bar.top + bar.bottom) / 2};
+        platX11FakeMotion(grip.x, grip.y);
+        layerPaneSettle();
+        programX11::pressAt(grip);
+        layerPaneSettle();
+        programX11::moveTo(grip, POINT{grip.x, grip.y - 30});
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            const RECT r = layerPaneScreenRect(pane);
+            return r.bottom - r.top != heightBefore;
+        })) << heightBefore
+            << " grip " << grip.x << "," << grip.y << " pane " << placed.left << "," << placed.top;
+        EXPECT_EQ(layerPaneScreenRect(pane).bottom - layerPaneScreenRect(pane).top,
+                  heightBefore - 30);
+        // The pointer rests on the pane's title, over no row.
+        const RECT title = itemRectFromTop(pane, pane->title());
+        placed = layerPaneScreenRect(pane);
+        platX11FakeMotion(placed.left + 40, placed.top + (title.top + title.bottom) / 2);
+        layerPaneSettle();
+        const RowBand bottomPart = rowBandOf(pane, 4);
+        ASSERT_GT(bottomPart.band.bottom - bottomPart.band.top, 10);
+        ASSERT_LT(bottomPart.band.bottom - bottomPart.band.top,
+                  bottomPart.row.bottom - bottomPart.row.top);
+        const programX11::WindowPixels resized = programX11::screenPixelsOver(placed);
+
+        // One notch of the wheel toward the bottom of the stack: row 4 is
+        // wholly shown, row 6 still is.
+        const int y0 = listWindowY(pane);
+        platX11FakeWheel(-1);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return listWindowY(pane) < y0; }));
+        layerPaneSettle();
+        const RECT row4 = rowBandOf(pane, 4).row;
+        const RowBand row6Whole = rowBandOf(pane, 6);
+        ASSERT_EQ(row6Whole.band.bottom - row6Whole.band.top,
+                  row6Whole.row.bottom - row6Whole.row.top);
+        const programX11::WindowPixels scrolled = programX11::screenPixelsOver(placed);
+
+        // Down to the bottom: row 6 is the top row, shown in part.
+        for (int turn = 0; turn < 12 && listWindowY(pane) > 0; ++turn) {
+            const int y = listWindowY(pane);
+            platX11FakeWheel(-1);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] { return listWindowY(pane) < y; }));
+        }
+        ASSERT_EQ(listWindowY(pane), 0);
+        layerPaneSettle();
+        const RowBand topPart = rowBandOf(pane, 6);
+        ASSERT_GT(topPart.band.bottom - topPart.band.top, 10);
+        ASSERT_LT(topPart.band.bottom - topPart.band.top, topPart.row.bottom - topPart.row.top);
+        const programX11::WindowPixels atEnd = programX11::screenPixelsOver(placed);
+
+        struct Case {
+            const char* name;
+            const programX11::WindowPixels* partPicture;
+            RowBand part;
+            RECT whole;
+        } cases[] = {
+            {"the top of a row under the last whole row", &resized, bottomPart, row4},
+            {"the bottom of the top row after the wheel", &atEnd, topPart, row6Whole.row},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(bandMismatches(*c.partPicture, c.part, scrolled, c.whole), 0);
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pane-partial.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, RowsPartlyInsideTheListAreDrawnClipped) {
+    programX11::expectSessionPasses("LayerPaneX11Session.RowsPartlyInsideTheListAreDrawnClipped",
+                                    "LAYER_PANE_PARTIAL_SESSION");
+}
+
+namespace {
+
+bool gTextTyped = false;
+
+// The text dialog: "Hi" typed into its text box, then OK.
+void typeHiAndAccept(HWND dialog) {
+    HWND edit = GetDlgItem(dialog, 1018);
+    programX11::clickItemCentre(edit);
+    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
+    programX11::pressChord({VK_SHIFT, 'H'});
+    programX11::tapKey('I');
+    gTextTyped = programX11::pumpDialogUntil(dialog, [&] {
+        WCHAR text[16] = {};
+        GetWindowTextW(edit, text, 16);
+        return std::u16string(text) == u"Hi";
+    });
+    programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+    platSyncDisplay();
+}
+
+} // namespace
+
+// After Merge Layer Down, a text layer added through Image > Add Text Layer
+// gets a row of its own like any layer: the row's eye and its picture are
+// drawn where the row is, the pane has no blank slot.
+TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
+    if (!std::getenv("LAYER_PANE_TEXT_SESSION"))
+        GTEST_SKIP() << "only as the session of the text layer row test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayertext"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerPaneSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerPaneSettle();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        PaintManager& paint = thePaintManager();
+        // A new layer merged down again: one layer, as the painter had it.
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&New Layer\tCtrl+L"));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 2; }));
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Merge Layer &Down\tCtrl+E"));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 1; }));
+        layerPaneSettle();
+        const int32_t before = paint.getLayerCount(PaintManager::kCurrent);
+        gTextTyped = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t) { typeHiAndAccept(dialog); });
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Add &Text Layer..."));
+        programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == before + 1; }, 10.0);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(gTextTyped);
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), before + 1);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        layerPaneSettle();
+        TpLayerPane* pane = layers->pane();
+        TpLayerLayout* row = pane->layerList()->rowFor(before + 1);
+        ASSERT_NE(row, nullptr) << "the text layer has a row";
+        ASSERT_TRUE(paint.isTextLayer(before + 1, PaintManager::kCurrent));
+        const RECT placed = layerPaneScreenRect(pane);
+        const programX11::WindowPixels shown = programX11::screenPixelsOver(placed);
+        EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, row->eye()), u"LayerEye.png"), 0);
+        // The row's picture: left of its tools it is no flat background
+        // but the layer's thumbnail (the text's dark letters on white).
+        const RECT box = itemRectFromTop(pane, row);
+        int dark = 0;
+        for (int y = box.top + 4; y < box.bottom - 4; ++y)
+            for (int x = box.left + 30; x < box.left + 110; ++x)
+                dark += (shown.at(x, y) & 0xFFu) < 0x60 && ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
+        EXPECT_GT(dark, 10) << "the text shows in the row";
+        // Every listed layer has a row, so the rows fill the list.
+        EXPECT_EQ(pane->layerList()->rowsHeight(0),
+                  itemRectFromTop(pane, pane->layerList()).bottom -
+                      itemRectFromTop(pane, pane->layerList()).top);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pane-text.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, ATextLayerHasItsRow) {
+    programX11::expectSessionPasses("LayerPaneX11Session.ATextLayerHasItsRow",
+                                    "LAYER_PANE_TEXT_SESSION");
 }
