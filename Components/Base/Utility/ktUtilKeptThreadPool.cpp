@@ -63,9 +63,14 @@ public:
 
     // Ends the helpers and joins them; later passes run on their callers.
     // At exit: helpers left waiting while the process ends were stopped in
-    // the middle of a wait by the leak checker's scan of every thread.
+    // the middle of a wait by the leak checker's scan of every thread. A pass
+    // still running then (on another thread, its parts maybe endless) keeps
+    // its helpers: the process must end without waiting for them, so they
+    // are left as they are.
     void stop() {
-        std::lock_guard<std::mutex> passLock(passMutex_);
+        std::unique_lock<std::mutex> passLock(passMutex_, std::try_to_lock);
+        if (!passLock.owns_lock())
+            return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
