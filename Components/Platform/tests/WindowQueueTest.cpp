@@ -201,16 +201,18 @@ TEST_F(WindowQueue, TheThreadIsAtRestUnlessSomethingWaitsOrATimerWillActWithinTh
         ASSERT_TRUE(platThreadIdle(c.horizonMs)) << platThreadBusyWith(c.horizonMs);
         if (c.interval) {
             ASSERT_EQ(SetTimer(w, 1, c.interval, nullptr), 1u);
-            if (c.ambient)
+            if (c.ambient) {
                 ASSERT_TRUE(platSetTimerAmbient(w, 1, true));
+            }
         }
         if (c.firing != Firing::None) {
             MSG msg;
             ASSERT_EQ(GetMessageW(&msg, w, WM_TIMER, WM_TIMER), 1);
             DispatchMessageW(&msg);
             UpdateWindow(w); // the paint it asked for, if any
-            if (c.setAgain)
+            if (c.setAgain) {
                 ASSERT_EQ(SetTimer(w, 1, c.interval, nullptr), 1u);
+            }
         }
         if (c.post)
             PostMessageW(w, WM_USER, 0, 0);
