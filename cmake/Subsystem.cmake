@@ -138,6 +138,16 @@ set(KT_TEST_SHARD_COSTS
 set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
 set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 
+# The environment that gives a test entry its folder as the scratch folder
+# (GoogleTest's TempDir()) and as the user's temporary and runtime folders:
+# the program keeps there its start-up lock, its DDE sockets and the socket
+# by which its instances find each other's windows, all per user. Shared by
+# every test process of the machine, one entry's FindWindowW found the
+# windows of another's programs and its DDE clients reached their servers.
+macro(_kt_private_folders folder)
+    set(_private "TEST_TMPDIR=${folder}/;TMPDIR=${folder};XDG_RUNTIME_DIR=${folder}")
+endmacro()
+
 # kt_register_tests(<exe> [SHARDS <n>] [X11] [WINDOW_MANAGER <name>] [ALONE <tests...>]
 #                   [DESKTOP <filters...>])
 # (default 4 shards)
@@ -195,10 +205,11 @@ function(kt_register_tests exe)
     foreach(i RANGE ${_last})
         set(_tmp /tmp/kt-${_build_key}/${exe}.${i})
         file(MAKE_DIRECTORY ${_tmp})
+        _kt_private_folders(${_tmp})
         add_test(NAME ${exe}.${i} COMMAND ${_command} --gtest_brief=1 ${_shard_filter}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${i} PROPERTIES
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};TEST_TMPDIR=${_tmp}/"
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};${_private}"
             LABELS ${_label}
             TIMEOUT 600
             COST ${_cost})
@@ -212,10 +223,11 @@ function(kt_register_tests exe)
         foreach(_wm IN LISTS KT_DESKTOP_MANAGERS ITEMS none)
             set(_tmp /tmp/kt-${_build_key}/${exe}.d${_wm})
             file(MAKE_DIRECTORY ${_tmp})
+            _kt_private_folders(${_tmp})
             add_test(NAME ${exe}.desktop.${_wm} COMMAND ${_command} --gtest_brief=1
                      --gtest_filter=${_desktop} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
             set_tests_properties(${exe}.desktop.${_wm} PROPERTIES
-                ENVIRONMENT "TEST_TMPDIR=${_tmp}/;KT_WINDOW_MANAGER=${_wm}"
+                ENVIRONMENT "${_private};KT_WINDOW_MANAGER=${_wm}"
                 LABELS ${_label}
                 TIMEOUT 600
                 COST 100)
@@ -228,10 +240,11 @@ function(kt_register_tests exe)
         set(_tmp /tmp/kt-${_build_key}/${exe}.a${_n})
         math(EXPR _n "${_n} + 1")
         file(MAKE_DIRECTORY ${_tmp})
+        _kt_private_folders(${_tmp})
         add_test(NAME ${exe}.${_name} COMMAND ${_command} --gtest_brief=1 --gtest_filter=${_name}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${_name} PROPERTIES
-            ENVIRONMENT "TEST_TMPDIR=${_tmp}/"
+            ENVIRONMENT "${_private}"
             LABELS ${_label}
             TIMEOUT 600
             COST 1000)

@@ -550,6 +550,8 @@ void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     steadyStroke_ = m.isStrokeActive() && steadyStrokeFlag();
     if (steadyStroke_) {
         steadyTimer_ = std::make_unique<ktTimer>(kSteadyTickMs, nullptr, true);
+        // It ticks for as long as the pen is down, resting or not.
+        steadyTimer_->setAmbient(true);
         ktRTB::connect(steadyTimer_->fired, ktRTB::makeFunction(this, &TpBrush::onSteadyTick),
                        connections);
         steadyTimer_->start();

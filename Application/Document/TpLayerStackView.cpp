@@ -106,6 +106,9 @@ ilImage* TpLayerStackView::displayImage() {
 }
 
 TpLayerStackView::TpLayerStackView(int32_t stackHandle) : stackHandle_(stackHandle) {
+    // Views are made on the UI thread only.
+    static uint64_t made = 0;
+    serial_ = ++made;
     liveViews().insert(static_cast<TpPaintCoreView*>(this));
 }
 
@@ -249,8 +252,15 @@ void TpLayerStackView::onRedrawTimer(void* context) {
     // the pen rests); the stroke's end stops it. Otherwise it is one shot:
     // the host timers repeat until stopped.
     PaintManager* manager = canvasPaintManager();
-    if (!manager || !manager->isStrokeActive())
+    if (!manager || !manager->isStrokeActive()) {
         view->cancelRedraw();
+    } else if (const PaintHostCallbacks& host = paintCoreContext().host();
+               host.setTimerAmbient && view->redrawTimer_ > 0) {
+        // Once it has shown what the stroke painted so far it repeats for
+        // as long as the pen is down, whether or not the pen rests: that
+        // keeps no one waiting for the program to come to rest.
+        host.setTimerAmbient(view->redrawTimer_);
+    }
     view->redrawNow();
 }
 

@@ -73,6 +73,10 @@ public:
     void release() override;
     int32_t references() const { return references_; }
     int32_t stackHandle() const override { return stackHandle_; }
+    /// A number that no other view of the run has had (never 0). What
+    /// remembers the view it drew into keeps this, not the view's address:
+    /// a view made after one went may be given the same address.
+    uint64_t serial() const { return serial_; }
     ViewerParms* viewerParms() override { return parms_; }
     /// Keeps the parameters and repaints everything with the next update.
     void setViewerParms(ViewerParms* parms) override;
@@ -182,6 +186,7 @@ private:
     void repaintBox(const ImageBox& box);
 
     int32_t stackHandle_;
+    uint64_t serial_;
     int32_t references_ = 0;
     Window* window_ = nullptr;
     int32_t memoryWidth_ = 0;

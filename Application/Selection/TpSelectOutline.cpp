@@ -138,8 +138,15 @@ void TpSelect::stopOutlineTimer() {
 }
 
 void TpSelect::onOutlineTimer(void* tool) {
-    if (tool)
-        static_cast<TpSelect*>(tool)->outlineTimerTick();
+    if (!tool)
+        return;
+    auto* select = static_cast<TpSelect*>(tool);
+    // The outline's march goes on for as long as the selection lasts: it
+    // keeps no one waiting for the program to come to rest.
+    if (const PaintHostCallbacks& host = paintCoreContext().host();
+        host.setTimerAmbient && select->timerId_ > 0)
+        host.setTimerAmbient(select->timerId_);
+    select->outlineTimerTick();
 }
 
 void TpSelect::outlineTimerTick() {

@@ -93,6 +93,13 @@ void stopTimer(int32_t number) {
     lastFreedSlot = index;
 }
 
+void setTimerAmbient(int32_t number) {
+    const int32_t index = number - 1;
+    if (index < 0 || index >= kPaintHostTimerSlots || timerSlots[index].id == 0)
+        return;
+    platSetTimerAmbient(nullptr, timerSlots[index].id, true);
+}
+
 // ---------------------------------------------------------------------------
 // Display images and machine figures
 
@@ -272,7 +279,7 @@ void fillApplicationTable(PaintHostCallbacks& t) {
     t.displayHasHostBackground = &displayHasHostBackground;
     t.getDisplayPixels = &getDisplayPixels;
     t.spare6 = [] { return true; };
-    t.spare7 = [] {};
+    t.setTimerAmbient = &setTimerAmbient;
     t.startTimer = &startTimer;
     t.stopTimer = &stopTimer;
     t.getTotalMemory = &getTotalMemory;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -303,3 +304,22 @@ TEST(TpLayerStackView, TheLastReleaseDeletesTheView) {
 }
 
 } // namespace
+
+// What drew into a view knows it by its serial: a view made where one
+// went, at the very same address, is still another view.
+TEST(TpLayerStackView, AViewMadeInTheStorageOfOneThatWentHasAnotherSerial) {
+    alignas(TpLayerStackView) unsigned char storage[sizeof(TpLayerStackView)];
+    std::vector<uint64_t> serials;
+    for (int i = 0; i < 3; ++i) {
+        auto* view = new (storage) TpLayerStackView(1);
+        serials.push_back(view->serial());
+        view->~TpLayerStackView();
+    }
+    const TpLayerStackView other(1);
+    serials.push_back(other.serial());
+    for (size_t i = 0; i < serials.size(); ++i) {
+        EXPECT_NE(serials[i], 0u);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(serials[i], serials[j]) << "views " << j << " and " << i;
+    }
+}

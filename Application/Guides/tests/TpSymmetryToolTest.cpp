@@ -163,16 +163,21 @@ TEST(TpSymmetryTool, AResizedWindowGetsNewAxesAndTheHandleMoves) {
     Flags flags(true, false);
     TpSymmetryTool tool(scope.tools);
     ASSERT_TRUE(tool.activate());
-    ilImage* before = tool.axesImage();
+    // Held here so that the old axes stay a distinct image the view can
+    // be asked about after the tool lets them go.
+    ilImageRef before(tool.axesImage());
+    ASSERT_TRUE(before);
+    const int32_t oldWidth = before->getWidth();
     scope.controller.setViewSize(700, 500);
     scope.tools->viewResized.emit();
     ilImage* after = tool.axesImage();
     ASSERT_NE(after, nullptr);
-    EXPECT_NE(after, before);
+    EXPECT_NE(after, before.get());
+    EXPECT_EQ(before->getWidth(), oldWidth);
     EXPECT_EQ(after->getWidth(), 700);
     EXPECT_EQ(after->getHeight(), 500);
     EXPECT_FLOAT_EQ(opacityOf(scope, after), 1.0f);
-    EXPECT_EQ(opacityOf(scope, before), -1.0f);
+    EXPECT_EQ(opacityOf(scope, before.get()), -1.0f);
     EXPECT_EQ(tool.closeHandle()->position().x, 650);
     EXPECT_EQ(tool.closeHandle()->position().y, 425);
     int mx = 0, my = 0;

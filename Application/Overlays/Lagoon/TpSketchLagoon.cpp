@@ -420,7 +420,7 @@ void TpSketchLagoon::redraw() {
     if (!viewController_)
         return;
     TpLayerStackView* view = viewController_->layerStackView();
-    drawnIn_ = view;
+    drawnIn_ = view ? view->serial() : 0;
     if (!view)
         return;
     view->setLagoonImage(
@@ -428,7 +428,10 @@ void TpSketchLagoon::redraw() {
 }
 
 void TpSketchLagoon::followView() {
-    if (viewController_ && viewController_->layerStackView() != drawnIn_)
+    if (!viewController_)
+        return;
+    const TpLayerStackView* view = viewController_->layerStackView();
+    if ((view ? view->serial() : 0) != drawnIn_)
         redraw();
 }
 

@@ -184,7 +184,8 @@ private:
     int32_t hoveredHotSpot_ = kNone;
     int32_t deferredCommand_ = 0;
     TpSketchViewController* viewController_;
-    TpLayerStackView* drawnIn_ = nullptr;
+    // The serial of the canvas view the picture went to last (0: none).
+    uint64_t drawnIn_ = 0;
     bool leftHanded_ = false;
     bool nubMode_ = false;
     bool showHotSpots_ = false;

@@ -114,8 +114,13 @@ bool TpColorIndicator::onPenDrag(const TpPenEvent& event) {
                 padDiagnostic("check direction\n");
             }
             setPressed(false);
-            anchorX_ = px;
-            anchorY_ = py;
+            // The colour follows the pen's travel past the square of the
+            // threshold around the press, wherever the first sample beyond
+            // it lies: the pad merges the samples of a drag by time, and a
+            // drag over the same path gives the same colour however many
+            // of them arrive.
+            anchorX_ += std::clamp(dx, -threshold, threshold);
+            anchorY_ += std::clamp(dy, -threshold, threshold);
             const ktLinear::Point3f hsl = hslOf(currentColor_);
             hue_ = hsl.x;
             saturation_ = hsl.y;

@@ -85,6 +85,11 @@ TpLayerStackView* TpView::canvasView() {
     return view ? view->layerStackView() : nullptr;
 }
 
+bool TpView::drawnInCanvasView() const {
+    const TpLayerStackView* canvas = canvasView();
+    return (canvas ? canvas->serial() : 0) == drawnIn_;
+}
+
 int32_t TpView::synchronizeOverlay(int32_t& shownImage, const std::array<ilImageRef, 5>& images) {
     const float scale = displayScale();
     const TpOverlayPosition p{rounded(static_cast<float>(x_) * scale),
@@ -94,10 +99,11 @@ int32_t TpView::synchronizeOverlay(int32_t& shownImage, const std::array<ilImage
     const auto imageOf = [&](int32_t state) {
         return state >= 0 && state < 5 ? images[static_cast<size_t>(state)].get() : nullptr;
     };
-    if (canvas != drawnIn_) {
+    const uint64_t serial = canvas ? canvas->serial() : 0;
+    if (serial != drawnIn_) {
         // Another canvas view (a picture made or opened since) holds none
         // of this view's images yet.
-        drawnIn_ = canvas;
+        drawnIn_ = serial;
         shownImage = 0;
     }
     if (canvas) {

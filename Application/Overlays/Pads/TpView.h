@@ -77,8 +77,9 @@ public:
     TpViewGroup* parent() const { return parent_; }
     void setParent(TpViewGroup* parent) { parent_ = parent; }
     bool isPressed() const { return (flags_ & kPressedFlag) != 0; }
-    /// The canvas view its overlay went to last (null: none yet).
-    TpLayerStackView* drawnIn() const { return drawnIn_; }
+    /// Whether its overlay went last to the current canvas view (or to
+    /// none when there is none).
+    bool drawnInCanvasView() const;
     void setPressed(bool pressed);
     bool isVisible() const { return visible_ && isShown(); }
     void setVisible(bool visible) { visible_ = visible; }
@@ -113,6 +114,6 @@ protected:
     float enableFactor_ = 1.0f;
     bool visible_ = true;
     int32_t flags_ = 0;
-    /// The canvas view the overlay went to last.
-    TpLayerStackView* drawnIn_ = nullptr;
+    /// The serial of the canvas view the overlay went to last (0: none).
+    uint64_t drawnIn_ = 0;
 };

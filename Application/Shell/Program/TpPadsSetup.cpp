@@ -36,12 +36,12 @@ void tellViewColor(TpColorView view, const ktColor& color, const void* source) {
 
 void followCanvasView() {
     TpColorPad* pad = liveColorPad();
-    if (pad && pad->isShown() && pad->drawnIn() != TpView::canvasView()) {
+    if (pad && pad->isShown() && !pad->drawnInCanvasView()) {
         pad->composeImages(pad->state());
         pad->update();
     }
     TpBrushResizePad* brushPad = TpBrushResizePad::existing();
-    if (brushPad && brushPad->isShown() && brushPad->drawnIn() != TpView::canvasView())
+    if (brushPad && brushPad->isShown() && !brushPad->drawnInCanvasView())
         brushPad->update();
 }
 

@@ -45,6 +45,8 @@ void ktTimer::start() {
     }
     id_ = id;
     timers()[id_] = this;
+    if (ambient_)
+        platSetTimerAmbient(nullptr, id_, true);
 }
 
 void ktTimer::stop() {
@@ -61,14 +63,9 @@ void ktTimer::tick(uintptr_t id) {
         return; // stopped meanwhile
     ktTimer* timer = it.value();
     timer->fired.emit();
-    // The handlers may have stopped, restarted or destroyed the timer: only
-    // a timer still running under this identifier is re-armed.
-    it = timers().find(id);
-    if (it == timers().end())
-        return;
-    timer = it.value();
-    if (timer->repeating_)
-        timer->start();
+    // A repeating timer goes on as the thread's timer does, under the same
+    // identifier: the thread then knows it as one that repeats, and sees
+    // whether its ticks still do anything.
 }
 
 bool ktTimer::registerHostTimer(uintptr_t id, void* record) {

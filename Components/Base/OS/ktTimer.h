@@ -10,9 +10,9 @@
 /// (re)started; a process-wide map from identifier to timer lets the one
 /// timer procedure find the timer a tick belongs to.
 ///
-/// A repeating timer is re-armed after its handlers ran, so the next tick
-/// comes one interval after they returned. A timer that does not repeat is
-/// neither re-armed nor stopped: it keeps ticking every interval until
+/// A repeating timer keeps its thread timer from tick to tick: the next
+/// tick comes one interval after the loop took this one. A timer that does
+/// not repeat is not stopped either: it keeps ticking every interval until
 /// `stop`; handlers that want one tick call `stop`. A handler may stop,
 /// restart or destroy its own timer.
 ///
@@ -41,6 +41,11 @@ public:
     /// Ends the timer when it runs; nothing otherwise.
     void stop();
     bool isRunning() const { return id_ != 0; }
+    /// Marks the timer, from its next start on, as keeping time for
+    /// something that goes on by itself for as long as it runs (a rope that
+    /// follows a resting pen): it does not keep the thread from being at
+    /// rest.
+    void setAmbient(bool ambient) { ambient_ = ambient; }
 
     /// The system timer's identifier while running, else 0.
     uintptr_t id() const { return id_; }
@@ -65,5 +70,6 @@ private:
     uintptr_t id_ = 0;
     uint32_t interval_;
     bool repeating_;
+    bool ambient_ = false;
     void* userData_;
 };

@@ -1,12 +1,14 @@
 #include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 
-#include "Components/Base/Utility/ktThreadThread.h"
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace ktUtil {
 
@@ -59,19 +61,77 @@ public:
         return helpers;
     }
 
+    // Ends the helpers and joins them; later passes run on their callers.
+    // At exit: helpers left waiting while the process ends were stopped in
+    // the middle of a wait by the leak checker's scan of every thread. A pass
+    // still running then (on another thread, its parts maybe endless) keeps
+    // its helpers: the process must end without waiting for them, so they
+    // are left as they are.
+    void stop() {
+        std::unique_lock<std::mutex> passLock(passMutex_, std::try_to_lock);
+        if (!passLock.owns_lock())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable())
+                t.join();
+        threads_.clear();
+    }
+
 private:
     // The helpers there are, started up to wanted (fewer when a start fails).
     int32_t ensureThreads(int32_t wanted) {
-        while (started_ < wanted && ktThread::startDetachedThread(threadBody, this))
-            ++started_;
-        return started_;
+        if (stopping_)
+            return 0;
+        if (threads_.empty() && wanted > 0)
+            stopAtExit(this);
+        while (int32_t(threads_.size()) < wanted) {
+            try {
+                threads_.emplace_back(threadBody, this);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        return int32_t(threads_.size());
     }
 
-    static void threadBody(void* self) {
-        auto* state = static_cast<KeptThreadPoolState*>(self);
+    // The pools whose helpers are joined at exit (at most the two of the
+    // process), registered when each starts its first helper.
+    static void stopAtExit(KeptThreadPoolState* state) {
+        static std::mutex mutex;
+        static std::vector<KeptThreadPoolState*>* states = nullptr;
+        static pid_t owner = 0;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!states) {
+            states = new std::vector<KeptThreadPoolState*>;
+            owner = getpid();
+            std::atexit([] {
+                // A child forked from the process (a death test) has none of
+                // its helper threads to join.
+                if (getpid() != owner)
+                    return;
+                std::vector<KeptThreadPoolState*> all;
+                {
+                    std::lock_guard<std::mutex> guard(mutex);
+                    all = *states;
+                }
+                for (KeptThreadPoolState* s : all)
+                    s->stop();
+            });
+        }
+        states->push_back(state);
+    }
+
+    static void threadBody(KeptThreadPoolState* state) {
         std::unique_lock<std::mutex> lock(state->mutex_);
         for (;;) {
-            state->wake_.wait(lock, [state] { return state->tickets_ > 0; });
+            state->wake_.wait(lock, [state] { return state->tickets_ > 0 || state->stopping_; });
+            if (state->stopping_ && state->tickets_ == 0)
+                return;
             --state->tickets_;
             ++state->active_;
             const int32_t index = state->nextIndex_++;
@@ -92,7 +152,8 @@ private:
     int32_t tickets_ = 0;
     int32_t active_ = 0;
     int32_t nextIndex_ = 1;
-    int32_t started_ = 0; // under passMutex_
+    bool stopping_ = false;            // set under both locks
+    std::vector<std::thread> threads_; // under passMutex_
 };
 
 KeptThreadPool::KeptThreadPool(int32_t processors)

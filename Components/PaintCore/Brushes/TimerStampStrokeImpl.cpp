@@ -85,6 +85,12 @@ void TimerStampStrokeImpl::idleTimerFired(void* context) {
 }
 
 void TimerStampStrokeImpl::repeatTimerFired(void* context) {
-    if (context)
-        static_cast<TimerStampStrokeImpl*>(context)->tick();
+    if (!context)
+        return;
+    auto* impl = static_cast<TimerStampStrokeImpl*>(context);
+    // The repeat goes on for as long as the pen rests down: it keeps no one
+    // waiting for the program to come to rest.
+    if (timerHost().setTimerAmbient && impl->repeatTimer_ > 0)
+        timerHost().setTimerAmbient(impl->repeatTimer_);
+    impl->tick();
 }

@@ -76,6 +76,7 @@ ilImage* LayerPrefixCache::reserve(const std::vector<int32_t>& ids, const ImageB
         if (same != spares_.end()) {
             image = same->image;
             spares_.erase(same);
+            ++sparesReused_;
         } else {
             // No spare fits: the canvas or the layers' extent changed, and
             // the oldest spare is the least likely to fit again.

@@ -69,6 +69,9 @@ public:
 
     int32_t entryCount() const { return int32_t(entries_.size()); }
     int32_t spareCount() const { return int32_t(spares_.size()); }
+    /// How many reserves so far were served by a spare instead of a new
+    /// image: what a full rebuild saved in faulted pages.
+    int64_t sparesReused() const { return sparesReused_; }
     const LayerPrefixCacheEntry& entry(int32_t index) const { return entries_[size_t(index)]; }
 
 private:
@@ -79,4 +82,5 @@ private:
     std::vector<LayerPrefixCacheEntry> entries_;
     /// Images of dropped entries, with the box they hold; ids unused.
     std::vector<LayerPrefixCacheEntry> spares_;
+    int64_t sparesReused_ = 0;
 };

@@ -15,7 +15,7 @@ KT_HOST_ENTRY_AT(getDisplayImageSize, 3);
 KT_HOST_ENTRY_AT(displayHasHostBackground, 4);
 KT_HOST_ENTRY_AT(getDisplayPixels, 5);
 KT_HOST_ENTRY_AT(spare6, 6);
-KT_HOST_ENTRY_AT(spare7, 7);
+KT_HOST_ENTRY_AT(setTimerAmbient, 7);
 KT_HOST_ENTRY_AT(startTimer, 8);
 KT_HOST_ENTRY_AT(stopTimer, 9);
 KT_HOST_ENTRY_AT(getTotalMemory, 10);

@@ -41,9 +41,12 @@ struct PaintHostCallbacks {
     bool (*displayHasHostBackground)(ilImage* display) = nullptr;
     /// 5: the pixel storage of a display image, brought up to date.
     void* (*getDisplayPixels)(ilImage* display) = nullptr;
-    /// 6, 7: spare.
+    /// 6: spare.
     bool (*spare6)() = nullptr;
-    void (*spare7)() = nullptr;
+    /// 7: marks a timer (by number) as keeping time for something that goes
+    /// on by itself for as long as it lasts (a repeat while the pen is held,
+    /// an animation), which does not keep the program from being at rest.
+    void (*setTimerAmbient)(int32_t timer) = nullptr;
     /// 8: starts a repeating timer; its number 1..256, or -1.
     int32_t (*startTimer)(int32_t delayMs, PaintHostTimerCallback callback,
                           void* context) = nullptr;

@@ -7,10 +7,12 @@
 #include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,12 @@ struct Timer {
     TIMERPROC proc = nullptr;
     UINT interval = 0;
     uint64_t due = 0;
+    // Times it fired since it was set: one that fired and still runs
+    // repeats. Whether its last firing did anything (noteThreadWork), and
+    // whether its owner marked it as keeping an endless time.
+    uint32_t ticks = 0;
+    bool worked = true;
+    bool ambient = false;
 };
 
 struct InputEntry {
@@ -207,6 +215,7 @@ thread_local MSG tLastMessage;
 thread_local std::u16string tLastKeyText;
 thread_local bool tLastKeyTextKnown = false;
 thread_local int tInSend = 0;
+thread_local uint64_t tWork = 0;
 
 Queue& ownQueue() {
     if (!tQueue.queue) {
@@ -381,8 +390,10 @@ bool findMessage(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax
     msg->wParam = due->id;
     msg->lParam = reinterpret_cast<LPARAM>(due->proc);
     msg->time = static_cast<DWORD>(now);
-    if (remove)
+    if (remove) {
         due->due = now + due->interval;
+        ++due->ticks;
+    }
     return true;
 }
 
@@ -499,6 +510,7 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
 // Appends a posted message; FALSE with ERROR_NOT_ENOUGH_QUOTA when the
 // queue is full.
 BOOL post(Queue& q, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++tWork;
     MSG msg;
     msg.hwnd = window;
     msg.message = message;
@@ -642,6 +654,10 @@ void dropWindowMessages(DWORD thread, HWND window) {
                     q->timers.end());
 }
 
+void noteThreadWork() {
+    ++tWork;
+}
+
 void wakeThread(DWORD thread) {
     if (std::shared_ptr<Queue> q = queueOf(thread))
         q->wake();
@@ -697,6 +713,92 @@ size_t platTimerCount() {
     Queue& q = ownQueue();
     std::lock_guard lock(q.mutex);
     return q.timers.size();
+}
+
+std::string platThreadBusyWith(int horizonMs, HWND window) {
+    Queue& q = ownQueue();
+    if (isDisplayThread()) {
+        {
+            std::lock_guard guard(PlatWin::lock());
+            PlatWin::backend().sync();
+        }
+        if (PlatWin::backend().eventsPending())
+            return "events of the display wait";
+    }
+    // On the virtual clock nothing comes due unless the test moves it.
+    const uint64_t now = platClockNow();
+    const uint64_t soon = now + (gVirtualClock.load() ? 0 : uint64_t(std::max(horizonMs, 0)));
+    const uint64_t hover = PlatWin::nextInputDeadline();
+    if (hover && hover <= soon)
+        return "a hover time comes due";
+    {
+        // The window lock comes before the queue's.
+        std::lock_guard wl(PlatWin::lock());
+        std::lock_guard ql(q.mutex);
+        if (q.quitRequested)
+            return "a posted message waits";
+        for (const MSG& m : q.posted)
+            if (passesWindow(m.hwnd, window))
+                return "a posted message waits";
+        if (!q.sent.empty())
+            return "a sent message waits";
+        for (const InputEntry& e : q.input)
+            if (passesWindow(e.msg.hwnd, window))
+                return "an input message waits";
+        // A timer set and not yet fired is something the program will do
+        // (a held press, a deferred paint); so is one that repeats while its
+        // firings still change something (a fade). One that repeats without
+        // doing anything, or is marked as keeping an endless time, is not.
+        for (const Timer& t : q.timers)
+            if (!t.ambient && t.due <= soon && (t.ticks == 0 || t.worked) &&
+                passesWindow(t.window, window)) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "timer %lu of window %p (every %u ms, fired %u times) comes due",
+                              static_cast<unsigned long>(t.id), static_cast<void*>(t.window),
+                              t.interval, t.ticks);
+                return text;
+            }
+    }
+    if (findPaint(q.threadId, window))
+        return "a window wants painting";
+    return {};
+}
+
+bool platThreadIdle(int horizonMs, HWND window) {
+    return platThreadBusyWith(horizonMs, window).empty();
+}
+
+void platWaitForQueue(int maxMs) {
+    Queue& q = ownQueue();
+    int timeout = std::max(maxMs, 0);
+    if (!gVirtualClock.load()) {
+        uint64_t due;
+        {
+            std::lock_guard wl(PlatWin::lock());
+            std::lock_guard ql(q.mutex);
+            due = nextTimerDue(q, nullptr, 0, 0);
+        }
+        if (const uint64_t hover = PlatWin::nextInputDeadline(); hover && (!due || hover < due))
+            due = hover;
+        if (due) {
+            const uint64_t now = systemMilliseconds();
+            timeout = due <= now ? 0 : int(std::min<uint64_t>(due - now, uint64_t(timeout)));
+        }
+    }
+    if (isDisplayThread() && PlatWin::backend().eventsPending())
+        timeout = 0;
+    if (findPaint(q.threadId, nullptr))
+        timeout = 0;
+    pollfd fds[2];
+    int n = 0;
+    fds[n++] = {q.wakeFd, POLLIN, 0};
+    const int displayFd = isDisplayThread() ? PlatWin::backend().eventFd() : -1;
+    if (displayFd >= 0)
+        fds[n++] = {displayFd, POLLIN, 0};
+    if (timeout > 0)
+        poll(fds, static_cast<nfds_t>(n), timeout);
+    q.drainWake();
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -867,9 +969,35 @@ LONG GetMessageTime() {
     return static_cast<LONG>(tLastMessage.time);
 }
 
+namespace {
+
+LRESULT dispatchMessage(const MSG* msg);
+
+} // namespace
+
 LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg)
         return 0;
+    if (msg->message != WM_TIMER)
+        return dispatchMessage(msg);
+    // Whether the firing did anything: a repeating timer whose firings do
+    // nothing (a poll with nothing to find) lets the thread be at rest.
+    const uint64_t before = tWork;
+    const LRESULT result = dispatchMessage(msg);
+    const bool worked = tWork != before;
+    if (tQueueEnded)
+        return result;
+    Queue& q = ownQueue();
+    std::lock_guard lock(q.mutex);
+    for (Timer& t : q.timers)
+        if (t.window == msg->hwnd && t.id == msg->wParam && t.ticks > 0)
+            t.worked = worked;
+    return result;
+}
+
+namespace {
+
+LRESULT dispatchMessage(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         TIMERPROC proc = nullptr;
         {
@@ -910,6 +1038,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return result;
 }
 
+} // namespace
+
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     if (window) {
         std::lock_guard lock(PlatWin::lock());
@@ -931,6 +1061,8 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
                 t.proc = proc;
                 t.interval = interval;
                 t.due = due;
+                t.ticks = 0;
+                t.worked = true;
                 return window ? (id ? id : 1) : id;
             }
         }
@@ -970,4 +1102,18 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
     }
     q.timers.erase(it);
     return TRUE;
+}
+
+BOOL platSetTimerAmbient(HWND window, UINT_PTR id, bool ambient) {
+    if (tQueueEnded)
+        return FALSE;
+    Queue& q = ownQueue();
+    std::lock_guard lock(q.mutex);
+    for (Timer& t : q.timers)
+        if (t.window == window && t.id == id) {
+            t.ambient = ambient;
+            return TRUE;
+        }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }

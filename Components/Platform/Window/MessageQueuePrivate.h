@@ -30,6 +30,12 @@ void wakeThread(DWORD thread);
 /// The text of the key message this thread removed last, when `msg` is it.
 const std::u16string* lastKeyText(const MSG& msg, bool* known);
 
+/// Notes that the calling thread did something another turn of its loop
+/// or the screen will show (invalidated or drew into a window, posted a
+/// message): a timer whose handler did so keeps the thread from being at
+/// rest.
+void noteThreadWork();
+
 /// Hover tracking: the time (layer clock) of the next WM_MOUSEHOVER, 0 when
 /// none; `pollInputDeadlines` posts what is due.
 uint64_t nextInputDeadline();

@@ -268,6 +268,12 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 /// Ends a timer of this thread (of the window, when one is given) and drops
 /// its pending message. FALSE when there is none with that identifier.
 BOOL KillTimer(HWND window, UINT_PTR id);
+/// Marks a timer of this thread as keeping time for something that goes on
+/// by itself for as long as it lasts (an animation, the repeat of a held
+/// pen): it does not keep the thread from being at rest (platThreadIdle).
+/// Setting the timer again keeps the mark. FALSE when there is no such
+/// timer.
+BOOL platSetTimerAmbient(HWND window, UINT_PTR id, bool ambient);
 
 // Test hooks and the virtual clock.
 

@@ -62,6 +62,9 @@ public:
     /// Hands every pending display event to the core.
     virtual void dispatchEvents() {}
     virtual void sync() {}
+    /// Whether display events wait that dispatchEvents has not handed on
+    /// (read from the connection or still in it).
+    virtual bool eventsPending() { return false; }
 
     /// The display's pen source ("xinput2") and the pointer devices it
     /// classified; "" and none without one.

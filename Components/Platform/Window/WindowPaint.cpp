@@ -2,6 +2,7 @@
 
 #include "Components/Platform/Base/ErrorCodes.h"
 #include "Components/Platform/GDI/DeviceContextPrivate.h"
+#include "Components/Platform/Window/MessageQueuePrivate.h"
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowBackendPrivate.h"
 #include "Components/Platform/Window/WindowPrivate.h"
@@ -27,6 +28,8 @@ void applyRedraw(Window* w, const PlatRegion& region, UINT flags) {
     PlatRegion r = region;
     r.intersect(clientArea);
     if (flags & RDW_INVALIDATE) {
+        if (!r.empty())
+            noteThreadWork();
         w->update.add(r);
         if (flags & RDW_ERASE)
             w->erase = true;
@@ -105,8 +108,10 @@ void presentDc(HDC__* dc) {
         return;
     Window* top = root(w);
     RECT r = dc->clip.bounds();
-    if (!platRectEmpty(r))
+    if (!platRectEmpty(r)) {
+        noteThreadWork();
         present(top, r);
+    }
 }
 
 } // namespace

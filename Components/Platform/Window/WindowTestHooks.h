@@ -49,6 +49,28 @@ bool platSnapshotWindowToPng(HWND window, const std::string& path);
 /// headless.
 void platSyncDisplay();
 
+/// Whether the calling thread has drawn everything it was given and will
+/// do nothing by itself within horizonMs: the display has answered every
+/// request made before (X11) and none of its events waits unread; the
+/// thread has no posted, sent or input message and no window that wants
+/// painting; and no hover time, no timer set and not yet fired and no
+/// repeating timer whose last firing changed something comes due within the
+/// horizon. Repeating timers whose firings do nothing, and those marked
+/// with platSetTimerAmbient, do not count. A test turns the loop until this
+/// holds before it reads what is shown; what other threads bring is for it
+/// to wait on by sight. With a window, only what a loop that takes that
+/// window's messages alone (a popup's own loop) would take counts, besides
+/// the display.
+bool platThreadIdle(int horizonMs = 100, HWND window = nullptr);
+/// What keeps the calling thread from being at rest, in words; "" when it
+/// is.
+std::string platThreadBusyWith(int horizonMs = 100, HWND window = nullptr);
+/// Blocks the calling thread until its queue is woken (a message, a wake of
+/// another thread), the display sends events (on the display thread), one
+/// of its timers falls due or maxMs pass, whichever comes first. For loops
+/// that wait on a condition between turns of the message loop.
+void platWaitForQueue(int maxMs);
+
 /// The backend's own view of a top-level window, for the X11 tests: the
 /// native window identifier (0 headless), its pixels read back from the
 /// display (XGetImage), and the rectangles of its shape.

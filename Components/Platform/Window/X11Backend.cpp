@@ -610,6 +610,7 @@ public:
 
     int eventFd() override { return ConnectionNumber(display_); }
     void sync() override { XSync(display_, False); }
+    bool eventsPending() override { return XPending(display_) > 0; }
 
     void dispatchEvents() override {
         std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);

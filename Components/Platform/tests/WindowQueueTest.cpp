@@ -146,3 +146,82 @@ TEST_F(WindowQueue, WindowTimersGoToTheirWindowAndDieWithIt) {
 }
 
 } // namespace
+
+namespace {
+
+// What a timer's firing does, for the rest test below.
+enum class Firing { None, Nothing, Invalidates };
+
+struct RestCase {
+    const char* name;
+    UINT interval; // of the window's timer 1; 0 for none
+    bool ambient;  // marked as keeping an endless time before it fires
+    Firing firing; // whether it fires once before the question, and what it does then
+    bool setAgain; // set again (same interval) after that firing
+    bool post;     // a message posted to the window waits
+    int horizonMs; // the question's horizon
+    bool atRest;
+    const char* busyWith; // a part of the answer in words when not at rest
+};
+
+} // namespace
+
+TEST_F(WindowQueue, TheThreadIsAtRestUnlessSomethingWaitsOrATimerWillActWithinTheHorizon) {
+    // On the system clock: the horizon is measured on it. The timers that
+    // fire are short and fired by waiting for their message; the others
+    // are far longer than any stall of a busy machine.
+    platUseVirtualClock(false);
+    const RestCase cases[] = {
+        {"nothing", 0, false, Firing::None, false, false, 60000, true, ""},
+        {"a posted message", 0, false, Firing::None, false, true, 60000, false, "posted"},
+        {"a timer not yet fired, due within", 30000, false, Firing::None, false, false, 60000,
+         false, "timer 1"},
+        {"a timer not yet fired, due beyond", 30000, false, Firing::None, false, false, 1000, true,
+         ""},
+        {"a marked timer not yet fired", 30000, true, Firing::None, false, false, 60000, true, ""},
+        {"a repeating timer whose firing did nothing", 5, false, Firing::Nothing, false, false,
+         60000, true, ""},
+        {"a repeating timer whose firing invalidated", 5, false, Firing::Invalidates, false, false,
+         60000, false, "timer 1"},
+        {"a marked timer whose firing invalidated", 5, true, Firing::Invalidates, false, false,
+         60000, true, ""},
+        {"a timer set again after a firing that did nothing", 5, false, Firing::Nothing, true,
+         false, 60000, false, "timer 1"},
+    };
+    for (const RestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND w = popup(0, 0, 10, 10);
+        recorder().handler = [&c](HWND window, UINT message, WPARAM,
+                                  LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_TIMER && c.firing == Firing::Invalidates)
+                InvalidateRect(window, nullptr, FALSE);
+            return std::nullopt;
+        };
+        pump();
+        ASSERT_TRUE(platThreadIdle(c.horizonMs)) << platThreadBusyWith(c.horizonMs);
+        if (c.interval) {
+            ASSERT_EQ(SetTimer(w, 1, c.interval, nullptr), 1u);
+            if (c.ambient) {
+                ASSERT_TRUE(platSetTimerAmbient(w, 1, true));
+            }
+        }
+        if (c.firing != Firing::None) {
+            MSG msg;
+            ASSERT_EQ(GetMessageW(&msg, w, WM_TIMER, WM_TIMER), 1);
+            DispatchMessageW(&msg);
+            UpdateWindow(w); // the paint it asked for, if any
+            if (c.setAgain) {
+                ASSERT_EQ(SetTimer(w, 1, c.interval, nullptr), 1u);
+            }
+        }
+        if (c.post)
+            PostMessageW(w, WM_USER, 0, 0);
+        const std::string busy = platThreadBusyWith(c.horizonMs);
+        EXPECT_EQ(busy.empty(), c.atRest) << busy;
+        EXPECT_EQ(platThreadIdle(c.horizonMs), c.atRest);
+        EXPECT_NE(busy.find(c.busyWith), std::string::npos) << busy;
+        recorder().handler = nullptr;
+        DestroyWindow(w);
+        pump();
+    }
+}

@@ -193,6 +193,9 @@ LRESULT ktWinMarkPopup::handle(HWND window, UINT message, WPARAM wParam, LPARAM 
         window_ = window;
         onCreate();
         SetTimer(window, kRepaintTimer, 20, nullptr);
+        // It repaints for as long as the menu is up: the menu's own changes
+        // repaint it at once, so no one waits on this for it to settle.
+        platSetTimerAmbient(window, kRepaintTimer, true);
         return 0;
     case WM_ACTIVATE:
         // Losing activation ends the menu like a release does.

@@ -165,14 +165,15 @@ TEST(TpColorIndicator, DragThresholdSaturationStepsAndTap) {
     EXPECT_TRUE(indicator.isDragging());
     EXPECT_TRUE(indicator.inSaturationMode());
     EXPECT_EQ(gLines.front(), "check direction\n");
-    EXPECT_NEAR(indicator.saturation(), s0, 1e-5);
+    // The one unit past the threshold counts.
+    EXPECT_NEAR(indicator.saturation(), s0 + 0.002f, 1e-5);
     for (int step = 1; step <= 3; ++step) {
         indicator.onPenDrag(at(64.0f + 5.0f * float(step), 47));
-        EXPECT_NEAR(indicator.saturation(), s0 + 0.01f * float(step), 1e-4);
+        EXPECT_NEAR(indicator.saturation(), s0 + 0.002f + 0.01f * float(step), 1e-4);
     }
     // Up and down later in the same drag still move the saturation.
     indicator.onPenDrag(at(79, 57));
-    EXPECT_NEAR(indicator.saturation(), s0 + 0.05f, 1e-4);
+    EXPECT_NEAR(indicator.saturation(), s0 + 0.052f, 1e-4);
     EXPECT_TRUE(indicator.onPenUp(at(79, 57)));
     EXPECT_EQ(indicator.currentColorValue(), indicator.colorFromHsl());
     EXPECT_FALSE(indicator.isPressed()) << "a drag is no tap";
@@ -183,6 +184,48 @@ TEST(TpColorIndicator, DragThresholdSaturationStepsAndTap) {
     indicator.onPenDrag(at(49, 20));
     EXPECT_TRUE(indicator.inLuminanceMode());
     indicator.onPenUp(at(49, 20));
+}
+
+// The pad merges a drag's samples by time: a drag along the same path
+// makes the same colour whether its every sample arrives or a few, or the
+// last alone.
+TEST(TpColorIndicator, ADragMakesTheSameColourHoweverFewOfItsSamplesArrive) {
+    struct Case {
+        const char* name;
+        int toX, toY; // the drag's end from a press at (47, 47)
+        float saturation, luminance; // their change
+    };
+    const Case cases[] = {
+        {"up: lighter", 47, 163, 0.0f, 0.2f},
+        {"down: darker", 47, 7, 0.0f, -0.048f},
+        {"right: more saturated", 163, 47, 0.2f, 0.0f},
+        {"left: less saturated", 3, 47, -0.056f, 0.0f},
+    };
+    const int everyNth[] = {1, 3, 7, 1000};
+    Canvas canvas;
+    for (const Case& c : cases)
+        for (int nth : everyNth) {
+            SCOPED_TRACE(testing::Message() << c.name << ", every " << nth << ". sample");
+            TpColorIndicator indicator(TpViewPosition{0, 0}, 1);
+            indicator.setState(1);
+            (void)indicator.loadImages();
+            indicator.setColor(ktColor(0.5f, 0.25f, 0.25f, 1.0f));
+            const ktLinear::Point3f start = colorToHSL(ktLinear::Point3f{0.5f, 0.25f, 0.25f});
+            indicator.onPenDown(at(47, 47));
+            // Samples 4 units apart from the press to the end, every nth
+            // of them delivered, and the end always.
+            const int steps = std::max(std::abs(c.toX - 47), std::abs(c.toY - 47)) / 4;
+            for (int i = 1; i <= steps; ++i)
+                if (i % nth == 0 || i == steps)
+                    indicator.onPenDrag(at(47.0f + float((c.toX - 47) * i / steps),
+                                           47.0f + float((c.toY - 47) * i / steps)));
+            ASSERT_TRUE(indicator.isDragging());
+            EXPECT_NEAR(indicator.saturation(), std::clamp(start.y + c.saturation, 0.0f, 1.0f),
+                        1e-4);
+            EXPECT_NEAR(indicator.luminance(), std::clamp(start.z + c.luminance, 0.0f, 1.0f),
+                        1e-4);
+            indicator.onPenUp(at(float(c.toX), float(c.toY)));
+        }
 }
 
 TEST(TpColorPad, TapOpensThePaletteAndColoursFlowOnce) {

@@ -44,8 +44,19 @@ namespace {
 using ShellTestSupport::pump;
 
 /// Lets the server answer everything asked so far and delivers it.
+// Turns of the loop until the thread is at rest: the server has answered,
+// no message or due timer waits, nothing is left to paint.
 void settle() {
-    for (int i = 0; i < 3; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 3 || !platThreadIdle(); ++i) {
+        if (i >= 3) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the thread did not come to rest within 60 s: "
+                              << platThreadBusyWith();
+                return;
+            }
+            platWaitForQueue(10);
+        }
         platSyncDisplay();
         pump();
     }
@@ -200,7 +211,16 @@ public:
 
 /// Delivers what the server sent as the main loop does, the router first.
 void routedLoop() {
-    for (int i = 0; i < 3; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 3 || !platThreadIdle(); ++i) {
+        if (i >= 3) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the thread did not come to rest within 60 s: "
+                              << platThreadBusyWith();
+                return;
+            }
+            platWaitForQueue(10);
+        }
         platSyncDisplay();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -255,7 +275,21 @@ TEST_F(X11Shell, TheEyeDropperPicksFromAnotherProgramsWindow) {
     ASSERT_FALSE(previews.empty());
     EXPECT_TRUE(previews.back() == want);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(FindWindowW(TpWinEyeDropper::overlayClass(), nullptr), nullptr);
+    // The overlay is gone from this program's windows. FindWindowW would
+    // also ask the other programs of the user, whose eye droppers are not
+    // this one's.
+    int overlays = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM count) -> BOOL {
+            char16_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (std::u16string(name) == TpWinEyeDropper::overlayClass())
+                ++*reinterpret_cast<int*>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&overlays));
+    EXPECT_EQ(overlays, 0);
 }
 
 TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
@@ -274,7 +308,7 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
         platX11FakeKey(vk, true);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
         while (std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            platWaitForQueue(20);
             routedLoop();
         }
         platX11FakeKey(vk, false);
@@ -293,16 +327,14 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
     routedLoop();
     EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"command 20"}));
 
-    // Alt held alone begins its hold once its timer has run.
+    // Alt held alone begins its hold once its short timer has run: the
+    // loop turns until the thread is at rest, which it is not while that
+    // timer waits.
     hotkeys.calls.clear();
     platX11FakeKey(VK_MENU, true);
     routedLoop();
-    EXPECT_TRUE(isAltHoldPending());
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (hotkeys.calls.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        routedLoop();
-    }
+    EXPECT_FALSE(isAltHoldPending());
+    EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 1"}));
     platX11FakeKey(VK_MENU, false);
     routedLoop();
     EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 1", "end 1"}));
@@ -312,17 +344,19 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
 
 TEST_F(X11Shell, TheRealPointerEntersHoversAndLeaves) {
     Recorder window;
-    window.hover = 30;
+    // Long enough that the loop comes to rest with the pointer inside
+    // before the hover is near.
+    window.hover = 1500;
     ASSERT_TRUE(window.make(200, 200, 100, 100));
     ASSERT_TRUE(settleUntil([&] { return shownWhereHeld(window.getHwnd()); }));
     platX11FakeMotion(250, 250);
     ASSERT_TRUE(settleUntil([&] { return !window.calls.empty(); }));
     EXPECT_EQ(window.calls.front(), "enter");
     EXPECT_TRUE(window.isMouseInside());
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::find(window.calls.begin(), window.calls.end(), "hover") == window.calls.end() &&
            std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platWaitForQueue(10);
         settle();
     }
     EXPECT_NE(std::find(window.calls.begin(), window.calls.end(), "hover"), window.calls.end());

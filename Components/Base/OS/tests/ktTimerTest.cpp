@@ -62,16 +62,18 @@ struct Listener {
 
 } // namespace
 
-TEST_F(ktTimerTest, RepeatingTimerGetsANewIdentifierAtEveryTick) {
+TEST_F(ktTimerTest, RepeatingTimerKeepsItsIdentifierFromTickToTick) {
     ktTimer timer(100, nullptr, true);
     Listener l;
     l.listen(&timer);
     timer.start();
     ASSERT_TRUE(timer.isRunning());
+    const size_t systemTimers = platTimerCount();
     runFor(350);
     ASSERT_EQ(l.ids.size(), 3u);
-    EXPECT_EQ(std::set<uintptr_t>(l.ids.begin(), l.ids.end()).size(), 3u);
-    EXPECT_NE(timer.id(), l.ids.back());
+    EXPECT_EQ(std::set<uintptr_t>(l.ids.begin(), l.ids.end()).size(), 1u);
+    EXPECT_EQ(timer.id(), l.ids.back());
+    EXPECT_EQ(platTimerCount(), systemTimers);
     EXPECT_EQ(l.times, (std::vector<uint64_t>{1100, 1200, 1300}));
     EXPECT_EQ(ktTimer::runningCount(), 1);
     timer.stop();

@@ -449,8 +449,6 @@ TEST_F(CompositingTest, RebuildIntoKeptSnapshotsEqualsRebuildIntoNewOnes) {
     ilImageRef first;
     stack->compositeBelow(first);
     ASSERT_EQ(stack->compositeCache.entryCount(), 2);
-    std::vector<ilImage*> firstImages = {stack->compositeCache.entry(0).image.get(),
-                                         stack->compositeCache.entry(1).image.get()};
 
     fillNoise(layers[1]->colorImage.get(), ImageBox(20, 12, 0, 70, 60, 1), 99);
     stack->markLayerChanged(layers[1]);
@@ -469,18 +467,15 @@ TEST_F(CompositingTest, RebuildIntoKeptSnapshotsEqualsRebuildIntoNewOnes) {
             stack->compositeCache.clear();
             stack->compositeCache.releaseSpares();
         }
+        const int64_t reusedBefore = stack->compositeCache.sparesReused();
         ilImageRef below;
         stack->compositeBelow(below);
         ASSERT_TRUE(below);
         ASSERT_EQ(stack->compositeCache.entryCount(), 2);
+        EXPECT_EQ(stack->compositeCache.sparesReused() - reusedBefore, fresh ? 0 : 2);
         builds[fresh].push_back(pixelsOf(below.get()));
-        for (int32_t e = 0; e < 2; ++e) {
-            ilImage* image = stack->compositeCache.entry(e).image.get();
-            const bool kept =
-                std::find(firstImages.begin(), firstImages.end(), image) != firstImages.end();
-            EXPECT_EQ(kept, !fresh);
-            builds[fresh].push_back(pixelsOf(image));
-        }
+        for (int32_t e = 0; e < 2; ++e)
+            builds[fresh].push_back(pixelsOf(stack->compositeCache.entry(e).image.get()));
     }
     ASSERT_EQ(builds[0].size(), builds[1].size());
     for (size_t i = 0; i < builds[0].size(); ++i) {

@@ -124,12 +124,13 @@ TEST(LayerPrefixCache, DroppedSnapshotsAreReusedOnlyForTheSameBoxAndWhenNoOneEls
         ImageBox next;
         bool releaseSpares;
         bool reused;
+        int32_t sparesLeft; // another box lets the spares of the old one go
     } cases[] = {
-        {"same box", false, canvas, false, true},
-        {"held by a caller", true, canvas, false, false},
-        {"canvas resized", false, other, false, false},
-        {"no box given", false, ImageBox(), false, false},
-        {"spares released", false, canvas, true, false},
+        {"same box", false, canvas, false, true, 0},
+        {"held by a caller", true, canvas, false, false, 0},
+        {"canvas resized", false, other, false, false, 0},
+        {"no box given", false, ImageBox(), false, false, 1},
+        {"spares released", false, canvas, true, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,11 +144,11 @@ TEST(LayerPrefixCache, DroppedSnapshotsAreReusedOnlyForTheSameBoxAndWhenNoOneEls
             cache.releaseSpares();
         ilImage* second = cache.reserve({A, B, X}, c.next);
         ASSERT_NE(second, nullptr);
-        EXPECT_EQ(second == first, c.reused);
-        // Another box lets the spares of the old one go.
-        if (c.next != canvas && !c.next.isEmpty()) {
-            EXPECT_EQ(cache.spareCount(), 0);
-        }
+        EXPECT_EQ(cache.sparesReused(), c.reused ? 1 : 0);
+        EXPECT_EQ(cache.spareCount(), c.sparesLeft);
+        // A reused spare still holds what was written into it; a new image
+        // reads as the fill value until the caller writes the box.
+        EXPECT_EQ(pixelAt(second, 1, 1), c.reused ? 3u : 0u);
         if (c.heldElsewhere) {
             EXPECT_EQ(pixelAt(holder.get(), 1, 1), 3u);
         }
@@ -159,8 +160,10 @@ TEST(LayerPrefixCache, DroppedSnapshotsAreReusedOnlyForTheSameBoxAndWhenNoOneEls
     ilImage* first = cache.reserve({A, B, C}, canvas);
     fillBox(first, canvas, 3u);
     cache.dropLayer(B);
+    ASSERT_EQ(cache.spareCount(), 1);
     ilImage* second = cache.reserve({A, X, C}, canvas);
-    EXPECT_EQ(second, first);
+    EXPECT_EQ(cache.sparesReused(), 1);
+    EXPECT_EQ(pixelAt(second, 1, 1), 3u);
     fillBox(second, canvas, 9u);
     ilImageRef out(new ilSmartImage(zeroPixelRGBA));
     int32_t last = 0;

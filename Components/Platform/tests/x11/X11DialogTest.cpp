@@ -148,12 +148,21 @@ TEST_F(X11Dialog, ADialogWaitsForItsUserAndTakesRealKeys) {
 
 namespace {
 
-// Lets the server deliver what was faked and the windows repaint.
-void settleX11(int rounds = 10) {
-    for (int i = 0; i < rounds; ++i) {
+// Lets the server deliver what was faked and the windows repaint: turns
+// of the loop until the thread is at rest (at least `rounds`).
+void settleX11(int rounds = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < rounds || !platThreadIdle(); ++i) {
+        if (i >= rounds) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the thread did not come to rest within 60 s: "
+                              << platThreadBusyWith();
+                return;
+            }
+            platWaitForQueue(10);
+        }
         platSyncDisplay();
         pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

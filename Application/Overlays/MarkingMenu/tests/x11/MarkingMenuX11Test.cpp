@@ -74,15 +74,25 @@ void duringPopup(HWND popup) {
         gDuringPopup(popup, ms);
 }
 
+// Turns of the loop (at least `turns`) until the thread is at rest: the
+// server has answered, no message or due timer waits, nothing to paint.
 void pump(int turns) {
-    for (int i = 0; i < turns; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < turns || !platThreadIdle(); ++i) {
+        if (i >= turns) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the thread did not come to rest within 60 s: "
+                              << platThreadBusyWith();
+                return;
+            }
+            platWaitForQueue(10);
+        }
         platSyncDisplay();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
 }
 

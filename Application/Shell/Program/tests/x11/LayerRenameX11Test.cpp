@@ -44,23 +44,35 @@ constexpr int kRenameNameEdit = 1003;
 struct RenameWatch {
     POINT press{};
     RenameClock::time_point opened;
+    bool moved = false;
     bool released = false;
     uint32_t dialogTemplate = 0;
     bool typed = false;
 };
 RenameWatch* gRename = nullptr;
 
-// While the row's menu is open: give it a moment to show, then stroke east
-// (the ring's first place, "Rename Layer...") and let go.
-void strokeToRename(HWND) {
+// While the row's menu is open: once it shows and is at rest, stroke east
+// (the ring's first place, "Rename Layer..."), and let go once the menu has
+// taken the moves from its queue.
+void strokeToRename(HWND popup) {
     RenameWatch& w = *gRename;
-    if (w.released || RenameClock::now() - w.opened < std::chrono::milliseconds(400))
+    if (w.released)
+        return;
+    if (w.moved) {
+        platSyncDisplay();
+        if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE)
+            return;
+        platX11FakeButton(1, false);
+        w.released = true;
+        return;
+    }
+    // At rest as far as the menu's own loop goes: it takes the menu's
+    // messages alone, so what else waits must wait for it.
+    if (!IsWindowVisible(popup) || !platThreadIdle(100, popup))
         return;
     platX11FakeMotion(w.press.x + 30, w.press.y);
     platX11FakeMotion(w.press.x + 70, w.press.y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    platX11FakeButton(1, false);
-    w.released = true;
+    w.moved = true;
 }
 
 // Name Layer: the whole name replaced by "Sky", then OK.

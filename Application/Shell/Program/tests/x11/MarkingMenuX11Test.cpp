@@ -37,6 +37,7 @@ struct MenuWatch {
     POINT centre{};
     uint32_t undoColour = 0; // 0xRRGGBB of the Undo picture 8 px right of its centre
     bool itemSeen = false;
+    bool moved = false;
     bool released = false;
     Clock::time_point opened;
 };
@@ -48,6 +49,16 @@ void watchMenu(HWND popup) {
     MenuWatch& w = *gWatch;
     if (w.released)
         return;
+    // The moves east were faked on an earlier turn: the button goes up
+    // once the menu has taken them from its queue.
+    if (w.moved) {
+        platSyncDisplay();
+        if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE)
+            return;
+        platX11FakeButton(2, false);
+        w.released = true;
+        return;
+    }
     if (Clock::now() - w.opened > std::chrono::seconds(10)) {
         ADD_FAILURE() << "the Undo item never showed";
         platX11FakeButton(2, false);
@@ -62,16 +73,12 @@ void watchMenu(HWND popup) {
         return;
     // One east item in a compact menu: its 32-pixel picture spans 127..158
     // across and 84..115 down.
-    if ((pixels[100 * 200 + 151] & 0xFFFFFF) != w.undoColour) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if ((pixels[100 * 200 + 151] & 0xFFFFFF) != w.undoColour)
         return;
-    }
     w.itemSeen = true;
     platX11FakeMotion(w.centre.x + 30, w.centre.y);
     platX11FakeMotion(w.centre.x + 60, w.centre.y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    platX11FakeButton(2, false);
-    w.released = true;
+    w.moved = true;
 }
 
 } // namespace

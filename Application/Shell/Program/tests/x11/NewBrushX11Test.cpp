@@ -27,9 +27,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -114,10 +112,10 @@ TEST(NewBrushX11Session, NewBrushDialogMakesABrushOfTheClickedKind) {
         GetWindowRect(window, &frame);
         EXPECT_GT(programX11::changedPixels(withPuck, withoutPuck, frame, frame, true), 300)
             << "the puck did not leave the canvas";
-        // A second press on the same button within the double-click time
-        // would be taken as a double click, not as a new press.
-        std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
-        programX11::clickScreenPoint(resizeAt.x, resizeAt.y);
+        // A second press on the same spot within the double-click time
+        // would be taken as a double click, not as a new press: it lands
+        // on the button 4 pixels aside, out of the double-click square.
+        programX11::clickScreenPoint(resizeAt.x - 4, resizeAt.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return puckShown(); }));
         platX11FakeMotion(away.x, away.y);
         settleNewBrush();

@@ -1127,7 +1127,8 @@ void Session::quitAnsweringTheQuestion() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!quit && std::chrono::steady_clock::now() < deadline) {
         programX11::pumpProgram(&quit);
-        ::usleep(5000);
+        if (!quit)
+            platWaitForQueue(10);
     }
     platSetDialogIdleHook(nullptr);
     EXPECT_EQ(seen.saveQuestions, 1) << "the save question was not asked once";

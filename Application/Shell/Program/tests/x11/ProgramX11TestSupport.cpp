@@ -59,20 +59,37 @@ void pumpProgram(bool* quitSeen) {
 }
 
 void settleProgram(int turns) {
-    for (int i = 0; i < turns; ++i) {
+    for (int i = 0; i < turns; ++i)
         pumpProgram();
-        ::usleep(5000);
+    // Until the program has drawn all it was given and will do nothing by
+    // itself soon: every answer of the server read, every message handled,
+    // every window painted and no timer about to act. A program that never
+    // gets there (a window that asks to be painted forever, a timer that
+    // acts for ever) fails the test here, saying what kept it busy.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::string busy = platThreadBusyWith(); !busy.empty(); busy = platThreadBusyWith()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the program did not come to rest within 60 s: " << busy;
+            return;
+        }
+        // Until the next message, event or timer comes, at most 10 ms.
+        platWaitForQueue(10);
+        pumpProgram();
     }
 }
 
 bool settleProgramUntil(Condition done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        settleProgram(4);
+        settleProgram(1);
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        // Until the program gets something (a message, an event of the
+        // server, a timer), or at most 10 ms: what the test waits for may
+        // come from another thread or the server without a message.
+        platWaitForQueue(10);
     }
 }
 
@@ -181,7 +198,7 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        ::usleep(5000);
+        platWaitForQueue(10);
     }
 }
 

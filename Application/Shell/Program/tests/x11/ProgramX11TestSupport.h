@@ -46,13 +46,17 @@ private:
 // is noted in *quitSeen when it is given.
 void pumpProgram(bool* quitSeen = nullptr);
 
-// Turns of the loop with a short pause after each, so that what the server
-// sends back in between is handled too.
-void settleProgram(int turns);
+// At least `turns` turns of the loop, then more until the program has
+// drawn everything it was given (platThreadIdle): the server has answered
+// all that was sent, its events are handled, no message or due timer waits
+// and no window wants painting. What other threads or later timers bring
+// is waited for with settleProgramUntil.
+void settleProgram(int turns = 1);
 
-// Turns of the loop until `done` holds or `seconds` have passed; true when
-// it held. What the screen shows lags the input on a busy machine, so a
-// test waits for the state it expects rather than for a fixed while.
+// The program settled, then again each time it gets something, until
+// `done` holds or `seconds` have passed; true when it held. What the screen
+// shows lags the input on a busy machine, so a test waits for the state it
+// expects rather than for a fixed while.
 bool settleProgramUntil(Condition done, double seconds = 5.0);
 
 // Presses the keys in order and lets them go in reverse, as a hand would;
