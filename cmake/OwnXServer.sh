@@ -62,8 +62,13 @@ stop_all() {
 case "$wm" in
 none) ;;
 openbox)
-    # No session manager and no autostart: only the manager itself.
-    DISPLAY=":$display" openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
+    # No session manager and no autostart: only the manager itself, with its
+    # own settings but for the bindings it puts on Alt (Alt with a click or
+    # drag moves and resizes windows, Alt+Space opens the window menu), which
+    # go to the Super key, as painters set it: Alt with the pen is the
+    # program's eyedropper.
+    sed 's/"A-/"W-/g' /etc/xdg/openbox/rc.xml >"$dir/openbox.xml"
+    DISPLAY=":$display" openbox --sm-disable --config-file "$dir/openbox.xml" \
         >"$dir/wm.log" 2>&1 &
     wmpid=$!
     ;;

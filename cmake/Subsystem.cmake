@@ -127,18 +127,26 @@ set(KT_TEST_SHARD_COSTS
 # each manager of KT_DESKTOP_MANAGERS and once on a bare server.
 #
 # The shards' server gets the window manager KT_X11_WINDOW_MANAGER (openbox,
-# xfwm4 or none; cmake/OwnXServer.sh starts it).
-# FIXME: the older X11 suites still wait a fixed number of loop turns for a
-# window to show and read its pixels at its rectangle less no frame; until
-# each waits for its window to map and reads its store where the display has
-# it, their shards run on a bare server (the default here).
+# xfwm4 or none; cmake/OwnXServer.sh starts it), as a painter's desktop has
+# one. WINDOW_MANAGER names another for one program's shards: the window
+# layer's own suites pin the bare server's behaviour (no frames, no work
+# area, a window viewable as soon as it is mapped), and the desktop entries
+# above run the same program under every manager.
+# FIXME: under openbox a few program tests still fail (the brush pane
+# editor, the zoom update ring, the flick stroke, the layer blend pane and
+# the palette windows); the shards stay on a bare server until they pass.
 set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
 set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 
-# kt_register_tests(<exe> [SHARDS <n>] [X11] [ALONE <tests...>] [DESKTOP <filters...>])
+# kt_register_tests(<exe> [SHARDS <n>] [X11] [WINDOW_MANAGER <name>] [ALONE <tests...>]
+#                   [DESKTOP <filters...>])
 # (default 4 shards)
 function(kt_register_tests exe)
-    cmake_parse_arguments(A "X11" "SHARDS" "ALONE;DESKTOP" ${ARGN})
+    cmake_parse_arguments(A "X11" "SHARDS;WINDOW_MANAGER" "ALONE;DESKTOP" ${ARGN})
+    set(_shard_wm ${KT_X11_WINDOW_MANAGER})
+    if(A_WINDOW_MANAGER)
+        set(_shard_wm ${A_WINDOW_MANAGER})
+    endif()
     if(NOT A_SHARDS)
         set(A_SHARDS 4)
     endif()
@@ -196,7 +204,7 @@ function(kt_register_tests exe)
             COST ${_cost})
         if(_env)
             set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env}
-                         KT_WINDOW_MANAGER=${KT_X11_WINDOW_MANAGER})
+                         KT_WINDOW_MANAGER=${_shard_wm})
         endif()
     endforeach()
     if(A_DESKTOP)
@@ -229,7 +237,7 @@ function(kt_register_tests exe)
             COST 1000)
         if(_env)
             set_property(TEST ${exe}.${_name} APPEND PROPERTY ENVIRONMENT ${_env}
-                         KT_WINDOW_MANAGER=${KT_X11_WINDOW_MANAGER})
+                         KT_WINDOW_MANAGER=${_shard_wm})
         endif()
     endforeach()
     if(NOT A_X11)

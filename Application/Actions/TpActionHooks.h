@@ -204,6 +204,9 @@ struct TpActionHooks {
     void (*setCurrentTextObject)(LayerTextObj* text) = nullptr;
     /// The text tool updates the frame of the current layer's text.
     void (*updateTextFrame)() = nullptr;
+    /// The current layer is placed where its text's position, scale and
+    /// turn put the text block.
+    void (*placeCurrentTextLayer)() = nullptr;
     /// The current layer is drawn again from its text.
     void (*rasterizeCurrentTextLayer)() = nullptr;
     /// A text object as rich text, and back (a new object that nobody holds

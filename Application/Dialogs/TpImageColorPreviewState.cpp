@@ -15,12 +15,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace {
 
 // Layers at or below this opacity are not drawn, as on the canvas.
 constexpr float kHiddenOpacity = 0.002f;
+
+// Fewer rows than this are not worth a thread of their own.
+constexpr int32_t kRowsPerBand = 16;
 
 ilImageRef newPreviewImage(int32_t width, int32_t height, uint32_t rgba) {
     ilImageRef image(new ilMemoryImg(ilSize(std::max(width, 1), std::max(height, 1), 1, 4),
@@ -69,9 +73,10 @@ void TpImageColorPreviewState::forgetScaledLayer() {
     layerZoomed_.reset();
     layerAdjusted_.reset();
     adjustedWith_ = AdjustValues();
-    if (adjustCache_)
-        adjustCache_->release();
-    adjustCache_ = nullptr;
+    for (ColorAdjustCache* cache : adjustCaches_)
+        if (cache)
+            cache->release();
+    adjustCaches_.clear();
 }
 
 LayerStack* TpImageColorPreviewState::documentStack() const {
@@ -248,10 +253,11 @@ ilImage* TpImageColorPreviewState::adjustedLayer(const AdjustValues& values) {
         return layerAdjusted_.get();
     if (!layerAdjusted_)
         layerAdjusted_ = newPreviewImage(source->getWidth(), source->getHeight(), 0);
-    std::memcpy(static_cast<ilMemoryImg*>(layerAdjusted_.get())->getBuffer(),
-                static_cast<ilMemoryImg*>(source)->getBuffer(),
-                size_t(source->getWidth()) * size_t(source->getHeight()) * 4);
-    applyAdjustment(layerAdjusted_.get(), values);
+    const auto* from = static_cast<const uint32_t*>(static_cast<ilMemoryImg*>(source)->getBuffer());
+    auto* into =
+        static_cast<uint32_t*>(static_cast<ilMemoryImg*>(layerAdjusted_.get())->getBuffer());
+    if (!applyAdjustment(from, into, source->getWidth(), source->getHeight(), values))
+        std::memcpy(into, from, size_t(source->getWidth()) * size_t(source->getHeight()) * 4);
     adjustedWith_ = values;
     return layerAdjusted_.get();
 }
@@ -310,7 +316,8 @@ bool TpImageColorPreviewState::currentValues(AdjustValues& out) const {
     }
 }
 
-void TpImageColorPreviewState::applyAdjustment(ilImage* image, const AdjustValues& values) {
+bool TpImageColorPreviewState::applyAdjustment(const uint32_t* from, uint32_t* into, int32_t w,
+                                               int32_t h, const AdjustValues& values) {
     ColorAdjustParm parm;
     switch (values.mode) {
     case TpImageColorController::kBrightnessContrast:
@@ -319,26 +326,48 @@ void TpImageColorPreviewState::applyAdjustment(ilImage* image, const AdjustValue
         break;
     case TpImageColorController::kHueSaturation:
         // A lightness of exactly 0 is taken as 0.01 there too.
-        parm = imageColorAdjustment(kImageColorHueSaturation, values.v[0], values.v[1],
-                                    values.v[2], 0.0f);
+        parm = imageColorAdjustment(kImageColorHueSaturation, values.v[0], values.v[1], values.v[2],
+                                    0.0f);
         break;
     case TpImageColorController::kColorBalance:
         parm = imageColorAdjustment(kImageColorBalance, values.v[0], values.v[1], values.v[2],
                                     values.v[3]);
         break;
     default:
-        return;
+        return false;
     }
-    // As the paint manager's preview of an adjustment, but keeping the
-    // table of the scaled pixels' components for the next values: the
-    // adjusted image starts from those same pixels each time.
-    const int32_t w = image->getWidth(), h = image->getHeight();
-    ilImageRef adjusted(new ilColorAdjustImg(ilSize(w, h, 1, image->getChannels()),
-                                             DataType::UChar, DimensionOrder::Interleaved));
-    (void)adjusted->copyRegionFrom(0, 0, 0, w, h, 1, image, 0, 0, 0, nullptr, true);
-    static_cast<ilColorAdjustImg*>(adjusted.get())->apply(&parm, &adjustCache_);
-    (void)adjusted->readRegion(0, 0, 0, w, h, 1, static_cast<ilMemoryImg*>(image)->getBuffer(), 0,
-                               0, 0, w, h, 1, nullptr);
+    // The kernels the adjustment itself runs, on the panel's pixels
+    // straight from buffer to buffer, keeping each band's table of the
+    // scaled pixels' components for the next values. A pixel's result
+    // depends on that pixel alone (a grey, whose hue is whatever came
+    // before it, keeps no saturation to show a hue with), so the bands give
+    // the picture one pass would.
+    const int32_t bands =
+        std::clamp(std::min(int32_t(std::thread::hardware_concurrency()), h / kRowsPerBand), 1, 8);
+    if (int32_t(adjustCaches_.size()) != bands) {
+        for (ColorAdjustCache* cache : adjustCaches_)
+            if (cache)
+                cache->release();
+        adjustCaches_.assign(size_t(bands), nullptr);
+    }
+    std::vector<char> changed(size_t(bands), 0);
+    const auto band = [&](int32_t b) {
+        const int32_t top = int32_t(int64_t(h) * b / bands);
+        const int32_t bottom = int32_t(int64_t(h) * (b + 1) / bands);
+        const size_t offset = size_t(top) * size_t(w);
+        changed[size_t(b)] = ilColorAdjustImg::adjustPixels(
+            parm, from + offset, into + offset, w, bottom - top, &adjustCaches_[size_t(b)]);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(bands - 1));
+    for (int32_t b = 1; b < bands; ++b)
+        workers.emplace_back(band, b);
+    band(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    // Whether a kernel changes anything depends on the values alone: every
+    // band answers alike.
+    return changed[0] != 0;
 }
 
 void TpImageColorPreviewState::composeWithLayers(ilImage* image) {

@@ -3,6 +3,7 @@
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
+#include <vector>
 
 class ColorAdjustCache;
 class TpImageColorController;
@@ -21,9 +22,12 @@ class PaintOps;
 /// between refreshes is kept: the copy scaled to the panel (remade when the
 /// copy or the panel changes), the adjustment's table of the scaled pixels'
 /// hue, saturation and value (made once for them), and the adjusted pixels
-/// (made again only when a value of the dialog changes).
+/// (made again only when a value of the dialog changes). A frame adjusts
+/// the panel's pixels only, in bands of rows on as many threads as there
+/// are processors (up to 8); the full picture is adjusted only by OK.
 ///
-/// Ownership: the preview window owns it. Threads: UI thread.
+/// Ownership: the preview window owns it. Threads: UI thread (the band
+/// workers of a frame are joined before it returns).
 class TpImageColorPreviewState {
 public:
     /// Captures the current layer and the composites of the document's
@@ -87,7 +91,10 @@ private:
     /// The scaled copy adjusted with the values, kept until they change.
     ilImage* adjustedLayer(const AdjustValues& values);
     void forgetScaledLayer();
-    void applyAdjustment(ilImage* image, const AdjustValues& values);
+    /// The panel's w x h pixels adjusted into `into`, in bands of rows
+    /// side by side; false (nothing written) when the values change nothing.
+    bool applyAdjustment(const uint32_t* from, uint32_t* into, int32_t w, int32_t h,
+                         const AdjustValues& values);
     void composeWithLayers(ilImage* image);
     /// The layer's pixels drawn into the canvas-sized target under the
     /// blend mode.
@@ -107,7 +114,8 @@ private:
     ilImageRef layerZoomed_;
     ilImageRef layerAdjusted_;
     AdjustValues adjustedWith_;
-    ColorAdjustCache* adjustCache_ = nullptr;
+    /// One table per band of rows the adjustment is split into.
+    std::vector<ColorAdjustCache*> adjustCaches_;
     ilImageRef aboveImage_;
     ilImageRef aboveZoomed_;
     ilImageRef belowImage_;

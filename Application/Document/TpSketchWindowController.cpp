@@ -382,9 +382,14 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
         if (LayerStack* stack = manager.getStack(handle))
             (void)stack->addLayer(nullptr, nullptr, false, false, 0, false, 0,
                                   PaintManager::kCurrent, false, 0, 0, false);
+        // Nothing of the import is undone stroke by stroke: the picture it
+        // makes starts a history of its own, and one cancelled or refused
+        // leaves no steps behind in the picture that stays.
         ktString::CString format;
+        const bool undoWas = manager.setUndoSuspended(true);
         (void)ktImageFileManager::instance()->importPenInk(picture, path, handle, format, 1.0f,
-                                                           0.0f);
+                                                           0.0f, &cancelled);
+        manager.setUndoSuspended(undoWas);
     } else if (handle >= 0) {
         if (const auto job = documentJobHooks().openFile) {
             cancelled = job(picture, path, handle, ktString::CString(), fileReadOnly, &info) == 2;
@@ -403,6 +408,11 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
         // meanwhile may have listed its layers.
         if (handle >= 0)
             tellDocumentReplaced();
+        // The window may have been painted while the new picture was the
+        // current one (a long import under its progress dialog): the picture
+        // that stays is drawn again.
+        if (view_)
+            view_->redraw();
         // A cancel is the user's own choice, not a failure to tell about.
         if (!quiet && !cancelled && !isPlaying())
             tellOpenFailed(path, penInk ? ktImageFileManager::instance()->lastError()

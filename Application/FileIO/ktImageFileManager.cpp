@@ -329,10 +329,13 @@ void ktImageFileManager::setPenInkImporter(PenInkImporter importer) {
 
 ilImageRef ktImageFileManager::importPenInk(ilImageRef& image, const ktString::IString& fileName,
                                             int32_t stack, ktString::CString& formatName,
-                                            float squish, float angle) {
+                                            float squish, float angle, bool* cancelled) {
     image.reset();
     lastError_ = ktString::CString();
+    bool stopped = false;
     if (penInkImporter)
-        image = penInkImporter(fileName, stack, formatName, squish, angle);
+        image = penInkImporter(fileName, stack, formatName, squish, angle, stopped);
+    if (cancelled)
+        *cancelled = stopped && !image;
     return image;
 }

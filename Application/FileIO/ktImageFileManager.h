@@ -104,12 +104,16 @@ public:
     ktImageFileIO* saverFor(const ktString::CString& extension) const;
 
     /// Paints a pen-ink document into a layer stack; filled in by the
-    /// pen-ink importer. Until then `importPenInk` gives no image.
+    /// pen-ink importer. Until then `importPenInk` gives no image. A long
+    /// import may be cancelled by the user: then there is no image and
+    /// `cancelled` is set (to be told apart from a failure).
     using PenInkImporter = ilImageRef (*)(const ktString::IString& fileName, int32_t stack,
-                                          ktString::CString& formatName, float squish, float angle);
+                                          ktString::CString& formatName, float squish, float angle,
+                                          bool& cancelled);
     static void setPenInkImporter(PenInkImporter importer);
     ilImageRef importPenInk(ilImageRef& image, const ktString::IString& fileName, int32_t stack,
-                            ktString::CString& formatName, float squish, float angle);
+                            ktString::CString& formatName, float squish, float angle,
+                            bool* cancelled = nullptr);
 
     /// Why the last read or write failed, or empty.
     const ktString::CString& lastError() const { return lastError_; }

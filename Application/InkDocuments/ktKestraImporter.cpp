@@ -134,44 +134,83 @@ ilImageRef ktKestraImporter::readLayered(ilImageRef& image, const ktString::IStr
     return image;
 }
 
-void ktKestraImporter::paintDocument(ilSize& size, const ktString::IString& fileName, int32_t stack,
-                                     const ktString::CString& format, float s, float a) {
+std::unique_ptr<ktKestraImporter::Painter>
+ktKestraImporter::startDocument(const ktString::IString& fileName, int32_t stack,
+                                const ktString::CString& format, float s, float a) {
     squish = s;
     angle = a;
     if (gKestraBrushApplier)
         gKestraBrushApplier();
     lastError_ = ktString::CString();
-    bool loaded = false;
-    bool refused = false;
-    (void)withDocument(fileName, format, [this, stack, &loaded, &refused](const Epos::Document& d) {
-        loaded = d.loaded.get();
-        ktString::CString why;
-        if (loaded && !withinLimits(d, why)) {
-            lastError_ = why;
-            refused = true;
-            return;
-        }
-        paintLayers(stack, d);
-    });
+    // The reader (or parser) owns the document: the painter keeps it.
+    std::unique_ptr<Epos::WpiParser> wpi;
+    std::unique_ptr<InkMLDocumentReader> inkml;
+    const Epos::Document* document = nullptr;
+    const char* path = fileName.asUTF8();
+    if (format == ktString::CString("WPI")) {
+        wpi = std::make_unique<Epos::WpiParser>(path);
+        document = wpi->document().get();
+    } else if (format == ktString::CString("WAC")) {
+        inkml = std::make_unique<InkMLDocumentReader>(path);
+        if (inkml->load())
+            document = inkml->document().get();
+    }
     // A file that could not be read whole, or that is past the limits, paints
     // nothing and gives no picture: the caller keeps what was open and tells
     // the user (a refused document's message says why), rather than showing a
     // blank canvas as if the file had been empty.
+    if (!document || !document->loaded.get())
+        return nullptr;
+    ktString::CString why;
+    if (!withinLimits(*document, why)) {
+        lastError_ = why;
+        return nullptr;
+    }
+    auto painter = std::make_unique<Painter>(stack, *document, squish, angle);
+    painter->wpi_ = std::move(wpi);
+    painter->inkml_ = std::move(inkml);
+    return painter;
+}
+
+void ktKestraImporter::paintDocument(ilSize& size, const ktString::IString& fileName, int32_t stack,
+                                     const ktString::CString& format, float s, float a) {
+    const std::unique_ptr<Painter> painter = startDocument(fileName, stack, format, s, a);
+    if (painter)
+        painter->paintAll();
+    size = painter ? canvasSize() : ilSize(0, 0, 1, 4);
+}
+
+ilSize ktKestraImporter::canvasSize() {
     int32_t width = 0, height = 0;
-    if (loaded && !refused)
-        kestraCanvasSize(width, height);
-    size = ilSize(width, height, 1, 4);
+    kestraCanvasSize(width, height);
+    return ilSize(width, height, 1, 4);
 }
 
 void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document) {
     if (!document.loaded.get())
         return;
-    PaintManager& manager = thePaintManager();
+    Painter(stack, document, squish, angle).paintAll();
+}
+
+ktKestraImporter::Painter::Painter(int32_t stack, const Epos::Document& document, float squish,
+                                   float angle)
+    : document_(&document), stack_(stack), squish_(squish), angle_(angle) {
     int32_t canvasWidth = 0, canvasHeight = 0;
     kestraCanvasSize(canvasWidth, canvasHeight);
     std::printf("there are %d layers in this document\n", int(document.count()));
-    const CanvasFit fit = fitToCanvas(document, canvasWidth, canvasHeight);
+    fit_ = fitToCanvas(document, canvasWidth, canvasHeight);
+    layerCount_ = document.items.size();
+    for (const Epos::Layer& layer : document.items) {
+        total_ += int64_t(layer.items.size());
+        for (const Epos::Stroke& stroke : layer.items)
+            positions_ += int64_t(stroke.items.size());
+    }
+}
 
+ktKestraImporter::Painter::~Painter() = default;
+
+bool ktKestraImporter::Painter::paintSome(int64_t strokes) {
+    PaintManager& manager = thePaintManager();
     // The file's strokes are painted as the file holds them: the mirrors
     // the user set for drawing are held off while they are, and come back
     // as they were.
@@ -185,20 +224,30 @@ void ktKestraImporter::paintLayers(int32_t stack, const Epos::Document& document
         MirrorsOff(const MirrorsOff&) = delete;
         MirrorsOff& operator=(const MirrorsOff&) = delete;
     } mirrorsOff;
-    std::vector<StrokePointData> points;
-    for (size_t layer = 0; layer < document.items.size(); ++layer) {
-        if (layer > 0) {
-            PaintManager::AddLayerRecord record;
-            record.stack = stack;
-            record.insertPosition = PaintManager::kCurrent;
-            record.recordUndo = true;
-            (void)manager.addLayer(record);
+    int64_t left = strokes;
+    while (layer_ < layerCount_) {
+        const Epos::Layer& layer = document_->items[layer_];
+        if (stroke_ >= layer.items.size()) {
+            // The next document layer gets a paint layer of its own.
+            if (++layer_ < layerCount_) {
+                PaintManager::AddLayerRecord record;
+                record.stack = stack_;
+                record.insertPosition = PaintManager::kCurrent;
+                record.recordUndo = true;
+                (void)manager.addLayer(record);
+            }
+            stroke_ = 0;
+            continue;
         }
-        for (const Epos::Stroke& stroke : document.items[layer].items) {
-            canvasPoints(stroke, fit, points);
-            manager.drawInkStroke(points.data(), int32_t(points.size()), squish, angle);
-        }
+        if (left <= 0)
+            return true;
+        canvasPoints(layer.items[stroke_], fit_, points_);
+        manager.drawInkStroke(points_.data(), int32_t(points_.size()), squish_, angle_);
+        ++stroke_;
+        ++painted_;
+        --left;
     }
+    return false;
 }
 
 ktKestraImporter::CanvasFit ktKestraImporter::fitToCanvas(const Epos::Document& document,

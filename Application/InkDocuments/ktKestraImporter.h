@@ -3,15 +3,18 @@
 #include "Application/FileIO/ktImageFileIO.h"
 
 #include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Manager/StrokePointData.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-struct StrokePointData;
+class InkMLDocumentReader;
 
 namespace Epos {
 class Document;
 class Stroke;
+class WpiParser;
 } // namespace Epos
 
 /// The pen-ink importer: a format plug-in for InkML documents (".wac",
@@ -48,16 +51,27 @@ public:
     ilImageRef readImage(ilImageRef& image, const ktString::IString& fileName,
                          ktString::CString& formatName, ImageFileInfo* info) override;
 
-    /// Reads the file (format "WPI" or "WAC") and paints it into the stack
-    /// (strokes go to the current layer of the current stack; the caller
-    /// makes `stack` current). `size` receives the current canvas size
-    /// (width, height, 1, 4), or 0 x 0 when the file could not be read
-    /// whole (missing, truncated, not of its format).
+    /// Paints a loaded document a number of strokes at a time (below).
+    class Painter;
+
+    /// Reads the file (format "WPI" or "WAC") with the current brush for the
+    /// strokes and answers the painter of its strokes into `stack` (the
+    /// caller makes it current); null, with the reason of a refusal in
+    /// `lastError`, when the file cannot be read whole (missing, truncated,
+    /// not of its format) or is past the limits.
+    std::unique_ptr<Painter> startDocument(const ktString::IString& fileName, int32_t stack,
+                                           const ktString::CString& format, float squish,
+                                           float angle);
+    /// Reads the file and paints it whole into the stack (see
+    /// `startDocument`). `size` receives the current canvas size (width,
+    /// height, 1, 4), or 0 x 0 when nothing could be painted.
     void paintDocument(ilSize& size, const ktString::IString& fileName, int32_t stack,
                        const ktString::CString& format, float squish, float angle);
-    /// Paints a loaded document: each layer's strokes, and a new layer
-    /// before each further document layer.
+    /// Paints a loaded document whole: each layer's strokes, and a new
+    /// layer before each further document layer.
     void paintLayers(int32_t stack, const Epos::Document& document);
+    /// The current canvas size as `paintDocument` answers it.
+    static ilSize canvasSize();
     /// The layer count of a loaded document, else 0.
     static int32_t countLayers(const Epos::Document& document);
 
@@ -110,4 +124,46 @@ private:
     /// the format is neither or (for "WAC") the file does not load.
     template <class Use>
     bool withDocument(const ktString::IString& fileName, const ktString::CString& format, Use use);
+};
+
+/// Paints a loaded document a number of strokes at a time, so that a
+/// long import can show its progress and stop between two strokes.
+/// Each document layer's strokes go to the current layer, a new layer
+/// coming before each further document layer. The user's mirrors are
+/// held off while a part is painted.
+/// Ownership: the caller's; the document must outlive it (a painter
+/// made by `startDocument` owns its document).
+/// Threads: the UI thread.
+class ktKestraImporter::Painter {
+public:
+    Painter(int32_t stack, const Epos::Document& document, float squish, float angle);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    /// Paints up to `strokes` more strokes; true while some remain.
+    bool paintSome(int64_t strokes);
+    /// Paints every stroke that remains.
+    void paintAll() { (void)paintSome(INT64_MAX); }
+    int64_t strokeCount() const { return total_; }
+    int64_t strokesPainted() const { return painted_; }
+    int64_t positionCount() const { return positions_; }
+    bool isFinished() const { return layer_ >= layerCount_; }
+
+private:
+    friend class ktKestraImporter;
+    std::unique_ptr<Epos::WpiParser> wpi_;
+    std::unique_ptr<InkMLDocumentReader> inkml_;
+    const Epos::Document* document_;
+    int32_t stack_;
+    float squish_;
+    float angle_;
+    size_t layerCount_ = 0;
+    size_t layer_ = 0;
+    size_t stroke_ = 0;
+    int64_t total_ = 0;
+    int64_t painted_ = 0;
+    int64_t positions_ = 0;
+    ktKestraImporter::CanvasFit fit_;
+    std::vector<StrokePointData> points_;
 };

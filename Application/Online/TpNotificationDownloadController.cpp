@@ -2,6 +2,7 @@
 
 #include "Application/Online/TpNotificationPaneController.h"
 #include "Components/Base/Utility/ktRefPtr.h"
+#include "Application/Online/TpNotificationInfo.h"
 #include "Application/Online/TpThreadedTaskDownload.h"
 #include "Application/Shell/TpVersionManager.h"
 #include "Components/Base/OS/ktOSFilename.h"
@@ -95,7 +96,9 @@ void TpNotificationDownloadController::download(const IString& url, int id) {
     cancelLocked();
     id_ = id;
     url_ = url;
-    task_ = std::make_unique<TpThreadedTaskDownload>(url, notificationFolder(), packageFileName(id));
+    task_ =
+        std::make_unique<TpThreadedTaskDownload>(url, notificationFolder(), packageFileName(id));
+    task_->setMaxBytes(int64_t(TpNotificationInfo::kMaxPackageBytes));
     ktRTB::connect(task_->stateChanged,
                    ktRTB::makeFunction(this, &TpNotificationDownloadController::onStateChanged),
                    tracking_);

@@ -207,8 +207,20 @@ void TpNotificationInfo::installDownloaded() {
     const fs::path fresh = freshPackageFolder(notificationFsPath(notificationFolder()), id);
     if (fresh.empty())
         return;
-    std::unique_ptr<ktZIPFile> archive(ktZIPFile::open(notificationPackageFile(id)));
-    bool unpacked = archive && archive->extractAll(IString(fresh.u16string().c_str()));
+    // The package came off the network: a file larger than a package may be
+    // is not opened, and the archive's own count and sizes are held to the
+    // limits before anything is written.
+    std::error_code sizeError;
+    const uintmax_t packageBytes =
+        fs::file_size(notificationFsPath(notificationPackageFile(id)), sizeError);
+    ktZIPFile::Limits limits;
+    limits.maxEntries = kMaxPackageFiles;
+    limits.maxEntryBytes = kMaxPackageBytes;
+    limits.maxTotalBytes = kMaxPackageBytes;
+    std::unique_ptr<ktZIPFile> archive(!sizeError && packageBytes <= kMaxPackageBytes
+                                           ? ktZIPFile::open(notificationPackageFile(id))
+                                           : nullptr);
+    bool unpacked = archive && archive->extractAll(IString(fresh.u16string().c_str()), limits);
     archive.reset();
     std::error_code error;
     std::lock_guard<std::mutex> hold(lock());

@@ -61,8 +61,14 @@ public:
     void onChecked();
     /// Download thread: unpacks the parsed notification's package into its
     /// own folder and records it as installed; a package that cannot be
-    /// unpacked whole changes nothing.
+    /// unpacked whole, or that is past the package limits, changes nothing.
     void installDownloaded();
+
+    /// The most a notification package may be: its download and its
+    /// unpacked files together at most 64 MB, in at most 1,000 files. The
+    /// sizes the archive declares are checked before anything is unpacked.
+    static constexpr uint64_t kMaxPackageBytes = uint64_t(64) << 20;
+    static constexpr uint64_t kMaxPackageFiles = 1000;
 
     /// The last parsed answer (made by the first check, or on request).
     TpNotificationContentHandler* handler();

@@ -91,6 +91,15 @@ TpThreadedTaskDownload::DownloadState TpThreadedTaskDownload::fetch() {
     // A server that gives no length (-1) is read to its end.
     const int64_t length = web->contentLength();
     const bool lengthKnown = length >= 0;
+    if (lengthKnown && length > maxBytes_) {
+        setLastError(ktUtil::Error(1, "%s is %lld bytes, larger than the %lld taken", url_.asUTF8(),
+                                   static_cast<long long>(length),
+                                   static_cast<long long>(maxBytes_)));
+        file.reset();
+        web->close();
+        fs::remove(partial, ignored);
+        return DownloadFailed;
+    }
     int64_t remaining = length;
     DownloadState outcome = DownloadFailed;
     char chunk[kChunkSize];
@@ -104,6 +113,12 @@ TpThreadedTaskDownload::DownloadState TpThreadedTaskDownload::fetch() {
         }
         offset += count;
         remaining -= count;
+        // A server may send more than it announced, or announce nothing.
+        if (offset > maxBytes_) {
+            setLastError(ktUtil::Error(1, "%s is larger than the %lld bytes taken", url_.asUTF8(),
+                                       static_cast<long long>(maxBytes_)));
+            break;
+        }
         // A cancel wins over completion: the user asked for nothing more.
         if (cancelRequested_) {
             outcome = DownloadCancelled;

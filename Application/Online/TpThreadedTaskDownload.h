@@ -6,6 +6,7 @@
 #include "Components/Base/Utility/ktUtilError.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 /// Copies one document from a URL into a file of a local folder on a thread
@@ -41,6 +42,12 @@ public:
     /// Fetches the document and emits the outcome.
     virtual void run();
 
+    /// The most bytes the document may have (set before the start; no limit
+    /// by default). A larger document, by the length the server announces
+    /// or by the bytes that arrive, fails the download and leaves no file.
+    void setMaxBytes(int64_t bytes) { maxBytes_ = bytes; }
+    int64_t maxBytes() const { return maxBytes_; }
+
     /// Asks the running download to stop after the chunk it is writing.
     void cancel() { cancelRequested_ = true; }
     bool isCancelRequested() const { return cancelRequested_.load(); }
@@ -61,6 +68,7 @@ private:
 
     ktRTB::Signal tracking_;
     std::atomic<bool> cancelRequested_{false};
+    int64_t maxBytes_ = INT64_MAX;
     mutable std::mutex errorLock_;
     ktUtil::Error lastError_;
     ktString::IString url_;

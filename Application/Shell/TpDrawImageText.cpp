@@ -3,6 +3,7 @@
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 
 #include "Components/PaintCore/Layers/LayerTextObj.h"
+#include "Components/PaintCore/Layers/LayerTransform.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -264,6 +265,36 @@ void rasterizeTextLayer(int32_t layerHandle) {
     }
     if (result)
         manager.setLayerImage(result.get(), layerHandle);
+}
+
+void placeTextLayer(int32_t position) {
+    PaintManager& manager = thePaintManager();
+    const int32_t handle = position == PaintManager::kCurrent
+                               ? PaintManager::kCurrent
+                               : manager.getLayerHandle(position, PaintManager::kCurrent);
+    const LayerTextObj* text = handle == PaintManager::kCurrent || handle >= 0
+                                   ? manager.getLayerTextObj(handle)
+                                   : nullptr;
+    if (!text)
+        return;
+    float scale[2] = {1.0f, 1.0f};
+    text->getScale(&scale[0], &scale[1]);
+    const float size[2] = {float(text->pixelOffsetX), float(text->pixelOffsetY)};
+    const float half[2] = {size[0] / 2.0f, size[1] / 2.0f};
+    const float corner[2] = {0.0f, 0.0f};
+    float origin[2] = {0.0f, 0.0f}, bounds[2] = {0.0f, 0.0f};
+    transformedBounds(corner, size, scale, text->getRotation(), half, origin, bounds);
+    LayerTransform move;
+    move.transform.reset();
+    // Whole pixels keep the freshly drawn letters crisp, and round down as
+    // a new text layer is centred on the canvas.
+    move.x = std::floor(text->positionX - half[0] + origin[0]);
+    move.y = std::floor(text->positionY - half[1] + origin[1]);
+    move.position = position;
+    move.redraw = false;
+    // A text may be moved partly off the canvas and still be edited there.
+    move.freePlacement = true;
+    manager.moveLayer(move, PaintManager::kCurrent);
 }
 
 ilImage* renderLabel(TpDrawImage* image, const IString& text, float size, int32_t) {

@@ -38,6 +38,14 @@ bool renderTextObject(const LayerTextObj* textObject, int32_t& width, int32_t& h
 /// pixels, leaves the layer as it was.
 void rasterizeTextLayer(int32_t layerHandle);
 
+/// Moves the text layer at the 1-based position of the current stack (-2
+/// the current layer) so that its picture starts at the lower-left corner
+/// of the text block (the text's drawn size at scale 1) scaled and turned
+/// about its centre, the centre being the text's position. Whatever the
+/// turn or scale, the text's position thus stays the middle of the layer.
+/// A layer without a text object stays where it is.
+void placeTextLayer(int32_t position);
+
 /// A label: the text right-aligned in a framed box (frame and text
 /// (92, 103, 109), fill (222, 230, 235), Arial at `size` points) on a
 /// transparent image, made to fit the text when no image is given.

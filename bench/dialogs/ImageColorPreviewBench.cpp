@@ -15,12 +15,14 @@
 //
 // Counters: ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
-// Figures (release build, shared 8-core machine under a load of about 34,
-// medians of 5): ours 398 ms, reference 9.4 ms, ratio 0.022; the CPU time of
-// one iteration (both sides) was 80 ms against a wall time about five times
-// that, so the load dominates the figures. Ours is now mostly the paint
-// core's brightness and contrast kernel (an HSV round trip per pixel,
-// written pixel by pixel into a paged image).
+// Figures (release build, shared 8-core machine under a load of 14 to 16,
+// medians of 5): ours 13.5 to 23 ms (9 ms of it on the calling thread),
+// reference 1.1 to 1.6 ms, ratio 0.07 to 0.10; before the frame adjusted the
+// panel's pixels from buffer to buffer in bands of rows on the processors,
+// through a paged image pixel by pixel on one thread, ours was 48 ms. Ours
+// is the paint core's brightness and contrast kernel (an HSV round trip per
+// pixel); the reference's table lookup does not exist for it, as the
+// adjustment depends on all three channels of a pixel together.
 
 #include "Application/Dialogs/TpImageColorController.h"
 #include "Application/Dialogs/TpImageColorPreviewState.h"

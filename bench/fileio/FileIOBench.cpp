@@ -101,6 +101,15 @@
 // layers alone 1.55-1.58; layered TIFF open into a stack 0.83-0.87 with
 // pages, 0.76-0.82 through images.
 
+// The large picture (ten layers covering the whole 4000 x 3000 canvas,
+// 516 MB of pixels with the composite, run-length coded): its open into a
+// stack measured (release, load 12-15, two runs of two) 2.1-2.8 s against
+// 0.27-0.48 s for the reference's plain unpacking of the same runs into
+// interleaved layers (ratio 0.12-0.21), the same with the page cache held
+// to 256 MB; no page-cache warning was printed. The whole program, started
+// on that file under Xvfb, spent 5.4 s of processor time from start-up to
+// the picture shown.
+
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktLayeredTiff.h"
@@ -712,6 +721,134 @@ void BM_PsdOpenIntoStack(benchmark::State& state) {
     std::remove(ours.c_str());
 }
 
+/// A painter's large picture: ten layers each covering the whole 4000 x
+/// 3000 canvas (516 MB of pixels with the composite), smooth colour with
+/// fine detail and varying cover, run-length coded as most PSD writers
+/// store it.
+const ktLayeredDocument& fullDocument() {
+    static const ktLayeredDocument d = [] {
+        ktLayeredDocument out;
+        out.width = kWidth;
+        out.height = kHeight;
+        ktString::CString error;
+        for (int32_t i = 0; i < kLayers; ++i) {
+            ktDocumentLayer layer;
+            layer.name = ("Layer " + std::to_string(i)).c_str();
+            ktDocumentImage& image = layer.image;
+            image.allocate(kWidth, kHeight, 4, error);
+            for (int32_t y = 0; y < kHeight; ++y) {
+                uint8_t* row = image.row(y);
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    uint8_t* q = row + size_t(x) * 4;
+                    const uint8_t a = i == 0 ? 255 : uint8_t(((x / 64 + y / 48 + i) & 3) * 85);
+                    q[0] = uint8_t((x / 16 + i * 20) % (a + 1));
+                    q[1] = uint8_t((y / 12 + ((x * 7 + y) & 3)) % (a + 1));
+                    q[2] = uint8_t(((x + y) / 24 + i) % (a + 1));
+                    q[3] = a;
+                }
+            }
+            out.layers.push_back(std::move(layer));
+        }
+        out.currentLayer = 0;
+        out.composite = out.flatten();
+        return out;
+    }();
+    return d;
+}
+
+/// Each layer channel of the large picture as its file holds it: rows of
+/// PackBits runs, with the rows' byte counts.
+struct PackedChannel {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> rowLengths;
+};
+
+std::vector<PackedChannel> packFullChannels() {
+    std::vector<PackedChannel> channels;
+    std::vector<uint8_t> plane(static_cast<size_t>(kWidth));
+    for (const ktDocumentLayer& layer : fullDocument().layers)
+        for (int32_t c = 0; c < 4; ++c) {
+            PackedChannel& out = channels.emplace_back();
+            for (int32_t y = 0; y < kHeight; ++y) {
+                const uint8_t* row = layer.image.row(y);
+                for (int32_t x = 0; x < kWidth; ++x)
+                    plane[size_t(x)] = row[size_t(x) * 4 + size_t(c)];
+                const size_t before = out.bytes.size();
+                ktPackBits::encodeRow(plane.data(), plane.size(), out.bytes);
+                out.rowLengths.push_back(uint32_t(out.bytes.size() - before));
+            }
+        }
+    return channels;
+}
+
+/// The least a reader of that file does, on the same runs: each channel's
+/// rows unpacked by a plain loop into the layer's interleaved pixels.
+void unpackFullChannels(const std::vector<PackedChannel>& channels,
+                        std::vector<std::vector<uint8_t>>& layers) {
+    layers.resize(size_t(kLayers));
+    for (std::vector<uint8_t>& l : layers)
+        l.resize(size_t(kWidth) * kHeight * 4);
+    std::vector<uint8_t> row(static_cast<size_t>(kWidth));
+    for (size_t k = 0; k < channels.size(); ++k) {
+        const PackedChannel& ch = channels[k];
+        uint8_t* pixels = layers[k / 4].data();
+        const size_t c = k % 4;
+        const uint8_t* in = ch.bytes.data();
+        for (int32_t y = 0; y < kHeight; ++y) {
+            const uint8_t* end = in + ch.rowLengths[size_t(y)];
+            size_t n = 0;
+            while (in < end && n < row.size()) {
+                const int8_t h = int8_t(*in++);
+                if (h >= 0) {
+                    const size_t count = std::min(size_t(h) + 1, row.size() - n);
+                    std::memcpy(row.data() + n, in, count);
+                    in += size_t(h) + 1;
+                    n += count;
+                } else if (h != -128) {
+                    const size_t count = std::min(size_t(1 - h), row.size() - n);
+                    std::memset(row.data() + n, *in++, count);
+                    n += count;
+                }
+            }
+            in = end;
+            uint8_t* out = pixels + size_t(y) * kWidth * 4 + c;
+            for (int32_t x = 0; x < kWidth; ++x)
+                out[size_t(x) * 4] = row[size_t(x)];
+        }
+    }
+}
+
+/// The program's open of the large picture: the file read for its layers
+/// straight into pages and the layers put into a stack, beside the plain
+/// unpacking of the same runs into interleaved layers.
+void BM_PsdOpenLargePicture(benchmark::State& state) {
+    const std::string ours = scratch("large.psd");
+    ktString::CString error;
+    if (!ktPsd::write(fullDocument(), u8(ours), nullptr, error,
+                      ktPsd::ChannelCompression::RunLength)) {
+        state.SkipWithError(error.asChar());
+        return;
+    }
+    const std::vector<PackedChannel> packed = packFullChannels();
+    std::vector<std::vector<uint8_t>> unpacked;
+    LayerStack* stack = new LayerStack(0, nullptr);
+    stack->ref();
+    compare(
+        state,
+        [&] {
+            ktLayeredDocument back;
+            if (!ktPsd::readLayerPages(u8(ours), back, nullptr, error) ||
+                !ktStackDocument::replaceLayers(*stack, back, error))
+                state.SkipWithError(error.asChar());
+        },
+        [&] {
+            unpackFullChannels(packed, unpacked);
+            benchmark::DoNotOptimize(unpacked.data());
+        });
+    stack->unref();
+    std::remove(ours.c_str());
+}
+
 } // namespace
 
 BENCHMARK(BM_LayeredTiffSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -746,6 +883,7 @@ BENCHMARK(BM_PsdSave)
     ->Arg(0)
     ->Arg(1);
 BENCHMARK(BM_PsdOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PsdOpenLargePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PsdOpenIntoStack)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -14,7 +14,10 @@
 // with the curve construction in place): ratio 1.47 (median; 1.42 to
 // 1.52), about 204 pairs/s against SISL's 136; deviations 2.7e-6 (ours)
 // and 2.5e-6 (SISL) on the two-loop pair, 9e-11 and 5e-11 near tangency;
-// both sides find 3 and 1 curves.
+// both sides find 3 and 1 curves. With every fitted arc checked against
+// both surfaces (not only with the refine flag), measured beside the
+// unchecked build in one session: ratio 1.37 against 1.52, and the two-loop
+// pair's deviation 8.1e-7 against 2.7e-6 (the tolerance asked is 1e-6).
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"

@@ -7,6 +7,35 @@
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Monitors.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+/// The shown windows the owner keeps over its client area (the panes,
+/// pads and palettes), the dialog itself left out.
+struct OwnedWindows {
+    HWND owner = nullptr;
+    HWND self = nullptr;
+    std::vector<RECT> boxes;
+};
+
+BOOL collectOwnedWindow(HWND window, LPARAM data) {
+    auto* owned = reinterpret_cast<OwnedWindows*>(data);
+    RECT box{};
+    if (window != owned->self && IsWindowVisible(window) &&
+        GetWindow(window, GW_OWNER) == owned->owner && GetWindowRect(window, &box) &&
+        box.right > box.left && box.bottom > box.top)
+        owned->boxes.push_back(box);
+    return TRUE;
+}
+
+bool overlaps(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+} // namespace
+
 TpWin32LayersIntroDialog::TpWin32LayersIntroDialog(TpLayersIntroController* controller)
     : controller_(controller) {}
 
@@ -43,8 +72,15 @@ void TpWin32LayersIntroDialog::layoutDialog() {
     HWND words = getItem(kWords);
     const int32_t wh = words ? 3 * static_cast<int32_t>((units >> 16) & 0xFFFF) : 0;
     const int32_t below = words ? wh + my : 0;
-    placeDialog(w + GetSystemMetrics(SM_CYDLGFRAME),
-                h + below + ch + 2 * my + GetSystemMetrics(SM_CYCAPTION));
+    // The client area holds the picture, the words and the buttons; the
+    // window adds its frame and caption as it has them now, so that the
+    // buttons under the words show whole.
+    RECT outer{}, inner{};
+    GetWindowRect(getHwnd(), &outer);
+    GetClientRect(getHwnd(), &inner);
+    const int32_t frameW = (outer.right - outer.left) - inner.right;
+    const int32_t frameH = (outer.bottom - outer.top) - inner.bottom;
+    placeDialog(w + frameW, h + below + ch + 2 * my + frameH);
     MoveWindow(getItem(kPicture), 0, 0, w, h, TRUE);
     if (words)
         MoveWindow(words, mx, h + my, w - 2 * mx, wh, TRUE);
@@ -64,7 +100,26 @@ void TpWin32LayersIntroDialog::placeDialog(int32_t width, int32_t height) {
         at.x = client.right - width - 260;
     if (parent)
         ClientToScreen(parent, &at);
-    SetWindowPos(getHwnd(), nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Below any pane it would cover (the tool pane runs along the top of
+    // the canvas): the introduction points at the tools, it does not hide
+    // them. Each move clears one window, so as many moves as windows.
+    OwnedWindows owned;
+    owned.owner = parent;
+    owned.self = getHwnd();
+    if (parent)
+        EnumWindows(&collectOwnedWindow, reinterpret_cast<LPARAM>(&owned));
+    RECT box{at.x, at.y, at.x + width, at.y + height};
+    for (size_t moves = 0; moves <= owned.boxes.size(); ++moves) {
+        const auto covered = std::find_if(owned.boxes.begin(), owned.boxes.end(),
+                                          [&box](const RECT& pane) { return overlaps(box, pane); });
+        if (covered == owned.boxes.end())
+            break;
+        const LONG down = covered->bottom + 4 - box.top;
+        box.top += down;
+        box.bottom += down;
+    }
+    SetWindowPos(getHwnd(), nullptr, box.left, box.top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR TpWin32LayersIntroDialog::onDrawItem(DRAWITEMSTRUCT* item) {
@@ -77,6 +132,15 @@ INT_PTR TpWin32LayersIntroDialog::onDrawItem(DRAWITEMSTRUCT* item) {
     SelectObject(memory, previous);
     DeleteDC(memory);
     return 1;
+}
+
+bool TpWin32LayersIntroDialog::onAppMessage(UINT message, WPARAM, LPARAM) {
+    if (message != kPlaceAgain)
+        return false;
+    RECT frame{};
+    if (IsWindowVisible(getHwnd()) && GetWindowRect(getHwnd(), &frame))
+        placeDialog(frame.right - frame.left, frame.bottom - frame.top);
+    return true;
 }
 
 INT_PTR TpWin32LayersIntroDialog::onCommand(int32_t, int32_t id) {

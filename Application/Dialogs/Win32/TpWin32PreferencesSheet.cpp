@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using ktString::IString;
@@ -75,6 +76,27 @@ void addItem(HWND page, int32_t id, const IString& text) {
 }
 
 // The item's rectangle in the page's client coordinates.
+// The width in pixels of the text as the control draws it, in its font.
+int32_t textWidthIn(HWND control, const char16_t* text, int32_t length) {
+    HDC dc = GetDC(control);
+    if (!dc)
+        return 0;
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    (void)GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+int32_t ownTextWidth(HWND control) {
+    const int32_t n = GetWindowTextLengthW(control);
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    GetWindowTextW(control, text.data(), n + 1);
+    return textWidthIn(control, text.c_str(), n);
+}
+
 RECT itemRect(HWND page, int32_t id) {
     RECT r{};
     HWND item = GetDlgItem(page, id);
@@ -279,6 +301,8 @@ void TpWin32PreferencesSheet::initLagoonPage(HWND page) {
         commandList_ = list;
         fillCommandList();
     }
+    // Before the pictures are made over their frames.
+    layoutLagoonPage(page);
     if (has(page, 1050) && !lagoonImage_) {
         const RECT frame = itemRect(page, 1050);
         lagoonImage_.reset(
@@ -302,6 +326,90 @@ void TpWin32PreferencesSheet::initLagoonPage(HWND page) {
     }
 }
 
+// The page's texts are as wide as the language makes them: the icon
+// columns share the width right of the lagoon preview, each as wide as the
+// widest of their labels needs, with the icon frames centred under them, and
+// the command list takes the width its longest command needs, growing to
+// the left toward the menu preview. What the template fixes stays: the
+// preview, the menu preview and the heights. The page has its template's
+// width here; the sheet may widen it later to its widest page, never narrow
+// it.
+void TpWin32PreferencesSheet::layoutLagoonPage(HWND page) {
+    constexpr int32_t kLabels[5] = {1071, 1040, 1041, 1042, 1043};
+    constexpr int32_t kColumns = 5;
+    if (!has(page, 1050) || !has(page, kIconFrames[0]))
+        return;
+    RECT client{};
+    GetClientRect(page, &client);
+    const RECT preview = itemRect(page, 1050);
+    const int32_t margin = std::max<int32_t>(4, preview.left);
+    const int32_t right = client.right - margin;
+
+    // The icon columns.
+    const RECT frame = itemRect(page, kIconFrames[0]);
+    const int32_t frameWidth = frame.right - frame.left;
+    int32_t needed = frameWidth;
+    for (int32_t id : kLabels)
+        if (HWND label = GetDlgItem(page, id))
+            needed = std::max(needed, ownTextWidth(label) + 2);
+    const int32_t blockLeft = preview.right + margin;
+    const int32_t pitch = std::max(needed + 1, (right - blockLeft + 1) / kColumns);
+    for (int32_t c = 0; c < kColumns; ++c) {
+        const int32_t left = blockLeft + c * pitch;
+        if (HWND label = GetDlgItem(page, kLabels[c])) {
+            const RECT r = itemRect(page, kLabels[c]);
+            MoveWindow(label, left, r.top, pitch - 1, r.bottom - r.top, TRUE);
+        }
+        const int32_t x = left + (pitch - 1 - frameWidth) / 2;
+        for (int32_t row = 0; row < 2; ++row) {
+            const int32_t id = kIconFrames[static_cast<size_t>(row * kColumns + c)];
+            if (HWND item = GetDlgItem(page, id)) {
+                const RECT r = itemRect(page, id);
+                MoveWindow(item, x, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            }
+        }
+    }
+    const int32_t blockWidth = kColumns * pitch - 1;
+    for (int32_t id : {1038, 1044})
+        if (HWND item = GetDlgItem(page, id)) {
+            const RECT r = itemRect(page, id);
+            MoveWindow(item, blockLeft, r.top, std::max<int32_t>(blockWidth, ownTextWidth(item)),
+                       r.bottom - r.top, TRUE);
+        }
+
+    // The command list and its title.
+    HWND list = GetDlgItem(page, 1037);
+    if (!list)
+        return;
+    int32_t widest = 0;
+    const int32_t rows = static_cast<int32_t>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t n = static_cast<int32_t>(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0));
+        if (n <= 0)
+            continue;
+        std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+        SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+        widest = std::max(widest, textWidthIn(list, text.c_str(), n));
+    }
+    RECT outer{}, inner{};
+    GetWindowRect(list, &outer);
+    GetClientRect(list, &inner);
+    // The row's text starts 2 pixels in and stops 1 short of its right end;
+    // the frame and the scroll bar take what the client area does not.
+    const int32_t chrome = (outer.right - outer.left) - inner.right;
+    const int32_t wanted =
+        widest + 2 + 1 + 2 + std::max<int32_t>(chrome, GetSystemMetrics(SM_CXVSCROLL));
+    const RECT r = itemRect(page, 1037);
+    const int32_t leftmost = has(page, 1056) ? itemRect(page, 1056).right + margin : r.left;
+    const int32_t left = std::max(leftmost, std::min<int32_t>(r.left, right - wanted));
+    const int32_t width = std::max<int32_t>(r.right - r.left, right - left);
+    MoveWindow(list, left, r.top, width, r.bottom - r.top, TRUE);
+    if (HWND title = GetDlgItem(page, 1058)) {
+        const RECT t = itemRect(page, 1058);
+        MoveWindow(title, left, t.top, width, t.bottom - t.top, TRUE);
+    }
+}
+
 void TpWin32PreferencesSheet::createResetButton() {
     HWND frame = sheetWindow();
     HWND ok = frame ? GetDlgItem(frame, IDOK) : nullptr;
@@ -310,7 +418,18 @@ void TpWin32PreferencesSheet::createResetButton() {
     RECT r{};
     GetWindowRect(ok, &r);
     MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
-    const int x = 2 * GetSystemMetrics(SM_CYDLGFRAME);
+    // As far in from the left edge as Cancel, the last button, is from the
+    // right one, so that its whole frame shows inside the sheet.
+    RECT client{};
+    GetClientRect(frame, &client);
+    HWND last = GetDlgItem(frame, IDCANCEL);
+    RECT lastRect = r;
+    if (last) {
+        GetWindowRect(last, &lastRect);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&lastRect), 2);
+    }
+    const int x = std::max<int>(2 * GetSystemMetrics(SM_CYDLGFRAME),
+                                static_cast<int>(client.right - lastRect.right));
     resetButton_ = CreateWindowExW(
         0, WC_BUTTONW, localized(u"Reset").asWChar(), WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, x,
         r.top, r.right - r.left, r.bottom - r.top, frame,

@@ -111,6 +111,7 @@ private:
     void refuse(HWND page, int32_t itemId, const char16_t* title, const ktString::IString& message);
     void applyPage(int32_t pageId, HWND page);
     void initLagoonPage(HWND page);
+    void layoutLagoonPage(HWND page);
     void fillCommandList();
     void createResetButton();
     void enableCanvasSize(HWND page, bool enable);

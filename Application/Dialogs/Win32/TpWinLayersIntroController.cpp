@@ -36,8 +36,10 @@ void TpWinLayersIntroController::createDialog() {
 void TpWinLayersIntroController::show() {
     // The main window may have come after the controller.
     createDialog();
-    if (HWND window = dialog_->getHwnd(); window && IsWindow(window))
+    if (HWND window = dialog_->getHwnd(); window && IsWindow(window)) {
         ShowWindow(window, SW_SHOW);
+        PostMessageW(window, TpWin32LayersIntroDialog::kPlaceAgain, 0, 0);
+    }
 }
 
 void TpWinLayersIntroController::hide() {

@@ -1,7 +1,10 @@
+#include "Application/Actions/TpAdjustColorCommand.h"
 #include "Application/Dialogs/TpImageColorController.h"
 #include "Application/Dialogs/TpImageColorPreviewState.h"
 
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
+#include "Components/PaintCore/Stores/ColorAdjustParm.h"
+#include "Components/PaintCore/Stores/ilColorAdjustImg.h"
 
 #include <gtest/gtest.h>
 
@@ -176,9 +179,9 @@ ilImageRef colouredLayer() {
 // every change of values, of the preview switch, of the panel or of the captured layer the render
 // equals that of a new preview given the same values.
 TEST(TpImageColorPreviewState, KeptWorkGivesTheSamePictureAsAFreshPreview) {
-    for (int32_t mode : {TpImageColorController::kBrightnessContrast,
-                         TpImageColorController::kHueSaturation,
-                         TpImageColorController::kColorBalance}) {
+    for (int32_t mode :
+         {TpImageColorController::kBrightnessContrast, TpImageColorController::kHueSaturation,
+          TpImageColorController::kColorBalance}) {
         SCOPED_TRACE(mode);
         PreviewValues values(mode);
         TpImageColorPreviewState kept(40, 30, -1, &values);
@@ -191,8 +194,11 @@ TEST(TpImageColorPreviewState, KeptWorkGivesTheSamePictureAsAFreshPreview) {
             fresh.render();
             return allPixels(fresh.shownImage());
         };
-        const float steps[][3] = {{0.3f, 0.2f, 0.1f}, {0.3f, 0.2f, 0.1f}, {-0.5f, 0.4f, -0.2f},
-                                  {0.0f, 0.0f, 0.0f}, {0.3f, 0.2f, 0.1f}};
+        const float steps[][3] = {{0.3f, 0.2f, 0.1f},
+                                  {0.3f, 0.2f, 0.1f},
+                                  {-0.5f, 0.4f, -0.2f},
+                                  {0.0f, 0.0f, 0.0f},
+                                  {0.3f, 0.2f, 0.1f}};
         std::vector<uint8_t> before;
         for (const auto& step : steps) {
             const int32_t first = mode == TpImageColorController::kBrightnessContrast
@@ -230,5 +236,53 @@ TEST(TpImageColorPreviewState, KeptWorkGivesTheSamePictureAsAFreshPreview) {
         blue.resize(20, 15);
         blue.render();
         EXPECT_EQ(allPixels(kept.shownImage()), allPixels(blue.shownImage()));
+    }
+}
+
+// Shown at the canvas's own size, the preview is the picture OK makes: the
+// layer's pixels through the same adjustment, byte for byte.
+TEST(TpImageColorPreviewState, AtFullSizeThePreviewIsWhatOkApplies) {
+    const struct Case {
+        int32_t mode, kind;
+        float v[4];
+    } cases[] = {
+        {TpImageColorController::kBrightnessContrast, kImageColorBrightnessContrast, {0.3f, -0.2f}},
+        {TpImageColorController::kHueSaturation, kImageColorHueSaturation, {-60.0f, 0.4f, 0.2f}},
+        {TpImageColorController::kColorBalance, kImageColorBalance, {0.5f, -0.3f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PreviewValues values(c.mode);
+        values.showAll = false;
+        const int32_t first = c.mode == TpImageColorController::kBrightnessContrast
+                                  ? TpImageColorController::kBrightness
+                              : c.mode == TpImageColorController::kHueSaturation
+                                  ? TpImageColorController::kHue
+                                  : TpImageColorController::kCyanRed;
+        for (int32_t i = 0; i < 3 && first + i < TpImageColorController::kParameterCount; ++i)
+            values.values[size_t(first + i)] = c.v[i];
+        // Colours, then greys across the bands' edges: a grey follows
+        // another colour in each band than in one pass.
+        const auto layerWithGreys = [] {
+            ilImageRef layer = colouredLayer();
+            const std::array<uint8_t, 4> grey{90, 90, 90, 255}, thinGrey{40, 40, 40, 100};
+            layer->fillRegion(20, 10, 0, 30, 30, 1, grey.data(), nullptr, nullptr);
+            layer->fillRegion(60, 0, 0, 10, 60, 1, thinGrey.data(), nullptr, nullptr);
+            return layer;
+        };
+        TpImageColorPreviewState state(80, 60, -1, &values);
+        state.setCapturedImages(layerWithGreys(), ilImageRef(), ilImageRef(), 80, 60);
+        state.resize(80, 60);
+        ASSERT_FLOAT_EQ(state.scale(), 1.0f);
+        state.render();
+
+        ilImageRef applied(new ilColorAdjustImg(ilSize(80, 60, 1, 4), DataType::UChar,
+                                                DimensionOrder::Interleaved));
+        ilImageRef layer = layerWithGreys();
+        (void)applied->copyRegionFrom(0, 0, 0, 80, 60, 1, layer.get(), 0, 0, 0, nullptr, true);
+        const ColorAdjustParm parm = imageColorAdjustment(c.kind, c.v[0], c.v[1], c.v[2], c.v[3]);
+        static_cast<ilColorAdjustImg*>(applied.get())->apply(&parm, nullptr);
+        EXPECT_EQ(allPixels(state.shownImage()), allPixels(applied.get()));
+        EXPECT_NE(allPixels(applied.get()), allPixels(layer.get())) << "nothing was adjusted";
     }
 }

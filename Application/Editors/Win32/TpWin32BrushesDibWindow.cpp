@@ -290,3 +290,8 @@ bool TpWin32BrushesDibWindow::onSetCursor() {
     SetCursor(cursor ? cursor : LoadCursorW(nullptr, IDC_ARROW));
     return true;
 }
+
+void TpWin32BrushesDibWindow::onMouseWheel(LPARAM, WPARAM wParam) {
+    if (dialog_)
+        (void)dialog_->onMouseWheel(static_cast<int16_t>(HIWORD(wParam)));
+}

@@ -32,6 +32,8 @@ public:
     void onMouseMove(const TpPenEvent& event) override;
     void onPenUp(const TpPenEvent& event) override;
     bool onSetCursor() override;
+    /// The palette scrolls the picture: a wheel turn over it goes there.
+    void onMouseWheel(LPARAM lParam, WPARAM wParam) override;
 
     /// New pixels of the picture's size, given to the picture.
     void layout();

@@ -245,7 +245,7 @@ TEST(ktWinImageFileManager, PenInkImportGivesNoImageUntilItsImporterIsSet) {
     manager->importPenInk(image, u8("drawing.wpi"), 0, format, 1.0f, 0.0f);
     EXPECT_FALSE(image);
     ktImageFileManager::setPenInkImporter(
-        [](const ktString::IString&, int32_t, ktString::CString& name, float, float) {
+        [](const ktString::IString&, int32_t, ktString::CString& name, float, float, bool&) {
             name = "WPI";
             return ktImageFileIO::toImage(patternImage(3, 2, 0));
         });

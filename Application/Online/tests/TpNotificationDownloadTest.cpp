@@ -97,10 +97,12 @@ protected:
     fs::path notifications() const { return root / "Notification"; }
 
     // Runs one download of the path to "_7" in the notification folder.
-    std::vector<int> runDownload(const std::string& path, bool cancelFirst = false) {
+    std::vector<int> runDownload(const std::string& path, bool cancelFirst = false,
+                                 int64_t maxBytes = INT64_MAX) {
         Outcomes outcomes;
         TpThreadedTaskDownload task(IString(server.url(path).c_str(), ktString::UTF8),
                                     pathString(notifications()), IString(u"sub/_7"));
+        task.setMaxBytes(maxBytes);
         ktRTB::connect(task.stateChanged, ktRTB::makeFunction(&outcomes, &Outcomes::onState),
                        outcomes.tracking);
         if (cancelFirst)
@@ -132,7 +134,11 @@ TEST_F(NotificationFolder, DownloadStatesAndTheFileTheyLeave) {
         // The content of "_7" afterwards: the earlier file stays unless a
         // whole document replaced it.
         std::string content;
+        int64_t maxBytes = INT64_MAX;
     } cases[] = {
+        // A document larger than the download takes leaves nothing of it.
+        {"/several", false, TpThreadedTaskDownload::DownloadFailed, "earlier", 2499},
+        {"/several", false, TpThreadedTaskDownload::DownloadCompleted, several, 2500},
         {"/exact", false, TpThreadedTaskDownload::DownloadCompleted, exact},
         {"/several", false, TpThreadedTaskDownload::DownloadCompleted, several},
         {"/empty", false, TpThreadedTaskDownload::DownloadFailed, "earlier"},
@@ -147,7 +153,7 @@ TEST_F(NotificationFolder, DownloadStatesAndTheFileTheyLeave) {
             fs::create_directories(notifications());
             std::ofstream(notifications() / "_7") << "earlier";
         }
-        EXPECT_EQ(runDownload(c.path, c.cancel), std::vector<int>{c.state});
+        EXPECT_EQ(runDownload(c.path, c.cancel, c.maxBytes), std::vector<int>{c.state});
         EXPECT_EQ(fileText(notifications() / "_7"), c.content);
         EXPECT_FALSE(fs::exists(notifications() / "_7.part")) << "no partial file is left";
     }
@@ -283,6 +289,86 @@ TEST_F(NotificationFolder, APackageThatReachesOutsideItsFolderInstallsNothing) {
             EXPECT_EQ(entry.path().filename().string().rfind("_", 0), 0u) << entry.path();
     }
     EXPECT_FALSE(fs::exists("/tmp/escaped-notification.html"));
+    setInstalled(-1, -1);
+}
+
+namespace {
+
+// Sets the size every entry of the archive declares (local and central
+// headers) without writing that many bytes.
+void declareEntrySizes(const fs::path& path, uint32_t bytes) {
+    std::string data = fileText(path);
+    auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i)
+            data[at + size_t(i)] = char(uint8_t(bytes >> (8 * i)));
+    };
+    for (size_t at = data.find("PK\x03\x04"); at != std::string::npos;
+         at = data.find("PK\x03\x04", at + 4))
+        put(at + 22);
+    for (size_t at = data.find("PK\x01\x02"); at != std::string::npos;
+         at = data.find("PK\x01\x02", at + 4))
+        put(at + 24);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+} // namespace
+
+TEST_F(NotificationFolder, APackagePastTheLimitsInstallsNothing) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (uint64_t i = 0; i < TpNotificationInfo::kMaxPackageFiles; ++i)
+        files.emplace_back("page" + std::to_string(i) + ".html", "<p>" + std::to_string(i));
+    auto oneMore = files;
+    oneMore.emplace_back("welcome.html", "<p>one too many</p>");
+    const uint32_t limit = uint32_t(TpNotificationInfo::kMaxPackageBytes);
+    struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        uint32_t declared;   // the size each entry declares, 0: its own
+        uintmax_t fileBytes; // the package file grown to this size, 0: as written
+        bool installs;
+    } cases[] = {
+        {"as many files as allowed", files, 0, 0, true},
+        {"one file more", oneMore, 0, 0, false},
+        {"one entry as large as allowed", {{"welcome.html", "x"}}, limit, 0, true},
+        {"one entry larger", {{"welcome.html", "x"}}, limit + 1, 0, false},
+        {"two entries larger together",
+         {{"a.html", "x"}, {"b.html", "y"}},
+         limit / 2 + 1,
+         0,
+         false},
+        {"a package file larger than allowed",
+         {{"welcome.html", "x"}},
+         0,
+         limit + uintmax_t(1),
+         false},
+    };
+    int id = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        fs::create_directories(notifications());
+        const fs::path package = notifications() / ("_" + std::to_string(id));
+        ASSERT_NO_FATAL_FAILURE(writePackage(package, c.entries));
+        if (c.declared)
+            declareEntrySizes(package, c.declared);
+        if (c.fileBytes)
+            fs::resize_file(package, c.fileBytes);
+        setInstalled(5, 5);
+        setParsedNotification(id, "https://cdn.test/p/welcome.zip");
+        TpNotificationInfo::instance()->installDownloaded();
+        if (c.installs) {
+            EXPECT_EQ(userPreferenceInt(u"Notification Id"), id);
+            EXPECT_TRUE(fs::exists(notifications() / std::to_string(id) / c.entries.back().first));
+            fs::remove_all(notifications() / std::to_string(id));
+            continue;
+        }
+        EXPECT_EQ(userPreferenceInt(u"Notification Id"), 5);
+        EXPECT_TRUE(userPreferenceString(u"Notification Link").isEmpty());
+        EXPECT_FALSE(fs::exists(notifications() / std::to_string(id)));
+        // Nothing was unpacked anywhere: only the downloaded packages stay.
+        for (const auto& entry : fs::directory_iterator(notifications()))
+            EXPECT_EQ(entry.path().filename().string().rfind("_", 0), 0u) << entry.path();
+    }
     setInstalled(-1, -1);
 }
 

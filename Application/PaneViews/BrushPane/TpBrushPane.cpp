@@ -16,9 +16,11 @@
 #include "Application/Panes/TpDragAndDropManager.h"
 #include "Application/Panes/TpMultiStateGenericItemRep.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
+#include "Application/Panes/TpPanTextItem.h"
 #include "Application/Panes/TpPaneScrollBar.h"
 #include "Application/Panes/TpPaneScrolledLayoutManager.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/Base/OS/ktResourceManager.h"
 #include "Components/UI/Win32/ktUIWinGeometry.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUICursor.h"
@@ -236,6 +238,15 @@ void TpBrushPane::buildPalette() {
     columnToggle_->setRep(columnToggleRep_.get());
     titleLayout_->append(columnToggle_);
     columnToggle_->setPosition(7, 2);
+    // The pane's name, left of the close button. It does not take the
+    // pointer: the bar under it stays the pane's grip.
+    titleText_ = new TpPanTextItem("BrushPane.TitleText");
+    titleText_->setInteractive(false);
+    kt::RefPtr<ktUI::Color> ink(new ktUI::Color(60, 60, 60, 255));
+    titleText_->setText(ktResourceManager::localized(u"Brushes"), 8.0f,
+                        ktString::IString(u"Microsoft Sans Serif"), ink.get(), 0);
+    titleLayout_->append(titleText_);
+    placeTitleText(columnWidth - 18);
     titleLayout_->append(closeButton());
     closeButton()->setPosition(columnWidth - 18, 2);
 
@@ -257,6 +268,18 @@ void TpBrushPane::buildPalette() {
                    connections);
 }
 
+void TpBrushPane::placeTitleText(int closeLeft) {
+    if (!titleText_)
+        return;
+    // From the bar's left end to a little short of the close button; in one
+    // column the name is cut to the room left.
+    constexpr int kLeft = 5;
+    titleText_->setPosition(kLeft, 0);
+    titleText_->setSize(double(std::max(0, closeLeft - 2 - kLeft)), 18.0);
+    if (titleText_->rep())
+        titleText_->rep()->reset();
+}
+
 void TpBrushPane::buildLibrary() {
     const int contentHeight = contentPaneHeight();
     libraryContainer_ref_ =
@@ -270,7 +293,7 @@ void TpBrushPane::buildLibrary() {
     library_ = new TpBrushLibraryLayout;
     library_->setOrientation(ktUI::WindowLayout::Vertical);
     library_->setSize(kLibraryOuterWidth, contentHeight);
-    library_->setMargins(0, 17, 0, 8);
+    library_->setMargins(0, kLibraryTopMargin, 0, kLibraryFootMargin);
     library_->setRep(colourLook("LibraryRep", 0, 0, 0, 0));
     libraryContainer_->append(library_);
 
@@ -468,7 +491,8 @@ int TpBrushPane::paletteFixedHeight() const {
 }
 
 int TpBrushPane::libraryFixedHeight() const {
-    return fixedHeightOf(previewPanel_) + fixedHeightOf(operationStrip_) + 17 + 8;
+    return fixedHeightOf(previewPanel_) + fixedHeightOf(operationStrip_) + kLibraryTopMargin +
+           kLibraryFootMargin;
 }
 
 int TpBrushPane::contentPaneHeight() const {

@@ -17,6 +17,7 @@ class TpBrushPreviewLayout;
 class TpDragAndDropManager;
 class TpMultiStateGenericItemRep;
 class TpPanEditableTextItem;
+class TpPanTextItem;
 class TpPaneScrollBar;
 class TpPaneScrolledLayoutManager;
 
@@ -45,6 +46,14 @@ public:
     static constexpr int kRowHeight = 40;
     static constexpr int kLibraryWidth = 777;
     static constexpr int kLibraryOuterWidth = 778;
+    /// The library's margins above and below it. Together with its preview
+    /// panel and foot strip they leave the sets a view that is a set's
+    /// title and whole rows of icons tall at every height of whole column
+    /// rows the pane snaps to (the column's fixed parts and the library's
+    /// differ by a set title and whole rows): the library runs from the
+    /// column's title down to the pane's foot.
+    static constexpr int kLibraryTopMargin = 16;
+    static constexpr int kLibraryFootMargin = 0;
 
     TpBrushPane();
     ~TpBrushPane() override;
@@ -139,6 +148,8 @@ public:
     void refreshBrush(int32_t presetId);
     /// One column of icons or two: the pane's width follows.
     void toggleColumns();
+    /// The title's name fills the bar up to the close button at closeLeft.
+    void placeTitleText(int closeLeft);
     void setColumnWidth(int width);
     /// A brush icon of the column, or of the library.
     bool isPaletteBrush(ktUI::WindowLayoutItem* item);
@@ -189,6 +200,8 @@ public:
     TpPanEditableTextItem* groupNameItem() const { return groupNameItem_; }
     TpBrushLayoutItem* stampItem() const { return stampItem_; }
     ktUI::WindowLayoutItem* columnToggle() const { return columnToggle_; }
+    /// The pane's name drawn in its title bar.
+    TpPanTextItem* titleText() const { return titleText_; }
     TpPaneScrollBar* scrollBar() const { return scrollBar_; }
     ktUI::WindowLayout* scrollContainer() const { return scrollContainer_; }
     ktUI::WindowLayout* previewPanel() const { return previewPanel_; }
@@ -233,6 +246,7 @@ private:
     ktUI::WindowLayout* titleLayout_ = nullptr;
     kt::RefPtr<TpMultiStateGenericItemRep> titleRep_;
     ktUI::WindowLayoutItem* columnToggle_ = nullptr;
+    TpPanTextItem* titleText_ = nullptr;
     kt::RefPtr<TpMultiStateGenericItemRep> columnToggleRep_;
     ktUI::WindowLayout* toggleContainer_ = nullptr;
     ktUI::WindowLayoutItem* libraryToggle_ = nullptr;

@@ -260,6 +260,7 @@ void TpBrushPane::toggleColumns() {
     const int width = 41 * columns_ + 1;
     if (closeButton())
         closeButton()->setPosition(width - 20, 2);
+    placeTitleText(width - 20);
     titleLayout_->setSize(double(width), titleLayout_->size().y);
     if (bottomBar_)
         bottomBar_->setSize(double(width), bottomBar_->size().y);

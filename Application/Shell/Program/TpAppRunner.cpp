@@ -128,11 +128,12 @@ void initPaintCoreAtStartup(TpAppRunner&) {
 namespace {
 
 // Without a console asked for, the lines the program prints while it works
-// (what its parts trace on standard output) go to its log,
-// $XDG_STATE_HOME/Verniq/Quillmere Nuvex Edition/program.log, appended to,
-// so the terminal it was started from stays quiet unless something is
-// wrong (errors keep standard error). A log that cannot be opened leaves
-// standard output as it was.
+// (what its parts trace on standard output, and a played recording's time)
+// go to its log, $XDG_STATE_HOME/Verniq/Quillmere Nuvex Edition/program.log,
+// appended to, so the terminal or script that started it stays quiet unless
+// something is wrong (errors keep standard error). A recording played from
+// a script is no exception: its traces would bury the errors it is run to
+// find. A log that cannot be opened leaves standard output as it was.
 void routeStandardOutputToLog() {
     std::string folder;
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -193,7 +194,7 @@ int runApplication(TpAppRunner& runner, const std::vector<IString>& arguments) {
 
     if (line.console)
         installConsoleWriter(runner);
-    else if (line.testRecordingPath.isEmpty())
+    else
         routeStandardOutputToLog();
     installCrashReporting(TpWinCERInfo::createForProgram());
     (void)gdiplusStartup();

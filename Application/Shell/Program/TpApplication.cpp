@@ -253,6 +253,7 @@ bool TpApplication::run() {
         setFileToOpen(path);
     }
     TpModelessDialogManager::instance().restoreDialogs();
+    raisePaletteWindows();
     startTouchDevices();
     // An active notification is shown before the user's work starts; the
     // run's check for a new one follows.

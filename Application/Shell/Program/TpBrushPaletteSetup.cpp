@@ -8,6 +8,7 @@
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Editors/Win32/TpWin32BrushSetNameEditor.h"
+#include "Application/Editors/Win32/TpWin32BrushPaletteDialog.h"
 #include "Application/Editors/Win32/TpWinBrushPaletteController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
@@ -96,6 +97,10 @@ void installBrushPalette() {
     brushLibraryHooks().toggleBrushViews = [] {
         ktActionManager::instance().perform(new TpDisplayEditorsAction(2), true);
     };
+}
+
+HWND brushPaletteWindow() {
+    return brushPaletteShown() ? gBrushPalette->dialog()->getHwnd() : nullptr;
 }
 
 void closeBrushPalette() {

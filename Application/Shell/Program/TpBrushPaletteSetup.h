@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Components/Platform/Base/Base.h"
+
 /// Wires the floating brush palette into the program when the palette
 /// interface is on: "DisplayEditors" for the brushes shows and hides it,
 /// start-up shows it again when "Brush Palette Visible" is set, a brush
@@ -10,3 +12,5 @@
 void installBrushPalette();
 /// Closes the palette window before the main window goes.
 void closeBrushPalette();
+/// The brush palette's window while it shows, else null.
+HWND brushPaletteWindow();

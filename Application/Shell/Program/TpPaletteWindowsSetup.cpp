@@ -6,6 +6,7 @@
 #include "Application/PaneViews/LayerPane/Win32/TpWin32LayersEditorDialog.h"
 #include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
+#include "Application/Shell/Program/TpBrushPaletteSetup.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Tools/TpToolServices.h"
@@ -38,6 +39,12 @@ void refreshLayersEditor() {
 
 TpWinToolPaletteController* toolPalette() {
     return static_cast<TpWinToolPaletteController*>(getToolPaletteController());
+}
+
+TpWinToolPaletteController* toolShownPalette() {
+    TpToolPaletteController* palette = existingToolPaletteController();
+    return palette && palette->isVisible() ? static_cast<TpWinToolPaletteController*>(palette)
+                                           : nullptr;
 }
 
 bool toolPaletteShown() {
@@ -117,6 +124,20 @@ void installPaletteWindows() {
     };
     registerEditorWindow(TpEditorWindow::LayersEditor,
                          {&layersEditorShown, showOrHideLayersEditor});
+}
+
+void raisePaletteWindows() {
+    if (!TpModelessDialogManager::isPaletteUIEnabled())
+        return;
+    const auto raise = [](HWND window) {
+        if (window && IsWindowVisible(window))
+            SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    if (layersEditorShown())
+        raise(gLayersEditor->dialog()->getHwnd());
+    if (TpWinToolPaletteController* palette = toolShownPalette())
+        raise(palette->dialog()->getHwnd());
+    raise(brushPaletteWindow());
 }
 
 void closePaletteWindows() {

@@ -9,5 +9,9 @@
 /// start-up, after the panes. Without the palette interface nothing changes
 /// and both controllers stay null.
 void installPaletteWindows();
+/// The shown palette windows (tools, layers editor, brushes) above every
+/// other window of the main window: the panes shown with them at start-up
+/// come after them and would otherwise lie over them.
+void raisePaletteWindows();
 /// Closes both windows before the main window goes.
 void closePaletteWindows();

@@ -10,6 +10,7 @@
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Shell/Program/TpPadsSetup.h"
+#include "Application/Shell/Program/TpPenInkImportRunner.h"
 #include "Application/Shell/Program/TpNuvexLibrarySetup.h"
 #include "Application/Shell/Program/TpPreferencesSetup.h"
 
@@ -614,21 +615,29 @@ void fillTextLayerHooks(TpActionHooks& hooks) {
     hooks.setCurrentTextObject = [](LayerTextObj* text) {
         thePaintManager().setLayerTextObj(text, -2);
     };
+    hooks.placeCurrentTextLayer = [] { placeTextLayer(-2); };
     hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
 }
 
 // Pen-ink documents: the importer's plug-in joins the image file manager
 // once, and its entry paints a document straight into the stack of the
 // picture being opened with the current brush's squish and angle.
+// A long document is painted under the progress dialog, whose Cancel
+// gives no picture (and no message: the user chose it).
 ilImageRef importPenInkDocument(const IString& fileName, int32_t stack,
-                                ktString::CString& formatName, float, float) {
+                                ktString::CString& formatName, float, float, bool& cancelled) {
     ktKestraImporter importer;
     formatName = ktImageFileManager::instance()->formatOf(fileName);
     const TpBrushParameters& brush = currentBrushParameters();
-    ilSize size;
-    importer.paintDocument(size, fileName, stack, formatName, brush.squish, brush.angle);
+    const std::unique_ptr<ktKestraImporter::Painter> painter =
+        importer.startDocument(fileName, stack, formatName, brush.squish, brush.angle);
     ktImageFileManager::instance()->setLastError(importer.lastError());
-    if (size.x <= 0 || size.y <= 0)
+    if (!painter)
+        return ilImageRef();
+    TpPenInkImportRunner runner(*painter);
+    cancelled = !runner.run();
+    const ilSize size = ktKestraImporter::canvasSize();
+    if (cancelled || size.x <= 0 || size.y <= 0)
         return ilImageRef();
     return ilImageRef(new ilDKMemoryImg(size, DataType::UChar, DimensionOrder::Interleaved));
 }

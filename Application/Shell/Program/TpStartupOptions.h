@@ -37,7 +37,8 @@ public:
     /// times at `playbackSpeed` (not at all for 0 or less, so that nothing
     /// is saved), the picture is saved when asked for (a name without an
     /// extension in the default format, TIFF, with ".tif" added), and
-    /// "\nElipseTime=<seconds>\n" is printed. True when no picture was to be
+    /// "\nElipseTime=<seconds>\n" is printed (into the program's log unless
+    /// a console was asked for). True when no picture was to be
     /// saved (the program then goes on into its message loop), false when
     /// one was (the run ends).
     bool runTestRecording();

@@ -155,6 +155,10 @@ INT_PTR TpWin32Dialog::onVScroll(int32_t code, int32_t position, HWND scrollBar)
     return 0;
 }
 
+bool TpWin32Dialog::onMouseWheel(int32_t) {
+    return false;
+}
+
 INT_PTR TpWin32Dialog::onDrawItem(DRAWITEMSTRUCT*) {
     return 0;
 }
@@ -644,16 +648,17 @@ INT_PTR TpWin32Dialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPAR
         return d->onHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     case WM_VSCROLL:
         return d->onVScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_MOUSEWHEEL:
+        return d->onMouseWheel(static_cast<int16_t>(HIWORD(wParam))) ? 1 : 0;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<INT_PTR>(d->onCtlColor(reinterpret_cast<HDC>(wParam),
-                                                       reinterpret_cast<HWND>(lParam),
-                                                       static_cast<int32_t>(message -
-                                                                            WM_CTLCOLORMSGBOX)));
+        return reinterpret_cast<INT_PTR>(
+            d->onCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
+                          static_cast<int32_t>(message - WM_CTLCOLORMSGBOX)));
     default:
         if (message == WM_APP + 10)
             return d->onAppMessage10(wParam, lParam) ? 1 : 0;

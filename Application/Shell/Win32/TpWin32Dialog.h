@@ -54,6 +54,10 @@ public:
     virtual INT_PTR onTimer(UINT_PTR id);
     /// Child dialogs forward to the parent dialog; else 0.
     virtual INT_PTR onVScroll(int32_t code, int32_t position, HWND scrollBar);
+    /// A wheel turn over the dialog or a child that leaves it to its parent,
+    /// in WHEEL_DELTA units (positive: away from the user); false leaves it
+    /// to the dialog's owner.
+    virtual bool onMouseWheel(int32_t delta);
     virtual INT_PTR onDrawItem(DRAWITEMSTRUCT* item);
     /// Kind 1 edit, 2 list box, 3 button, 4 dialog, 5 scroll bar, 6 static;
     /// null keeps the system's colours.

@@ -9,12 +9,14 @@
 #include "Application/Actions/TpBlockRedrawCommand.h"
 #include "Application/Actions/TpTransformLayerAction.h"
 #include "Application/Actions/TpTransformLayerCommand.h"
+#include "Application/Actions/TpTransformTextCommand.h"
 #include "Application/Actions/TpUndoBridge.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Document/TpLSVBase.h"
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Shell/EventCompressHelper.h"
+#include "Application/Shell/TpDrawImageText.h"
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpViewCoordinates.h"
@@ -23,6 +25,7 @@
 #include "Components/Base/OS/ktWaitCursor.h"
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/PaintCore/Layers/LayerTransform.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ImageBox.h"
@@ -41,6 +44,7 @@ constexpr int32_t kCurrentLayer = -2;
 constexpr float kLargestSide = 6000.0f;
 constexpr float kSmallestScale = 0.1f;
 constexpr float kLargestScale = 4.0f;
+constexpr double kDegreesPerRadian = 57.29577951308232;
 
 PaintManager& transformPaint() {
     return thePaintManager();
@@ -122,6 +126,8 @@ bool TpTransformLayerTool::deactivate() {
         TpPersistentLayerStackAction::close(action, isActive());
     }
     setInactive();
+    startText_.reset();
+    previewText_.reset();
     updateToolUI(false);
     return true;
 }
@@ -415,6 +421,12 @@ void TpTransformLayerTool::beginMove(float x, float y) {
 
 void TpTransformLayerTool::dragMove(float x, float y) {
     viewToCurrentStack(x, y);
+    if (onTextLayer()) {
+        textOffsetX_ = x - gestureStartX_;
+        textOffsetY_ = y - gestureStartY_;
+        previewTextLayer();
+        return;
+    }
     moveX_ = x - gestureStartX_;
     moveY_ = y - gestureStartY_;
     preview(committedMatrix_);
@@ -433,7 +445,10 @@ void TpTransformLayerTool::beginRotate(float x, float y) {
 void TpTransformLayerTool::dragRotate(float x, float y) {
     viewToCurrentStack(x, y);
     dragRotation(x, y);
-    updateRotationPreview();
+    if (onTextLayer())
+        previewTextLayer();
+    else
+        updateRotationPreview();
     showValueLabel(true);
 }
 
@@ -455,8 +470,13 @@ void TpTransformLayerTool::beginScale(float x, float y) {
     gestureStartY_ = y;
     beginTransform(true);
     // The limits hold for the total scale: the recorded steps' and this one.
-    const CanvasTransform committed = TpLayerMatrices::decompose(committedMatrix_);
-    setCommittedScale(committed.sx, committed.sy);
+    // A text's scale so far is its text object's.
+    if (onTextLayer()) {
+        setCommittedScale(baseScaleX_, baseScaleY_);
+    } else {
+        const CanvasTransform committed = TpLayerMatrices::decompose(committedMatrix_);
+        setCommittedScale(committed.sx, committed.sy);
+    }
     showValueLabel(true);
     showCentreMarker(true);
 }
@@ -464,7 +484,10 @@ void TpTransformLayerTool::beginScale(float x, float y) {
 void TpTransformLayerTool::dragScale(float x, float y) {
     viewToCurrentStack(x, y);
     computeScale(x, y);
-    updateScalePreview();
+    if (onTextLayer())
+        previewTextLayer();
+    else
+        updateScalePreview();
     showValueLabel(true);
 }
 
@@ -639,6 +662,15 @@ void TpTransformLayerTool::computeEditOrigin() {
 }
 
 void TpTransformLayerTool::centreFromLayer() {
+    if (onTextLayer()) {
+        // A text turns and scales about its position, the middle of its
+        // block.
+        if (const LayerTextObj* text = transformPaint().getLayerTextObj(kCurrentLayer)) {
+            pivotX_ = text->positionX;
+            pivotY_ = text->positionY;
+        }
+        return;
+    }
     int32_t x = 0, y = 0, w = 0, h = 0;
     transformPaint().getLayerBounds(&x, &y, &w, &h, true, kCurrentLayer, PaintManager::kCurrent,
                                     false);
@@ -666,6 +698,37 @@ void TpTransformLayerTool::commitFilters(float scaleX, int32_t& first, int32_t& 
 
 void TpTransformLayerTool::beginTransform(bool proxy) {
     PaintManager& paint = transformPaint();
+    if (onTextLayer()) {
+        computeEditOrigin();
+        paint.setNavigating(true);
+        rotation_ = 0.0f;
+        translateX_ = translateY_ = 0.0f;
+        scaleX_ = scaleY_ = 1.0f;
+        moveX_ = moveY_ = 0.0f;
+        textOffsetX_ = textOffsetY_ = 0.0f;
+        previewText_.reset();
+        if (LayerTextObj* text = paint.getLayerTextObj(kCurrentLayer)) {
+            if (text->pixelOffsetX == 0) {
+                // The block's size at scale 1, unturned, is what the layer
+                // is placed by.
+                ResourceRef<LayerTextObj> plain(new LayerTextObj(*text));
+                plain->setScale(1.0f, 1.0f);
+                plain->setRotation(0.0f);
+                int32_t width = 0, height = 0;
+                (void)renderTextObject(plain.get(), width, height, nullptr, nullptr);
+                text->setPixelOffset(width, height);
+            }
+            layerWidth_ = float(text->pixelOffsetX);
+            layerHeight_ = float(text->pixelOffsetY);
+            startText_ = ResourceRef<LayerTextObj>(new LayerTextObj(*text));
+            text->getScale(&baseScaleX_, &baseScaleY_);
+            baseRotation_ = float(double(text->getRotation()) * 180.0 / 3.141592653589793);
+            textPositionX_ = text->positionX;
+            textPositionY_ = text->positionY;
+        }
+        centreFromLayer();
+        return;
+    }
     if (proxy && !inProxy_) {
         takeSnapshot();
         // Content far off the canvas would make every preview and the
@@ -750,7 +813,49 @@ void TpTransformLayerTool::updateScalePreview() {
     preview(TpLayerMatrices::product(rotationMatrix_, scaleMatrix_));
 }
 
+bool TpTransformLayerTool::onTextLayer() const {
+    PaintManager& paint = transformPaint();
+    return paint.getCurrentStack() &&
+           paint.isTextLayer(paint.getCurrentLayerIndex(PaintManager::kCurrent),
+                             PaintManager::kCurrent);
+}
+
+void TpTransformLayerTool::previewTextLayer() {
+    PaintManager& paint = transformPaint();
+    const LayerTextObj* text = paint.getLayerTextObj(kCurrentLayer);
+    if (!text)
+        return;
+    // The copy is taken before the previous preview is let go: the layer
+    // may hold that very object.
+    ResourceRef<LayerTextObj> shown(new LayerTextObj(*text));
+    previewText_ = shown;
+    shown->setScale(scaleX_ * baseScaleX_, scaleY_ * baseScaleY_);
+    shown->setRotation(float(double(rotation_ + baseRotation_) / kDegreesPerRadian));
+    const float position[2] = {textPositionX_ + textOffsetX_, textPositionY_ + textOffsetY_};
+    shown->setPosition(position);
+    paint.setLayerTextObj(shown.get(), kCurrentLayer);
+    placeTextLayer(kCurrentLayer);
+    rasterizeTextLayer(kCurrentLayer);
+    redrawCanvasOfCurrentStack();
+}
+
+// The text change of the step becomes one undo step; the layer already
+// shows it.
+void TpTransformLayerTool::recordTextStep() {
+    if (!previewText_ || !startText_)
+        return;
+    (void)makeTransformTextCommand(startText_.get(), previewText_.get());
+    startText_.reset();
+    previewText_.reset();
+}
+
 void TpTransformLayerTool::endStep() {
+    if (onTextLayer()) {
+        recordTextStep();
+        transformPaint().setNavigating(false);
+        redrawCanvasOfCurrentStack();
+        return;
+    }
     transformPaint().setNavigating(false);
     redrawCanvasOfCurrentStack();
     if (moveX_ == 0.0f && moveY_ == 0.0f && committedMatrix_ == previewMatrix_)
@@ -779,6 +884,12 @@ void TpTransformLayerTool::endTransform(bool commitEdit) {
     inProxy_ = false;
     if (!commitEdit)
         return;
+    if (onTextLayer()) {
+        // Only a step that a gesture left unrecorded is left to record.
+        recordTextStep();
+        startText_.reset();
+        return;
+    }
     if (translateX_ == 0.0f && translateY_ == 0.0f && committedMatrix_.isIdentity()) {
         restoreSnapshot();
         centreValid_ = false;
@@ -882,6 +993,10 @@ void TpTransformLayerTool::restoreSnapshot() {
 }
 
 bool TpTransformLayerTool::hasPendingTransform() const {
+    // A text step is recorded at its pen-up, but the tool still holds the
+    // layer's text as it began: other commands restart it first.
+    if (action_ && onTextLayer())
+        return true;
     if (pendingRestore_)
         return true;
     if (!action_)

@@ -8,11 +8,13 @@
 #include "Application/Tools/Canvas/TpToolPenCompressor.h"
 
 #include "Components/Base/Utility/ktString.h"
+#include "Components/PaintCore/Memory/Resource.h"
 #include "Components/PaintCore/Memory/ilImageRef.h"
 
 #include <cstdint>
 #include <memory>
 
+class LayerTextObj;
 class TpTransformLayerAction;
 class TpTransformLayerCommand;
 class TpTransformPuck;
@@ -27,6 +29,11 @@ class Connection;
 /// one axis, on the outer ring moves it; a tap on the close button leaves
 /// the tool. While a turn or scale is dragged a marker shows the centre and
 /// a label the angle ("-30°") or the percentage ("150%").
+///
+/// A text layer is never resampled: each gesture step writes the move,
+/// turn and scale into a copy of the layer's text object, which the layer
+/// is drawn from again, and records the old and new text as one undo step.
+/// The layer stays a text layer whose text can be edited afterwards.
 ///
 /// As with the pan/zoom tool the pen callbacks only record into the
 /// activation's "TransformLayer" action, whose execution drives the
@@ -117,6 +124,12 @@ public:
     TpTransformPuck* puck() const { return puck_.get(); }
     TpTransformLayerAction* action() const { return action_; }
     ilImage* centreMarker() const { return centreMarker_.get(); }
+    /// The text object of the text gesture under way, as last previewed.
+    LayerTextObj* previewText() const { return previewText_.get(); }
+    /// Shows the text gesture under way on the current text layer: a copy
+    /// of its text object with the gesture's position, scale and turn
+    /// becomes the layer's, which is placed and drawn again from it.
+    void previewTextLayer();
 
     /// A move recorded and not yet written into the layer, or a state that
     /// an undo or redo left for the next activation.
@@ -173,6 +186,8 @@ private:
     void dragRotation(float px, float py);
     void showCentreMarker(bool show);
     void showValueLabel(bool show);
+    bool onTextLayer() const;
+    void recordTextStep();
 
     // The edit: a move previews by moving the layer and each gesture is one
     // undo step; the activation's end writes the translation.
@@ -220,4 +235,8 @@ private:
     bool pendingRestore_ = false;
     int32_t pendingLayer_ = 0;
     ilImageRef centreMarker_;
+    float textPositionX_ = 0.0f, textPositionY_ = 0.0f;
+    float textOffsetX_ = 0.0f, textOffsetY_ = 0.0f;
+    ResourceRef<LayerTextObj> startText_;
+    ResourceRef<LayerTextObj> previewText_;
 };

@@ -115,11 +115,15 @@ AG_SPLINE* ag_pseg_run_spline(AG_SURFACE* A, AG_SURFACE* B, AG_PATCH_FORMS* form
             if (ag_xarc_append(bs, &ea.req, &eb.req, &req, tol, &st) == 0 || st != 0)
                 break;
         }
-        if (check != 0) {
-            bs->node = start;
-            if (ag_xarc_check(0, bs, &ea.req, &eb.req, tol, &req, &st) == 0 || st != 0)
-                break;
-        }
+        // Every arc is checked against both surfaces at the shoulders of
+        // its halves and split until it follows them within tol: an arc
+        // through far-apart traced points can leave the surfaces by many
+        // times tol. With check set an arc the check cannot settle is a
+        // failure; without, the arc stays as far as it was refined.
+        bs->node = start;
+        const int checked = ag_xarc_check(0, bs, &ea.req, &eb.req, tol, &req, &st);
+        if (st != 0 || (checked == 0 && check != 0))
+            break;
         ag_spline_box_reset(bs);
         if (q == last)
             return bs;
@@ -154,9 +158,19 @@ AG_CURVE* ag_pseg_curve(AG_SSX_WORK* work, double tol, AG_PSEG* pseg, int check,
     auto* A = static_cast<AG_SURFACE*>(work->srfA);
     auto* B = static_cast<AG_SURFACE*>(work->srfB);
     AG_SPLINE* ring = nullptr;
+    // An exit followed by the entry of the next region stands for one
+    // place: no arc joins the two.
+    auto onePlace = [](const AG_SSX_POINT* p) {
+        return p->s_e_i > 0 && p->next != nullptr && p->next->s_e_i < 0;
+    };
     AG_SSX_POINT* s = first;
     int walked = 0;
     while (s != nullptr && walked < kPsegCurvesMaxPoints) {
+        if (onePlace(s)) {
+            s = s->next;
+            if (s == first)
+                break;
+        }
         AG_SSX_POINT* b = s;
         ++walked;
         while (b->next != nullptr && b->next != s && b->next != first &&
@@ -164,13 +178,24 @@ AG_CURVE* ag_pseg_curve(AG_SSX_WORK* work, double tol, AG_PSEG* pseg, int check,
             b = b->next;
             ++walked;
         }
-        if (b == s)
-            break;
+        // The bispans a point is filed under are those of one side of the
+        // knot line or seam it lies on, not always those the curve runs in
+        // next (a closed loop's start, an entry at a corner of several
+        // bispans). A point alone in its bispans still joins its
+        // successor, by an arc built on the whole surfaces since no one
+        // pair of patches holds both ends.
+        const bool alone = b == s;
+        if (alone) {
+            if (b->next == nullptr || b->next == s || b->next == first)
+                break;
+            b = b->next;
+            ++walked;
+        }
         AG_PATCH_FORMS* fA = psegCurvesForms(work->treeA, s->sideA.patch);
         AG_PATCH_FORMS* fB = psegCurvesForms(work->treeB, s->sideB.patch);
         int st = 0;
         AG_SPLINE* bs = ag_pseg_run_spline(A, B, fA, fB, s, b, tol, check, 0, &st);
-        if (bs == nullptr && st == 0)
+        if (bs == nullptr && st == 0 && !alone)
             bs = ag_pseg_run_spline(A, B, fA, fB, s, b, tol, check, 1, &st);
         if (st != 0) {
             if (status != nullptr)
@@ -187,9 +212,12 @@ AG_CURVE* ag_pseg_curve(AG_SSX_WORK* work, double tol, AG_PSEG* pseg, int check,
             else
                 ag_ring_splice(ring, bs);
         }
-        s = b->next;
-        if (s == first)
+        // The next run starts where this one ended: the arc from its last
+        // point to the next is still to be built, unless the two stand for
+        // one place (skipped above).
+        if (b->next == nullptr || b->next == first)
             break;
+        s = b;
     }
     if (ring == nullptr)
         return nullptr;

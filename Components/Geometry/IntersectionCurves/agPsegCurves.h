@@ -25,8 +25,11 @@ struct AG_XARC_REQ;
 
 /// Builds a curve segment for every point segment of the header (the
 /// earlier curve segments of the header are freed first) with the header's
-/// fitting tolerance; with check non-zero every arc is checked and refined
-/// against both surfaces. Returns the number of curve segments made; a
+/// fitting tolerance. Every arc is checked against both surfaces at the
+/// shoulders of its halves and split until it follows them within the
+/// tolerance; with check non-zero an arc the check cannot settle (deeper
+/// than its split limit) fails its run, without it the arc is kept as far
+/// as it was refined. Returns the number of curve segments made; a
 /// status ends the work and keeps those made so far.
 int ag_xss_psegs_to_csegs(AG_SSX_WORK* work, AG_XSS_HEADER* header, int check, int* status);
 

@@ -165,6 +165,14 @@ AG_SURFACE* ag_srf_plane_3pt(const double* P, const double* Q, const double* R) 
     const double a = ag_v_dist(P, Q, 3), b = ag_v_dist(P, R, 3);
     if (!(a > AG_TOL_PT) || !(b > AG_TOL_PT))
         return nullptr;
+    // Three points on one line span no plane: R within the point tolerance
+    // of the line through P and Q.
+    double x[3], y[3], N[3];
+    ag_v_sub(Q, P, x, 3);
+    ag_v_sub(R, P, y, 3);
+    ag_v_cross(x, y, N);
+    if (!(ag_v_len(N, 3) > AG_TOL_PT * a))
+        return nullptr;
     double S[3];
     for (int i = 0; i < 3; ++i)
         S[i] = Q[i] + R[i] - P[i];
@@ -371,11 +379,11 @@ void ag_skin_end_tangents(AG_SPLINE* F, const double* const* D, int n, const dou
     const double l1 = ag_v_dist(D[n - 1], D[n - 2], 3) / 3;
     for (int g = 0; g < 3; ++g) {
         c1->Pw[g] = S0 != nullptr ? S0[g] : startCode == 3 ? D[0][g] : D[0][g] + l0 * T0[g];
-        before->Pw[g] =
-            S1 != nullptr ? S1[g] : endCode == 3 ? D[n - 1][g] : D[n - 1][g] + l1 * T1[g];
+        before->Pw[g] = S1 != nullptr  ? S1[g]
+                        : endCode == 3 ? D[n - 1][g]
+                                       : D[n - 1][g] + l1 * T1[g];
     }
 }
-
 
 AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
                                AG_CP_LIST* endList, int startCode, int endCode, int uniform,

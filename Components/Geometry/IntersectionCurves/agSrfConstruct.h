@@ -34,8 +34,8 @@ AG_SURFACE* ag_srf_translational_or_null(AG_CURVE* A, AG_CURVE* B);
 AG_SURFACE* ag_srf_ruled_from_curves(int a, AG_SPLINE* first);
 
 /// Parallelogram P, Q, Q + R - P, R; u and v are arc lengths along PQ and
-/// PR. Type plane. Null for a missing or non-finite point or a side of
-/// zero length.
+/// PR. Type plane. Null for a missing or non-finite point, a side of
+/// zero length, or R within the point tolerance of the line PQ.
 AG_SURFACE* ag_srf_plane_3pt(const double* P, const double* Q, const double* R);
 /// Bilinear patch with corners P (0, 0), Q (du, 0), R (du, dv), S (0, dv).
 /// Coplanar corners must make a convex quad (else null) and give type 21;

@@ -388,7 +388,8 @@ int ag_srf_closest_point_descend(AG_SURFACE* srf, const double* rect, const doub
 int ag_srf_closest_point_grid(AG_SURFACE* srf, const double* rect, const double* P, int nu, int nv,
                               double* u, double* v, double* dist) {
     if (!cdSurfaceOk(srf) || !cdRectOk(rect) || !cdFinite3(P) || nu < -1 || nv < -1 ||
-        u == nullptr || v == nullptr || dist == nullptr)
+        nu > AG_SRF_CP_GRID_MAX || nv > AG_SRF_CP_GRID_MAX || u == nullptr || v == nullptr ||
+        dist == nullptr)
         return -1;
     const double du = nu + 1 > 0 ? (rect[2] - rect[0]) / (nu + 1) : 0.0;
     const double dv = nv + 1 > 0 ? (rect[3] - rect[1]) / (nv + 1) : 0.0;

@@ -25,8 +25,13 @@ struct AG_SRF_DIST_EVAL {
     double f;
 };
 
+/// The largest grid count each way of `ag_srf_closest_point_grid`: a
+/// 1024 x 1024 sample grid.
+inline constexpr int AG_SRF_CP_GRID_MAX = 1022;
+
 /// Grid scan of (nu + 2) x (nv + 2) samples of the rectangle (counts of -1
-/// or more), then descent from the best sample with the step selector
+/// to AG_SRF_CP_GRID_MAX; larger counts are refused as unusable input
+/// before any evaluation), then descent from the best sample with the step selector
 /// max(nu, nv) - 1. 1 found (dist the distance), 0 the descent used its
 /// iterations (u, v the last point, dist the grid's distance), -1 an
 /// evaluation failed or the input is unusable.

@@ -48,6 +48,20 @@ double revolveMaxRadius(AG_SPLINE* profile, const AG_REVOLVE_AXIS& axis) {
     return r;
 }
 
+// Every control point of the profile within the point tolerance of the
+// axis: the turn sweeps no area (a line or a point, not a surface).
+bool revolveOnAxis(AG_SPLINE* profile, const AG_REVOLVE_AXIS& axis) {
+    for (AG_CNODE* nd = profile->node0; nd != nullptr && nd->Pw != nullptr; nd = nd->next) {
+        double P[3] = {nd->Pw[0], nd->Pw[1], nd->Pw[2]};
+        if (profile->rat < 0 && nd->Pw[3] != 0)
+            for (double& x : P)
+                x /= nd->Pw[3];
+        if (!(ag_v_dist_to_line(P, axis.A, axis.U, 3) <= AG_TOL_PT))
+            return false;
+    }
+    return true;
+}
+
 // The plane circle (or arc) replaced by its approximation within tol when
 // tol is positive. Null and the fit's status when that failed.
 AG_SPLINE* revolveApprox(AG_SPLINE* circle, double tol, int* fitStatus) {
@@ -143,6 +157,11 @@ AG_SURFACE* ag_srf_revolve(AG_SPLINE* profile, const double* A, const double* U,
         ag_spline_free(&owned);
         return nullptr;
     }
+    if (revolveOnAxis(prof, axis)) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 3);
+        return nullptr;
+    }
     const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
     int cst = 0;
     AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, &cst)
@@ -177,6 +196,11 @@ AG_SURFACE* ag_srf_revolve_angles(AG_SPLINE* profile, const double* A, const dou
     if (prof == nullptr || !revolveAxis(A, U, &axis) || !std::isfinite(tol) ||
         !std::isfinite(start) || !std::isfinite(end)) {
         ag_spline_free(&owned);
+        return nullptr;
+    }
+    if (revolveOnAxis(prof, axis)) {
+        ag_spline_free(&owned);
+        revolveStatus(status, 3);
         return nullptr;
     }
     const double O[2] = {0, 0}, D[2] = {0, 1};

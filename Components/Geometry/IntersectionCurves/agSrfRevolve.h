@@ -24,12 +24,15 @@ struct AG_REVOLVE_AXIS {
 /// F + x (U x R) + y R, with F the foot of p on the axis (data) and R = p - F.
 int ag_srf_revolve_eval(void* data, const double* p, const double* c, double* out);
 
-/// A full turn. Status 1 the circle failed, 2 its approximation failed.
+/// A full turn. Status 1 the circle failed, 2 its approximation failed, 3
+/// the profile lies on the axis (within the point tolerance: it sweeps no
+/// surface).
 AG_SURFACE* ag_srf_revolve(AG_SPLINE* profile, const double* A, const double* U, int swap,
                            double tol, int* status);
 /// The turn from angle start to end (radians, measured from the profile).
-/// Status 1 the arc failed, 2 the surface failed, or the approximation's
-/// own status when it failed.
+/// Status 3 the profile lies on the axis (checked first), else 1 the arc
+/// failed, 2 the surface failed, or the approximation's own status when it
+/// failed.
 AG_SURFACE* ag_srf_revolve_angles(AG_SPLINE* profile, const double* A, const double* U,
                                   double start, double end, int swap, double tol, int* status);
 

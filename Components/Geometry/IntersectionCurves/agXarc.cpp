@@ -54,6 +54,24 @@ bool xarcShape(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, AG_XARC_REQ* r, double to
     return true;
 }
 
+// Where the surfaces touch (the two branches of a curve crossing where
+// two equal cylinders meet, say) their normals give no tangent: the
+// shoulder's tangent is then the chord's direction in the common tangent
+// plane, which the neighbouring arcs' ends follow. False when the chord
+// has no such part either.
+bool xarcTangentAtContact(AG_ARC_REQ& q, const double* N) {
+    double C[3];
+    ag_v_sub(q.P2, q.P0, C, 3);
+    const double n2 = ag_v_dot(N, N, 3);
+    if (!(n2 > 0))
+        return false;
+    ag_v_add_scaled(C, -ag_v_dot(C, N, 3) / n2, N, C, 3);
+    if (ag_v_normalize(C, 3) == 0)
+        return false;
+    ag_v_copy(C, q.Tm, 3);
+    return true;
+}
+
 void xarcWriteCp(AG_CNODE* nd, const double* P, double w) {
     ag_v_copy(P, nd->Pw, 3);
     nd->Pw[3] = w;
@@ -146,7 +164,8 @@ int ag_xarc_mid_point(AG_SRF_EVAL_REQ* A, AG_XARC_REQ* req, AG_SRF_EVAL_REQ* B, 
             err = 2;
         else {
             ag_v_midpoint(A->point, B->point, q.Pm, 3);
-            if (ag_v_unit_cross(B->normal, A->normal, q.Tm) != 0)
+            if (ag_v_unit_cross(B->normal, A->normal, q.Tm) != 0 &&
+                !xarcTangentAtContact(q, A->normal))
                 err = 3;
         }
         if (err != 0) {

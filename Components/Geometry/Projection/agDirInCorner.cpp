@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -72,6 +73,25 @@ int ag_dir_in_corner(const double* A, const double* KA, const double* B, const d
                      const double* N, const double* R, const double* KR, int mode, int dim) {
     if (dim != 2 && dim != 3)
         return AG_CORNER_BAD_DIM;
+    // A zero or non-finite direction has no side: every comparison below
+    // would answer something for it.
+    auto usable = [dim](const double* v, bool nonZero) {
+        if (v == nullptr)
+            return false;
+        double len2 = 0;
+        for (int i = 0; i < dim; ++i) {
+            if (!std::isfinite(v[i]))
+                return false;
+            len2 += v[i] * v[i];
+        }
+        return !nonZero || len2 > 0;
+    };
+    if (!usable(A, true) || !usable(B, true) || !usable(R, true) ||
+        (N != nullptr && dim == 3 && !usable(N, true)))
+        return AG_CORNER_BAD_INPUT;
+    for (const double* K : {KA, KB, KR})
+        if (K != nullptr && !usable(K, false))
+            return AG_CORNER_BAD_INPUT;
     const DirInCornerV3 a = dirInCornerLoad(A, dim), b = dirInCornerLoad(B, dim);
     DirInCornerV3 r = dirInCornerLoad(R, dim);
     DirInCornerV3 kr = dirInCornerLoad(KR, dim);

@@ -16,12 +16,15 @@ enum : int {
     AG_CORNER_ON_B = 3,  ///< R runs along B
     AG_CORNER_ON_AB = 4, ///< the path turns back and R follows it
     AG_CORNER_BAD_DIM = -4,
+    AG_CORNER_BAD_INPUT = -5, ///< a missing, zero or non-finite direction
 };
 
 /// A, B, R: directions (dim 2 or 3 doubles; 2-D input is taken in the plane
 /// z = 0 and N then defaults to (0, 0, 1)). KA, KB, KR: their curvature
 /// vectors, all three or none (null). N: the normal, null for (0, 0, 1).
-/// A positive mode reverses R first.
+/// A positive mode reverses R first. A, B and R (and N when given) must be
+/// non-zero and finite, the curvature vectors finite: else
+/// AG_CORNER_BAD_INPUT, since no side of the corner can be told.
 int ag_dir_in_corner(const double* A, const double* KA, const double* B, const double* KB,
                      const double* N, const double* R, const double* KR, int mode, int dim);
 

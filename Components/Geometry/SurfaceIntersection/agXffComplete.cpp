@@ -12,7 +12,9 @@
 #include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
 #include <algorithm>
@@ -363,6 +365,28 @@ AG_CURVE* xffCompleteProject(AG_CURVE* piece, AG_SURFACE* srf, double tol) {
     return out;
 }
 
+// Whether the piece of boundary lies on the other surface within tol: at
+// 15 inner parameters its point is projected onto the surface from the
+// image's (u, v). Two crossings of one side with the other surface bound
+// a shared stretch only when the side stays on it between them; a side
+// that leaves the surface and comes back is no shared boundary.
+bool xffCompleteOnSurface(AG_CURVE* piece, AG_CURVE* image, AG_SURFACE* srf, double tol) {
+    double ps, pe, s, e;
+    if (!xffCompleteDomain(piece, &ps, &pe) || !xffCompleteDomain(image, &s, &e))
+        return false;
+    for (int k = 1; k < 16; ++k) {
+        const double f = k / 16.0;
+        double P[3], uv[2] = {0, 0}, Q[3];
+        if (ag_eval_point(ps + f * (pe - ps), piece, P) != 0 ||
+            ag_eval_point(s + f * (e - s), image, uv) != 0)
+            return false;
+        (void)ag_srf_project_local(srf, P, &uv[0], &uv[1], Q, 0.01 * tol);
+        if (ag_srf_point(uv[0], uv[1], srf, Q) < 0 || !(ag_v_dist(P, Q, 3) <= tol))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL** outB,
@@ -407,6 +431,13 @@ void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL*
     AG_CURVE* other = xffCompleteProject(
         piece, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf), tol);
     if (own == nullptr || other == nullptr) {
+        ag_curve_free(&own);
+        ag_curve_free(&other);
+        ag_curve_free(&piece);
+        return;
+    }
+    if (!xffCompleteOnSurface(piece, other, static_cast<AG_SURFACE*>((useA ? faceB : faceA)->srf),
+                              std::max(tol, old->e_tol))) {
         ag_curve_free(&own);
         ag_curve_free(&other);
         ag_curve_free(&piece);

@@ -44,7 +44,9 @@ AG_FFX_CROSS* ag_ffx_partner(AG_FFX_CROSS* cross, AG_FFX_PAIR* pair);
 int ag_ffx_piece_covered(AG_FFX_CROSS* partner, AG_FFX_CROSS* start, AG_TEDL* listA,
                          AG_TEDL* listB, double tol);
 /// One edge pair along the shared piece from s to p (lhs 3, rhs 0); both
-/// outputs null when it cannot be built.
+/// outputs null when it cannot be built or when the piece does not lie on
+/// the other face's surface within max(tol, the old edge's tolerance) (a
+/// side that crosses the other surface twice is no shared boundary).
 void ag_ffx_overlap_tedl(AG_FFX_PAIR* pair, double tol, AG_TEDL** outA, AG_TEDL** outB,
                          int* status, AG_FFX_CROSS* p, AG_FFX_CROSS* s);
 /// Adds every shared-boundary edge pair not yet covered; their number.

@@ -611,7 +611,8 @@ int ag_xff_compute_ex(AG_XFF_HEADER* header, int complete, int* status) {
     int local = 0;
     if (status == nullptr)
         status = &local;
-    if (header == nullptr || header->fA == header->fB || *status != 0)
+    // Two null faces are careless input like one, not "the same face".
+    if (header == nullptr || (header->fA == header->fB && header->fA != nullptr) || *status != 0)
         return 0;
     AG_FACE* fA = header->fA;
     AG_FACE* fB = header->fB;

@@ -33,7 +33,7 @@ inline constexpr int AG_XFF_INTERRUPTED = -2;
 
 /// ag_xff_compute_ex (header, 1, status); returns 0.
 int ag_xff_compute(AG_XFF_HEADER* header, int* status);
-/// 0 at once for a null header, fA the same face as fB, or face boxes
+/// 0 at once for a null header, fA the same (non-null) face as fB, or face boxes
 /// apart by more than max(2e-6, ftol). Otherwise the header's nteAdp and
 /// nteBdp receive the two rings (null when nothing was found; what they
 /// held before is overwritten, not freed).

@@ -15,7 +15,9 @@
 
 /// The entry. tol only decides whether the call runs (a negative one does
 /// not); the run uses the library's point tolerance. reserved has no
-/// effect; refine asks the curve construction for an extra check. The
+/// effect. Every fitted arc is checked against both surfaces and split
+/// until it follows them within the fitting tolerance; refine makes an
+/// arc the check cannot settle a failure of its run. The
 /// caller sets *status to 0 beforehand; a status set by a stage ends the
 /// call with what was stored so far and no regrouping.
 void ag_xss_compute(AG_XSS_3D_HEADER* header, double tol, int reserved, int refine, int* status);

@@ -261,7 +261,17 @@ int SoftPaintOps::writePixels(int x, int y, int nx, int ny, const void* pixel,
         return 0;
     if (!target || !pixel)
         return -1;
-    if (layout || channelWriteMask != 0xFFFFFFFFu || srcFactor != 1 || dstFactor != 0) {
+    // An opaque colour laid OVER what is there replaces it exactly (the
+    // kept share of the target is 255 - 255 = 0), so it is a plain fill,
+    // when nothing else (a coverage mask, a paint mode, kept transparency)
+    // would shape the copy.
+    const bool opaqueOver = !layout && channelWriteMask == 0xFFFFFFFFu && srcFactor == 1 &&
+                            dstFactor == 7 && paintMode == 0 && !coverageMask &&
+                            preserveTransparency == 0 && !restoreMode && target->channels == 4 &&
+                            target->dataType == DataType::UChar &&
+                            static_cast<const uint8_t*>(pixel)[3] == 255;
+    if (!opaqueOver &&
+        (layout || channelWriteMask != 0xFFFFFFFFu || srcFactor != 1 || dstFactor != 0)) {
         const CallerBuffer f(target, layout);
         const PixelValue wanted(f.dataType, f.channels, pixel);
         if (constImage.getFillValue() != wanted) {

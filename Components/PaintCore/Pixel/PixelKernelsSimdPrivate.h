@@ -22,11 +22,13 @@
 // pixel's four bytes), maskAllZero, lo16/hi16 (bytes to 16-bit lanes),
 // pack16 (unsigned saturation), mullo16, add16, sub16, srli16<n>, srli32<n>,
 // and_, min16s (signed minimum), alpha16 (alpha lane copied over its pixel's
-// four lanes), eqZero32, cmpeq32 and select(cond, a, b).
+// four lanes), eqZero32, cmpeq32, allSet32 (every lane of a comparison set)
+// and select(cond, a, b).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Components/PaintCore/Pixel/PixelCallCounterPrivate.h"
 
@@ -234,8 +236,27 @@ template <class Lanes> struct SimdKernels {
 
     template <class Rule> struct SpanBody {
         void operator()(uint32_t* t, const uint32_t* s, const uint8_t*) const {
-            const V d = Lanes::load(t);
             const V sv = Lanes::load(s);
+            if constexpr (std::is_same_v<Rule, OverRule>) {
+                // An opaque pixel replaces the target's (t * (256 - 255) >> 8
+                // is 0 for every byte t); a clear one (all four bytes 0)
+                // leaves it as it is (t * 256 >> 8 = t). Pictures drawn over
+                // others are mostly made of the two.
+                const V opaque =
+                    Lanes::cmpeq32(Lanes::template srli32<24>(sv), Lanes::set1_32(255));
+                if (Lanes::allSet32(opaque)) {
+                    Lanes::store(t, sv);
+                    return;
+                }
+                const V clear = Lanes::eqZero32(sv);
+                if (Lanes::allSet32(clear))
+                    return;
+                if (Lanes::allSet32(Lanes::select(opaque, opaque, clear))) {
+                    Lanes::store(t, Lanes::select(opaque, sv, Lanes::load(t)));
+                    return;
+                }
+            }
+            const V d = Lanes::load(t);
             Lanes::store(t, Lanes::pack16(Rule::apply(Lanes::lo16(d), Lanes::lo16(sv)),
                                           Rule::apply(Lanes::hi16(d), Lanes::hi16(sv))));
         }
@@ -259,8 +280,8 @@ template <class Lanes> struct SimdKernels {
             const V sv = Lanes::load(s);
             const V sl = Lanes::template srli16<8>(Lanes::mullo16(Lanes::lo16(sv), k));
             const V sh = Lanes::template srli16<8>(Lanes::mullo16(Lanes::hi16(sv), k));
-            Lanes::store(t, Lanes::pack16(Rule::apply(Lanes::lo16(d), sl),
-                                          Rule::apply(Lanes::hi16(d), sh)));
+            Lanes::store(
+                t, Lanes::pack16(Rule::apply(Lanes::lo16(d), sl), Rule::apply(Lanes::hi16(d), sh)));
         }
     };
 

@@ -40,6 +40,8 @@ struct Sse128Lanes {
     static V min16s(V a, V b) { return _mm_min_epi16(a, b); }
     static V eqZero32(V v) { return _mm_cmpeq_epi32(v, _mm_setzero_si128()); }
     static V cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    /// Whether every 32-bit lane of a comparison's result is set.
+    static bool allSet32(V v) { return _mm_movemask_epi8(v) == 0xFFFF; }
 };
 
 } // namespace

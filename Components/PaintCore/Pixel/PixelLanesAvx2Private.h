@@ -54,6 +54,8 @@ struct Avx2Lanes {
     }
     static V eqZero32(V v) { return _mm256_cmpeq_epi32(v, _mm256_setzero_si256()); }
     static V cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
+    /// Whether every 32-bit lane of a comparison's result is set.
+    static bool allSet32(V v) { return _mm256_movemask_epi8(v) == -1; }
     static V select(V cond, V a, V b) { return _mm256_blendv_epi8(b, a, cond); }
 };
 

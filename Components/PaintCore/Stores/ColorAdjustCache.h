@@ -1,16 +1,13 @@
 #pragma once
 
 #include <cstdint>
-
-class ilSmartImage;
+#include <vector>
 
 /// Hue, saturation, value and alpha of every pixel of an image, computed
 /// once from un-premultiplied colours so that repeated previews of an
 /// adjustment read the components of the unadjusted pixels. The four floats
-/// of pixel (x, y) are kept as the bit patterns of the 2 x 2 block of
-/// 4-byte pixels at (2x, 2y) of a paged smart image (h, s on the first row,
-/// v, a on the second), so the store's coordinate range holds images up to
-/// 51200 pixels wide and high.
+/// of pixel index i lie at 4i .. 4i + 3 of one plain array: a preview frame
+/// reads every entry in order, so they are kept where that is cheapest.
 ///
 /// Reference-counted by hand: the count starts at 0, addRef raises it and
 /// release deletes the cache when it was 1. A caller keeps one in a slot (a
@@ -43,7 +40,7 @@ public:
                                      int32_t height);
 
     int64_t pixelCount = 0;
-    ilSmartImage* hsvImage = nullptr;
+    std::vector<float> hsva;
     int32_t width = 0;
     int32_t height = 0;
     int32_t refCount = 0;

@@ -7,7 +7,6 @@
 #include "Components/PaintCore/Stores/ColorAdjustCache.h"
 #include "Components/PaintCore/Stores/ColorAdjustKernelsPrivate.h"
 #include "Components/PaintCore/Stores/ColorAdjustParm.h"
-#include "Components/PaintCore/Stores/ilSmartImage.h"
 
 using coloradjust::HeldCache;
 using coloradjust::writeEachPixel;
@@ -103,8 +102,7 @@ namespace {
 // The common frame of the kernels: alpha-0 pixels pass, others are
 // un-premultiplied, adjusted by f(pixel, index), re-premultiplied and packed.
 template <typename F>
-void adjustEachPixel(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
-                     F f) {
+void adjustEachPixel(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height, F f) {
     writeEachPixel(result, pixels, width, height, [&](uint32_t raw, int64_t i) {
         ColorAdjustPixel p = unpackPixel(raw);
         if (p.a == 0.0f)
@@ -122,7 +120,7 @@ bool allOnes(const float* v, int n) {
 
 } // namespace
 
-bool adjustBrightnessContrast(ilSmartImage* result, const uint32_t* pixels, int32_t width,
+bool adjustBrightnessContrast(uint32_t* result, const uint32_t* pixels, int32_t width,
                               int32_t height, const ColorAdjustParm& parm,
                               ColorAdjustCache** cache) {
     if (allOnes(parm.brightness, 3) && allOnes(parm.contrast, 3))
@@ -155,7 +153,7 @@ bool adjustBrightnessContrast(ilSmartImage* result, const uint32_t* pixels, int3
     return true;
 }
 
-bool adjustToneSaturationValue(ilSmartImage* result, const uint32_t* pixels, int32_t width,
+bool adjustToneSaturationValue(uint32_t* result, const uint32_t* pixels, int32_t width,
                                int32_t height, const ColorAdjustParm& parm,
                                ColorAdjustCache** cache) {
     if (allOnes(parm.toneSaturation, 3) && allOnes(parm.toneValue, 3))
@@ -172,7 +170,7 @@ bool adjustToneSaturationValue(ilSmartImage* result, const uint32_t* pixels, int
     return true;
 }
 
-bool adjustColorBalance(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
+bool adjustColorBalance(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height,
                         const ColorAdjustParm& parm, ColorAdjustCache** cache) {
     float total = 0.0f;
     for (const auto& tone : parm.balanceWeights)
@@ -291,7 +289,7 @@ void adjustPixelHsl(const ColorAdjustParm& parm, float& r, float& g, float& b) {
     }
 }
 
-bool adjustHueSaturationLightness(ilSmartImage* result, const uint32_t* pixels, int32_t width,
+bool adjustHueSaturationLightness(uint32_t* result, const uint32_t* pixels, int32_t width,
                                   int32_t height, const ColorAdjustParm& parm, ColorAdjustCache**) {
     const bool colorize =
         parm.mode == HueAdjustMode::Colorize || parm.mode == HueAdjustMode::ColorizeVivid;
@@ -306,7 +304,7 @@ bool adjustHueSaturationLightness(ilSmartImage* result, const uint32_t* pixels, 
     return true;
 }
 
-bool invertColors(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
+bool invertColors(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height,
                   const ColorAdjustParm&, ColorAdjustCache**) {
     adjustEachPixel(result, pixels, width, height, [](ColorAdjustPixel& p, int64_t) {
         p.r = 255.0f - p.r;

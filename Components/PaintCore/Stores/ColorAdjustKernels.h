@@ -4,7 +4,6 @@
 
 class ColorAdjustCache;
 class ColorAdjustParm;
-class ilSmartImage;
 
 /// The colour adjustment kernels and their pixel helpers. Pixels are 32-bit
 /// words, red in bits 0-7, green 8-15, blue 16-23, alpha 24-31, colours
@@ -13,7 +12,8 @@ class ilSmartImage;
 /// adjusted, re-premultiplied (x a / 255) and packed (packPixel).
 ///
 /// A kernel reads width x height pixels, writes the result of index
-/// i = y x width + x to (x, y) of `result` through its page directory, and
+/// i = y x width + x to result[i] (a buffer of as many pixels, apart from
+/// `pixels`; what a kernel leaves unwritten keeps its bytes), and
 /// answers true when it produced a changed image (false from its early exit,
 /// with nothing written). The kinds that read a ColorAdjustCache refresh the
 /// cache slot first (ColorAdjustCache::refresh).
@@ -51,21 +51,21 @@ ToneWeights toneWeights(float r, float g, float b);
 /// (0..255 channels); others black.
 void balanceColor(int32_t colour, float& r, float& g, float& b);
 
-bool adjustBrightnessContrast(ilSmartImage* result, const uint32_t* pixels, int32_t width,
+bool adjustBrightnessContrast(uint32_t* result, const uint32_t* pixels, int32_t width,
                               int32_t height, const ColorAdjustParm& parm,
                               ColorAdjustCache** cache);
-bool adjustToneSaturationValue(ilSmartImage* result, const uint32_t* pixels, int32_t width,
+bool adjustToneSaturationValue(uint32_t* result, const uint32_t* pixels, int32_t width,
                                int32_t height, const ColorAdjustParm& parm,
                                ColorAdjustCache** cache);
-bool adjustColorBalance(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
+bool adjustColorBalance(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height,
                         const ColorAdjustParm& parm, ColorAdjustCache** cache);
 /// Ignores the cache slot.
-bool adjustHueSaturationLightness(ilSmartImage* result, const uint32_t* pixels, int32_t width,
+bool adjustHueSaturationLightness(uint32_t* result, const uint32_t* pixels, int32_t width,
                                   int32_t height, const ColorAdjustParm& parm,
                                   ColorAdjustCache** cache);
 /// The hue, saturation and lightness step of one un-premultiplied colour
 /// (channels 0..255, changed in place) by the parameters' mode.
 void adjustPixelHsl(const ColorAdjustParm& parm, float& r, float& g, float& b);
 /// Ignores the cache slot; always answers true.
-bool invertColors(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
+bool invertColors(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height,
                   const ColorAdjustParm& parm, ColorAdjustCache** cache);

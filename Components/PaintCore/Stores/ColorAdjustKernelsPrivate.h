@@ -2,22 +2,18 @@
 
 #include <cstdint>
 
-#include "Components/PaintCore/Stores/ilSmartImage.h"
-
 class ColorAdjustCache;
 
 namespace coloradjust {
 
-/// Visits pixel indices 0 .. width x height - 1 in order and writes
-/// f(pixel, index) to the result at (index mod width, index div width).
+/// Visits pixel indices 0 .. width x height - 1 in order (the order decides
+/// the hue that greys take over from the colour before them) and writes
+/// f(pixel, index) to result[index].
 template <typename F>
-void writeEachPixel(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
-                    F f) {
-    SmartPageDirectory& out = result->directory;
-    int64_t i = 0;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x, ++i)
-            out.setPixel(x, y, f(pixels[i], i));
+void writeEachPixel(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height, F f) {
+    const int64_t count = int64_t(width) * int64_t(height);
+    for (int64_t i = 0; i < count; ++i)
+        result[i] = f(pixels[i], i);
 }
 
 /// The (r, g, b) of an HSV triple clamped to its ranges, each clamped to

@@ -152,7 +152,7 @@ uint32_t mixedPixel(ColorAdjustPixel p, float r2, float g2, float b2, float weig
 
 } // namespace
 
-bool replaceColorRange(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
+bool replaceColorRange(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height,
                        const ColorAdjustParm& parm, ColorAdjustCache** cache, bool mask) {
     const int count = int(parm.hueOn) + int(parm.saturationOn) + int(parm.lightnessOn);
     if (count == 0)

@@ -4,7 +4,6 @@
 
 class ColorAdjustCache;
 class ColorAdjustParm;
-class ilSmartImage;
 
 /// Colour range replacement: the colours whose hue, saturation and value lie
 /// in chosen source ranges move onto destination ranges (RangeReplace), or a
@@ -53,5 +52,5 @@ float rangeWeight(bool hueOn, bool saturationOn, bool lightnessOn, float hue, fl
 /// The RangeReplace (mask false) and RangeMask (mask true) kernel. With no
 /// component enabled it answers false for RangeReplace and true for
 /// RangeMask, writing nothing (the result keeps its transparent fill).
-bool replaceColorRange(ilSmartImage* result, const uint32_t* pixels, int32_t width, int32_t height,
+bool replaceColorRange(uint32_t* result, const uint32_t* pixels, int32_t width, int32_t height,
                        const ColorAdjustParm& parm, ColorAdjustCache** cache, bool mask);

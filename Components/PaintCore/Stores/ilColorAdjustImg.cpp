@@ -4,7 +4,9 @@
 #include "Components/PaintCore/Stores/ColorAdjustKernels.h"
 #include "Components/PaintCore/Stores/ColorAdjustParm.h"
 #include "Components/PaintCore/Stores/ColorRangeReplace.h"
-#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+#include <cstring>
+#include <vector>
 
 const ilTypeNode ilColorAdjustImg::typeNode = {"ilColorAdjustImg", &ilDKMemoryImg::typeNode};
 
@@ -25,39 +27,51 @@ void ilColorAdjustImg::apply(const ColorAdjustParm* parm, ColorAdjustCache** cac
     if (!parm || !pixelOpsApply() || channels != 4)
         return;
     const int32_t width = sizeX, height = sizeY;
-    ilImageRef held(new ilSmartImage(PixelValue(DataType::UChar, 4)));
-    auto* result = static_cast<ilSmartImage*>(held.get());
-    result->setDataBounds(ImageBox(0, 0, 0, width, height, 1), false);
-    const auto* pixels = static_cast<const uint32_t*>(getBuffer());
+    auto* pixels = static_cast<uint32_t*>(getBuffer());
+    std::vector<uint32_t> result(size_t(width) * size_t(height));
+    if (!adjustPixels(*parm, pixels, result.data(), width, height, cache))
+        return;
+    // A plain replacing copy: every pixel of the result takes its place, as
+    // a (ONE, ZERO) blend at full colour and opacity would give.
+    std::memcpy(pixels, result.data(), result.size() * sizeof(uint32_t));
+    markAltered(ilChange::Quiet);
+}
 
+bool ilColorAdjustImg::adjustPixels(const ColorAdjustParm& parm, const uint32_t* pixels,
+                                    uint32_t* result, int32_t width, int32_t height,
+                                    ColorAdjustCache** cache) {
+    if (width <= 0 || height <= 0)
+        return false;
+    // Every kernel that answers a change has written each pixel, but for a
+    // range mask with no range on, which selects nothing: all clear.
+    uint32_t* out = result;
+    if (parm.kind == ColorAdjustKind::RangeMask)
+        std::memset(out, 0, size_t(width) * size_t(height) * sizeof(uint32_t));
     bool changed = false;
-    switch (parm->kind) {
+    switch (parm.kind) {
     case ColorAdjustKind::BrightnessContrast:
-        changed = adjustBrightnessContrast(result, pixels, width, height, *parm, cache);
+        changed = adjustBrightnessContrast(out, pixels, width, height, parm, cache);
         break;
     case ColorAdjustKind::ToneSaturationValue:
-        changed = adjustToneSaturationValue(result, pixels, width, height, *parm, cache);
+        changed = adjustToneSaturationValue(out, pixels, width, height, parm, cache);
         break;
     case ColorAdjustKind::ColorBalance:
-        changed = adjustColorBalance(result, pixels, width, height, *parm, cache);
+        changed = adjustColorBalance(out, pixels, width, height, parm, cache);
         break;
     case ColorAdjustKind::RangeReplace:
-        changed = replaceColorRange(result, pixels, width, height, *parm, cache, false);
+        changed = replaceColorRange(out, pixels, width, height, parm, cache, false);
         break;
     case ColorAdjustKind::RangeMask:
-        changed = replaceColorRange(result, pixels, width, height, *parm, cache, true);
+        changed = replaceColorRange(out, pixels, width, height, parm, cache, true);
         break;
     case ColorAdjustKind::HueSaturationLightness:
-        changed = adjustHueSaturationLightness(result, pixels, width, height, *parm, cache);
+        changed = adjustHueSaturationLightness(out, pixels, width, height, parm, cache);
         break;
     case ColorAdjustKind::Invert:
-        changed = invertColors(result, pixels, width, height, *parm, cache);
+        changed = invertColors(out, pixels, width, height, parm, cache);
         break;
     default:
         break;
     }
-    // A plain replacing copy: every pixel of the result takes its place, as
-    // a (ONE, ZERO) blend at full colour and opacity would give.
-    if (changed)
-        copyRegion(0, 0, 0, width, height, 1, result, 0, 0, 0, nullptr, true);
+    return changed;
 }

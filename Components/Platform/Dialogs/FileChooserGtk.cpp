@@ -86,6 +86,11 @@ struct Run {
     RECT owner{};
     unsigned long ownerXid = 0;
     bool placed = false;
+    // The chooser's window once placed, and whether it has been given the
+    // keyboard since it became viewable.
+    GtkWindow* widget = nullptr;
+    GdkWindow* window = nullptr;
+    bool focusGiven = false;
 };
 
 void onResponse(GtkNativeDialog*, gint response, gpointer data) {
@@ -129,6 +134,8 @@ void placeOverOwner(Run* run) {
         const int y = (run->owner.top + run->owner.bottom - h) / 2;
         gtk_window_move(window, std::max(x, 0), std::max(y, 0));
         GdkWindow* own = gtk_widget_get_window(widget);
+        run->widget = window;
+        run->window = own;
         if (own && run->ownerXid) {
             GdkWindow* foreign =
                 gdk_x11_window_foreign_new_for_display(gdk_window_get_display(own), run->ownerXid);
@@ -144,6 +151,32 @@ void placeOverOwner(Run* run) {
     g_list_free(toplevels);
 }
 
+// Under a window manager the chooser maps only once the manager has framed
+// it, and the focus request made then (a request to the manager, timed
+// "now") may be refused as stealing it from the owner. The chooser is modal
+// over our own active window, so it takes the keyboard itself as soon as
+// the display shows it, once.
+void focusOnceViewable(Run* run) {
+    // The manager may have focused it before its focus signals were
+    // connected.
+    if (run->widget && !gFocused && gtk_window_has_toplevel_focus(run->widget))
+        gFocused = true;
+    if (!run->window || run->focusGiven || gFocused)
+        return;
+    GdkDisplay* display = gdk_window_get_display(run->window);
+    if (!GDK_IS_X11_DISPLAY(display))
+        return;
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const ::Window xid = GDK_WINDOW_XID(run->window);
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes a;
+    if (XGetWindowAttributes(x, xid, &a) && a.map_state == IsViewable) {
+        XSetInputFocus(x, xid, RevertToParent, CurrentTime);
+        run->focusGiven = true;
+    }
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 // One chooser on the screen until it answers. False: the thread's queue
 // met WM_QUIT (posted again for the caller's loop).
 void waitFor(Run* run, GtkFileChooserNative* chooser) {
@@ -154,6 +187,7 @@ void waitFor(Run* run, GtkFileChooserNative* chooser) {
         while (g_main_context_iteration(nullptr, FALSE))
             busy = true;
         placeOverOwner(run);
+        focusOnceViewable(run);
         MSG msg;
         while (!run->done && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             busy = true;

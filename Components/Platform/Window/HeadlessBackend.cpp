@@ -188,3 +188,9 @@ std::string platNativeWindowType(HWND window) {
     Window* w = find(window);
     return w && isTopLevel(w) ? backend().nativeType(w) : std::string();
 }
+
+std::vector<std::string> platNativeWindowStates(HWND window) {
+    std::lock_guard guard(lock());
+    Window* w = find(window);
+    return w && isTopLevel(w) ? backend().nativeStates(w) : std::vector<std::string>();
+}

@@ -596,9 +596,15 @@ bool postInput(DWORD thread, const MSG& msg, const std::u16string& text, bool te
     e.msg = msg;
     e.text = text;
     e.textKnown = textKnown;
-    return pushInput(thread, std::move(e), [&msg, coalesceMoves](InputEntry& last) {
+    // A move with a button held is a drag's sample: each one waits in turn,
+    // so that a stroke read late still runs through every point it passed
+    // (a move to the very point of the newest waiting one adds nothing).
+    // Hovering moves still fold into the newest waiting one.
+    constexpr WPARAM kButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
+    const bool dragging = msg.message == WM_MOUSEMOVE && (msg.wParam & kButtons) != 0;
+    return pushInput(thread, std::move(e), [&msg, coalesceMoves, dragging](InputEntry& last) {
         if (!coalesceMoves || last.msg.hwnd != msg.hwnd || last.msg.message != msg.message ||
-            last.msg.wParam != msg.wParam)
+            last.msg.wParam != msg.wParam || (dragging && last.msg.lParam != msg.lParam))
             return false;
         last.msg = msg;
         return true;

@@ -83,6 +83,7 @@ public:
     virtual bool nativeOrigin(Window*, POINT*) { return false; }
     virtual HWND nativeTransientFor(Window*) { return nullptr; }
     virtual std::string nativeType(Window*) { return std::string(); }
+    virtual std::vector<std::string> nativeStates(Window*) { return {}; }
 };
 
 /// The backend in use, chosen at the first call.

@@ -68,6 +68,9 @@ HWND platNativeTransientFor(HWND window);
 /// The type the native window gives the window manager
 /// (_NET_WM_WINDOW_TYPE, as "_NET_WM_WINDOW_TYPE_DIALOG"), "" for none.
 std::string platNativeWindowType(HWND window);
+/// The states the window manager records on the native window
+/// (_NET_WM_STATE, as "_NET_WM_STATE_FULLSCREEN"), none without a manager.
+std::vector<std::string> platNativeWindowStates(HWND window);
 /// X11 only: whether the display shows a window of the process with that
 /// id (_NET_WM_PID), as another program's windows are found.
 bool platX11ProcessWindowShown(long processId);

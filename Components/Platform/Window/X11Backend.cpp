@@ -81,8 +81,11 @@ struct Native {
     bool mapped = false;
     // Activated before it showed: the keyboard goes to it once it maps.
     bool focusOnMap = false;
-    // What the window manager was last told of the maximised state.
+    // What the window manager was last told of the maximised and full
+    // screen states and of the decorations.
     bool maximised = false;
+    bool fullScreen = false;
+    bool decorated = false;
     XIC xic = nullptr;
 };
 
@@ -124,7 +127,9 @@ public:
                                          "_NET_WM_STATE_MAXIMIZED_VERT",
                                          "_NET_WM_STATE_MAXIMIZED_HORZ",
                                          "_NET_REQUEST_FRAME_EXTENTS",
-                                         "_NET_SUPPORTING_WM_CHECK"};
+                                         "_NET_SUPPORTING_WM_CHECK",
+                                         "_NET_WM_STATE_FULLSCREEN",
+                                         "_NET_WM_USER_TIME"};
         XInternAtoms(d, const_cast<char**>(names), kAtomCount, False, atoms_);
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(d, nullptr, nullptr, nullptr);
@@ -180,9 +185,7 @@ public:
             n->inputOnly ? InputOnly : InputOutput, n->inputOnly ? nullptr : visual_, mask, &a);
         windows_[n->xwin] = w->handle;
         XSetWMProtocols(display_, n->xwin, &atoms_[kDeleteWindow], 1);
-        long hints[5] = {2, 0, (w->style & WS_CAPTION) == WS_CAPTION ? 1 : 0, 0, 0};
-        XChangeProperty(display_, n->xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+        tellDecorations(w, n);
         // The position asked for is the client's own (static gravity): the
         // manager lays its frame around it, where the window's rectangle
         // already leaves room for it, instead of moving the client by the
@@ -202,6 +205,16 @@ public:
         long pid = static_cast<long>(getpid());
         XChangeProperty(display_, n->xwin, atoms_[kPid], XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&pid), 1);
+        // The manager gives no window of ours the focus as it maps it (a
+        // user time of 0): which one is active is the program's choice, and
+        // the window it activates takes the keyboard itself once viewable.
+        // A pane shown beside the main window without activation would
+        // otherwise take the keys from it, as the last one mapped.
+        if (!a.override_redirect) {
+            long never = 0;
+            XChangeProperty(display_, n->xwin, atoms_[kUserTime], XA_CARDINAL, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(&never), 1);
+        }
         // An owned window stays above its owner and opens over it; the
         // manager learns the owner's top-level window.
         Window* owner = w->owner ? root(w->owner) : nullptr;
@@ -240,12 +253,17 @@ public:
         if (visible) {
             if (!n->mapped || n->maximised != ((w->style & WS_MAXIMIZE) != 0))
                 tellMaximised(w, n);
+            if (!n->mapped || n->fullScreen != coversMonitor(w))
+                tellFullScreen(w, n);
             XMapRaised(display_, n->xwin);
+            // On a bare server the window is viewable at once; under a
+            // manager only once the manager maps it (MapNotify), which then
+            // gives the focus.
             if (n->focusOnMap && !n->inputOnly)
                 XSetInputFocus(display_, n->xwin, RevertToParent, CurrentTime);
-            n->focusOnMap = false;
         } else {
             XUnmapWindow(display_, n->xwin);
+            n->focusOnMap = false;
         }
         n->mapped = visible;
         XFlush(display_);
@@ -255,8 +273,17 @@ public:
         auto* n = static_cast<Native*>(w->native);
         if (!n || applyingConfigure_ || (w->style & WS_MINIMIZE))
             return;
+        // Full screen ends before the decorations come back, as it began
+        // after they went: a manager may leave a full-screen window's frame
+        // as it is whatever the window asks.
+        if (n->fullScreen && !coversMonitor(w))
+            tellFullScreen(w, n);
+        if (n->decorated != ((w->style & WS_CAPTION) == WS_CAPTION))
+            tellDecorations(w, n);
         if (n->maximised != ((w->style & WS_MAXIMIZE) != 0))
             tellMaximised(w, n);
+        if (!n->fullScreen && coversMonitor(w))
+            tellFullScreen(w, n);
         POINT o = storeOrigin(w);
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,
                           static_cast<unsigned>(std::max(w->store.width, 1)),
@@ -273,13 +300,7 @@ public:
         if (n->inputOnly || unmanaged(w))
             return;
         if (!n->mapped) {
-            if (on) {
-                Atom states[2] = {atoms_[kStateMaxVert], atoms_[kStateMaxHorz]};
-                XChangeProperty(display_, n->xwin, atoms_[kState], XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(states), 2);
-            } else {
-                XDeleteProperty(display_, n->xwin, atoms_[kState]);
-            }
+            writeInitialState(n);
             return;
         }
         XEvent ev{};
@@ -292,6 +313,69 @@ public:
         ev.xclient.data.l[2] = static_cast<long>(atoms_[kStateMaxHorz]);
         ev.xclient.data.l[3] = 1; // a normal application
         XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+
+    // A captioned window gets the manager's title bar and border; any other
+    // (a popup, a window made full screen by taking its caption away) none.
+    void tellDecorations(Window* w, Native* n) {
+        n->decorated = (w->style & WS_CAPTION) == WS_CAPTION;
+        long hints[5] = {2, 0, n->decorated ? 1 : 0, 0, 0};
+        XChangeProperty(display_, n->xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    }
+
+    // A window without caption or sizing border that covers a whole monitor
+    // is a full-screen view: the manager puts it above its panels, frameless,
+    // over exactly that monitor.
+    bool coversMonitor(const Window* w) const {
+        if ((w->style & (WS_CAPTION | WS_THICKFRAME | WS_CHILD)) || unmanaged(w))
+            return false;
+        for (const MonitorDesc& m : monitors_)
+            if (w->rect.left <= m.rect.left && w->rect.top <= m.rect.top &&
+                w->rect.right >= m.rect.right && w->rect.bottom >= m.rect.bottom)
+                return true;
+        return false;
+    }
+
+    // The manager's record of the full-screen state follows the window's
+    // shape (_NET_WM_STATE_FULLSCREEN), as the maximised state does.
+    void tellFullScreen(Window* w, Native* n) {
+        const bool on = coversMonitor(w);
+        n->fullScreen = on;
+        if (n->inputOnly || unmanaged(w))
+            return;
+        if (!n->mapped) {
+            writeInitialState(n);
+            return;
+        }
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = n->xwin;
+        ev.xclient.message_type = atoms_[kState];
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0; // add or remove
+        ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateFullScreen]);
+        ev.xclient.data.l[2] = 0;
+        ev.xclient.data.l[3] = 1; // a normal application
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+
+    // Before mapping, the states the manager reads as the window's initial
+    // ones.
+    void writeInitialState(Native* n) {
+        Atom states[3];
+        int count = 0;
+        if (n->maximised) {
+            states[count++] = atoms_[kStateMaxVert];
+            states[count++] = atoms_[kStateMaxHorz];
+        }
+        if (n->fullScreen)
+            states[count++] = atoms_[kStateFullScreen];
+        if (count == 0)
+            XDeleteProperty(display_, n->xwin, atoms_[kState]);
+        else
+            XChangeProperty(display_, n->xwin, atoms_[kState], XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(states), count);
     }
 
     void titleChanged(Window* w) override {
@@ -636,6 +720,30 @@ public:
         return name;
     }
 
+    std::vector<std::string> nativeStates(Window* w) override {
+        auto* n = static_cast<Native*>(w->native);
+        std::vector<std::string> names;
+        if (!n)
+            return names;
+        XSync(display_, False);
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, n->xwin, atoms_[kState], 0, 32, False, XA_ATOM, &type,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            for (unsigned long i = 0; i < items; ++i)
+                if (char* text = XGetAtomName(display_, reinterpret_cast<Atom*>(data)[i])) {
+                    names.emplace_back(text);
+                    XFree(text);
+                }
+        }
+        if (data)
+            XFree(data);
+        return names;
+    }
+
     // The keyboard goes to one of the process's windows: the focus is on
     // one (or on a native window inside one, the OpenGL drawable), or
     // follows the pointer while the pointer is over one.
@@ -782,6 +890,8 @@ private:
         kStateMaxHorz,
         kRequestFrameExtents,
         kSupportingWmCheck,
+        kStateFullScreen,
+        kUserTime,
         kAtomCount
     };
 
@@ -1044,6 +1154,7 @@ private:
                 }
                 return;
             }
+            focusOnceViewable(hwnd, ev.xexpose.window);
             RECT clientArea;
             {
                 std::lock_guard guard(lock());
@@ -1064,6 +1175,10 @@ private:
             if (hwnd)
                 followDisplay(hwnd, ev.xconfigure.window, ev.xconfigure.width,
                               ev.xconfigure.height);
+            return;
+        case MapNotify:
+            if (hwnd)
+                focusOnceViewable(hwnd, ev.xmap.window);
             return;
         case ReparentNotify: {
             // The manager took the window into its frame (or gave it back):
@@ -1088,11 +1203,15 @@ private:
             return;
         case MotionNotify: {
             // Only motions that follow each other merge: a pen's XI2 events
-            // lie between its core copies and must be seen first.
-            while (XEventsQueued(display_, QueuedAlready) > 0) {
+            // lie between its core copies and must be seen first. A motion
+            // with a button held is a sample of a drag (a stroke's path runs
+            // through every one of them), so only hovering merges.
+            constexpr unsigned kButtons =
+                Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+            while (!(ev.xmotion.state & kButtons) && XEventsQueued(display_, QueuedAlready) > 0) {
                 XEvent next;
                 XPeekEvent(display_, &next);
-                if (next.type != MotionNotify)
+                if (next.type != MotionNotify || (next.xmotion.state & kButtons))
                     break;
                 XNextEvent(display_, &ev);
             }
@@ -1230,6 +1349,29 @@ private:
         default:
             return;
         }
+    }
+
+    // A window activated while the manager had yet to map it takes the
+    // keyboard once it is viewable, if it is still the active one: the
+    // manager may give the focus to whatever it maps last (another of our
+    // windows, shown without activation), or to none. The client is mapped
+    // before its frame, so this is asked again at its first exposure.
+    void focusOnceViewable(HWND hwnd, ::Window xwin) {
+        {
+            std::lock_guard guard(lock());
+            Window* w = find(hwnd);
+            auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+            if (!n || !n->focusOnMap || n->inputOnly)
+                return;
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(display_, xwin, &a) || a.map_state != IsViewable)
+                return;
+            n->focusOnMap = false;
+        }
+        if (GetActiveWindow() != hwnd)
+            return;
+        XSetInputFocus(display_, xwin, RevertToParent, CurrentTime);
+        XFlush(display_);
     }
 
     // The window's place and size as the display has them now (its

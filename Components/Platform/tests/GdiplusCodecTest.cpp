@@ -1,6 +1,7 @@
 #include "Components/Platform/Imaging/Gdiplus.h"
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -165,6 +166,99 @@ TEST(GdiplusCodec, GifQuantisesManyColoursAndKeepsFewExactly) {
                    std::abs(a.GetB() - b.GetB());
         }
     EXPECT_LT(err / (64 * 64 * 3), 12.0) << "4096 colours into 256 stay close";
+}
+
+// A GIF of a few bytes may declare a logical screen of millions of pixels.
+// Decoding costs what the bytes hold: the screen is cleared once, the
+// image's rows are read only while there is data, and data that ends early
+// fails at once instead of after a row-by-row walk down the screen. The
+// bound on processor time is generous (the sanitized decode takes well
+// under a second); a walk of the declared size took tens of seconds.
+TEST(GdiplusCodec, FewBytesDeclaringALargeScreenCostOnlyTheirBytes) {
+    // 259 x 57346 screen with a two-entry palette (black, white), one image.
+    auto gif = [](int left, int top, int width, int height, bool interlaced,
+                  std::vector<uint8_t> blocks) {
+        std::vector<uint8_t> g = {'G',
+                                  'I',
+                                  'F',
+                                  '8',
+                                  '9',
+                                  'a',
+                                  0x03,
+                                  0x01,
+                                  0x02,
+                                  0xE0,
+                                  0x80,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  255,
+                                  255,
+                                  255,
+                                  ',',
+                                  uint8_t(left),
+                                  uint8_t(left >> 8),
+                                  uint8_t(top),
+                                  uint8_t(top >> 8),
+                                  uint8_t(width),
+                                  uint8_t(width >> 8),
+                                  uint8_t(height),
+                                  uint8_t(height >> 8),
+                                  uint8_t(interlaced ? 0x40 : 0),
+                                  2};
+        g.insert(g.end(), blocks.begin(), blocks.end());
+        g.push_back(';');
+        return g;
+    };
+    // Clear, index 1, end of information: one white pixel.
+    const std::vector<uint8_t> onePixel = {2, 0x4C, 0x01, 0};
+    const std::vector<uint8_t> codes(31, 0x44);
+    std::vector<uint8_t> thirtyBytes = {30};
+    thirtyBytes.insert(thirtyBytes.end(), codes.begin(), codes.end() - 1);
+    thirtyBytes.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        Status expected;
+        int whiteX, whiteY; // the image's pixel, when it decodes
+    };
+    const Case cases[] = {
+        {"one pixel at the top left", gif(0, 0, 1, 1, false, onePixel), Ok, 0, 0},
+        {"one pixel at the bottom right", gif(258, 57345, 1, 1, false, onePixel), Ok, 258, 57345},
+        {"a screen-sized image of one pixel's data", gif(0, 0, 259, 57346, false, onePixel),
+         GenericError, 0, 0},
+        {"the same interlaced", gif(0, 0, 259, 57346, true, onePixel), GenericError, 0, 0},
+        {"a screen-sized image of thirty bytes", gif(0, 0, 259, 57346, false, thirtyBytes),
+         GenericError, 0, 0},
+        {"a screen-sized image without data", gif(0, 0, 259, 57346, false, {0}), GenericError, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.bytes.size(), 63u);
+        const std::clock_t start = std::clock();
+        auto bitmap = loadBytes(c.bytes);
+        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        EXPECT_LT(seconds, 5.0) << "processor seconds for " << c.bytes.size() << " bytes";
+        ASSERT_EQ(bitmap->GetLastStatus(), c.expected);
+        if (c.expected != Ok)
+            continue;
+        ASSERT_EQ(bitmap->GetWidth(), 259u);
+        ASSERT_EQ(bitmap->GetHeight(), 57346u);
+        Color white, elsewhere;
+        ASSERT_EQ(bitmap->GetPixel(c.whiteX, c.whiteY, &white), Ok);
+        EXPECT_EQ(white.GetValue(), 0xFFFFFFFFu);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{258, 0}, std::pair{129, 28673},
+                                   std::pair{0, 57345}, std::pair{258, 57345}}) {
+            if (x == c.whiteX && y == c.whiteY)
+                continue;
+            ASSERT_EQ(bitmap->GetPixel(x, y, &elsewhere), Ok);
+            EXPECT_EQ(elsewhere.GetA(), 0)
+                << "outside the image the screen is clear at " << x << "," << y;
+        }
+    }
 }
 
 TEST(GdiplusCodec, LockingAPngReadsPremultiplied) {

@@ -148,8 +148,8 @@ TEST_F(WindowPaint, ClipBoxIsWhatAPaintCanReach) {
          RECT{0, 0, 60, 50}},
         // The client area lies inside the border: the box is still in client
         // coordinates.
-        {"a bordered window", WS_THICKFRAME, RECT{0, 0, 10, 50}, RECT{4, 6, 30, 20},
-         SIMPLEREGION, RECT{10, 6, 30, 20}},
+        {"a bordered window", WS_THICKFRAME, RECT{0, 0, 10, 50}, RECT{4, 6, 30, 20}, SIMPLEREGION,
+         RECT{10, 6, 30, 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +236,7 @@ TEST_F(WindowPaint, QueuedInputComesFirstThenOnePaintPerWindowForAllItsChanges) 
     const RECT first{10, 10, 20, 20}, second{40, 5, 50, 30}, other{5, 5, 15, 15};
     InvalidateRect(a, &first, FALSE);
     InvalidateRect(b, &other, FALSE);
+    platInjectMouseMove(28, 29);
     platInjectMouseMove(30, 30);
     platInjectMouseButton(1, true, 30, 30);
     platInjectMouseMove(35, 32);
@@ -261,7 +262,9 @@ TEST_F(WindowPaint, QueuedInputComesFirstThenOnePaintPerWindowForAllItsChanges) 
         else
             ++inputs;
     }
-    EXPECT_EQ(inputs, 6u) << "the two moves that follow each other merge";
+    // The two hovering moves merge; the two with the button held are a
+    // drag's samples and stay apart.
+    EXPECT_EQ(inputs, 7u);
     ASSERT_EQ(firstPaint, inputs) << "every input message before any paint";
     ASSERT_EQ(seen.size(), inputs + 2) << "one paint for each window";
     for (size_t i = firstPaint; i < seen.size(); ++i) {

@@ -114,6 +114,13 @@ protected:
         return home / "data" / "Verniq" / "Quillmere Nuvex Edition" / "2.0";
     }
 
+    // The program's log: what it prints goes there, not to the script that
+    // ran it ($XDG_STATE_HOME is not set here, so under the home).
+    std::string programLog() const {
+        return slurp(home / ".local" / "state" / "Verniq" / "Quillmere Nuvex Edition" /
+                     "program.log");
+    }
+
     fs::path home;
 };
 
@@ -164,7 +171,9 @@ TEST_F(QuillmereNuvexEdition, TestPlaybackSavesThePictureAndReportsItsTime) {
     const ProgramRun r = run({"/TESTRECORDING=" + data("undo_only.xml"), "/TESTSAVEIMAGE=first.png",
                               "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n"))) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_search(programLog(), std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n")))
+        << programLog();
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(pngSize(first, width, height));
     EXPECT_EQ(width, 400u);
@@ -234,7 +243,9 @@ TEST_F(QuillmereNuvexEdition, StrokeRecordingPaintsTheExpectedPicture) {
         "/CANVASX=400", "/CANVASY=300", "/Speed=100"};
     const ProgramRun r = run(arguments);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n"))) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_search(programLog(), std::regex("\nElipseTime=[0-9]+\\.[0-9]{6}\n")))
+        << programLog();
     const fs::path saved = home / "work" / "strokes.png";
     uint32_t width = 0, height = 0;
     ASSERT_TRUE(pngSize(saved, width, height));
@@ -488,7 +499,9 @@ TEST_F(QuillmereNuvexEdition, ARecordingOpensAPenInkRecordingAsLayers) {
     const ProgramRun r = run({"/TESTRECORDING=" + recording.string(), "/TESTSAVEIMAGE=pen.png",
                               "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("there are 3 layers in this document\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(programLog().find("there are 3 layers in this document\n"), std::string::npos)
+        << programLog();
     const fs::path saved = home / "work" / "pen.png";
     EXPECT_TRUE(isReferencePicture(saved, "pen_ink_three_layers.png"))
         << "the picture differs from the expected one";
@@ -526,7 +539,8 @@ TEST_F(QuillmereNuvexEdition, APictureNamedWithoutExtensionIsSavedAsTiff) {
     const std::string tiff = slurp(home / "work" / "plain.tif");
     ASSERT_GE(tiff.size(), 4u);
     EXPECT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
-    EXPECT_NE(r.out.find("plain.tif"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(programLog().find("plain.tif"), std::string::npos) << programLog();
 }
 
 TEST_F(QuillmereNuvexEdition, ALoopCountOfZeroPlaysNothingAndSaysSo) {
@@ -644,6 +658,8 @@ TEST_F(QuillmereNuvexEdition, BrushRecordingsPaintTheirExpectedPictures) {
         const ProgramRun r = run({"/TESTRECORDING=" + data(c.recording), "/TESTSAVEIMAGE=out.png",
                                   "/CANVASX=400", "/CANVASY=300", "/Speed=100"});
         ASSERT_EQ(r.status, 0) << r.err;
+        // What the pads, the fill and the stopwatch trace goes to the log.
+        EXPECT_EQ(r.out, "");
         const fs::path saved = home / "work" / "out.png";
         EXPECT_TRUE(isReferencePicture(saved, c.picture))
             << "the picture differs from the expected one";

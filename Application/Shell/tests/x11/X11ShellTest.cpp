@@ -51,7 +51,33 @@ void settle() {
     }
 }
 
-/// The window layer on a real X server (xvfb-run, 1280x1024, no window
+/// Delivers what the server sends until `done` holds; false after 10 s
+/// without.
+template <typename Condition>
+bool settleUntil(Condition done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        settle();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+/// Whether the display shows the top-level window, where the layer holds
+/// it: under a window manager only once the manager has mapped it.
+bool shownWhereHeld(HWND window) {
+    POINT held{}, native{};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    return platWindowStoreOrigin(window, &held) && platNativeWindowOrigin(window, &native) &&
+           held.x == native.x && held.y == native.y &&
+           platReadNativeWindow(window, &pixels, &width, &height);
+}
+
+/// The window layer on a real X server (1280x1024, with or without a window
 /// manager): real keys, the real pointer, other programs' windows and GLX.
 class X11Shell : public testing::Test {
 protected:
@@ -288,10 +314,9 @@ TEST_F(X11Shell, TheRealPointerEntersHoversAndLeaves) {
     Recorder window;
     window.hover = 30;
     ASSERT_TRUE(window.make(200, 200, 100, 100));
-    settle();
+    ASSERT_TRUE(settleUntil([&] { return shownWhereHeld(window.getHwnd()); }));
     platX11FakeMotion(250, 250);
-    settle();
-    ASSERT_FALSE(window.calls.empty());
+    ASSERT_TRUE(settleUntil([&] { return !window.calls.empty(); }));
     EXPECT_EQ(window.calls.front(), "enter");
     EXPECT_TRUE(window.isMouseInside());
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -302,29 +327,30 @@ TEST_F(X11Shell, TheRealPointerEntersHoversAndLeaves) {
     }
     EXPECT_NE(std::find(window.calls.begin(), window.calls.end(), "hover"), window.calls.end());
 
-    // A click inside.
+    // A click inside. A window manager may hold the first click on a
+    // window it has not focused and let it through a moment later.
     window.calls.clear();
     platX11FakeButton(1, true);
     platX11FakeButton(1, false);
-    settle();
+    EXPECT_TRUE(settleUntil([&] { return window.calls.size() >= 2; }));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"down", "up"}));
 
     // Holding the pointer, the window sees the release outside and no
     // leave until it lets go.
     window.calls.clear();
     platX11FakeButton(1, true);
-    settle();
+    ASSERT_TRUE(settleUntil([&] { return !window.calls.empty(); }));
     window.capture();
     EXPECT_TRUE(window.hasCapture());
     platX11FakeMotion(500, 500);
     platX11FakeButton(1, false);
-    settle();
+    EXPECT_TRUE(settleUntil([&] { return window.calls.back() == "up"; }));
     // The hover ended the visit, so the first move is an entry again.
     EXPECT_EQ(window.calls, (std::vector<std::string>{"down", "enter", "up"}));
     window.releaseCapture();
     EXPECT_FALSE(window.hasCapture());
     platX11FakeMotion(520, 520);
-    settle();
+    EXPECT_TRUE(settleUntil([&] { return window.calls.back() == "leave"; }));
     EXPECT_EQ(window.calls.back(), "leave");
     EXPECT_FALSE(window.isMouseInside());
 }
@@ -333,29 +359,38 @@ TEST_F(X11Shell, FullScreenCoversTheServersScreenAndComesBack) {
     Recorder window;
     window.fill = RGB(40, 200, 90);
     ASSERT_TRUE(window.make(100, 80, 300, 200));
-    settle();
+    ASSERT_TRUE(settleUntil([&] { return shownWhereHeld(window.getHwnd()); }));
     auto screenPixel = [](int x, int y) {
         HDC screen = GetDC(nullptr);
         COLORREF c = GetPixel(screen, x, y);
         ReleaseDC(nullptr, screen);
         return c;
     };
-    EXPECT_EQ(screenPixel(150, 100), RGB(40, 200, 90));
+    EXPECT_TRUE(settleUntil([&] { return screenPixel(150, 100) == RGB(40, 200, 90); }));
     EXPECT_NE(screenPixel(1279, 1023), RGB(40, 200, 90));
 
     ASSERT_TRUE(window.setFullScreen(true));
-    settle();
+    EXPECT_TRUE(settleUntil([&] {
+        return screenPixel(0, 0) == RGB(40, 200, 90) && screenPixel(1279, 1023) == RGB(40, 200, 90);
+    })) << "the window does not cover the screen";
     RECT r;
     GetWindowRect(window.getHwnd(), &r);
+    // The window asks for a pixel past the screen's edges; a window manager
+    // gives a full-screen window the screen's own size.
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, 1281);
-    EXPECT_EQ(r.bottom, 1025);
-    EXPECT_EQ(screenPixel(0, 0), RGB(40, 200, 90));
-    EXPECT_EQ(screenPixel(1279, 1023), RGB(40, 200, 90));
+    EXPECT_GE(r.right, 1280);
+    EXPECT_GE(r.bottom, 1024);
+    EXPECT_LE(r.right, 1281);
+    EXPECT_LE(r.bottom, 1025);
 
     ASSERT_TRUE(window.setFullScreen(false));
-    settle();
+    EXPECT_TRUE(settleUntil([&] {
+        RECT now{};
+        GetWindowRect(window.getHwnd(), &now);
+        return now.left == 100 && now.top == 80 && shownWhereHeld(window.getHwnd()) &&
+               screenPixel(1279, 1023) != RGB(40, 200, 90);
+    }));
     GetWindowRect(window.getHwnd(), &r);
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 80);

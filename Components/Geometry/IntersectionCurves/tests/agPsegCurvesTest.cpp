@@ -315,16 +315,20 @@ TEST(PsegCurves, SegmentsOfOnePointAndRunsOfOnePoint) {
     EXPECT_EQ(ag_xss_psegs_to_csegs(&w, h, 0, &status), 1);
     ASSERT_NE(h->cseg0, nullptr);
     EXPECT_EQ(static_cast<AG_CSEG*>(h->cseg0)->V_id0, 3);
-    // A run of a single point ends the walk: 100 degrees lies alone in
-    // its bispan between 80 and 190, so only 10..80 gives arcs.
+    // A run of a single point does not end the walk: 100 degrees lies
+    // alone in its bispan between 80 and 190, and the arcs to and from it
+    // are built on the whole surfaces, so the curve reaches 200.
     AG_PSEG* cut = pr->segment({10, 80, 100, 190, 200}, 7);
     AG_CURVE* crv = ag_pseg_curve(&w, tol, cut, 0, &status);
     ASSERT_NE(crv, nullptr);
     double dom[2], X[3];
     ag_curve_domain(crv, dom);
+    ag_eval_point(dom[0], crv, X);
+    const auto* p10 = static_cast<AG_SSX_POINT*>(cut->ssxd0);
+    EXPECT_LT(ag_v_dist(X, p10->V, 3), 1e-12);
     ag_eval_point(dom[1], crv, X);
-    const auto* p80 = static_cast<AG_SSX_POINT*>(cut->ssxd0)->next;
-    EXPECT_LT(ag_v_dist(X, p80->V, 3), 1e-12);
+    EXPECT_LT(ag_v_dist(X, p10->prev->V, 3), 1e-12);
+    EXPECT_LT(pr->deviation(crv, 400), tol);
     ag_curve_free(&crv);
     ag_pseg_free(&cut);
     // No point segments: nothing.

@@ -290,6 +290,20 @@ TEST(agSrfClosestPoint, GridScanSamples) {
         for (const auto& s : rec.seen)
             EXPECT_EQ(s.first, r[0]);
     }
+    // Counts past the limit are refused before any sample is taken.
+    {
+        double P[3];
+        ag_srf_eval_point(r[0], r[3], srf, P);
+        const int counts[][2] = {
+            {AG_SRF_CP_GRID_MAX + 1, 3}, {3, AG_SRF_CP_GRID_MAX + 1}, {1000000, 1000000}, {-2, 3}};
+        for (const auto& c : counts) {
+            SCOPED_TRACE(c[0]);
+            ScEvalRecorder rec;
+            double u = 0, v = 0, d = -1;
+            EXPECT_EQ(ag_srf_closest_point_grid(srf, r, P, c[0], c[1], &u, &v, &d), -1);
+            EXPECT_TRUE(rec.seen.empty());
+        }
+    }
     // A foot outside a sub-rectangle ends on its boundary.
     {
         const double sub[4] = {r[0], r[1], 0.5 * (r[0] + r[2]), 0.5 * (r[1] + r[3])};

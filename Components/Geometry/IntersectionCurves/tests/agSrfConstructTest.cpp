@@ -232,6 +232,20 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     // Not a number gives nothing.
     const double nan3[3] = {std::nan(""), 0, 0};
     EXPECT_EQ(ag_srf_plane_3pt(nan3, Q, R), nullptr);
+    // Three points on one line span no plane: R on the line through P and
+    // Q, beyond it, between, or off it by less than the point tolerance.
+    {
+        const double P0[3] = {1, 2, 3}, Q0[3] = {2, 4, 5};
+        const double onLine[][3] = {{3, 6, 7}, {0, 0, 1}, {1.5, 3, 4}, {3, 6, 7 + 1e-8}};
+        for (const auto& R0 : onLine) {
+            SCOPED_TRACE(R0[2]);
+            EXPECT_EQ(ag_srf_plane_3pt(P0, Q0, R0), nullptr);
+        }
+        const double off[3] = {3, 6, 7.001};
+        AG_SURFACE* ok = ag_srf_plane_3pt(P0, Q0, off);
+        EXPECT_NE(ok, nullptr);
+        ag_srf_free(&ok);
+    }
     EXPECT_EQ(ag_srf_bilinear_bezier(a, b, nan3, e), nullptr);
     s = ag_srf_bilinear_bezier(a, c, b, e);
     ASSERT_NE(s, nullptr);
@@ -357,6 +371,21 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
               1e-12);
     ag_srf_free(&tor);
     ag_spline_free(&arc);
+    // A profile on the axis (along it, or off it by less than the point
+    // tolerance) sweeps no surface: status 3 from both turns.
+    const V3 onAxis[][2] = {{V3{1, 1, 0}, V3{1, 1, 5}}, {V3{1, 1, -1}, V3{1 + 1e-8, 1, 4}}};
+    for (const auto& e : onAxis) {
+        SCOPED_TRACE(e[1][0]);
+        AG_SPLINE* p = srfConstructLine(e[0], e[1]);
+        ASSERT_NE(p, nullptr);
+        status = -1;
+        EXPECT_EQ(ag_srf_revolve(p, A, U, 0, 0.0, &status), nullptr);
+        EXPECT_EQ(status, 3);
+        status = -1;
+        EXPECT_EQ(ag_srf_revolve_angles(p, A, U, 0, 1, 0, 0.0, &status), nullptr);
+        EXPECT_EQ(status, 3);
+        ag_spline_free(&p);
+    }
 }
 
 TEST(agSrfConstruct, CarelessPrimitiveInputIsRefused) {

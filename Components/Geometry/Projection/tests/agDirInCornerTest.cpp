@@ -86,6 +86,33 @@ TEST(DirInCorner, CornersAndSecondOrderTies) {
     EXPECT_EQ(
         ag_dir_in_corner(A.data(), nullptr, A.data(), nullptr, nullptr, A.data(), nullptr, 0, 4),
         AG_CORNER_BAD_DIM);
+    // Zero or non-finite directions have no side.
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const DirInCornerTestV B{0, 1, 0}, R{1, 1, 0}, zero{0, 0, 0}, NaN{nan, 0, 0}, Inf{inf, 0, 0},
+        K{0, 0, 0};
+    struct Bad {
+        const char* name;
+        DirInCornerTestV a, b, r;
+        const double* n;
+        const double* k;
+    };
+    const Bad bad[] = {
+        {"A zero", zero, B, R, nullptr, nullptr},
+        {"B zero", A, zero, R, nullptr, nullptr},
+        {"R zero", A, B, zero, nullptr, nullptr},
+        {"R not a number", A, B, NaN, nullptr, nullptr},
+        {"A infinite", Inf, B, R, nullptr, nullptr},
+        {"N zero", A, B, R, zero.data(), nullptr},
+        {"N not a number", A, B, R, NaN.data(), nullptr},
+        {"curvature not a number", A, B, R, nullptr, NaN.data()},
+    };
+    for (const Bad& c : bad) {
+        SCOPED_TRACE(c.name);
+        const double* k = c.k != nullptr ? c.k : K.data();
+        EXPECT_EQ(
+            ag_dir_in_corner(c.a.data(), k, c.b.data(), K.data(), c.n, c.r.data(), K.data(), 0, 3),
+            AG_CORNER_BAD_INPUT);
+    }
 }
 
 TEST(DirInCorner, CurvesAtACorner) {

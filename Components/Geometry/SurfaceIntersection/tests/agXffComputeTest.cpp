@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -201,7 +204,9 @@ struct XffComputeTestRun {
         ag_tedl_ring_free(&ra);
         ag_tedl_ring_free(&rb);
     }
-    int count() const { return static_cast<int>(agffxtest::ring(static_cast<AG_TEDL*>(h.nteAdp)).size()); }
+    int count() const {
+        return static_cast<int>(agffxtest::ring(static_cast<AG_TEDL*>(h.nteAdp)).size());
+    }
 };
 
 } // namespace
@@ -212,7 +217,8 @@ TEST(agXffCompute, PlaneAcrossCylinder) {
     agsweeptest::Rigid lift;
     lift.t[2] = 0.5;
     AG_FACE* A = agffxtest::face(agsweeptest::rectangle(-2, 2, -2, 2, lift), 0, true);
-    AG_FACE* B = agffxtest::face(agsweeptest::cylinder(1.0, 0.0, 1.0, agsweeptest::Rigid{}), 0, true);
+    AG_FACE* B =
+        agffxtest::face(agsweeptest::cylinder(1.0, 0.0, 1.0, agsweeptest::Rigid{}), 0, true);
     {
         XffComputeTestRun run(A, B, 1e-6);
         EXPECT_EQ(run.status, 0);
@@ -290,7 +296,8 @@ TEST(agXffCompute, CarelessInputGivesNothing) {
     AG_FACE* plane = xffComputeTestPlaneFace(0.5, 2);
     AG_FACE* cyl = xffComputeTestCylFace();
     AG_FACE* far = xffComputeTestPlaneFace(5.0, 2);
-    AG_FACE* bare = agffxtest::face(agsweeptest::rectangle(-2, 2, -2, 2, agsweeptest::Rigid{}), 0, false);
+    AG_FACE* bare =
+        agffxtest::face(agsweeptest::rectangle(-2, 2, -2, 2, agsweeptest::Rigid{}), 0, false);
     AG_FACE* nan = xffComputeTestPlaneFace(0.5, 2);
     static_cast<AG_SURFACE*>(nan->srf)->node0->Pw[2] = std::nan("");
     // A second face on the cylinder's own surface: one surface, no curve.
@@ -312,6 +319,9 @@ TEST(agXffCompute, CarelessInputGivesNothing) {
         {"tolerance 0", plane, cyl, 0.0, AG_XFF_BAD_INPUT},
         {"tolerance below 0", plane, cyl, -1e-6, AG_XFF_BAD_INPUT},
         {"tolerance NaN", plane, cyl, std::nan(""), AG_XFF_BAD_INPUT},
+        {"first face null", nullptr, cyl, 1e-6, AG_XFF_BAD_INPUT},
+        {"second face null", plane, nullptr, 1e-6, AG_XFF_BAD_INPUT},
+        {"both faces null", nullptr, nullptr, 1e-6, AG_XFF_BAD_INPUT},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -454,5 +464,75 @@ TEST(agXffCompute, SegmentRolesAlternate) {
         EXPECT_EQ(got, r.out);
         EXPECT_EQ(seg.ssxd1, ring->prev);
         ag_ssx_point_ring_free(&ring);
+    }
+}
+
+namespace {
+
+// A random bicubic sheet over [0, 1]^2 (two spans each way, control points
+// at the Greville abscissae, so x = u and y = v) whose side y = 0 rises
+// above z = 0.3 in its middle and falls below it at both ends: that side
+// crosses the plane z = 0.3 twice.
+agalgtest::Flat xffComputeTestSheet(std::mt19937& rng) {
+    agalgtest::Flat f;
+    f.nu = f.nv = 2;
+    f.U = {0, 0, 0, 0.5, 1, 1, 1};
+    f.V = f.U;
+    const double g[5] = {0, 1.0 / 6, 0.5, 5.0 / 6, 1};
+    std::uniform_real_distribution<double> r(-0.2, 0.2), s(-0.03, 0.03);
+    const double side[5] = {-0.15, 0.1, 0.2, 0.1, -0.15};
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            f.P.insert(f.P.end(), {g[i], g[j], 0.3 + (j == 0 ? side[i] + s(rng) : r(rng))});
+    return f;
+}
+
+// Distance of P from the sheet's graph to first order (the tests' de Boor).
+double xffComputeTestSheetDist(const agalgtest::Flat& f, const double* P) {
+    const auto d = agalgtest::deBoor(f, std::clamp(P[0], 0.0, 1.0), std::clamp(P[1], 0.0, 1.0), 1);
+    const double s2 = d[1][2] * d[1][2] + d[2][2] * d[2][2];
+    return std::fabs(P[2] - d[0][2]) / std::sqrt(1 + s2);
+}
+
+} // namespace
+
+// Where a face's side crosses the other surface twice, the stretch between
+// the crossings is a shared boundary only when it lies on that surface:
+// every record of the result lies on the plane and on the sheet.
+TEST(agXffCompute, BoundaryCrossingTwiceMakesNoSharedRecordOffTheSurfaces) {
+    std::mt19937 rng(1802);
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE("pair " + std::to_string(trial));
+        const agalgtest::Flat fs = xffComputeTestSheet(rng);
+        AG_FACE* A = xffComputeTestPlaneFace(0.3, 2);
+        AG_FACE* B = agffxtest::face(agalgtest::build(fs), 0, true);
+        {
+            XffComputeTestRun run(A, B, 1e-6);
+            EXPECT_EQ(run.status, 0);
+            const std::vector<AG_TEDL*> ra = agffxtest::ring(static_cast<AG_TEDL*>(run.h.nteAdp));
+            const std::vector<AG_TEDL*> rb = agffxtest::ring(static_cast<AG_TEDL*>(run.h.nteBdp));
+            ASSERT_EQ(ra.size(), rb.size());
+            EXPECT_FALSE(ra.empty());
+            for (size_t k = 0; k < ra.size(); ++k) {
+                void* e = ra[k]->te != nullptr && ra[k]->te->edge != nullptr ? ra[k]->te->edge
+                          : rb[k]->te != nullptr                             ? rb[k]->te->edge
+                                                                             : nullptr;
+                auto* c = static_cast<AG_CURVE*>(e);
+                ASSERT_NE(c, nullptr);
+                double dom[2];
+                ASSERT_EQ(ag_curve_domain(c, dom), 0);
+                double worst = 0;
+                for (int i = 0; i <= 200; ++i) {
+                    double X[3];
+                    ASSERT_EQ(ag_eval_point(dom[0] + (dom[1] - dom[0]) * i / 200, c, X), 0);
+                    worst =
+                        std::max({worst, std::fabs(X[2] - 0.3), xffComputeTestSheetDist(fs, X)});
+                }
+                EXPECT_LE(worst, 1e-5)
+                    << "record " << k << " sides " << ra[k]->lhs << " " << ra[k]->rhs;
+            }
+        }
+        ag_free(&A);
+        ag_free(&B);
     }
 }

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -244,4 +246,122 @@ TEST(XssRegroup, CurvesMeetingEndToEndBecomeOne) {
     EXPECT_EQ(joined, 1);
     EXPECT_EQ(single, 1);
     ag_free(&list);
+}
+
+namespace {
+
+// A random bicubic sheet over [0, 1]^2 with spans x spans uniform spans:
+// control points at the Greville abscissae, so that x = u and y = v
+// exactly and the sheet is the graph of its height spline, which the tests
+// evaluate with their own de Boor.
+Flat xssRandomSheet(std::mt19937& rng, int spans, double z0, double amplitude) {
+    Flat f;
+    f.nu = f.nv = spans;
+    f.U = {0, 0, 0};
+    for (int i = 1; i < spans; ++i)
+        f.U.push_back(double(i) / spans);
+    f.U.insert(f.U.end(), {1, 1, 1});
+    f.V = f.U;
+    const int n = spans + 3;
+    std::vector<double> g(static_cast<size_t>(n));
+    for (size_t i = 0; i < g.size(); ++i)
+        g[i] = (f.U[i] + f.U[i + 1] + f.U[i + 2]) / 3.0;
+    std::uniform_real_distribution<double> z(-amplitude, amplitude);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            f.P.insert(f.P.end(),
+                       {g[static_cast<size_t>(i)], g[static_cast<size_t>(j)], z0 + z(rng)});
+    return f;
+}
+
+// Height and slope of a sheet at (x, y) by the tests' de Boor.
+double xssSheetHeight(const Flat& f, double x, double y, double* slope2 = nullptr) {
+    const auto d = deBoor(f, std::clamp(x, 0.0, 1.0), std::clamp(y, 0.0, 1.0), 1);
+    if (slope2 != nullptr)
+        *slope2 = d[1][2] * d[1][2] + d[2][2] * d[2][2];
+    return d[0][2];
+}
+
+// Distance of P from the graph of f to first order: the height gap over
+// the slope's secant.
+double xssSheetDist(const Flat& f, const agsweeptest::Pt& P) {
+    double s2 = 0;
+    const double h = xssSheetHeight(f, P[0], P[1], &s2);
+    return std::fabs(P[2] - h) / std::sqrt(1 + s2);
+}
+
+} // namespace
+
+TEST(XssCompute, RandomSheetsWithoutRefineStayOnBothSurfaces) {
+    // Without the refine flag the arcs through far-apart traced points
+    // must still follow both sheets within the fitting tolerance, and the
+    // result must pass every place where the heights' difference changes
+    // sign along the grid lines (a point within the tolerance of both
+    // sheets lies farther than that from their curve where they meet at a
+    // small angle: 5 tolerances, where a lost piece lies tens away).
+    std::mt19937 rng(1801);
+    const double ftol = 1e-3;
+    int checkedPairs = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE("pair " + std::to_string(trial));
+        const Flat fa = xssRandomSheet(rng, 3, 0, 0.4);
+        const Flat fb = xssRandomSheet(rng, 3, 0, 0.4);
+        AG_SURFACE* A = build(fa);
+        AG_SURFACE* B = build(fb);
+        AG_XSS_3D_HEADER* h = ag_xss_3d_header_new(A, B, nullptr, nullptr, nullptr, ftol);
+        int status = 0;
+        ag_xss_compute(h, 0, 0, 0, &status);
+        EXPECT_EQ(status, 0);
+        double worst = 0;
+        for (const agsweeptest::Pt& P : agsweeptest::curveSamples(h->x_crvs, 200))
+            worst = std::max({worst, xssSheetDist(fa, P), xssSheetDist(fb, P)});
+        // The check bounds the arcs at the shoulders of their halves (0.8
+        // of the tolerance); between them they stay within half as much
+        // again.
+        EXPECT_LE(worst, 1.5 * ftol);
+        // Sign changes of the height difference along 9 lines each way.
+        std::vector<agsweeptest::Pt> ref;
+        const int lines = 8, steps = 100;
+        for (int dir = 0; dir < 2; ++dir)
+            for (int i = 0; i <= lines; ++i) {
+                const double c = double(i) / lines;
+                auto at = [&](double s) {
+                    return dir == 0 ? std::array<double, 2>{c, s} : std::array<double, 2>{s, c};
+                };
+                auto diff = [&](double s) {
+                    const auto p = at(s);
+                    return xssSheetHeight(fa, p[0], p[1]) - xssSheetHeight(fb, p[0], p[1]);
+                };
+                double prev = diff(0);
+                for (int k = 1; k <= steps; ++k) {
+                    const double s = double(k) / steps, d = diff(s);
+                    if ((prev < 0) != (d < 0)) {
+                        double lo = double(k - 1) / steps, hi = s, flo = prev;
+                        for (int it = 0; it < 60; ++it) {
+                            const double mid = 0.5 * (lo + hi), fm = diff(mid);
+                            if ((fm < 0) == (flo < 0)) {
+                                lo = mid;
+                                flo = fm;
+                            } else {
+                                hi = mid;
+                            }
+                        }
+                        const auto p = at(0.5 * (lo + hi));
+                        ref.push_back({p[0], p[1], xssSheetHeight(fa, p[0], p[1])});
+                    }
+                    prev = d;
+                }
+            }
+        if (!ref.empty())
+            ++checkedPairs;
+        const std::vector<double> d = agsweeptest::distToCurves(ref, h->x_crvs);
+        int missed = 0;
+        for (double x : d)
+            missed += x <= 5 * ftol ? 0 : 1;
+        EXPECT_EQ(missed, 0) << "of " << ref.size();
+        ag_xss_3d_header_free(&h);
+        freeSrf(A);
+        freeSrf(B);
+    }
+    EXPECT_GE(checkedPairs, 20);
 }

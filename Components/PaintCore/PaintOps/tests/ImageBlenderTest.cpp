@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace PaintOpsTest;
 
@@ -86,4 +87,30 @@ TEST(ImageBlender, SharedThroughReferenceCounting) {
     blender->unref();
     EXPECT_EQ(blender->getRefCount(), 1);
     blender->unref(); // the last holder: deleted with its front
+}
+
+// A colour written OVER gives the bytes of a picture of that colour copied
+// OVER, whether it is opaque (a plain fill) or not (a blend), over
+// translucent and opaque pixels alike.
+TEST(ImageBlender, OverOfAColourEqualsOverOfItsPicture) {
+    for (const uint32_t colour : {0xff2080c0u, 0x80102040u, 0x00000000u}) {
+        SCOPED_TRACE(colour);
+        std::unique_ptr<ilDKMemoryImg> written(newMemoryImage(7, 5, 4));
+        std::unique_ptr<ilDKMemoryImg> copied(newMemoryImage(7, 5, 4));
+        std::unique_ptr<ilDKMemoryImg> picture(newMemoryImage(7, 5, 4));
+        for (int i = 0; i < 35; ++i) {
+            const uint32_t a = uint32_t(i * 37 % 256);
+            const uint32_t c = a * 3 / 4;
+            wordsOf(written.get())[i] = wordsOf(copied.get())[i] = a << 24 | c << 16 | c / 2;
+            wordsOf(picture.get())[i] = colour;
+        }
+        ImageBlender byColour(written.get());
+        byColour.setBlendMode(1);
+        EXPECT_EQ(byColour.writePixels(1, 1, 5, 3, &colour), 0);
+        ImageBlender byPicture(copied.get());
+        byPicture.setBlendMode(1);
+        EXPECT_EQ(byPicture.copyRect(1, 1, 5, 3, picture.get(), 1, 1, nullptr), 0);
+        EXPECT_EQ(std::vector<uint32_t>(wordsOf(written.get()), wordsOf(written.get()) + 35),
+                  std::vector<uint32_t>(wordsOf(copied.get()), wordsOf(copied.get()) + 35));
+    }
 }

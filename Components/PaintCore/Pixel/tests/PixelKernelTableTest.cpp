@@ -298,10 +298,9 @@ TEST(PixelKernelTable, EnvironmentSwitchChoosesAtStartup) {
 // modulatePixelsUniform, on every variant, for every opacity byte below 255
 // (the layer blend's translucent case).
 TEST(PixelKernelTable, ScaledSpansEqualTheSpanOverAScaledCopy) {
-    using Scaled = void (*const PixelKernelTable::*)(uint32_t*, int, const uint32_t*, int,
-                                                     uint32_t, int, int);
-    using Plain = void (*const PixelKernelTable::*)(uint32_t*, int, const uint32_t*, int, int,
-                                                    int);
+    using Scaled =
+        void (*const PixelKernelTable::*)(uint32_t*, int, const uint32_t*, int, uint32_t, int, int);
+    using Plain = void (*const PixelKernelTable::*)(uint32_t*, int, const uint32_t*, int, int, int);
     const struct {
         const char* name;
         Scaled scaled;
@@ -328,6 +327,53 @@ TEST(PixelKernelTable, ScaledSpansEqualTheSpanOverAScaledCopy) {
                 (table->*c.plain)(reference.data(), stride, copy.data(), stride, width, rows);
                 (table->*c.scaled)(fused.data(), stride, source.data(), stride, k, width, rows);
                 ASSERT_EQ(fused, reference) << table->name << " " << c.name << " k " << k;
+            }
+        }
+    }
+}
+
+// A picture drawn over another is mostly runs of opaque and of clear pixels
+// (an icon's plate and its corners): groups of either, of both, and with a
+// translucent pixel or a clear one that still holds colour bytes among them
+// give the scalar reference's bytes in every variant.
+TEST(PixelKernelTable, OverOfOpaqueAndClearRunsMatchesScalar) {
+    struct Pattern {
+        const char* name;
+        uint32_t (*pixel)(int i, uint32_t random);
+    };
+    const Pattern patterns[] = {
+        {"opaque", [](int, uint32_t r) { return r | 0xFF000000u; }},
+        {"clear", [](int, uint32_t) { return 0u; }},
+        {"runs of opaque and clear",
+         [](int i, uint32_t r) { return (i / 5) % 2 ? r | 0xFF000000u : 0u; }},
+        {"runs with translucent pixels",
+         [](int i, uint32_t r) {
+             return i % 11 == 3 ? (r & 0x3F3F3F3Fu) : (i / 3) % 2 ? r | 0xFF000000u : 0u;
+         }},
+        {"clear with colour bytes",
+         [](int i, uint32_t r) { return i % 7 == 2 ? (r & 0x00FFFFFFu) : 0u; }},
+    };
+    for (const char* variant : {"sse2", "sse41", "avx2"}) {
+        const PixelKernelTable* table = findPixelKernels(variant);
+        if (!table)
+            continue;
+        SCOPED_TRACE(variant);
+        uint32_t seed = 99;
+        auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+        for (const Pattern& p : patterns) {
+            SCOPED_TRACE(p.name);
+            for (int w : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40, 129}) {
+                const int rows = 3, stride = w + 2;
+                std::vector<uint32_t> source(size_t(stride) * rows), target(source.size());
+                for (size_t i = 0; i < source.size(); ++i) {
+                    source[i] = p.pixel(int(i % size_t(stride)), next());
+                    target[i] = next();
+                }
+                std::vector<uint32_t> expected = target;
+                table->overPixels(target.data(), stride, source.data(), stride, w, rows);
+                pixelKernelsScalar.overPixels(expected.data(), stride, source.data(), stride, w,
+                                              rows);
+                ASSERT_EQ(target, expected) << "width " << w;
             }
         }
     }

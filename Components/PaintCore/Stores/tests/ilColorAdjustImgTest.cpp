@@ -56,8 +56,8 @@ TEST_F(ilColorAdjustImgTest, BrightnessAddsTheToneOffset) {
 }
 
 TEST_F(ilColorAdjustImgTest, NeutralParametersReportNoChange) {
-    ilImageRef result(new ilSmartImage(PixelValue(DataType::UChar, 4)));
-    auto* smart = static_cast<ilSmartImage*>(result.get());
+    uint32_t out = 0;
+    uint32_t* smart = &out;
     const uint32_t pixel = rgba(1, 2, 3);
     ColorAdjustCache* slot = nullptr;
     ColorAdjustParm parm;
@@ -269,4 +269,105 @@ TEST(ColorAdjustKernels, PixelHelpers) {
     balanceColor(3, r, g, b);
     EXPECT_EQ(r, 0.0f);
     EXPECT_EQ(b, 255.0f);
+}
+
+namespace {
+
+// Premultiplied pixels of every kind the kernels tell apart: clear,
+// greys (which take their hue from the pixel before), thin and opaque
+// colours, the same bytes on every run.
+std::vector<uint32_t> seededPixels(int32_t count) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(count));
+    uint32_t x = 12345;
+    for (int32_t i = 0; i < count; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const uint32_t a = (x >> 24) % 4 == 0 ? 0 : (x >> 24) % 4 == 1 ? 255 : (x >> 16) & 0xff;
+        x = x * 1664525u + 1013904223u;
+        const bool grey = (x & 7) == 0;
+        const uint32_t r = (x >> 8 & 0xff) * a / 255;
+        const uint32_t g = grey ? r : (x >> 16 & 0xff) * a / 255;
+        const uint32_t b = grey ? r : (x >> 24) * a / 255;
+        pixels[size_t(i)] = r | g << 8 | b << 16 | a << 24;
+    }
+    pixels[0] = 0xFF2080E0u;
+    return pixels;
+}
+
+uint64_t fnvOf(const std::vector<uint32_t>& words) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t w : words)
+        for (int s = 0; s < 32; s += 8) {
+            h ^= (w >> s) & 0xff;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+} // namespace
+
+// Every kind adjusts a picture to the same bytes as it always has (the
+// digests of its result), through the image and straight from buffer to
+// buffer alike.
+TEST_F(ilColorAdjustImgTest, EveryKindGivesItsKnownBytes) {
+    ColorAdjustParm contrast;
+    contrast.setBrightnessContrast(3, 0.2f, 0.1f);
+    ColorAdjustParm tone;
+    tone.setToneSaturationValue(3, 0.3f, -0.2f);
+    ColorAdjustParm colorize = hueShift(0, 0, 0);
+    colorize.setMode(HueAdjustMode::Colorize);
+    colorize.colorizeAmount = 0.5f;
+    ColorAdjustParm balance = balanceToward(2, 0.4f);
+    balance.tintGreys = true;
+    ColorAdjustParm invert;
+    invert.setKind(ColorAdjustKind::Invert);
+    const float from[4] = {0.05f, 0.1f, 0.3f, 0.4f}, to[4] = {0.5f, 0.55f, 0.6f, 0.65f};
+    const float all[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ColorAdjustParm nothingSelected;
+    nothingSelected.setRangeReplace(true, true, false, from, to, false, all, all, false, all, all);
+    ColorAdjustParm hueRange;
+    hueRange.setRangeReplace(true, false, true, from, to, true, all, all, false, all, all);
+    const struct Case {
+        const char* name;
+        ColorAdjustParm parm;
+        uint64_t digest;
+    } cases[] = {
+        {"brightness and contrast", contrast, 4824085715195960005ull},
+        {"tone saturation and value", tone, 10768498912806788276ull},
+        {"hue shift", hueShift(40.0f, 0.3f, -0.2f), 651260232731108025ull},
+        {"colorize", colorize, 14220483501312076283ull},
+        {"colour balance", balance, 17186953001619420303ull},
+        {"invert", invert, 14310341631877536381ull},
+        {"a mask of no range", nothingSelected, 13101959139885515379ull},
+        {"a hue range replaced", hueRange, 3655055131956731838ull},
+    };
+    const int32_t w = 97, h = 61;
+    const std::vector<uint32_t> source = seededPixels(w * h);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorAdjustCache* kept = nullptr;
+        for (int run = 0; run < 2; ++run) {
+            // A saturated colour first: the greys after it take its hue,
+            // whatever ran on this thread before.
+            std::vector<uint32_t> pixels = source;
+            ilImageRef image(new ilColorAdjustImg(ilSize(w, h, 1, 4), DataType::UChar,
+                                                  DimensionOrder::Interleaved));
+            image->writeRegion(0, 0, 0, w, h, 1, pixels.data(), 0, 0, 0, w, h, 1, nullptr);
+            ColorAdjustCache* slot = nullptr;
+            static_cast<ilColorAdjustImg*>(image.get())->apply(&c.parm, &slot);
+            if (slot)
+                slot->release();
+            std::vector<uint32_t> result(pixels.size());
+            image->readRegion(0, 0, 0, w, h, 1, result.data(), 0, 0, 0, w, h, 1, nullptr);
+            EXPECT_EQ(fnvOf(result), c.digest) << "through the image, run " << run;
+            // Straight from buffer to buffer, a cache slot kept across runs
+            // as a preview keeps it.
+            std::vector<uint32_t> direct(pixels.size(), 0xDEADBEEFu);
+            const bool changed =
+                ilColorAdjustImg::adjustPixels(c.parm, source.data(), direct.data(), w, h, &kept);
+            EXPECT_TRUE(changed);
+            EXPECT_EQ(fnvOf(direct), c.digest) << "from buffer to buffer, run " << run;
+        }
+        if (kept)
+            kept->release();
+    }
 }

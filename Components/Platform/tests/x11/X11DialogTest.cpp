@@ -31,6 +31,22 @@ protected:
     }
 };
 
+// Keys reach a box once the display gives it the keyboard: under a window
+// manager a moment after the box maps, when the manager has framed it.
+// The box's messages are delivered meanwhile; false after 10 s without.
+bool keyboardComesTo(HWND box) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        platSyncDisplay();
+        pump();
+        if (platX11KeyboardIsOurs() && GetActiveWindow() == box)
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
 
 TEST_F(X11Dialog, AMessageBoxShowsAndAnswersTheButtonPressed) {
@@ -51,6 +67,11 @@ TEST_F(X11Dialog, AMessageBoxShowsAndAnswersTheButtonPressed) {
 
     // Esc on a box with only OK answers OK.
     platSetDialogIdleHook([](HWND box, uint32_t) {
+        if (!keyboardComesTo(box)) {
+            ADD_FAILURE() << "the box never got the keyboard";
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            return;
+        }
         SetFocus(GetDlgItem(box, IDOK));
         platX11FakeKey(VK_ESCAPE, true);
         platX11FakeKey(VK_ESCAPE, false);
@@ -106,6 +127,11 @@ TEST_F(X11Dialog, ADialogWaitsForItsUserAndTakesRealKeys) {
     };
     platSetDialogIdleHook([](HWND dialog, uint32_t id) {
         EXPECT_EQ(id, 77u);
+        if (!keyboardComesTo(dialog)) {
+            ADD_FAILURE() << "the dialog never got the keyboard";
+            EndDialog(dialog, 0);
+            return;
+        }
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 10));
         for (UINT vk : {UINT('H'), UINT('I'), UINT(VK_RETURN)}) {
             platX11FakeKey(vk, true);

@@ -12,6 +12,7 @@
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLineLayout.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushSubgroupLayout.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
@@ -300,6 +301,87 @@ TEST(BrushLibraryX11, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
         "BRUSH_LIBRARY_SESSION");
 }
 
+// Opened at the pane's first height, the library shows the first set's
+// title and whole rows of its icons: every row that reaches into the sets'
+// view lies wholly inside it, and the screen shows each of its icons down to
+// the icon's lower edge, above the library's foot strip.
+TEST(BrushLibraryX11Session, TheFirstSetShowsWholeRowsOfIcons) {
+    if (!std::getenv("BRUSH_LIBRARY_ROWS_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush library rows test";
+    LibraryScene scene;
+    ASSERT_NO_FATAL_FAILURE(openScene(scene, "qbrushrows"));
+    {
+        TpBrushPane* pane = scene.pane;
+        HWND paneWindow = paneHwnd(pane);
+        const POINT rest = programX11::clientCentreOnScreen(scene.window);
+        platX11FakeMotion(rest.x, rest.y);
+        settleLibrary();
+        RECT closed;
+        GetWindowRect(paneWindow, &closed);
+        ASSERT_EQ(closed.bottom - closed.top, pane->visiblePaneHeight()) << "its first height";
+        ASSERT_TRUE(clickLibraryToggle(pane, 83 + TpBrushPane::kLibraryWidth));
+        platX11FakeMotion(rest.x, rest.y + 150);
+        RECT open;
+        GetWindowRect(paneWindow, &open);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return opaqueDiffering(programX11::storedPixelsOf(paneWindow),
+                                   programX11::screenPixelsOver(open)) == 0;
+        })) << "the screen shows the pane's own picture";
+
+        // The sets' view: from the preview panel's foot to the foot strip.
+        RECT preview, foot;
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->previewPanel(), &preview));
+        ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->operationStrip(), &foot));
+        const int viewTop = preview.bottom, viewBottom = foot.top;
+        TpBrushGroupLayout* first = pane->groupContainer()->groupAt(0);
+        ASSERT_GE(first->visibleRowCount(), 1);
+        int wholeRows = 0;
+        for (int k = 0; k < first->rowCount(); ++k) {
+            TpBrushSubgroupLayout* row = first->rowAt(k);
+            RECT r;
+            if (!row->isVisible() || !brushLibraryItemOnScreen(pane, row, &r))
+                continue;
+            if (r.bottom <= viewTop || r.top >= viewBottom)
+                continue;
+            SCOPED_TRACE("row " + std::to_string(k));
+            EXPECT_GE(r.top, viewTop);
+            EXPECT_LE(r.bottom, viewBottom) << "the row runs under the foot strip";
+            if (r.top < viewTop || r.bottom > viewBottom)
+                continue;
+            ++wholeRows;
+            // Each icon's lower edge shows: its last rows of pixels hold the
+            // icon's frame, darker than the set's background, and nothing of
+            // the foot strip's grey.
+            for (int i = 0; i < row->itemCount(); ++i) {
+                RECT icon;
+                if (!row->itemAt(i)->isVisible() ||
+                    !brushLibraryItemOnScreen(pane, row->itemAt(i), &icon))
+                    continue;
+                SCOPED_TRACE("icon " + std::to_string(i));
+                const RECT lowEdge{icon.left, icon.bottom - 4, icon.right, icon.bottom};
+                const programX11::WindowPixels edge = programX11::screenPixelsOver(lowEdge);
+                EXPECT_EQ(programX11::countWithin(
+                              edge, 0, 0, edge.width, edge.height,
+                              [](uint32_t px) { return (px & 0xFFFFFFu) == 0xD6D5D5u; }),
+                          0);
+                EXPECT_GT(programX11::countWithin(
+                              edge, 0, 0, edge.width, edge.height,
+                              [](uint32_t px) { return programX11::brightnessOf(px) < 600; }),
+                          10)
+                    << "the icon's lower frame shows";
+            }
+        }
+        EXPECT_GE(wholeRows, 1) << "a whole row of the first set shows under its title";
+        programX11::keepSnapshotOnFailure(paneWindow, scene.program.folder(), "rows.png");
+    }
+    scene.program.stop();
+}
+
+TEST(BrushLibraryX11, TheFirstSetShowsWholeRowsOfIcons) {
+    programX11::expectSessionPasses("BrushLibraryX11Session.TheFirstSetShowsWholeRowsOfIcons",
+                                    "BRUSH_LIBRARY_ROWS_SESSION");
+}
+
 TEST(BrushLibraryX11Session, ALibraryBrushDraggedOntoTheColumnTakesThatPlace) {
     if (!std::getenv("BRUSH_LIBRARY_DROP_SESSION"))
         GTEST_SKIP() << "only as the session of the brush library drop test";
@@ -554,13 +636,16 @@ TEST(BrushLibraryX11Session, AnIconUnderThePointerShowsItsHoverLook) {
         ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->previewPanel(), &panel));
         ASSERT_TRUE(brushLibraryItemOnScreen(pane, pane->operationStrip(), &foot));
 
-        // The margins: 17 rows above the preview panel (and its own top
-        // line), 8 below the foot strip, across the library.
-        const RECT top{beside.left + 1, open.top, beside.right - 1, open.top + 17};
-        const RECT bottom{beside.left + 1, open.bottom - 8, beside.right - 1, open.bottom};
-        EXPECT_EQ(panel.top, open.top + 18);
-        EXPECT_EQ(foot.bottom, open.bottom - 8);
+        // The margins: the rows above the preview panel (and its own top
+        // line) and those below the foot strip, across the library.
+        const int above = TpBrushPane::kLibraryTopMargin, below = TpBrushPane::kLibraryFootMargin;
+        const RECT top{beside.left + 1, open.top, beside.right - 1, open.top + above};
+        const RECT bottom{beside.left + 1, open.bottom - below, beside.right - 1, open.bottom};
+        EXPECT_EQ(panel.top, open.top + above + 1);
+        EXPECT_EQ(foot.bottom, open.bottom - below);
         for (const RECT& margin : {top, bottom}) {
+            if (margin.bottom == margin.top)
+                continue;
             SCOPED_TRACE(margin.top == open.top ? "top margin" : "bottom margin");
             EXPECT_EQ(storedUnseen(paneWindow, open, margin), 0) << "the pane leaves it clear";
             ASSERT_TRUE(programX11::settleProgramUntil([&] {
@@ -828,7 +913,10 @@ TEST(BrushLibraryX11Session, DefaultLayoutPutsEveryMovedPaneBack) {
         EXPECT_NEAR((panes[0].home.left + panes[0].home.right) / 2.0,
                     (frame.left + frame.right) / 2.0, 1.0);
         EXPECT_LT(panes[0].home.top, panes[1].home.top);
-        EXPECT_EQ(panes[1].home.left, frame.left);
+        // The left edge inside the frame a window manager draws.
+        POINT inner{};
+        ASSERT_TRUE(platWindowStoreOrigin(window, &inner));
+        EXPECT_EQ(panes[1].home.left, inner.x);
         EXPECT_GT(panes[2].home.left, (frame.left + frame.right) / 2);
         platX11FakeMotion(rest.x, rest.y);
         settleLibrary();

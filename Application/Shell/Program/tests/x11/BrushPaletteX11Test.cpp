@@ -77,22 +77,33 @@ int brushPaletteDifferingPixels(const programX11::WindowPixels& a,
     return differing;
 }
 
-/// The screen over the palette window shows exactly what it composed (the
-/// palette of the factory sets is taller than the screen: its rows below
-/// the screen's foot are left out).
+/// The screen over the palette window shows exactly what it composed where
+/// it shows: the palette of the factory sets is taller than the work area,
+/// and the dialog shows as much of it as fits, the rest scrolled out of view
+/// (the window keeps only the part inside its dialog).
 void expectScreenShowsPalette(TpWin32BrushesDibWindow* window) {
-    RECT box;
+    RECT box, client;
     GetWindowRect(window->getHwnd(), &box);
-    const int onScreen = GetSystemMetrics(SM_CYSCREEN) - box.top;
-    ASSERT_GT(onScreen, 300);
+    HWND dialog = GetParent(window->getHwnd());
+    GetClientRect(dialog, &client);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    const RECT seen{std::max(box.left, origin.x), std::max(box.top, origin.y),
+                    std::min(box.right, origin.x + client.right),
+                    std::min(box.bottom, origin.y + client.bottom)};
+    ASSERT_GT(seen.bottom - seen.top, 300);
     const programX11::WindowPixels drawn = programX11::storedPixelsOf(window->getHwnd());
-    const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(seen);
     ASSERT_EQ(drawn.width, window->image()->pixelWidth());
-    ASSERT_EQ(drawn.height, window->image()->pixelHeight());
+    ASSERT_EQ(box.bottom - box.top, window->image()->pixelHeight());
     ASSERT_EQ(shown.width, drawn.width);
-    ASSERT_EQ(shown.height, drawn.height);
-    EXPECT_EQ(brushPaletteDifferingPixels(drawn, shown, onScreen), 0)
-        << "the screen shows the palette as composed";
+    const int dy = drawn.height == box.bottom - box.top ? int(seen.top - box.top) : 0;
+    ASSERT_GE(drawn.height, dy + shown.height);
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            differing += (drawn.at(x, dy + y) & 0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu);
+    EXPECT_EQ(differing, 0) << "the screen shows the palette as composed";
 }
 
 /// The share of the picture's opaque pixels that the X cursor shows within
@@ -283,9 +294,9 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
             platX11FakeButton(1, false);
             programX11::pumpProgram();
             platX11FakeKey(VK_SHIFT, false);
-            ASSERT_TRUE(programX11::settleProgramUntil(
-                [&] { return library.presetCount(1) == secondCount + 1; }))
-                << "the drop put the brush into the second set";
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                return library.presetCount(1) == secondCount + 1;
+            })) << "the drop put the brush into the second set";
             EXPECT_EQ(library.groupIndexOf(chosen), 1) << "moved, as every drop does";
             EXPECT_EQ(library.presetCount(0), brushCount - 1);
             ASSERT_TRUE(read);

@@ -3,6 +3,7 @@
 // screen there showing exactly what the pane drew; a click with real input
 // on a brush of its column makes that brush current, and a stroke dragged
 // afterwards paints with it (a mark unlike the one the first brush made).
+// The pane's title bar names it.
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
@@ -72,7 +73,10 @@ TEST(BrushPaneX11Session, ShownAtStartAClickChangesTheBrushAndAStrokePaintsWithI
         ASSERT_TRUE(IsWindowVisible(paneWindow));
         RECT box;
         GetWindowRect(paneWindow, &box);
-        EXPECT_EQ(box.left, frame.left);
+        // Inside the frame a window manager draws around the window.
+        POINT inner{};
+        ASSERT_TRUE(platWindowStoreOrigin(window, &inner));
+        EXPECT_EQ(box.left, inner.x);
         EXPECT_EQ(box.right - box.left, 83);
         EXPECT_EQ(box.top, frame.top + 160);
         EXPECT_GT(box.bottom - box.top, 4 * TpBrushPane::kRowHeight);
@@ -163,4 +167,67 @@ TEST(BrushPaneX11, ShownAtStartAClickChangesTheBrushAndAStrokePaintsWithIt) {
     programX11::expectSessionPasses(
         "BrushPaneX11Session.ShownAtStartAClickChangesTheBrushAndAStrokePaintsWithIt",
         "BRUSH_PANE_SESSION");
+}
+
+// The title bar shows the pane's name: dark letters on the screen between
+// the bar's left end and its close button, the screen showing what the pane
+// drew there.
+TEST(BrushPaneX11Session, TheTitleBarNamesThePane) {
+    if (!std::getenv("BRUSH_PANE_TITLE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush pane title test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushtitle"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settleBrushPane();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(centre.x, centre.y);
+        TpBrushPane* pane = getBrushPaneController().pane();
+        ASSERT_NE(pane, nullptr);
+        HWND paneWindow = nullptr;
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            paneWindow = brushPaneWindow(pane);
+            return paneWindow && IsWindowVisible(paneWindow);
+        }));
+        {
+            RECT box{};
+            ktUI::Rectangle title, close;
+            ASSERT_TRUE(findItemRect(pane, pane->titleLayout(), title));
+            ASSERT_TRUE(findItemRect(pane, pane->closeButton(), close));
+            RECT strip{};
+            // The screen shows what the pane drew along its title.
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                GetWindowRect(paneWindow, &box);
+                strip =
+                    RECT{box.left + int(title.x()), box.bottom - int(title.y() + title.height()),
+                         box.left + int(close.x()), box.bottom - int(title.y())};
+                const programX11::WindowPixels drawn = programX11::storedPixelsOf(paneWindow);
+                const programX11::WindowPixels shown = programX11::screenPixelsOver(strip);
+                if (drawn.width != box.right - box.left || shown.width != strip.right - strip.left)
+                    return false;
+                for (int y = 0; y < shown.height; ++y)
+                    for (int x = 0; x < shown.width; ++x)
+                        if ((drawn.at(strip.left - box.left + x, strip.top - box.top + y) &
+                             0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu))
+                            return false;
+                return true;
+            }));
+            ASSERT_GT(strip.right - strip.left, 10);
+            const programX11::WindowPixels words = programX11::screenPixelsOver(strip);
+            EXPECT_GT(programX11::countWithin(
+                          words, 0, 0, words.width, words.height,
+                          [](uint32_t px) { return programX11::brightnessOf(px) < 400; }),
+                      40)
+                << "the title bar shows the pane's name";
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "title.png");
+    }
+    program.stop();
+}
+
+TEST(BrushPaneX11, TheTitleBarNamesThePane) {
+    programX11::expectSessionPasses("BrushPaneX11Session.TheTitleBarNamesThePane",
+                                    "BRUSH_PANE_TITLE_SESSION");
 }

@@ -11,6 +11,7 @@
 #include "Application/BrushTool/TpStrokeEvents.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
@@ -464,6 +465,85 @@ TEST_P(DesktopX11, WindowAndItsDialogsLieInsideTheWorkAreaOverTheirOwner) {
         EXPECT_TRUE(seen) << "it did not open";
         settleProgram(4);
     }
+}
+
+// The canvas's client area on the screen (empty without a canvas).
+RECT canvasOnScreen() {
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    if (!view || !view->window())
+        return RECT{};
+    HWND canvas = view->window()->getHwnd();
+    RECT client{};
+    GetClientRect(canvas, &client);
+    POINT origin{0, 0};
+    ClientToScreen(canvas, &origin);
+    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+bool hasState(HWND window, const char* state) {
+    for (const std::string& s : platNativeWindowStates(window))
+        if (s == state)
+            return true;
+    return false;
+}
+
+// View > Full Screen: the window manager records the window as full screen
+// and the screen shows the canvas over all of it, no frame, bar or panel
+// left; Ctrl+Alt+J brings the window back where it was, framed, with its
+// bar.
+TEST_P(DesktopX11, FullScreenShowsTheCanvasOverTheWholeScreenAndComesBack) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    expectBarShown();
+    ASSERT_TRUE(settleProgramUntil([&] { return platX11KeyboardIsOurs(); }, 10.0))
+        << "the window never got the keyboard";
+    programX11::pressChord({VK_CONTROL, 'N'});
+    settleProgram(10);
+    RECT before{};
+    GetWindowRect(window_, &before);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT screen = monitor.rcMonitor;
+    // A manager that frames windows keeps its own record of the state.
+    const bool managed = GetSystemMetrics(SM_CYCAPTION) > 0;
+
+    ASSERT_TRUE(programX11::chooseMenuItemById(window_, u"&View", 33133));
+    // Where the title bar, the menu bar and the frame's right edge were, the
+    // screen shows the canvas (the corner lagoon, a window of its own, lies
+    // over the canvas's lower left).
+    const RECT top{screen.left, screen.top, screen.right, screen.top + 60};
+    const RECT right{screen.right - 40, screen.top, screen.right, screen.bottom};
+    std::string why;
+    const bool full = settleProgramUntil(
+        [&] {
+            const RECT canvas = canvasOnScreen();
+            return (!managed || hasState(window_, "_NET_WM_STATE_FULLSCREEN")) &&
+                   insideRect(canvas, screen) && screenShowsStore(window_, top, &why) &&
+                   screenShowsStore(window_, right, &why);
+        },
+        20.0);
+    EXPECT_TRUE(full) << "the canvas does not cover the screen: canvas "
+                      << describeRect(canvasOnScreen()) << ", " << why;
+    EXPECT_EQ(GetMenu(window_), nullptr);
+
+    ASSERT_TRUE(settleProgramUntil([&] { return platX11KeyboardIsOurs(); }, 10.0))
+        << "the full-screen window does not have the keyboard";
+    programX11::pressChord({VK_CONTROL, VK_MENU, 'J'});
+    const bool back = settleProgramUntil(
+        [&] {
+            RECT now{};
+            GetWindowRect(window_, &now);
+            return !hasState(window_, "_NET_WM_STATE_FULLSCREEN") && now.left == before.left &&
+                   now.top == before.top && now.right == before.right &&
+                   now.bottom == before.bottom &&
+                   GetMenu(window_) != nullptr;
+        },
+        20.0);
+    RECT now{};
+    GetWindowRect(window_, &now);
+    EXPECT_TRUE(back) << describeRect(now) << " after full screen, " << describeRect(before)
+                      << " before";
+    expectBarShown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DesktopX11, ::testing::Values(true, false), pathName);

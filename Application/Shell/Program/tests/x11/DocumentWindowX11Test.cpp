@@ -132,10 +132,14 @@ TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
                     index = i;
             ASSERT_GE(index, 0);
             RECT item;
-            ASSERT_TRUE(GetMenuItemRect(window, file, UINT(index), &item));
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return GetMenuItemRect(window, file, UINT(index), &item); }, 10.0))
+                << "File did not open";
             clickAt(item);
-            EXPECT_EQ(std::string(controller.document()->path().string().asUTF8()),
-                      folder + "/" + next);
+            const std::string expected = folder + "/" + next;
+            EXPECT_TRUE(programX11::settleProgramUntil([&] {
+                return std::string(controller.document()->path().string().asUTF8()) == expected;
+            }, 10.0)) << std::string(controller.document()->path().string().asUTF8());
         }
 
         // Closing with changes asks; Cancel keeps the window, Don't Save

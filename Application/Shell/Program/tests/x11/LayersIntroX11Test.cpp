@@ -10,6 +10,8 @@
 #include "Application/Dialogs/Win32/TpWinLayersIntroController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/ToolPane/TpToolPane.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 
@@ -22,6 +24,7 @@
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +88,11 @@ bool flipIntroductionInPreferences(HWND window) {
         seen = true;
         HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         programX11::clickItemCentre(GetDlgItem(page, kIntroductionBox));
-        programX11::pumpDialogUntil(sheet, [] { return false; }, 0.3);
+        programX11::pumpDialogUntil(
+            sheet, [] { return false; }, 0.3);
         programX11::clickItemCentre(GetDlgItem(sheet, IDOK));
-        programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 5.0);
+        programX11::pumpDialogUntil(
+            sheet, [sheet] { return platDialogEnded(sheet); }, 5.0);
     });
     const bool chosen =
         programX11::chooseMenuItemById(window, u"&Edit", kLayersIntroPreferencesItem);
@@ -200,4 +205,78 @@ TEST(LayersIntroX11, TheFirstPaneOpeningShowsTheIntroductionOnce) {
     programX11::expectSessionPasses(
         "LayersIntroX11Session.TheFirstPaneOpeningShowsTheIntroductionOnce",
         "LAYERS_INTRO_SESSION");
+}
+
+// With the tool pane shown along the top of the canvas, the introduction
+// opens below it: the screen over the tool pane shows the pane as it drew
+// itself, nothing of the introduction over it, and the introduction shows
+// its Close button and its box whole inside its window.
+TEST(LayersIntroX11Session, TheIntroductionLeavesTheToolPaneInSight) {
+    if (!std::getenv("LAYERS_INTRO_TOOLS_SESSION"))
+        GTEST_SKIP() << "only as the session of the layers introduction placing test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qintrotools"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        userPreferenceBool(u"Display Layers Introduction", true) = true;
+        TpModelessDialogManager::instance().setToolPaletteVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        HWND tools = nullptr;
+        ASSERT_TRUE(programX11::settleProgramUntil([&tools] {
+            TpToolPaneController* controller = getToolPaneController();
+            auto* native =
+                controller && controller->pane()
+                    ? dynamic_cast<ktUI::WinPanelWindow*>(controller->pane()->implementation())
+                    : nullptr;
+            tools = native ? native->hwnd() : nullptr;
+            return tools && IsWindowVisible(tools) && introShown();
+        })) << "the tool pane and the introduction came up";
+        HWND dialog = introDialog()->getHwnd();
+        RECT pane{}, intro{};
+        const bool below = programX11::settleProgramUntil([&] {
+            GetWindowRect(tools, &pane);
+            GetWindowRect(dialog, &intro);
+            return intro.top >= pane.bottom;
+        });
+        EXPECT_TRUE(below) << "the introduction opens below the tool pane, not at " << intro.top;
+        // What the screen shows over the tool pane is the pane's own
+        // picture: nothing lies over it.
+        const bool inSight = programX11::settleProgramUntil([tools, &pane] {
+            const programX11::WindowPixels drawn = programX11::storedPixelsOf(tools);
+            const programX11::WindowPixels shown = programX11::screenPixelsOver(pane);
+            if (drawn.width != shown.width || drawn.height != shown.height)
+                return false;
+            for (size_t i = 0; i < drawn.pixels.size(); ++i)
+                if ((drawn.pixels[i] >> 24) == 0xFFu &&
+                    (drawn.pixels[i] & 0xFFFFFFu) != (shown.pixels[i] & 0xFFFFFFu))
+                    return false;
+            return true;
+        });
+        EXPECT_TRUE(inSight) << "the screen shows the tool pane whole";
+        // The buttons under the words lie inside the window's client area.
+        RECT client{};
+        GetClientRect(dialog, &client);
+        POINT origin{0, 0};
+        ClientToScreen(dialog, &origin);
+        for (int id : {TpWin32LayersIntroDialog::kClose, TpWin32LayersIntroDialog::kDontShow}) {
+            SCOPED_TRACE(id);
+            RECT item{};
+            GetWindowRect(GetDlgItem(dialog, id), &item);
+            EXPECT_GE(item.left, origin.x);
+            EXPECT_GE(item.top, origin.y);
+            EXPECT_LE(item.right, origin.x + client.right);
+            EXPECT_LE(item.bottom, origin.y + client.bottom) << "cut at the window's foot";
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "intro-tools.png");
+    }
+    program.stop();
+}
+
+TEST(LayersIntroX11, TheIntroductionLeavesTheToolPaneInSight) {
+    programX11::expectSessionPasses("LayersIntroX11Session.TheIntroductionLeavesTheToolPaneInSight",
+                                    "LAYERS_INTRO_TOOLS_SESSION");
 }

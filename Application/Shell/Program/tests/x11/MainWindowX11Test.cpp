@@ -212,8 +212,7 @@ RECT lagoonBoxInClient() {
 // The main window's client area as the window's backing store holds it
 // (the OpenGL path reads its frames back into it).
 WindowPixels clientPixels(HWND window) {
-    WindowPixels all;
-    EXPECT_TRUE(platSnapshotWindow(window, &all.pixels, &all.width, &all.height));
+    const WindowPixels all = programX11::storedPixelsOf(window);
     RECT frame, client;
     GetWindowRect(window, &frame);
     GetClientRect(window, &client);
@@ -232,9 +231,7 @@ WindowPixels clientPixels(HWND window) {
 
 // The same read from the display (what the screen shows).
 WindowPixels screenPixels(HWND window) {
-    WindowPixels out;
-    EXPECT_TRUE(platReadNativeWindow(window, &out.pixels, &out.width, &out.height));
-    return out;
+    return programX11::displayedPixelsOf(window);
 }
 
 uint32_t rgb(uint32_t pixel) {
@@ -879,8 +876,7 @@ HWND canvasWindow() {
 }
 
 WindowPixels viewPixels(HWND main, HWND canvas) {
-    WindowPixels all;
-    EXPECT_TRUE(platSnapshotWindow(main, &all.pixels, &all.width, &all.height));
+    const WindowPixels all = programX11::storedPixelsOf(main);
     RECT frame, client;
     GetWindowRect(main, &frame);
     GetClientRect(canvas, &client);
@@ -1263,8 +1259,7 @@ void expectCentredAndUncovered(HWND main, HWND box, const char* covered) {
     GetWindowRect(box, &own);
     EXPECT_NEAR((own.left + own.right) / 2, (frame.left + frame.right) / 2, 2);
     EXPECT_NEAR((own.top + own.bottom) / 2, (frame.top + frame.bottom) / 2, 2);
-    WindowPixels drawn;
-    ASSERT_TRUE(platSnapshotWindow(box, &drawn.pixels, &drawn.width, &drawn.height));
+    const WindowPixels drawn = programX11::storedPixelsOf(box);
     const WindowPixels onScreen = screenPixels(box);
     ASSERT_EQ(onScreen.pixels.size(), drawn.pixels.size());
     int differ = 0;

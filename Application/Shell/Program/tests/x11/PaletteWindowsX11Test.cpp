@@ -19,6 +19,14 @@
 #include "Application/Dialogs/Win32/TpWin32ToolPaletteDialog.h"
 #include "Application/Dialogs/Win32/TpWin32ToolsDibWindow.h"
 #include "Application/Dialogs/Win32/TpWinToolPaletteController.h"
+#include "Application/Editors/Win32/TpWin32BrushPaletteDialog.h"
+#include "Application/Editors/Win32/TpWin32BrushesDibWindow.h"
+#include "Application/Editors/Win32/TpWinBrushPaletteController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/PaneViews/ToolPane/TpToolPane.h"
+#include "Application/PaneViews/ToolPane/TpToolPaneController.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
@@ -39,6 +47,7 @@
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +80,8 @@ int32_t currentToolId() {
 /// Pixels where the screen over the window differs from the window's own
 /// pixels.
 int screenMismatches(HWND window) {
-    RECT box{};
-    GetWindowRect(window, &box);
     const programX11::WindowPixels drawn = programX11::storedPixelsOf(window);
-    const programX11::WindowPixels shown = programX11::screenPixelsOver(box);
+    const programX11::WindowPixels shown = programX11::screenPixelsOverWindow(window);
     if (drawn.width != shown.width || drawn.height != shown.height)
         return -1;
     int differing = 0;
@@ -83,6 +90,48 @@ int screenMismatches(HWND window) {
             if ((drawn.at(x, y) & 0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu))
                 ++differing;
     return differing;
+}
+
+/// Pixels where the screen over the part of the window that shows inside
+/// `view` (a screen box) differs from the window's own pixels there. A
+/// window larger than its parent's client area keeps only the part that
+/// shows.
+int paletteMismatchesWithin(HWND window, const RECT& view) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    const RECT seen{std::max(box.left, view.left), std::max(box.top, view.top),
+                    std::min(box.right, view.right), std::min(box.bottom, view.bottom)};
+    if (seen.right <= seen.left || seen.bottom <= seen.top)
+        return -1;
+    const programX11::WindowPixels drawn = programX11::storedPixelsOf(window);
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(seen);
+    const int dx = drawn.width == box.right - box.left ? int(seen.left - box.left) : 0;
+    const int dy = drawn.height == box.bottom - box.top ? int(seen.top - box.top) : 0;
+    if (drawn.width < dx + shown.width || drawn.height < dy + shown.height)
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            differing += (drawn.at(dx + x, dy + y) & 0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu);
+    return differing;
+}
+
+/// A dialog's client area on the screen.
+RECT paletteClientOnScreen(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+HWND palettePaneWindow(TpPane* pane) {
+    auto* native = pane ? dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()) : nullptr;
+    return native ? native->hwnd() : nullptr;
+}
+
+bool paletteBoxesMeet(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 /// The screen point of a strip point (the strip counts rows upward).
@@ -136,8 +185,7 @@ struct LabelOnScreen {
     std::string sample;
 };
 
-bool opacityLabelOnScreen(HWND mainWindow, TpLayersEditorController* editor,
-                          LabelOnScreen& found) {
+bool opacityLabelOnScreen(HWND mainWindow, TpLayersEditorController* editor, LabelOnScreen& found) {
     found = LabelOnScreen();
     ilImage* label = editor ? editor->opacityLabel() : nullptr;
     auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
@@ -153,8 +201,8 @@ bool opacityLabelOnScreen(HWND mainWindow, TpLayersEditorController* editor,
     ClientToScreen(canvas, &origin);
     const int w = label->getWidth(), h = label->getHeight();
     // The overlay's corner is its lower left, counted upward.
-    found.box = RECT{origin.x + at.x, origin.y + client.bottom - at.y - h,
-                     origin.x + at.x + w, origin.y + client.bottom - at.y};
+    found.box = RECT{origin.x + at.x, origin.y + client.bottom - at.y - h, origin.x + at.x + w,
+                     origin.y + client.bottom - at.y};
     std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
     const PixelLayout layout(DataType::UChar, DimensionOrder::Interleaved, 4);
     (void)label->readRegion(0, 0, 0, w, h, 1, bgra.data(), 0, 0, 0, w, h, 1, &layout);
@@ -175,7 +223,8 @@ bool opacityLabelOnScreen(HWND mainWindow, TpLayersEditorController* editor,
             const uint32_t got = displayed.at(left + x, top + y) & 0xFFFFFFu;
             bool close = true;
             for (int shift : {0, 8, 16})
-                close = close && std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= 4;
+                close = close &&
+                        std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= 4;
             found.matching += close;
             if (!close && found.sample.empty()) {
                 char text[96];
@@ -368,10 +417,11 @@ TEST(PaletteWindowsX11Session, ToolPaletteAndLayersEditorWorkWithRealInput) {
         EXPECT_TRUE(programX11::settleProgramUntil([&] {
             return opacityLabelOnScreen(window, editor, label) && label.opaque > 500 &&
                    label.matching > label.opaque * 95 / 100;
-        })) << "the label shows: " << label.matching << " of " << label.opaque << "; "
-            << label.sample;
+        })) << "the label shows: "
+            << label.matching << " of " << label.opaque << "; " << label.sample;
         {
-            auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+            auto* view =
+                dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
             ASSERT_TRUE(view && view->window());
             HWND canvas = view->window()->getHwnd();
             RECT client{};
@@ -380,9 +430,9 @@ TEST(PaletteWindowsX11Session, ToolPaletteAndLayersEditorWorkWithRealInput) {
             ClientToScreen(canvas, &origin);
             // 20 rows of canvas above it (its corner is one pixel in).
             EXPECT_EQ(label.box.top, origin.y + 21);
-            EXPECT_LE(std::abs((label.box.left + label.box.right) / 2 -
-                               (origin.x + client.right / 2)),
-                      2);
+            EXPECT_LE(
+                std::abs((label.box.left + label.box.right) / 2 - (origin.x + client.right / 2)),
+                2);
         }
         programX11::keepSnapshotOnFailure(window, program.folder(), "editor-opacity-label.png");
         const RECT labelBox = label.box;
@@ -445,7 +495,8 @@ TEST(PaletteWindowsX11Session, ToolPaletteAndLayersEditorWorkWithRealInput) {
         programX11::clickScreenPoint(layers.x, layers.y);
         platX11FakeMotion(away.x, away.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return editor->isVisible(); }));
-        auto* intro = dynamic_cast<TpWinLayersIntroController*>(&TpLayersIntroController::instance());
+        auto* intro =
+            dynamic_cast<TpWinLayersIntroController*>(&TpLayersIntroController::instance());
         ASSERT_NE(intro, nullptr);
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return intro->dialog() && intro->dialog()->getHwnd() &&
@@ -465,4 +516,109 @@ TEST(PaletteWindowsX11, ToolPaletteAndLayersEditorWorkWithRealInput) {
     programX11::expectSessionPasses(
         "PaletteWindowsX11Session.ToolPaletteAndLayersEditorWorkWithRealInput",
         "PALETTE_WINDOWS_SESSION");
+}
+
+// The palette interface beside the panes: the floating Tools and Brushes
+// palettes lie over the tool pane and the brush pane they share the place
+// with (the screen shows the palettes' own pictures where they meet), the
+// Brushes palette, which holds every brush set, fits the work area, and its
+// picture scrolls inside it under the wheel.
+TEST(PaletteWindowsX11Session, PalettesLieOverThePanesAndFitTheWorkArea) {
+    if (!std::getenv("PALETTES_OVER_PANES_SESSION"))
+        GTEST_SKIP() << "only as the session of the palettes over panes test";
+    setenv("KLV_SHOW_PALETTE_UI", "1", 1);
+    unsetenv("KLV_HIDE_PANE_UI");
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpalettepanes"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager& places = TpModelessDialogManager::instance();
+        places.setToolPaletteVisible(true);
+        places.setToolPalettePosition(32767, 32767);
+        places.setBrushPaletteVisible(true);
+        places.setBrushPalettePosition(32767, 32767);
+        places.setLayersEditorVisible(false);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settlePalettes();
+        HWND toolPane = nullptr, brushPane = nullptr;
+        TpWinToolPaletteController* tools = nullptr;
+        TpWinBrushPaletteController* brushes = nullptr;
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            tools = static_cast<TpWinToolPaletteController*>(existingToolPaletteController());
+            brushes = dynamic_cast<TpWinBrushPaletteController*>(getBrushPaletteController());
+            toolPane = getToolPaneController() ? palettePaneWindow(getToolPaneController()->pane())
+                                               : nullptr;
+            brushPane = palettePaneWindow(getBrushPaneController().pane());
+            return tools && tools->isVisible() && brushes && brushes->isViewVisible() && toolPane &&
+                   IsWindowVisible(toolPane) && brushPane && IsWindowVisible(brushPane);
+        })) << "both palettes and both panes came up";
+        const POINT rest = programX11::clientCentreOnScreen(window);
+        platX11FakeMotion(rest.x + 200, rest.y + 150);
+
+        struct Palette {
+            const char* name;
+            HWND dialog;
+            HWND picture;
+            HWND pane;
+        };
+        const Palette palettes[] = {
+            {"tools", tools->dialog()->getHwnd(), tools->dialog()->strip()->getHwnd(), toolPane},
+            {"brushes", brushes->dialog()->getHwnd(), brushes->dialog()->child()->getHwnd(),
+             brushPane},
+        };
+        for (const Palette& p : palettes) {
+            SCOPED_TRACE(p.name);
+            RECT frame{}, pane{};
+            GetWindowRect(p.dialog, &frame);
+            GetWindowRect(p.pane, &pane);
+            EXPECT_TRUE(paletteBoxesMeet(frame, pane))
+                << "the palette shares its place with the pane";
+            const RECT view = paletteClientOnScreen(p.dialog);
+            EXPECT_TRUE(programX11::settleProgramUntil([&] {
+                return paletteMismatchesWithin(p.picture, view) == 0;
+            })) << "the screen shows the palette over the pane";
+        }
+
+        // The Brushes palette inside the work area, its picture taller than
+        // the palette.
+        HWND dialog = brushes->dialog()->getHwnd();
+        RECT area{}, frame{}, picture{};
+        ASSERT_TRUE(programX11::workAreaOf(dialog, &area));
+        GetWindowRect(dialog, &frame);
+        GetWindowRect(brushes->dialog()->child()->getHwnd(), &picture);
+        EXPECT_GE(frame.top, area.top);
+        EXPECT_LE(frame.bottom, area.bottom)
+            << "the palette is " << frame.bottom - frame.top << " pixels tall";
+        EXPECT_GT(picture.bottom - picture.top, frame.bottom - frame.top)
+            << "every brush set is more than a screen holds";
+
+        // The wheel over it scrolls the picture inside it; the screen shows
+        // the part now in view.
+        const RECT view = paletteClientOnScreen(dialog);
+        platX11FakeMotion((view.left + view.right) / 2, (view.top + view.bottom) / 2);
+        settlePalettes();
+        const programX11::WindowPixels before = programX11::screenPixelsOver(view);
+        platX11FakeWheel(-2);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return brushes->dialog()->scrollOffset() > 0;
+        })) << "the wheel scrolled the palette";
+        RECT moved{};
+        GetWindowRect(brushes->dialog()->child()->getHwnd(), &moved);
+        EXPECT_EQ(moved.top, view.top - brushes->dialog()->scrollOffset());
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            return paletteMismatchesWithin(brushes->dialog()->child()->getHwnd(), view) == 0;
+        })) << "the screen shows the scrolled picture";
+        const programX11::WindowPixels after = programX11::screenPixelsOver(view);
+        EXPECT_GT(programX11::changedWithin(before, after, 0, 0, after.width, after.height), 500);
+        programX11::keepSnapshotOnFailure(window, program.folder(), "palettes.png");
+    }
+    program.stop();
+}
+
+TEST(PaletteWindowsX11, PalettesLieOverThePanesAndFitTheWorkArea) {
+    programX11::expectSessionPasses(
+        "PaletteWindowsX11Session.PalettesLieOverThePanesAndFitTheWorkArea",
+        "PALETTES_OVER_PANES_SESSION");
 }

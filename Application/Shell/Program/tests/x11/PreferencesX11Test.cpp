@@ -29,9 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,40 @@ void pressSheetButton(HWND sheet, int id) {
 HWND canvasWindow() {
     auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
     return view && view->window() ? view->window()->getHwnd() : nullptr;
+}
+
+// The screen over a control's client area, as 0xRRGGBB.
+programX11::WindowPixels preferencesClientOnScreen(HWND item) {
+    RECT client{};
+    GetClientRect(item, &client);
+    POINT origin{0, 0};
+    ClientToScreen(item, &origin);
+    return programX11::screenPixelsOver(
+        RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+}
+
+// Whether the screen shows the control's client area as the control drew
+// it in its store (which may hold its frame around the client area).
+bool preferencesShownAsDrawn(HWND item) {
+    const programX11::WindowPixels stored = programX11::storedPixelsOf(item);
+    const programX11::WindowPixels shown = preferencesClientOnScreen(item);
+    RECT outer{};
+    GetWindowRect(item, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(item, &origin);
+    const int dx = stored.width == shown.width ? 0 : int(origin.x - outer.left);
+    const int dy = stored.height == shown.height ? 0 : int(origin.y - outer.top);
+    if (shown.width == 0 || stored.width < dx + shown.width || stored.height < dy + shown.height)
+        return false;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if ((stored.at(x + dx, y + dy) & 0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu))
+                return false;
+    return true;
+}
+
+bool preferencesTextPixel(uint32_t rgb) {
+    return programX11::brightnessOf(rgb) < 600;
 }
 
 } // namespace
@@ -552,4 +588,140 @@ TEST(PreferencesX11Session, TheLagoonPageChangesTheLagoon) {
 TEST(PreferencesX11, TheLagoonPageChangesTheLagoon) {
     programX11::expectSessionPasses("PreferencesX11Session.TheLagoonPageChangesTheLagoon",
                                     "PREFERENCES_LAGOON_SESSION");
+}
+
+// The Lagoon page shows every text whole: each label's letters stop short
+// of its edges and of its neighbour's, every command of the list fits its
+// row (nothing is drawn in the last columns before the scroll bar, page by
+// page down the list), and Reset stands as far in from the sheet's left
+// edge as Cancel from its right one, its frame drawn like Cancel's.
+TEST(PreferencesX11Session, TheLagoonPageShowsEveryTextWhole) {
+    if (!std::getenv("PREFERENCES_LAGOON_TEXT_SESSION"))
+        GTEST_SKIP() << "only as the session of the lagoon page text test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qpreftext"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        preferencesSettle();
+        struct Label {
+            int id;
+            int textPixels = 0, atEdges = 0;
+            RECT box{};
+        };
+        static Label labels[] = {{1071}, {1040}, {1041}, {1042}, {1043}, {1044}, {1057}, {1058}};
+        static int listRows = 0, rowsChecked = 0, rowsCut = 0, firstCut = -1;
+        static int resetMargin = -1, cancelMargin = -1, frameDifferences = -1;
+        static bool shown = false;
+        ASSERT_TRUE(runPreferences(window, [&program](HWND sheet) {
+            if (!clickTab(sheet, kLagoonTab))
+                return;
+            HWND page = currentPage(sheet);
+            shown = programX11::pumpDialogUntil(sheet, [page] {
+                for (const Label& l : labels)
+                    if (!preferencesShownAsDrawn(GetDlgItem(page, l.id)))
+                        return false;
+                return true;
+            });
+            for (Label& l : labels) {
+                HWND item = GetDlgItem(page, l.id);
+                GetWindowRect(item, &l.box);
+                const programX11::WindowPixels p = preferencesClientOnScreen(item);
+                l.textPixels =
+                    programX11::countWithin(p, 0, 0, p.width, p.height, &preferencesTextPixel);
+                // The labels are left-aligned or centred: a text too long
+                // for its label runs on past the label's right edge.
+                l.atEdges = programX11::countWithin(p, p.width - 1, 0, p.width, p.height,
+                                                    &preferencesTextPixel);
+            }
+            // The list, a page at a time from its top.
+            HWND list = GetDlgItem(page, 1037);
+            listRows = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+            RECT client{};
+            GetClientRect(list, &client);
+            for (int top = 0; top < listRows;) {
+                SendMessageW(list, LB_SETTOPINDEX, WPARAM(top), 0);
+                UpdateWindow(list);
+                if (!programX11::pumpDialogUntil(sheet,
+                                                 [list] { return preferencesShownAsDrawn(list); }))
+                    return;
+                const programX11::WindowPixels p = preferencesClientOnScreen(list);
+                int next = top;
+                for (int i = top; i < listRows; ++i) {
+                    RECT row{};
+                    SendMessageW(list, LB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&row));
+                    if (row.bottom > client.bottom)
+                        break;
+                    next = i + 1;
+                    ++rowsChecked;
+                    // The row's text is clipped a pixel short of its right
+                    // end, where the focus frame runs: the two columns
+                    // before hold the row's background only unless a
+                    // command runs on past them.
+                    const uint32_t background = p.at(row.right - 2, row.top + 1) & 0xFFFFFFu;
+                    bool cut = false;
+                    for (int y = row.top + 1; y < row.bottom - 1; ++y)
+                        for (int x = row.right - 3; x < row.right - 1; ++x)
+                            cut = cut || (p.at(x, y) & 0xFFFFFFu) != background;
+                    if (cut && firstCut < 0)
+                        firstCut = i;
+                    rowsCut += cut;
+                }
+                if (next == top)
+                    return;
+                top = next;
+            }
+            // Reset and Cancel, the same size and look.
+            RECT sheetClient{};
+            GetClientRect(sheet, &sheetClient);
+            HWND reset = GetDlgItem(sheet, 3099), cancel = GetDlgItem(sheet, IDCANCEL);
+            RECT r{}, c{};
+            GetWindowRect(reset, &r);
+            GetWindowRect(cancel, &c);
+            POINT origin{0, 0};
+            ClientToScreen(sheet, &origin);
+            resetMargin = int(r.left - origin.x);
+            cancelMargin = int(origin.x + sheetClient.right - c.right);
+            if (r.right - r.left == c.right - c.left && r.bottom - r.top == c.bottom - c.top) {
+                const programX11::WindowPixels a = programX11::screenPixelsOver(r);
+                const programX11::WindowPixels b = programX11::screenPixelsOver(c);
+                frameDifferences = 0;
+                for (int y = 0; y < a.height; ++y)
+                    for (int x = 0; x < a.width; ++x)
+                        if (x < 2 || y < 2 || x >= a.width - 2 || y >= a.height - 2)
+                            frameDifferences +=
+                                (a.at(x, y) & 0xFFFFFFu) != (b.at(x, y) & 0xFFFFFFu);
+            }
+            // The page as it was checked, kept with the scratch folder when
+            // the test fails.
+            platSnapshotWindowToPng(sheet, program.folder() + "/lagoon-page.png");
+            pressSheetButton(sheet, IDCANCEL);
+        }));
+        EXPECT_TRUE(shown) << "the page's labels came on the screen";
+        for (size_t i = 0; i < std::size(labels); ++i) {
+            const Label& l = labels[i];
+            SCOPED_TRACE("label " + std::to_string(l.id));
+            EXPECT_GT(l.textPixels, 10) << "its text shows";
+            EXPECT_EQ(l.atEdges, 0) << "its text runs to its right edge and is cut there";
+            for (size_t j = i + 1; j < std::size(labels); ++j) {
+                const RECT& o = labels[j].box;
+                const bool overlap = l.box.left < o.right && o.left < l.box.right &&
+                                     l.box.top < o.bottom && o.top < l.box.bottom;
+                EXPECT_FALSE(overlap) << "it lies over label " << labels[j].id;
+            }
+        }
+        EXPECT_GT(listRows, 20);
+        EXPECT_EQ(rowsChecked, listRows) << "every command was seen";
+        EXPECT_EQ(rowsCut, 0) << "the first command cut at the list's edge is row " << firstCut;
+        EXPECT_GE(cancelMargin, 4);
+        EXPECT_EQ(resetMargin, cancelMargin) << "Reset stands as far in as Cancel";
+        EXPECT_EQ(frameDifferences, 0) << "Reset's frame shows whole, as Cancel's";
+    }
+    program.stop();
+}
+
+TEST(PreferencesX11, TheLagoonPageShowsEveryTextWhole) {
+    programX11::expectSessionPasses("PreferencesX11Session.TheLagoonPageShowsEveryTextWhole",
+                                    "PREFERENCES_LAGOON_TEXT_SESSION");
 }

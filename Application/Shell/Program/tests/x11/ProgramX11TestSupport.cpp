@@ -118,11 +118,14 @@ bool chooseMenuItemWhere(HWND window, const std::u16string& barTitle,
     if (title < 0 || !GetMenuItemRect(window, bar, UINT(title), &titleRect))
         return false;
     clickCentreOf(titleRect);
-    settleProgram(8);
     HMENU popup = GetSubMenu(bar, title);
     const int item = find(popup);
     RECT itemRect;
-    if (item < 0 || !GetMenuItemRect(window, popup, UINT(item), &itemRect))
+    // The popup opens once the click has come back from the display (later
+    // under a window manager, which sees the pointer first).
+    if (item < 0 ||
+        !settleProgramUntil([&] { return GetMenuItemRect(window, popup, UINT(item), &itemRect); },
+                            10.0))
         return false;
     clickCentreOf(itemRect);
     return true;
@@ -182,11 +185,22 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
     }
 }
 
+namespace {
+
+// The press has reached the program: a window manager that watches the
+// button (to focus or raise what is clicked) lets it through a moment
+// later, and the moves given meanwhile would arrive with it at once.
+void pressArrives() {
+    (void)settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+}
+
+} // namespace
+
 void dragAlongRow(int y, int fromX, int toX) {
     platX11FakeMotion(fromX, y);
     pumpProgram();
     platX11FakeButton(1, true);
-    pumpProgram();
+    pressArrives();
     for (int x = fromX; x <= toX; x += 8) {
         platX11FakeMotion(x, y);
         pumpProgram();
@@ -200,6 +214,15 @@ POINT clientCentreOnScreen(HWND window) {
     POINT centre{client.right / 2, client.bottom / 2};
     ClientToScreen(window, &centre);
     return centre;
+}
+
+bool shownWhereHeld(HWND window) {
+    POINT held{}, native{};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    return platWindowStoreOrigin(window, &held) && platNativeWindowOrigin(window, &native) &&
+           held.x == native.x && held.y == native.y &&
+           platReadNativeWindow(window, &pixels, &width, &height);
 }
 
 bool workAreaOf(HWND window, RECT* area) {
@@ -274,12 +297,63 @@ WindowPixels screenPixelsOver(const RECT& r) {
 WindowPixels screenPixelsOverWindow(HWND window) {
     RECT r{};
     GetWindowRect(window, &r);
-    return screenPixelsOver(r);
+    WindowPixels shown = screenPixelsOver(r);
+    // The frame a window manager draws around the window is left black, as
+    // in the window's pictures below.
+    POINT origin{};
+    std::vector<uint32_t> stored;
+    int width = 0, height = 0;
+    if (!platWindowStoreOrigin(window, &origin) ||
+        !platSnapshotWindow(window, &stored, &width, &height))
+        return shown;
+    const RECT inner{origin.x - r.left, origin.y - r.top, origin.x - r.left + width,
+                     origin.y - r.top + height};
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if (!insideBox(inner, x, y))
+                shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] = 0u;
+    return shown;
 }
+
+namespace {
+
+// A top-level window's picture (its store's size) laid on the window's
+// rectangle on the screen: under a window manager the rectangle takes in the
+// frame the manager draws around the store, and the tests find their points
+// by the rectangle. The frame is left black: the manager draws it as it
+// likes (a title bar turns pale while a menu holds the keyboard), and no
+// test is about it. Without a manager the two are one and the picture stays
+// as it is.
+void onWindowRect(HWND window, WindowPixels* picture) {
+    RECT frame{};
+    POINT origin{};
+    if (!GetWindowRect(window, &frame) || !platWindowStoreOrigin(window, &origin))
+        return;
+    const int width = int(frame.right - frame.left), height = int(frame.bottom - frame.top);
+    if (origin.x == frame.left && origin.y == frame.top && picture->width == width &&
+        picture->height == height)
+        return;
+    WindowPixels whole;
+    whole.width = width;
+    whole.height = height;
+    whole.pixels.assign(size_t(width) * size_t(height), 0u);
+    const int dx = int(origin.x - frame.left), dy = int(origin.y - frame.top);
+    for (int y = 0; y < picture->height; ++y) {
+        if (y + dy < 0 || y + dy >= height)
+            continue;
+        for (int x = 0; x < picture->width; ++x)
+            if (x + dx >= 0 && x + dx < width)
+                whole.pixels[size_t(y + dy) * size_t(width) + size_t(x + dx)] = picture->at(x, y);
+    }
+    *picture = std::move(whole);
+}
+
+} // namespace
 
 WindowPixels storedPixelsOf(HWND window) {
     WindowPixels s;
     EXPECT_TRUE(platSnapshotWindow(window, &s.pixels, &s.width, &s.height));
+    onWindowRect(window, &s);
     return s;
 }
 
@@ -295,6 +369,7 @@ RECT storedRectOnScreen(HWND window) {
 WindowPixels displayedPixelsOf(HWND window) {
     WindowPixels s;
     EXPECT_TRUE(platReadNativeWindow(window, &s.pixels, &s.width, &s.height));
+    onWindowRect(window, &s);
     return s;
 }
 
@@ -352,7 +427,7 @@ void pressAt(POINT p) {
     platX11FakeMotion(int(p.x), int(p.y));
     pumpProgram();
     platX11FakeButton(1, true);
-    pumpProgram();
+    pressArrives();
 }
 
 void moveTo(POINT from, POINT to) {
@@ -499,6 +574,14 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     application_ = TpApplication::instance();
     application_->init();
     ASSERT_TRUE(application_->run());
+    // Under a window manager the window maps (maximised, framed) a moment
+    // after it is shown, and takes the keyboard then: the session starts
+    // once the display has it where the layer holds it.
+    HWND main = controller().mainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(settleProgramUntil(
+        [&] { return shownWhereHeld(main) && platX11KeyboardIsOurs(); }, 20.0))
+        << "the main window never showed with the keyboard";
 }
 
 TpWinSketchWindowController& ProgramSession::controller() const {

@@ -82,6 +82,10 @@ void dragAlongRow(int y, int fromX, int toX);
 // The centre of the window's client area, in screen coordinates.
 POINT clientCentreOnScreen(HWND window);
 
+// Whether the display shows the top-level window where the layer holds it
+// (under a window manager, once the manager has mapped and placed it).
+bool shownWhereHeld(HWND window);
+
 // The work area of the monitor the window is on; false when none is.
 bool workAreaOf(HWND window, RECT* area);
 

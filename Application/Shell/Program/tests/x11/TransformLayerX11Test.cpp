@@ -76,8 +76,9 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
         settleTransform();
         const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
+        // Screen points map into the window's stored picture, which under a
+        // window manager does not hold the frame the manager draws.
+        const RECT frame = programX11::storedRectOnScreen(window);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
         settleTransform();
