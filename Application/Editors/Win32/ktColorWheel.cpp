@@ -2,6 +2,7 @@
 
 #include "Components/Base/Utility/ktColorConversion.h"
 #include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -61,20 +62,15 @@ int roundPointer(float v) {
     return static_cast<int>(v + 0.5f);
 }
 
-// The field's number, or `fallback` for text that is not one.
+// The field's number, read as every dialog reads its number fields; false
+// for text that is not one. Numbers past any channel are held at 100000 so
+// that they clamp to the channel's top.
 bool readNumber(HWND field, int& value) {
-    char16_t text[17] = {};
-    GetWindowTextW(field, text, 17);
-    if (!text[0])
+    BOOL read = FALSE;
+    const UINT v = GetDlgItemInt(GetParent(field), GetDlgCtrlID(field), &read, FALSE);
+    if (!read)
         return false;
-    char narrow[17] = {};
-    for (int i = 0; i < 16 && text[i]; ++i)
-        narrow[i] = text[i] < 128 ? static_cast<char>(text[i]) : '?';
-    char* end = nullptr;
-    const long v = std::strtol(narrow, &end, 10);
-    if (end == narrow)
-        return false;
-    value = static_cast<int>(std::clamp(v, -100000L, 100000L));
+    value = static_cast<int>(std::min<UINT>(v, 100000u));
     return true;
 }
 
@@ -84,18 +80,12 @@ void setNumberFieldText(HWND field, int n) {
     int shown = 0;
     if (readNumber(field, shown) && shown == n)
         return;
-    char narrow[16];
-    std::snprintf(narrow, sizeof narrow, "%d", n);
-    char16_t text[16] = {};
-    int length = 0;
-    for (; narrow[length]; ++length)
-        text[length] = static_cast<char16_t>(narrow[length]);
-    SetWindowTextW(field, text);
+    SetDlgItemInt(GetParent(field), GetDlgCtrlID(field), static_cast<UINT>(n), TRUE);
     // Writing puts the caret first. In the field being typed in the number
     // written is selected, so that the next digit replaces it: an emptied
     // field shows 0, and a 7 typed then makes 7, not 70.
     if (GetFocus() == field)
-        SendMessageW(field, EM_SETSEL, 0, length);
+        SendMessageW(field, EM_SETSEL, 0, GetWindowTextLengthW(field));
 }
 
 } // namespace

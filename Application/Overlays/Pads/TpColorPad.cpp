@@ -155,20 +155,25 @@ void TpColorPad::onClick(TpView* view) {
     update();
 }
 
-void TpColorPad::takeColor(const ktColor& color) {
+void TpColorPad::takeColor(const ktColor& color, bool showPalette) {
     indicator_->setColor(color);
     composeImages(state_);
-    update();
+    render();
+    indicator_->update();
+    if (showPalette)
+        palette_->update();
     if (padListener_)
         padListener_->onPadColorChanged(color);
 }
 
 void TpColorPad::onPaletteColorPicked(const ktColor& color) {
-    takeColor(color);
+    // The palette shows its own pick once the pen is up; drawing it here as
+    // well would draw it twice for one pick.
+    takeColor(color, false);
 }
 
 void TpColorPad::onColorCommitted(const ktColor& color) {
-    takeColor(color);
+    takeColor(color, true);
 }
 
 void TpColorPad::onPaletteClosed() {

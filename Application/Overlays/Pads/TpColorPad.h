@@ -54,7 +54,9 @@ public:
 
 private:
     TpColorPad();
-    void takeColor(const ktColor& color);
+    /// The colour shown and handed on; the palette is shown again unless
+    /// it shows the colour itself.
+    void takeColor(const ktColor& color, bool showPalette);
 
     TpColorIndicator* indicator_ = nullptr;
     TpColorPalette* palette_ = nullptr;

@@ -8,6 +8,7 @@
 class ktColor;
 class ilImage;
 class TpLayerStackView;
+class TpWin32DrawImage;
 struct TpOverlayPosition;
 
 #include <cstdint>
@@ -302,6 +303,9 @@ public:
     ilImageRef renderCaption(int32_t row, const char* utf8);
     /// The text renderCaption draws for a box of the width, in pixels.
     static ktString::IString fitCaption(const ktString::IString& text, float boxWidth, float size);
+    /// The same measured on the picture the caption goes into.
+    static ktString::IString fitCaption(const ktString::IString& text, float boxWidth, float size,
+                                        TpWin32DrawImage* measure);
 
 private:
     /// A text layer from rich text, centred on the canvas; false when the
@@ -324,4 +328,7 @@ private:
     int cursorMode_ = 0;
     ilImageRef cornerMasks_[4];
     ilImageRef opacityLabel_;
+    /// The pane row's background art, decoded once: every row of the pane
+    /// is drawn on it, and a drag draws rows again at every step.
+    ilImageRef paneRowBackground_;
 };

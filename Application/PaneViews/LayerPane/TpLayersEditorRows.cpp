@@ -535,9 +535,11 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
     if (hidden) {
         ktUI::fillRect(&blender, paneRowColor(0), ktUI::Rectangle(0, 0, w, h));
     } else {
-        ilImageRef art = ktResourceManager::instance()->loadImage(u"LayerEditorBackground.png");
-        if (art)
-            ktUI::blendImageAt(&blender, art.get(), 0, 0);
+        if (!paneRowBackground_)
+            paneRowBackground_ =
+                ktResourceManager::instance()->loadImage(u"LayerEditorBackground.png");
+        if (paneRowBackground_)
+            ktUI::blendImageAt(&blender, paneRowBackground_.get(), 0, 0);
     }
 
     // The layer's thumbnail, centred in the part left of the row's tools,
@@ -637,6 +639,12 @@ ktString::IString TpLayersEditorController::fitCaption(const ktString::IString& 
     if (!probe)
         return text;
     ilImageRef hold(probe);
+    return fitCaption(text, boxWidth, size, probe);
+}
+
+ktString::IString TpLayersEditorController::fitCaption(const ktString::IString& text,
+                                                       float boxWidth, float size,
+                                                       TpWin32DrawImage* probe) {
     const ktString::IString font(kCaptionFont);
     float width = probe->measureTextSimple(text, size, font).width;
     if (width <= boxWidth)
@@ -668,8 +676,10 @@ ilImageRef TpLayersEditorController::renderCaption(int32_t row, const char* utf8
     ilImageRef held(image);
     image->fillRegion(0, 0, 0, boxWidth, 24 * s, 1, nullptr, nullptr, nullptr);
     const float size = 9.0f * static_cast<float>(s);
+    // Measured on the caption's own picture: a repaint draws every row's
+    // captions again, and a picture made only to measure them cost as much.
     const ktString::IString text = fitCaption(ktString::IString(utf8 ? utf8 : "", ktString::UTF8),
-                                              static_cast<float>(boxWidth), size);
+                                              static_cast<float>(boxWidth), size, image);
     ktColor black;
     black.setBytes(0, 0, 0, 255);
     const ktString::IString font(kCaptionFont);

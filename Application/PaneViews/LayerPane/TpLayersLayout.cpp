@@ -192,12 +192,23 @@ void TpLayersLayout::showDropMarker(int32_t target) {
         above = target;
     else if (target < current_)
         below = target;
+    // Only the rows whose marker comes or goes are drawn again: a drag
+    // moves the marker past a row or two at a time, and the pointer's
+    // other moves change nothing on the screen.
+    ktDynArrayOf<TpLayerLayout*> changed;
     for (int j = 0; j < rows_.size(); ++j) {
         TpLayerLayout* row = rows_[j];
         const bool dropBelow = row->layerPosition() == below;
-        row->setDropFlags(!dropBelow && row->layerPosition() == above, dropBelow);
-        if (row->isVisible())
-            row->renderThumbnail(row->layerPosition() == current_);
+        const bool dropAbove = !dropBelow && row->layerPosition() == above;
+        if (dropAbove == row->dropAbove() && dropBelow == row->dropBelow())
+            continue;
+        row->setDropFlags(dropAbove, dropBelow);
+        if (!row->isVisible())
+            continue;
+        row->renderThumbnail(row->layerPosition() == current_);
+        changed.pushBack(row);
     }
-    pane_->invalidateItem(this, true, false);
+    for (int i = 0; i < changed.size(); ++i)
+        if (changed[i]->isSizeSet())
+            pane_->invalidateItem(changed[i], i + 1 == changed.size(), false);
 }

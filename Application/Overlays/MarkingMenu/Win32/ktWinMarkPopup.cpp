@@ -293,6 +293,13 @@ void ktWinMarkPopup::onTimer(UINT_PTR id) {
         PostMessageW(window_, WM_CLOSE, 0, 0);
         return;
     case kRepaintTimer:
+        // The tick shows what changed since the last one; with nothing
+        // changed the timer stops, so a resting pen costs nothing.
+        if (!repaintPending_) {
+            KillTimer(window_, kRepaintTimer);
+            return;
+        }
+        repaintPending_ = false;
         RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW);
         return;
     case kSubMenuTimer: {
@@ -332,6 +339,7 @@ void ktWinMarkPopup::onMouseMove(int x, int y) {
 void ktWinMarkPopup::trackPointer(int x, int y) {
     const double dx = x - kHalf, dy = y - kHalf;
     const double d = std::sqrt(dx * dx + dy * dy);
+    const int bandX = pointerX_, bandY = pointerY_;
     if (d > kBandReach) {
         pointerX_ = static_cast<int>(kHalf + dx * kBandReach / d);
         pointerY_ = static_cast<int>(kHalf + dy * kBandReach / d);
@@ -339,6 +347,8 @@ void ktWinMarkPopup::trackPointer(int x, int y) {
         pointerX_ = x;
         pointerY_ = y;
     }
+    if (pointerX_ != bandX || pointerY_ != bandY)
+        scheduleRepaint();
     const float mx = static_cast<float>(x - kHalf), my = static_cast<float>(kHalf - y);
     const bool nearParent = menu_->isNearParentCentre(mx, my);
     bool redraw = false;
@@ -359,9 +369,18 @@ void ktWinMarkPopup::trackPointer(int x, int y) {
     if (menu_->parent && menu_->parent->centreHighlighted != nearParent) {
         menu_->parent->setCentreHighlighted(nearParent);
         renderMenu(false);
+        scheduleRepaint();
     } else if (redraw) {
         renderMenu(false);
+        scheduleRepaint();
     }
+}
+
+void ktWinMarkPopup::scheduleRepaint() {
+    if (repaintPending_ || !windowAlive())
+        return;
+    repaintPending_ = true;
+    SetTimer(window_, kRepaintTimer, 20, nullptr);
 }
 
 void ktWinMarkPopup::onButtonUp(int x, int y) {

@@ -10,7 +10,8 @@ class ktWinMarkMenu;
 
 /// One run of a marking menu on the screen: a 200 x 200 topmost tool
 /// window centred on the menu centre, showing a copy of the screen beneath
-/// it with the menu drawn over it, repainted every 20 ms. Right after the
+/// it with the menu drawn over it. What the pen changes is shown at most
+/// every 20 ms; a popup whose pen rests draws nothing. Right after the
 /// press only a rubber band follows the pen (items hidden, any direction
 /// beyond the inner radius selects); once the pen rests for 100 ms the
 /// items appear. `run` loops on the window's messages until the user picks
@@ -57,6 +58,8 @@ private:
     void takeSnapshot();
     void renderMenu(bool withShadows);
     void repaint();
+    /// The band or the menu changed: shown at the next 20 ms tick.
+    void scheduleRepaint();
     int runWindow(ktWinMarkMenu* menu);
     void createTooltip();
     void updateTooltip(int x, int y, bool force);
@@ -84,6 +87,8 @@ private:
     HWND tooltipWindow_ = nullptr;
     std::u16string tooltipText_;
     bool tooltipShown_ = false;
+    /// Something changed since the window was last drawn.
+    bool repaintPending_ = false;
     /// A nested run took this one's place; its answer is this one's.
     bool replaced_ = false;
 };
