@@ -66,6 +66,11 @@ struct TpCanvasHooks {
     bool (*canRotateCanvas)() = nullptr;
     /// The panes refresh (after a busy spell).
     void (*refreshPanes)() = nullptr;
+    /// Another stack took the window's place (a new, opened or pasted
+    /// picture), or an open that read into a stack of its own failed: what
+    /// lists the layers starts again from the current stack, even where
+    /// the count of layers is the same.
+    void (*documentReplaced)() = nullptr;
     /// Queued pen input of the canvas window's tablet source is dropped
     /// (`discardPendingInput`), or the pending compressed pen events run
     /// (`discardQueuedPenMessages`).

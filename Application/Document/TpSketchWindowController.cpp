@@ -4,6 +4,7 @@
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpResolutionUnit.h"
 #include "Application/Actions/ktActionManager.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Document/TpDocumentJobHooks.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpLayerStackView.h"
@@ -295,6 +296,11 @@ bool TpSketchWindowController::save(TpSaveFileAction* action) {
 
 // New and open --------------------------------------------------------------------
 
+void TpSketchWindowController::tellDocumentReplaced() {
+    if (const auto replaced = canvasHooks().documentReplaced)
+        replaced();
+}
+
 bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
     if (!askToSaveChanges(action))
         return false;
@@ -335,6 +341,7 @@ bool TpSketchWindowController::newDocument(TpFileNewAction* action) {
         action->canvasHeight = doc->canvasHeight();
         doc->getResolution(action->canvasResolution, action->canvasResolutionUnit);
     }
+    tellDocumentReplaced();
     // The title names the new, untitled document, not the one it replaced.
     documentChanged();
     return true;
@@ -392,6 +399,10 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
         discardStack(handle);
         if (manager.isValidStack(previous))
             manager.setCurrentStack(previous);
+        // While the file was read its stack was current, and whatever drew
+        // meanwhile may have listed its layers.
+        if (handle >= 0)
+            tellDocumentReplaced();
         // A cancel is the user's own choice, not a failure to tell about.
         if (!quiet && !cancelled && !isPlaying())
             tellOpenFailed(path, penInk ? ktImageFileManager::instance()->lastError()
@@ -419,6 +430,7 @@ bool TpSketchWindowController::openDocument(const IString& path, bool readOnly, 
     resizeCanvas(picture->getWidth(), picture->getHeight());
     if (view_)
         view_->actualSize(true);
+    tellDocumentReplaced();
     return true;
 }
 
@@ -517,6 +529,7 @@ bool TpSketchWindowController::openSnapshot(ilImage* picture) {
     resizeCanvas(picture->getWidth(), picture->getHeight());
     if (view_)
         view_->actualSize(true);
+    tellDocumentReplaced();
     documentChanged();
     return true;
 }

@@ -154,6 +154,8 @@ private:
     /// Moves by one readable picture in the open document's folder, in the
     /// order of the file names; files that cannot be read are passed over.
     bool openNeighbour(TpFileNewAction* action, int step);
+    /// The program's layer lists start again from the current stack.
+    static void tellDocumentReplaced();
 
     /// The open document's layers kept by the file's format, or a question
     /// answered yes (recorded in the action).

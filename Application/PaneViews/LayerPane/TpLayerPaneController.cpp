@@ -125,6 +125,15 @@ void TpLayerPaneController::showLayer(bool force) {
     pane()->rebuild(force, true);
 }
 
+void TpLayerPaneController::followNewStack() {
+    // Rows of the same count would otherwise pass for the new stack's:
+    // their names, pictures and states are the old stack's.
+    if (TpLayersLayout* list = pane()->layerList())
+        list->forgetRows();
+    refreshLayerCount();
+    showLayer(true);
+}
+
 void TpLayerPaneController::blockUpdate(bool block, bool refresh) {
     // The editor's own refresh at the end of a block answers as showLayer.
     editor_->blockUpdate(block, refresh);

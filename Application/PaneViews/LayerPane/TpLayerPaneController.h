@@ -36,6 +36,10 @@ public:
 
     // Refreshing.
     void showLayer(bool force);
+    /// Another stack became current (another document, or back after an
+    /// open that failed): the rows are made again from it, also while the
+    /// pane is hidden, whose next drawing then rebuilds them.
+    void followNewStack();
     void blockUpdate(bool block, bool refresh);
     bool isUpdateBlocked() const;
     bool shouldSkipRefresh();

@@ -43,6 +43,8 @@ public:
     int distanceFromTop() const { return distanceFromTop_; }
     bool fitsWithoutScrolling() const;
     bool countChanged() const;
+    /// The rows stand for no stack until they are rebuilt.
+    void forgetRows() { builtCount_ = -1; }
     bool countChangedMuch() const;
 
     /// A recorded change of the current layer; whether it was another one.

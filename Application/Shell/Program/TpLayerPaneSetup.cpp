@@ -2,6 +2,7 @@
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Dialogs/Win32/TpWin32LayerTransparencyDialog.h"
+#include "Application/Document/TpCanvasHooks.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
@@ -71,6 +72,10 @@ void installLayerPane() {
     registerEditorWindow(TpEditorWindow::LayerPane, {&layerPaneShown, showOrHideLayerPane});
 
     paintHostHooks().refreshLayerPane = &refreshLayerPane;
+    canvasHooks().documentReplaced = [] {
+        if (TpLayerPaneController* controller = existingLayerPaneController())
+            controller->followNewStack();
+    };
 
     TpModelessDialogManager::DialogShows shows = TpModelessDialogManager::dialogShows();
     shows.layerPane = [] { (void)getLayerPaneController()->show(); };

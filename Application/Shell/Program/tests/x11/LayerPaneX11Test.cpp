@@ -21,6 +21,7 @@
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,10 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         EXPECT_EQ(placed.right, frame.right - 10);
         EXPECT_NEAR(placed.top, (frame.top + frame.bottom) / 2.0 - (66 + 99) / 2.0, 1.0);
 
+        // The window's pictures are mapped to the screen through where its
+        // store lies, inside any frame a window manager draws around it.
+        const RECT stored = programX11::storedRectOnScreen(window);
+
         // A stroke on the top layer, away from the pane. The pointer rests
         // beside the stroke for both pictures: the brush's hover mark under
         // it is no change away from the stroke.
@@ -153,7 +159,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         platX11FakeMotion(centre.x - 150, row + 25);
         layerPaneSettle();
         const programX11::WindowPixels stroked = programX11::storedPixelsOf(window);
-        programX11::expectStrokeAlongRowOnly(blank, stroked, frame, row, fromX, toX);
+        programX11::expectStrokeAlongRowOnly(blank, stroked, stored, row, fromX, toX);
 
         // What the pane shows: every part where its art is opaque.
         TpLayersLayout* list = pane->layerList();
@@ -210,9 +216,9 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
         const programX11::WindowPixels hidden = programX11::storedPixelsOf(window);
         const RECT strokeBox{fromX + 10, row - 3, toX - 10, row + 3};
-        EXPECT_GT(programX11::changedPixels(stroked, hidden, frame, strokeBox, true), 50)
+        EXPECT_GT(programX11::changedPixels(stroked, hidden, stored, strokeBox, true), 50)
             << "the stroke left the canvas";
-        EXPECT_EQ(programX11::changedPixels(blank, hidden, frame, strokeBox, true), 0)
+        EXPECT_EQ(programX11::changedPixels(blank, hidden, stored, strokeBox, true), 0)
             << "as before it was drawn";
         const programX11::WindowPixels closedEye = programX11::screenPixelsOver(placed);
         EXPECT_EQ(opaqueMismatches(closedEye, eye, u"LayerEyeClose.png"), 0);
@@ -224,7 +230,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         layerPaneSettle();
         EXPECT_TRUE(paint.isLayerVisible(3, PaintManager::kCurrent));
         const programX11::WindowPixels back = programX11::storedPixelsOf(window);
-        EXPECT_EQ(programX11::changedPixels(stroked, back, frame, strokeBox, true), 0);
+        EXPECT_EQ(programX11::changedPixels(stroked, back, stored, strokeBox, true), 0);
         const programX11::WindowPixels openEye = programX11::screenPixelsOver(placed);
         EXPECT_EQ(opaqueMismatches(openEye, eye, u"LayerEye.png"), 0);
         programX11::keepSnapshotOnFailure(window, folder, "pane-after.png");
@@ -414,7 +420,9 @@ void typeHiAndAccept(HWND dialog) {
 
 // After Merge Layer Down, a text layer added through Image > Add Text Layer
 // gets a row of its own like any layer: the row's eye and its picture are
-// drawn where the row is, the pane has no blank slot.
+// drawn where the row is, the pane has no blank slot; so it stays after the
+// pane is resized and after the picture, saved as a PSD, is opened again in
+// the same window.
 TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
     if (!std::getenv("LAYER_PANE_TEXT_SESSION"))
         GTEST_SKIP() << "only as the session of the text layer row test";
@@ -455,24 +463,76 @@ TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
         platX11FakeMotion(centre.x - 150, centre.y + 120);
         layerPaneSettle();
         TpLayerPane* pane = layers->pane();
-        TpLayerLayout* row = pane->layerList()->rowFor(before + 1);
-        ASSERT_NE(row, nullptr) << "the text layer has a row";
-        ASSERT_TRUE(paint.isTextLayer(before + 1, PaintManager::kCurrent));
-        const RECT placed = layerPaneScreenRect(pane);
-        const programX11::WindowPixels shown = programX11::screenPixelsOver(placed);
-        EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, row->eye()), u"LayerEye.png"), 0);
-        // The row's picture: left of its tools it is no flat background
-        // but the layer's thumbnail (the text's dark letters on white).
-        const RECT box = itemRectFromTop(pane, row);
-        int dark = 0;
-        for (int y = box.top + 4; y < box.bottom - 4; ++y)
-            for (int x = box.left + 30; x < box.left + 110; ++x)
-                dark += (shown.at(x, y) & 0xFFu) < 0x60 && ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
-        EXPECT_GT(dark, 10) << "the text shows in the row";
-        // Every listed layer has a row, so the rows fill the list.
-        EXPECT_EQ(pane->layerList()->rowsHeight(0),
-                  itemRectFromTop(pane, pane->layerList()).bottom -
-                      itemRectFromTop(pane, pane->layerList()).top);
+        const int32_t text = before + 1;
+        ASSERT_TRUE(paint.isTextLayer(text, PaintManager::kCurrent));
+        // The text layer's row: its eye, and left of its tools no flat
+        // background but the layer's thumbnail (the text's dark letters on
+        // white); with the whole list shown, every listed layer has a row,
+        // so the rows fill it.
+        auto expectTheTextRow = [&](bool wholeList) {
+            TpLayerLayout* row = pane->layerList()->rowFor(text);
+            ASSERT_NE(row, nullptr) << "the text layer has a row";
+            const programX11::WindowPixels shown =
+                programX11::screenPixelsOver(layerPaneScreenRect(pane));
+            EXPECT_EQ(opaqueMismatches(shown, itemRectFromTop(pane, row->eye()), u"LayerEye.png"),
+                      0);
+            const RECT box = itemRectFromTop(pane, row);
+            int dark = 0;
+            for (int y = box.top + 4; y < box.bottom - 4; ++y)
+                for (int x = box.left + 30; x < box.left + 110; ++x)
+                    dark += (shown.at(x, y) & 0xFFu) < 0x60 &&
+                            ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
+            EXPECT_GT(dark, 10) << "the text shows in the row";
+            if (wholeList)
+                EXPECT_EQ(pane->layerList()->rowsHeight(0),
+                          itemRectFromTop(pane, pane->layerList()).bottom -
+                              itemRectFromTop(pane, pane->layerList()).top);
+        };
+        {
+            SCOPED_TRACE("as it is added");
+            expectTheTextRow(true);
+        }
+        {
+            // The resize bar dragged up by half a row: the text row, at the
+            // top, stays whole.
+            SCOPED_TRACE("after the pane is resized");
+            const RECT placed = layerPaneScreenRect(pane);
+            const RECT bar = itemRectFromTop(pane, pane->resizeBar());
+            const POINT grip{placed.left + (bar.left + bar.right) / 2,
+                             placed.top + (bar.top + bar.bottom) / 2};
+            programX11::pressAt(grip);
+            layerPaneSettle();
+            programX11::moveTo(grip, POINT{grip.x, grip.y - 33});
+            platX11FakeButton(1, false);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] {
+                const RECT r = layerPaneScreenRect(pane);
+                return r.bottom - r.top == placed.bottom - placed.top - 33;
+            }));
+            platX11FakeMotion(centre.x - 150, centre.y + 120);
+            layerPaneSettle();
+            expectTheTextRow(false);
+        }
+        {
+            // Saved as a PSD, a new picture, and the file opened again in
+            // the same window.
+            SCOPED_TRACE("after the saved PSD is opened again");
+            const std::string saved = program.folder() + "/with-text.psd";
+            platSetFileDialogRulesText("savefile * " + saved + "\n");
+            programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return std::filesystem::exists(saved); }, 20.0));
+            programX11::pressChord({VK_CONTROL, 'N'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return paint.getLayerCount(PaintManager::kCurrent) == 1; }));
+            platSetFileDialogRulesText("openfile * " + saved + "\n");
+            programX11::pressChord({VK_CONTROL, 'O'});
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return paint.getLayerCount(PaintManager::kCurrent) == text; }, 20.0))
+                << paint.getLayerCount(PaintManager::kCurrent);
+            platX11FakeMotion(centre.x - 150, centre.y + 120);
+            layerPaneSettle();
+            expectTheTextRow(true);
+        }
         programX11::keepSnapshotOnFailure(window, program.folder(), "pane-text.png");
     }
     program.stop();
@@ -481,4 +541,110 @@ TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
 TEST(LayerPaneX11, ATextLayerHasItsRow) {
     programX11::expectSessionPasses("LayerPaneX11Session.ATextLayerHasItsRow",
                                     "LAYER_PANE_TEXT_SESSION");
+}
+
+namespace {
+
+/// Whether the screen over the pane shows exactly the picture.
+bool paneShows(TpLayerPane* pane, const programX11::WindowPixels& picture) {
+    const programX11::WindowPixels now = programX11::screenPixelsOver(layerPaneScreenRect(pane));
+    return now.width == picture.width && now.height == picture.height &&
+           now.pixels == picture.pixels;
+}
+
+// The message that an open failed, read and closed with a click on OK.
+void clickOkOfTheMessage(HWND box, uint32_t) {
+    programX11::clickItemCentre(GetDlgItem(box, IDOK));
+    platSyncDisplay();
+}
+
+} // namespace
+
+// The pane follows the document in the window, without a click on it: after
+// File > New it shows the one row of a new picture as it looked at start,
+// after an open that fails still the rows of the picture that stays, and
+// after File > Open of a saved picture that picture's rows as they looked
+// before it was saved (names, the stroke's thumbnail, the current row).
+TEST(LayerPaneX11Session, ThePaneFollowsTheDocument) {
+    if (!std::getenv("LAYER_PANE_DOCUMENT_SESSION"))
+        GTEST_SKIP() << "only as the session of the pane's document test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerdoc"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerPaneSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x - 150, centre.y + 120};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerPaneSettle();
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        TpLayerPane* pane = layers->pane();
+        PaintManager& paint = thePaintManager();
+        ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 1);
+        const programX11::WindowPixels oneRow =
+            programX11::screenPixelsOver(layerPaneScreenRect(pane));
+
+        // Three layers, a stroke on the top one, which stays current.
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&New Layer\tCtrl+L"));
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"&New Layer\tCtrl+L"));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 3; }));
+        programX11::dragAlongRow(centre.y - 40, centre.x - 200, centre.x);
+        platX11FakeMotion(rest.x, rest.y);
+        layerPaneSettle();
+        const programX11::WindowPixels threeRows =
+            programX11::screenPixelsOver(layerPaneScreenRect(pane));
+        ASSERT_NE(threeRows.height, oneRow.height);
+        const std::string saved = program.folder() + "/three.psd";
+        platSetFileDialogRulesText("savefile * " + saved + "\n");
+        programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return std::filesystem::exists(saved); }, 20.0));
+        // The same file cut short: its header and layer records promise
+        // three layers whose pixels are missing.
+        const std::string broken = program.folder() + "/broken.psd";
+        std::filesystem::copy_file(saved, broken);
+        std::filesystem::resize_file(broken, std::filesystem::file_size(saved) / 2);
+        layerPaneSettle();
+
+        struct Step {
+            const char* name;
+            std::vector<UINT> keys;
+            std::string openRule;
+            int32_t layers;
+            const programX11::WindowPixels* shows;
+        } steps[] = {
+            {"File > New", {VK_CONTROL, 'N'}, "", 1, &oneRow},
+            {"an open that fails", {VK_CONTROL, 'O'}, "openfile * " + broken + "\n", 1, &oneRow},
+            {"File > Open", {VK_CONTROL, 'O'}, "openfile * " + saved + "\n", 3, &threeRows},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            if (!step.openRule.empty())
+                platSetFileDialogRulesText(step.openRule);
+            platSetDialogIdleHook(&clickOkOfTheMessage);
+            programX11::pressChord({step.keys[0], step.keys[1]});
+            const bool counted = programX11::settleProgramUntil(
+                [&] { return paint.getLayerCount(PaintManager::kCurrent) == step.layers; }, 20.0);
+            platSetDialogIdleHook(nullptr);
+            ASSERT_TRUE(counted);
+            platX11FakeMotion(rest.x, rest.y);
+            EXPECT_TRUE(programX11::settleProgramUntil([&] { return paneShows(pane, *step.shows); }))
+                << "the pane shows the rows of the picture in the window";
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "pane-document.png");
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, ThePaneFollowsTheDocument) {
+    programX11::expectSessionPasses("LayerPaneX11Session.ThePaneFollowsTheDocument",
+                                    "LAYER_PANE_DOCUMENT_SESSION");
 }

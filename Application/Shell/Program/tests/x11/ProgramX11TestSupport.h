@@ -106,6 +106,11 @@ WindowPixels screenPixelsOverWindow(HWND window);
 WindowPixels storedPixelsOf(HWND window);
 // The window as the display shows it.
 WindowPixels displayedPixelsOf(HWND window);
+// Where the window's stored picture lies on the screen. Under a window
+// manager the window's rectangle takes in the frame the manager draws, which
+// the stored picture does not hold: screen points are mapped into the
+// picture through this rectangle, not the window's.
+RECT storedRectOnScreen(HWND window);
 
 // The sum of the three colour channels of a BGRA pixel.
 int brightnessOf(uint32_t bgra);
