@@ -4,7 +4,9 @@
 // and Escape. The program must stay alive and come to rest after every
 // key, the dialog must go when Escape (or Enter) ends it, and the number a
 // field settles on once it is left must be one the field allows.
+#include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpImageSizeController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
@@ -20,6 +22,9 @@
 #include <vector>
 
 namespace typingfields {
+
+namespace Menu = TpSketchMenuIds;
+using Limits = TpImageSizeController;
 
 // A field of a dialog by its item id, with the numbers it allows; a field
 // of free text allows any text.
@@ -118,8 +123,7 @@ struct Outcome {
 
 // Inside the modal dialog's loop: the field clicked, the keys typed, the
 // field and the program looked at after each step.
-void exercise(HWND dialog, const Field& f, Outcome* out) {
-    out->opened = true;
+void typeInto(HWND dialog, const Field& f, Outcome* out) {
     // A condition is waited on by reference: a lambda, not the function.
     auto rest = [] { return atRest(); };
     HWND field = fieldById(dialog, f.id);
@@ -160,11 +164,12 @@ void exercise(HWND dialog, const Field& f, Outcome* out) {
         if (s.strict && !(s.mayEmpty && shown.empty()) && !allowed(f, shown))
             out->faults.push_back(std::string(s.name) + " shows \"" + narrow(shown) + "\"");
     }
-    // Left with Tab: the field settles on a number it allows.
+    // Left with Tab: the field settles on a number it allows. A number out
+    // of range is put back within it and the focus kept there, with a
+    // balloon that says what the field takes.
     programX11::tapKey(VK_TAB);
-    if (!programX11::pumpDialogUntil(
-            dialog, [&] { return GetFocus() != field && atRest(); }, 20.0)) {
-        out->faults.push_back("Tab did not leave the field or the program did not rest");
+    if (!programX11::pumpDialogUntil(dialog, rest, 20.0)) {
+        out->faults.push_back("not at rest after Tab");
         return;
     }
     if (!allowed(f, textOf(field)))
@@ -180,11 +185,17 @@ void exercise(HWND dialog, const Field& f, Outcome* out) {
     if (!allowed(f, textOf(field)))
         out->faults.push_back("after Enter it shows \"" + narrow(textOf(field)) + "\"");
     programX11::tapKey(VK_ESCAPE);
-    if (!programX11::pumpDialogUntil(dialog, [&] { return platDialogEnded(dialog); }, 20.0)) {
+    if (!programX11::pumpDialogUntil(dialog, [&] { return platDialogEnded(dialog); }, 20.0))
         out->faults.push_back("Escape left the dialog open");
-        // What the test leaves open would hang the session.
+}
+
+void exercise(HWND dialog, const Field& f, Outcome* out) {
+    out->opened = true;
+    typeInto(dialog, f, out);
+    // A dialog the typing left open, whatever stopped it, is ended here: the
+    // loop of a dialog nobody answers would hold the session for ever.
+    if (IsWindow(dialog) && !platDialogEnded(dialog))
         EndDialog(dialog, IDCANCEL);
-    }
 }
 
 void runDialogCases(const std::vector<DialogCase>& cases) {
@@ -246,28 +257,35 @@ void runDialogCases(const std::vector<DialogCase>& cases) {
             for (const std::string& fault : outcome.faults)
                 ADD_FAILURE() << c.name << ", field " << f.id << ": " << fault;
             ASSERT_TRUE(rested);
+            // Whatever was confirmed, the picture stays within the sides
+            // and the pixel count the program can hold.
+            const int64_t w = controller.document()->canvasWidth();
+            const int64_t h = controller.document()->canvasHeight();
+            EXPECT_TRUE(w >= Limits::kMinSide && w <= Limits::kMaxSide && h >= Limits::kMinSide &&
+                        h <= Limits::kMaxSide && w * h <= Limits::kMaxPixels)
+                << c.name << ", field " << f.id << " left a picture of " << w << " x " << h;
         }
     }
     program.stop();
 }
 
-constexpr double kSide = 30000;
+constexpr double kSide = Limits::kMaxSide;
 
 const std::vector<DialogCase>& imageMenuDialogs() {
     static const std::vector<DialogCase> cases = {
-        {"Canvas Size", u"&Image", 33046,
+        {"Canvas Size", u"&Image", Menu::kCanvasSize,
          {{1003, true, 0.01, kSide}, {1005, true, 0.01, kSide}}},
-        {"Image Size", u"&Image", 33047,
+        {"Image Size", u"&Image", Menu::kImageSize,
          {{1001, true, 0.01, kSide},
           {1003, true, 0.01, kSide},
           {1006, true, 0.01, kSide},
           {1008, true, 0.01, kSide},
           {1011, true, 1, kSide}}},
-        {"Brightness/Contrast", u"&Image", 33033,
+        {"Brightness/Contrast", u"&Image", Menu::kBrightnessContrast,
          {{7705, true, -150, 150}, {7708, true, -50, 100}}},
-        {"Hue/Saturation", u"&Image", 33034,
+        {"Hue/Saturation", u"&Image", Menu::kHueSaturation,
          {{7711, true, -180, 180}, {7714, true, -100, 100}, {7717, true, -100, 100}}},
-        {"Color Balance", u"&Image", 33035,
+        {"Color Balance", u"&Image", Menu::kColorBalance,
          {{7739, true, -100, 100}, {7738, true, -100, 100}, {7737, true, -100, 100}}},
     };
     return cases;
@@ -275,8 +293,8 @@ const std::vector<DialogCase>& imageMenuDialogs() {
 
 const std::vector<DialogCase>& otherMenuDialogs() {
     static const std::vector<DialogCase> cases = {
-        {"Preferences", u"&Edit", 33023, {{1010, true, 1, 75}}},
-        {"Loop Parameters", u"&Recording", 33175,
+        {"Preferences", u"&Edit", Menu::kPreferences, {{1010, true, 1, 75}}},
+        {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
          {{1001, true, 0, 9999}}},
     };
     return cases;
@@ -298,6 +316,8 @@ TEST(TypingIntoFieldsX11, TheImageMenusDialogsTakeAnyTyping) {
 TEST(TypingIntoFieldsX11Session, TheEditAndRecordingMenusDialogsTakeAnyTyping) {
     if (!std::getenv("TYPING_FIELDS_OTHER_SESSION"))
         GTEST_SKIP() << "only as the session of the typing test";
+    // The Recording menu is shown only with the recording switch set.
+    setenv("KLV_ACTION", "1", 1);
     typingfields::runDialogCases(typingfields::otherMenuDialogs());
 }
 
