@@ -10,7 +10,9 @@
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -37,8 +39,10 @@ struct Field {
 struct DialogCase {
     const char* name;
     const char16_t* barTitle;
-    UINT item;
+    UINT item; // 0: the item of that label
     std::vector<Field> fields;
+    const char16_t* itemLabel = nullptr;
+    int page = -1; // the page of a sheet the fields are on
 };
 
 std::u16string textOf(HWND window) {
@@ -54,11 +58,42 @@ std::string narrow(const std::u16string& s) {
     return out;
 }
 
+// An edit box, or a combo box whose field takes typing.
 bool isEdit(HWND w) {
     char16_t cls[32] = {};
     GetClassNameW(w, cls, 31);
     const std::u16string name(cls);
+    if (name == u"ComboBox")
+        return (GetWindowLongW(w, GWL_STYLE) & 0x3) == CBS_DROPDOWN;
     return name == u"Edit" || name.rfind(u"RichEdit", 0) == 0;
+}
+
+// The tab control's answer to "where is tab n" (RECT in its client area).
+constexpr UINT kTabItemRect = 0x130A;
+
+int currentPage(HWND sheet) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    return tab ? int(SendMessageW(tab, TCM_GETCURSEL, 0, 0)) : -1;
+}
+
+// A click on the sheet's tab of that position, then the loop until the
+// page shows; true when it does.
+bool turnToPage(HWND sheet, int page) {
+    if (page < 0 || currentPage(sheet) == page)
+        return true;
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    RECT r{};
+    if (!tab || !SendMessageW(tab, kTabItemRect, WPARAM(page), reinterpret_cast<LPARAM>(&r)))
+        return false;
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &centre);
+    programX11::clickScreenPoint(centre.x, centre.y);
+    return programX11::pumpDialogUntil(sheet, [&] { return currentPage(sheet) == page; }, 10.0);
+}
+
+bool chooseItem(HWND window, const DialogCase& c) {
+    return c.item ? programX11::chooseMenuItemById(window, c.barTitle, c.item)
+                  : programX11::chooseMenuItem(window, c.barTitle, c.itemLabel);
 }
 
 // Every edit field of the dialog, its pages' and combo boxes' among them,
@@ -189,9 +224,12 @@ void typeInto(HWND dialog, const Field& f, Outcome* out) {
         out->faults.push_back("Escape left the dialog open");
 }
 
-void exercise(HWND dialog, const Field& f, Outcome* out) {
+void exercise(HWND dialog, const Field& f, int page, Outcome* out) {
     out->opened = true;
-    typeInto(dialog, f, out);
+    if (turnToPage(dialog, page))
+        typeInto(dialog, f, out);
+    else
+        out->faults.push_back("page " + std::to_string(page) + " did not show");
     // A dialog the typing left open, whatever stopped it, is ended here: the
     // loop of a dialog nobody answers would hold the session for ever.
     if (IsWindow(dialog) && !platDialogEnded(dialog))
@@ -215,17 +253,21 @@ void runDialogCases(const std::vector<DialogCase>& cases) {
         {
             static std::vector<int> ids;
             static bool seen;
+            static int page;
             ids.clear();
             seen = false;
+            page = c.page;
             platSetDialogIdleHook([](HWND dialog, uint32_t) {
                 if (seen)
                     return;
                 seen = true;
+                if (!turnToPage(dialog, page))
+                    ids.push_back(-page);
                 for (HWND w : editFieldsOf(dialog))
                     ids.push_back(GetDlgCtrlID(w));
                 EndDialog(dialog, IDCANCEL);
             });
-            ASSERT_TRUE(programX11::chooseMenuItemById(window, c.barTitle, c.item)) << c.name;
+            ASSERT_TRUE(chooseItem(window, c)) << c.name;
             EXPECT_TRUE(programX11::settleProgramUntil(
                 [] { return seen && platModalDialogDepth() == 0 && atRest(); }, 30.0))
                 << c.name << " did not open or did not close";
@@ -241,14 +283,16 @@ void runDialogCases(const std::vector<DialogCase>& cases) {
             SCOPED_TRACE(std::string(c.name) + ", field " + std::to_string(f.id));
             static Outcome outcome;
             static const Field* current;
+            static int page;
             outcome = Outcome();
             current = &f;
+            page = c.page;
             platSetDialogIdleHook([](HWND dialog, uint32_t) {
                 if (outcome.opened)
                     return;
-                exercise(dialog, *current, &outcome);
+                exercise(dialog, *current, page, &outcome);
             });
-            ASSERT_TRUE(programX11::chooseMenuItemById(window, c.barTitle, c.item));
+            ASSERT_TRUE(chooseItem(window, c));
             const bool rested = programX11::settleProgramUntil(
                 [] { return outcome.opened && platModalDialogDepth() == 0 && atRest(); }, 120.0);
             platSetDialogIdleHook(nullptr);
@@ -294,6 +338,8 @@ const std::vector<DialogCase>& imageMenuDialogs() {
 const std::vector<DialogCase>& otherMenuDialogs() {
     static const std::vector<DialogCase> cases = {
         {"Preferences", u"&Edit", Menu::kPreferences, {{1010, true, 1, 75}}},
+        {"Add Text Layer", u"&Image", 0,
+         {{1018, false, 0, 0}, {1020, true, 8, 288}}, u"Add &Text Layer..."},
         {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
          {{1001, true, 0, 9999}}},
     };
