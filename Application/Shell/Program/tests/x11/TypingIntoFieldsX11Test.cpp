@@ -96,14 +96,14 @@ bool chooseItem(HWND window, const DialogCase& c) {
                   : programX11::chooseMenuItem(window, c.barTitle, c.itemLabel);
 }
 
-// Every edit field of the dialog, its pages' and combo boxes' among them,
-// in the order of the window tree.
+// Every edit field of the dialog that takes typing (shown and not greyed),
+// its pages' and combo boxes' among them, in the order of the window tree.
 std::vector<HWND> editFieldsOf(HWND dialog) {
     std::vector<HWND> found;
     EnumChildWindows(
         dialog,
         [](HWND w, LPARAM into) -> BOOL {
-            if (isEdit(w) && IsWindowVisible(w))
+            if (isEdit(w) && IsWindowVisible(w) && IsWindowEnabled(w))
                 reinterpret_cast<std::vector<HWND>*>(into)->push_back(w);
             return TRUE;
         },
@@ -324,7 +324,7 @@ const std::vector<DialogCase>& imageMenuDialogs() {
           {1003, true, 0.01, kSide},
           {1006, true, 0.01, kSide},
           {1008, true, 0.01, kSide},
-          {1011, true, 1, kSide}}},
+          {1011, true, Limits::kMinResolution, Limits::kMaxResolution}}},
         {"Brightness/Contrast", u"&Image", Menu::kBrightnessContrast,
          {{7705, true, -150, 150}, {7708, true, -50, 100}}},
         {"Hue/Saturation", u"&Image", Menu::kHueSaturation,
@@ -338,6 +338,10 @@ const std::vector<DialogCase>& imageMenuDialogs() {
 const std::vector<DialogCase>& otherMenuDialogs() {
     static const std::vector<DialogCase> cases = {
         {"Preferences", u"&Edit", Menu::kPreferences, {{1010, true, 1, 75}}},
+        // The default canvas size follows the window at first: only the
+        // resolution takes typing.
+        {"Preferences, Canvas", u"&Edit", Menu::kPreferences,
+         {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}}, nullptr, 2},
         {"Add Text Layer", u"&Image", 0,
          {{1018, false, 0, 0}, {1020, true, 8, 288}}, u"Add &Text Layer..."},
         {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
