@@ -589,6 +589,44 @@ void TpWin32PreferencesSheet::readBrush(HWND page) {
         values_.paletteColumns = selection(page, 1081) + 2;
 }
 
+void TpWin32PreferencesSheet::correctCanvasField(HWND page, int32_t id) {
+    float resolution = 0.0f;
+    if (!getPageItemFloat(page, 1029, resolution))
+        resolution = 0.0f;
+    const int32_t resolutionUnit = selection(page, 1030);
+    IString message;
+    float substitute = 0.0f;
+    const bool resolutionValid = TpPreferencesController::validateResolution(
+        resolution, resolutionUnit, substitute, message);
+    const char16_t* title = nullptr;
+    float corrected = 0.0f;
+    int32_t decimals = 5;
+    if (id == 1029) {
+        if (resolutionValid)
+            return;
+        title = u"Invalid Resolution";
+        corrected = substitute;
+        decimals = 3;
+    } else {
+        // A side is measured at the resolution shown, or at the one that
+        // would stand for a refused resolution.
+        const float at = resolutionValid ? resolution : substitute;
+        float value = 0.0f;
+        if (!getPageItemFloat(page, id, value))
+            value = 0.0f;
+        IString sideMessage;
+        if (TpPreferencesController::validateCanvasDimension(value, selection(page, id + 1), at,
+                                                             resolutionUnit, corrected,
+                                                             sideMessage, -1))
+            return;
+        message = sideMessage;
+        title = id == 1025 ? u"Invalid Width" : u"Invalid Height";
+    }
+    setPageItemFloat(page, id, corrected, decimals, true);
+    const IString heading = localized(title);
+    (void)TpWin32Dialog::showBalloonTip(page, id, heading.asWChar(), message.asWChar(), 2);
+}
+
 bool TpWin32PreferencesSheet::leaveCanvas(HWND page) {
     values_.useScrollBar = checked(page, 1008);
     float resolution = 0.0f;
@@ -769,6 +807,13 @@ LRESULT TpWin32PreferencesSheet::onPageCommand(HWND page, WPARAM wParam, LPARAM)
         }
         return 0;
     case kCanvas:
+        // As the undo count: a refused number is put back within range as
+        // soon as its field is left, with a balloon that says the range; it
+        // stood as typed until the page was left.
+        if (code == EN_KILLFOCUS && (id == 1029 || id == 1025 || id == 1027)) {
+            correctCanvasField(page, id);
+            return 0;
+        }
         if (id == 1024) {
             enableCanvasSize(page, !checked(page, 1024));
         } else if ((id == 1026 || id == 1028) && code == CBN_SELCHANGE) {

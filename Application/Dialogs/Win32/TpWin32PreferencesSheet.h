@@ -106,6 +106,8 @@ private:
     void loadFileTypes();
     void showPage(int32_t pageId, HWND page);
     bool leaveGeneral(HWND page);
+    // A resolution or side field of the canvas page put back within range.
+    void correctCanvasField(HWND page, int32_t id);
     bool leaveCanvas(HWND page);
     void readBrush(HWND page);
     void refuse(HWND page, int32_t itemId, const char16_t* title, const ktString::IString& message);

@@ -189,8 +189,10 @@ void TpWinEditTextLayerDialog::applyListSelection() {
                          reinterpret_cast<LPARAM>(name));
         richEdit_->setFaceName(IString(name));
     }
+    // An emptied or out-of-range size field leaves the size as it was: an
+    // empty field read as 0 points and set the text to nothing.
     const int32_t points = shownSize(getItem(kSizeList));
-    if (points <= kLargestTypedSize)
+    if (points >= kSmallestTypedSize && points <= kLargestTypedSize)
         richEdit_->setFontSize(points);
     richEdit_->setColor(swatchColor_);
     SetFocus(getItem(kText));

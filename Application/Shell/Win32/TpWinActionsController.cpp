@@ -2,12 +2,20 @@
 
 #include "Application/Shell/TpShellHooks.h"
 
+#include <algorithm>
+
 using ktString::IString;
 
 namespace {
 
 constexpr int32_t kSlowest = 1;
 constexpr int32_t kFastest = 10;
+// A loop count the player can run (0 plays nothing), few enough to fit the
+// four digits the field takes: a longer number read back wrapped round to a
+// negative count.
+constexpr int32_t kFewestLoops = 0;
+constexpr int32_t kMostLoops = 9999;
+constexpr int32_t kLoopDigits = 4;
 
 } // namespace
 
@@ -16,7 +24,9 @@ TpWin32ActionsDialog::TpWin32ActionsDialog(TpWinActionsController* controller)
 
 INT_PTR TpWin32ActionsDialog::onInitDialog() {
     const int32_t speed = static_cast<int32_t>(controller_->speed());
-    setItemInt(kLoopCount, static_cast<uint32_t>(controller_->loopCount()));
+    SendDlgItemMessageW(getHwnd(), kLoopCount, EM_LIMITTEXT, kLoopDigits, 0);
+    setItemInt(kLoopCount, static_cast<uint32_t>(
+                               std::clamp(controller_->loopCount(), kFewestLoops, kMostLoops)));
     setItemInt(kSpeedText, static_cast<uint32_t>(speed));
     setSliderRange(kSpeedSlider, kSlowest, kFastest);
     setSliderTicksFromMin(kSpeedSlider, kFastest - kSlowest + 1);
@@ -24,9 +34,19 @@ INT_PTR TpWin32ActionsDialog::onInitDialog() {
     return TRUE;
 }
 
-INT_PTR TpWin32ActionsDialog::onCommand(int32_t, int32_t id) {
+// The count as the field holds it, within what the player can run.
+int32_t TpWin32ActionsDialog::typedLoopCount() const {
+    return static_cast<int32_t>(
+        std::clamp<uint32_t>(getItemUInt(kLoopCount), kFewestLoops, kMostLoops));
+}
+
+INT_PTR TpWin32ActionsDialog::onCommand(int32_t code, int32_t id) {
+    if (id == kLoopCount && code == EN_KILLFOCUS) {
+        setItemInt(kLoopCount, static_cast<uint32_t>(typedLoopCount()));
+        return TRUE;
+    }
     if (id == IDOK) {
-        controller_->setLoopCount(getItemInt(kLoopCount));
+        controller_->setLoopCount(typedLoopCount());
         controller_->setSpeed(static_cast<float>(getSliderPosition(kSpeedSlider)));
         controller_->end(IDOK);
         return TRUE;

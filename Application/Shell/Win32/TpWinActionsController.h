@@ -24,6 +24,8 @@ public:
     INT_PTR onHScroll(int32_t code, int32_t position, HWND scrollBar) override;
 
 private:
+    int32_t typedLoopCount() const;
+
     TpWinActionsController* controller_;
 };
 

@@ -629,8 +629,16 @@ LRESULT richEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (richStyle(window) & ES_WANTRETURN)
+        if (richStyle(window) & ES_WANTRETURN) {
             code |= DLGC_WANTALLKEYS;
+            // Enter makes a new line, but Escape still cancels the dialog and
+            // Tab still moves on, as in a plain edit box: taking them too
+            // left a dialog with the box focused no key to close it by.
+            auto* msg = reinterpret_cast<const MSG*>(lParam);
+            if (msg && msg->message == WM_KEYDOWN &&
+                (msg->wParam == VK_ESCAPE || msg->wParam == VK_TAB))
+                code &= ~DLGC_WANTALLKEYS;
+        }
         return code;
     }
     case WM_SETTEXT: {

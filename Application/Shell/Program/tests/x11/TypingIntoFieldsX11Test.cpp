@@ -1,0 +1,378 @@
+// Typing into every text field of the dialogs the menus open, in the
+// running program on a real X server: a digit, a letter, Backspace until
+// the field is empty, a negative number, a huge number, then Tab, Enter
+// and Escape. The program must stay alive and come to rest after every
+// key, the dialog must go when Escape (or Enter) ends it, and the number a
+// field settles on once it is left must be one the field allows.
+#include "Application/Document/Win32/TpSketchMenuIds.h"
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpImageSizeController.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/PropertySheets.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace typingfields {
+
+namespace Menu = TpSketchMenuIds;
+using Limits = TpImageSizeController;
+
+// A field of a dialog by its item id, with the numbers it allows; a field
+// of free text allows any text.
+struct Field {
+    int id;
+    bool number;
+    double min, max;
+};
+
+struct DialogCase {
+    const char* name;
+    const char16_t* barTitle;
+    UINT item; // 0: the item of that label
+    std::vector<Field> fields;
+    const char16_t* itemLabel = nullptr;
+    int page = -1; // the page of a sheet the fields are on
+};
+
+std::u16string textOf(HWND window) {
+    char16_t text[256] = {};
+    GetWindowTextW(window, text, 255);
+    return text;
+}
+
+std::string narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s)
+        out += c < 128 ? char(c) : '?';
+    return out;
+}
+
+// An edit box, or a combo box whose field takes typing.
+bool isEdit(HWND w) {
+    char16_t cls[32] = {};
+    GetClassNameW(w, cls, 31);
+    const std::u16string name(cls);
+    if (name == u"ComboBox")
+        return (GetWindowLongW(w, GWL_STYLE) & 0x3) == CBS_DROPDOWN;
+    return name == u"Edit" || name.rfind(u"RichEdit", 0) == 0;
+}
+
+// The tab control's answer to "where is tab n" (RECT in its client area).
+constexpr UINT kTabItemRect = 0x130A;
+
+int currentPage(HWND sheet) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    return tab ? int(SendMessageW(tab, TCM_GETCURSEL, 0, 0)) : -1;
+}
+
+// A click on the sheet's tab of that position, then the loop until the
+// page shows; true when it does.
+bool turnToPage(HWND sheet, int page) {
+    if (page < 0 || currentPage(sheet) == page)
+        return true;
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    RECT r{};
+    if (!tab || !SendMessageW(tab, kTabItemRect, WPARAM(page), reinterpret_cast<LPARAM>(&r)))
+        return false;
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &centre);
+    programX11::clickScreenPoint(centre.x, centre.y);
+    return programX11::pumpDialogUntil(sheet, [&] { return currentPage(sheet) == page; }, 10.0);
+}
+
+bool chooseItem(HWND window, const DialogCase& c) {
+    return c.item ? programX11::chooseMenuItemById(window, c.barTitle, c.item)
+                  : programX11::chooseMenuItem(window, c.barTitle, c.itemLabel);
+}
+
+// Every edit field of the dialog that takes typing (shown and not greyed),
+// its pages' and combo boxes' among them, in the order of the window tree.
+std::vector<HWND> editFieldsOf(HWND dialog) {
+    std::vector<HWND> found;
+    EnumChildWindows(
+        dialog,
+        [](HWND w, LPARAM into) -> BOOL {
+            if (isEdit(w) && IsWindowVisible(w) && IsWindowEnabled(w))
+                reinterpret_cast<std::vector<HWND>*>(into)->push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND fieldById(HWND dialog, int id) {
+    for (HWND w : editFieldsOf(dialog))
+        if (GetDlgCtrlID(w) == id)
+            return w;
+    return nullptr;
+}
+
+// Whether the text is a number the field allows; a free-text field allows
+// any text.
+bool allowed(const Field& f, const std::u16string& text) {
+    if (!f.number)
+        return true;
+    const std::string s = narrow(text);
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    while (end && *end == ' ')
+        ++end;
+    return end && *end == '\0' && v >= f.min && v <= f.max;
+}
+
+// At rest: the server has answered everything asked of it and no message
+// waits in the queue.
+bool atRest() {
+    platSyncDisplay();
+    MSG msg;
+    return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+struct Step {
+    const char* name;
+    std::vector<UINT> keys;
+    bool empties;  // Backspace until the field is empty first
+    bool mayEmpty; // the field may show nothing after it (focused)
+    bool strict;   // the shown number must be allowed
+};
+
+// What went wrong with a field, for the test to report after the dialog's
+// loop has ended.
+struct Outcome {
+    bool opened = false;
+    std::vector<std::string> faults;
+};
+
+// Inside the modal dialog's loop: the field clicked, the keys typed, the
+// field and the program looked at after each step.
+void typeInto(HWND dialog, const Field& f, Outcome* out) {
+    // A condition is waited on by reference: a lambda, not the function.
+    auto rest = [] { return atRest(); };
+    HWND field = fieldById(dialog, f.id);
+    if (!field) {
+        out->faults.push_back("no edit field " + std::to_string(f.id));
+        programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+        return;
+    }
+    programX11::clickItemCentre(field);
+    if (!programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 10.0))
+        out->faults.push_back("the field took no focus");
+    const Step steps[] = {
+        {"a digit", {VK_END, '7'}, false, false, false},
+        {"a letter", {'K'}, false, false, false},
+        {"emptied", {}, true, true, false},
+        {"a negative number", {VK_OEM_MINUS, '5'}, true, true, false},
+        {"a huge number", {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'}, true, true,
+         false},
+    };
+    for (const Step& s : steps) {
+        if (s.empties) {
+            programX11::tapKey(VK_END);
+            for (int i = 0; i < 40 && !textOf(field).empty(); ++i) {
+                programX11::tapKey(VK_BACK);
+                if (!programX11::pumpDialogUntil(dialog, rest, 20.0)) {
+                    out->faults.push_back(std::string("not at rest while emptying"));
+                    return;
+                }
+            }
+        }
+        for (UINT key : s.keys)
+            programX11::tapKey(key);
+        if (!programX11::pumpDialogUntil(dialog, rest, 20.0)) {
+            out->faults.push_back(std::string("not at rest after ") + s.name);
+            return;
+        }
+        const std::u16string shown = textOf(field);
+        if (s.strict && !(s.mayEmpty && shown.empty()) && !allowed(f, shown))
+            out->faults.push_back(std::string(s.name) + " shows \"" + narrow(shown) + "\"");
+    }
+    // Left with Tab: the field settles on a number it allows. A number out
+    // of range is put back within it and the focus kept there, with a
+    // balloon that says what the field takes.
+    programX11::tapKey(VK_TAB);
+    if (!programX11::pumpDialogUntil(dialog, rest, 20.0)) {
+        out->faults.push_back("not at rest after Tab");
+        return;
+    }
+    if (!allowed(f, textOf(field)))
+        out->faults.push_back("left with Tab it shows \"" + narrow(textOf(field)) + "\"");
+    // Enter, then Escape unless Enter ended the dialog.
+    programX11::tapKey(VK_RETURN);
+    if (!programX11::pumpDialogUntil(dialog, rest, 60.0)) {
+        out->faults.push_back("not at rest after Enter");
+        return;
+    }
+    if (platDialogEnded(dialog) || !IsWindow(dialog))
+        return;
+    if (!allowed(f, textOf(field)))
+        out->faults.push_back("after Enter it shows \"" + narrow(textOf(field)) + "\"");
+    programX11::tapKey(VK_ESCAPE);
+    if (!programX11::pumpDialogUntil(dialog, [&] { return platDialogEnded(dialog); }, 20.0))
+        out->faults.push_back("Escape left the dialog open");
+}
+
+void exercise(HWND dialog, const Field& f, int page, Outcome* out) {
+    out->opened = true;
+    if (turnToPage(dialog, page))
+        typeInto(dialog, f, out);
+    else
+        out->faults.push_back("page " + std::to_string(page) + " did not show");
+    // A dialog the typing left open, whatever stopped it, is ended here: the
+    // loop of a dialog nobody answers would hold the session for ever.
+    if (IsWindow(dialog) && !platDialogEnded(dialog))
+        EndDialog(dialog, IDCANCEL);
+}
+
+void runDialogCases(const std::vector<DialogCase>& cases) {
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qtyping"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    TpWinSketchWindowController& controller = program.controller();
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+    programX11::settleProgram(8);
+    programX11::pressChord({VK_CONTROL, 'N'});
+    programX11::settleProgramUntil([&] { return controller.document() != nullptr; });
+    ASSERT_NE(controller.document(), nullptr);
+
+    for (const DialogCase& c : cases) {
+        // Every edit field the dialog shows is in the table.
+        {
+            static std::vector<int> ids;
+            static bool seen;
+            static int page;
+            ids.clear();
+            seen = false;
+            page = c.page;
+            platSetDialogIdleHook([](HWND dialog, uint32_t) {
+                if (seen)
+                    return;
+                seen = true;
+                if (!turnToPage(dialog, page))
+                    ids.push_back(-page);
+                for (HWND w : editFieldsOf(dialog))
+                    ids.push_back(GetDlgCtrlID(w));
+                EndDialog(dialog, IDCANCEL);
+            });
+            ASSERT_TRUE(chooseItem(window, c)) << c.name;
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [] { return seen && platModalDialogDepth() == 0 && atRest(); }, 30.0))
+                << c.name << " did not open or did not close";
+            platSetDialogIdleHook(nullptr);
+            for (int id : ids) {
+                bool listed = false;
+                for (const Field& f : c.fields)
+                    listed = listed || f.id == id;
+                EXPECT_TRUE(listed) << c.name << ": edit field " << id << " is not in the table";
+            }
+        }
+        for (const Field& f : c.fields) {
+            SCOPED_TRACE(std::string(c.name) + ", field " + std::to_string(f.id));
+            static Outcome outcome;
+            static const Field* current;
+            static int page;
+            outcome = Outcome();
+            current = &f;
+            page = c.page;
+            platSetDialogIdleHook([](HWND dialog, uint32_t) {
+                if (outcome.opened)
+                    return;
+                exercise(dialog, *current, page, &outcome);
+            });
+            ASSERT_TRUE(chooseItem(window, c));
+            const bool rested = programX11::settleProgramUntil(
+                [] { return outcome.opened && platModalDialogDepth() == 0 && atRest(); }, 120.0);
+            platSetDialogIdleHook(nullptr);
+            EXPECT_TRUE(outcome.opened) << c.name << " did not open";
+            EXPECT_TRUE(rested) << c.name << " stayed open or the program did not rest";
+            for (const std::string& fault : outcome.faults)
+                ADD_FAILURE() << c.name << ", field " << f.id << ": " << fault;
+            ASSERT_TRUE(rested);
+            // Whatever was confirmed, the picture stays within the sides
+            // and the pixel count the program can hold.
+            const int64_t w = controller.document()->canvasWidth();
+            const int64_t h = controller.document()->canvasHeight();
+            EXPECT_TRUE(w >= Limits::kMinSide && w <= Limits::kMaxSide && h >= Limits::kMinSide &&
+                        h <= Limits::kMaxSide && w * h <= Limits::kMaxPixels)
+                << c.name << ", field " << f.id << " left a picture of " << w << " x " << h;
+        }
+    }
+    program.stop();
+}
+
+constexpr double kSide = Limits::kMaxSide;
+
+const std::vector<DialogCase>& imageMenuDialogs() {
+    static const std::vector<DialogCase> cases = {
+        {"Canvas Size", u"&Image", Menu::kCanvasSize,
+         {{1003, true, 0.01, kSide}, {1005, true, 0.01, kSide}}},
+        {"Image Size", u"&Image", Menu::kImageSize,
+         {{1001, true, 0.01, kSide},
+          {1003, true, 0.01, kSide},
+          {1006, true, 0.01, kSide},
+          {1008, true, 0.01, kSide},
+          {1011, true, Limits::kMinResolution, Limits::kMaxResolution}}},
+        {"Brightness/Contrast", u"&Image", Menu::kBrightnessContrast,
+         {{7705, true, -150, 150}, {7708, true, -50, 100}}},
+        {"Hue/Saturation", u"&Image", Menu::kHueSaturation,
+         {{7711, true, -180, 180}, {7714, true, -100, 100}, {7717, true, -100, 100}}},
+        {"Color Balance", u"&Image", Menu::kColorBalance,
+         {{7739, true, -100, 100}, {7738, true, -100, 100}, {7737, true, -100, 100}}},
+    };
+    return cases;
+}
+
+const std::vector<DialogCase>& otherMenuDialogs() {
+    static const std::vector<DialogCase> cases = {
+        {"Preferences", u"&Edit", Menu::kPreferences, {{1010, true, 1, 75}}},
+        // The default canvas size follows the window at first: only the
+        // resolution takes typing.
+        {"Preferences, Canvas", u"&Edit", Menu::kPreferences,
+         {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}}, nullptr, 2},
+        {"Add Text Layer", u"&Image", 0,
+         {{1018, false, 0, 0}, {1020, true, 8, 288}}, u"Add &Text Layer..."},
+        {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
+         {{1001, true, 0, 9999}}},
+    };
+    return cases;
+}
+
+} // namespace typingfields
+
+TEST(TypingIntoFieldsX11Session, TheImageMenusDialogsTakeAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_IMAGE_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    typingfields::runDialogCases(typingfields::imageMenuDialogs());
+}
+
+TEST(TypingIntoFieldsX11, TheImageMenusDialogsTakeAnyTyping) {
+    programX11::expectSessionPasses("TypingIntoFieldsX11Session.TheImageMenusDialogsTakeAnyTyping",
+                                    "TYPING_FIELDS_IMAGE_SESSION");
+}
+
+TEST(TypingIntoFieldsX11Session, TheEditAndRecordingMenusDialogsTakeAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_OTHER_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    // The Recording menu is shown only with the recording switch set.
+    setenv("KLV_ACTION", "1", 1);
+    typingfields::runDialogCases(typingfields::otherMenuDialogs());
+}
+
+TEST(TypingIntoFieldsX11, TheEditAndRecordingMenusDialogsTakeAnyTyping) {
+    programX11::expectSessionPasses(
+        "TypingIntoFieldsX11Session.TheEditAndRecordingMenusDialogsTakeAnyTyping",
+        "TYPING_FIELDS_OTHER_SESSION");
+}
