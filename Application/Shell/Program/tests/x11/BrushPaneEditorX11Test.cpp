@@ -58,6 +58,14 @@ int differingScreenPixels(const programX11::WindowPixels& a, const programX11::W
     return n;
 }
 
+// The screen over the window shows what the window drew. Under a window
+// manager the window's rectangle takes in the manager's frame, which both
+// pictures leave black.
+bool screenShowsWindow(HWND window) {
+    return differingScreenPixels(programX11::storedPixelsOf(window),
+                                 programX11::screenPixelsOverWindow(window)) == 0;
+}
+
 } // namespace
 
 TEST(BrushPaneEditorX11Session, ToggleAndDoublePressShowBrushProperties) {
@@ -91,15 +99,8 @@ TEST(BrushPaneEditorX11Session, ToggleAndDoublePressShowBrushProperties) {
         settlePaneEditor();
         RECT place;
         GetWindowRect(editor, &place);
-        EXPECT_TRUE(programX11::settleProgramUntil([&] {
-            RECT client;
-            GetClientRect(editor, &client);
-            POINT corner{0, 0};
-            ClientToScreen(editor, &corner);
-            const programX11::WindowPixels shown = programX11::screenPixelsOver(
-                RECT{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom});
-            return differingScreenPixels(programX11::storedPixelsOf(editor), shown) == 0;
-        })) << "the screen does not show the Brush Properties window";
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return screenShowsWindow(editor); }))
+            << "the screen does not show the Brush Properties window";
         EXPECT_EQ(std::u16string(pane->propertyToggle()->label().asWChar()),
                   u"Hide Brush Properties");
 
@@ -146,16 +147,9 @@ TEST(BrushPaneEditorX11Session, ToggleAndDoublePressShowBrushProperties) {
                   std::u16string(TpBrushPresetLibrary::instance()
                                      .displayName(item->presetId())
                                      .asWChar()));
-        EXPECT_TRUE(programX11::settleProgramUntil([&] {
-            RECT client;
-            GetClientRect(dialog->getHwnd(), &client);
-            POINT corner{0, 0};
-            ClientToScreen(dialog->getHwnd(), &corner);
-            const programX11::WindowPixels shown = programX11::screenPixelsOver(
-                RECT{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom});
-            return differingScreenPixels(programX11::storedPixelsOf(dialog->getHwnd()), shown) ==
-                   0;
-        })) << "the screen does not show the window after the double press";
+        EXPECT_TRUE(
+            programX11::settleProgramUntil([&] { return screenShowsWindow(dialog->getHwnd()); }))
+            << "the screen does not show the window after the double press";
         programX11::keepSnapshotOnFailure(window, program.folder(), "pane.png");
     }
     program.stop();

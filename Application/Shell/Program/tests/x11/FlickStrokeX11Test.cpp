@@ -80,10 +80,11 @@ TEST(FlickStrokeX11Session, AStrokeOfFewSamplesReachesBothEnds) {
             SCOPED_TRACE(k.name);
             const LONG y = c.y + k.row;
             const LONG x0 = c.x + k.from, x1 = c.x + k.to;
-            platX11FakeMotion(int(x0), int(y));
-            programX11::pumpProgram();
-            platX11FakeButton(1, true);
-            programX11::pumpProgram();
+            // The moves follow once the press has reached the program: a
+            // window manager that watches the button holds the pointer's
+            // events until it lets the press through, and the server folds
+            // the moves it holds meanwhile.
+            programX11::pressAt(POINT{x0, y});
             for (int i = 1; i <= k.moves; ++i) {
                 platX11FakeMotion(int(x0 + (x1 - x0) * i / k.moves), int(y));
                 programX11::pumpProgram();

@@ -76,9 +76,11 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
         settleTransform();
         const POINT centre = programX11::clientCentreOnScreen(window);
-        // Screen points map into the window's stored picture, which under a
-        // window manager does not hold the frame the manager draws.
-        const RECT frame = programX11::storedRectOnScreen(window);
+        // The window's pictures lie on its rectangle on the screen (the
+        // manager's frame, if any, left black in them): screen points map
+        // into them through that rectangle.
+        RECT frame;
+        GetWindowRect(window, &frame);
         platX11FakeMotion(centre.x, centre.y);
         programX11::pressChord({VK_CONTROL, 'N'});
         settleTransform();
@@ -92,11 +94,14 @@ TEST(TransformLayerX11Session, HoldingVMovesTheLayerAndUndoPutsItBack) {
         ASSERT_GT(painted, 100);
         platX11FakeMotion(centre.x, centre.y);
         settleTransform();
-        const programX11::WindowPixels before = programX11::displayedPixelsOf(window);
-        ASSERT_GT(before.width, 0);
-        ASSERT_LT(
-            programX11::darkestAlongRow(before, frame, strokeRow, centre.x - 80, centre.x - 40),
-            500);
+        // The display shows the stroke once the program has drawn it there.
+        programX11::WindowPixels before;
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            before = programX11::displayedPixelsOf(window);
+            return before.width > 0 && programX11::darkestAlongRow(before, frame, strokeRow,
+                                                                   centre.x - 80,
+                                                                   centre.x - 40) < 500;
+        })) << "the stroke does not show";
         ASSERT_GT(
             programX11::darkestAlongRow(before, frame, strokeRow, centre.x + 40, centre.x + 80),
             700);
