@@ -369,7 +369,8 @@ int ag_span_fit_data_ok(int ndata, AG_SPLINE* prev, AG_SPLINE* cur, AG_SPLINE* n
 
 AG_SPLINE* ag_fit_spline_pts(int dim, int degree, int npts, double* const* pts,
                              const double* start_tan, const double* end_tan, double tol,
-                             double smooth, int nspans, const double* breaks, int* status) {
+                             double smooth, int nspans, const double* breaks, int* status,
+                             double* tol_used) {
     int dummy = 0;
     int& st = status != nullptr ? *status : dummy;
     st = 1;
@@ -383,6 +384,8 @@ AG_SPLINE* ag_fit_spline_pts(int dim, int degree, int npts, double* const* pts,
     if (!fitRefineChords(dim, npts, pts, t) || !(t.back() >= ag_tol_point))
         return nullptr;
     tol = fitRefineTol(tol);
+    if (tol_used != nullptr)
+        *tol_used = tol;
     const double L = t.back();
     bool degenerate = false;
     AG_SPLINE* bs = fitRefineNewSpline(dim, degree, nspans, L, breaks, &degenerate);
@@ -417,9 +420,9 @@ AG_SPLINE* ag_fit_spline_pts(int dim, int degree, int npts, double* const* pts,
 
 AG_SPLINE* ag_fit_cubic_pts(int dim, int npts, double* const* pts, const double* start_tan,
                             const double* end_tan, double tol, double smooth, int nspans,
-                            const double* breaks, int* status) {
+                            const double* breaks, int* status, double* tol_used) {
     return ag_fit_spline_pts(dim, 3, npts, pts, start_tan, end_tan, tol, smooth, nspans, breaks,
-                             status);
+                             status, tol_used);
 }
 
 AG_SPLINE* ag_fit_cubic_pts_normals(int npts, double* const* pts, double* const* normals, int ncon,

@@ -52,12 +52,17 @@ int ag_span_fit_data_ok(int ndata, AG_SPLINE* prev, AG_SPLINE* cur, AG_SPLINE* n
 /// unfitted spline on uniform knots); 4 the fit failed (null); 6 a knot
 /// could not be inserted or more than 2 x npts spans were needed (the
 /// spline as refined so far).
+/// A tolerance below the point tolerance (ag_tol_point) is not one the fit
+/// can meet on rounded data: the fit then works to 1000 x ag_tol_point
+/// instead and still answers 0. *tol_used (may be null) receives the
+/// tolerance the fit worked to, whenever the arguments were accepted.
 AG_SPLINE* ag_fit_spline_pts(int dim, int degree, int npts, double* const* pts,
                              const double* start_tan, const double* end_tan, double tol,
-                             double smooth, int nspans, const double* breaks, int* status);
+                             double smooth, int nspans, const double* breaks, int* status,
+                             double* tol_used = nullptr);
 AG_SPLINE* ag_fit_cubic_pts(int dim, int npts, double* const* pts, const double* start_tan,
                             const double* end_tan, double tol, double smooth, int nspans,
-                            const double* breaks, int* status);
+                            const double* breaks, int* status, double* tol_used = nullptr);
 /// 3-D cubic through npts points with normals approximated and the ncon
 /// designated points (in the order they occur in pts, each within the
 /// point tolerance of one of them) met exactly, their tangents held

@@ -140,6 +140,96 @@ bool tolFitFinite(double v) {
     return std::isfinite(v);
 }
 
+// Distance from P to B near *t by Newton's iteration on (B(t) - P) . B'(t)
+// inside [lo, hi]; *t moves to the foot found. Negative when B cannot be
+// evaluated. work holds 3 x dim values.
+double tolFitFootNear(AG_SPLINE* B, const double* P, double* t, double lo, double hi,
+                      double* work) {
+    const int dim = B->dim;
+    double* C = work;
+    double* D1 = work + dim;
+    double* D2 = work + 2 * dim;
+    for (int it = 0; it < 12; ++it) {
+        if (ag_eval_deriv2(*t, B, C, D1, D2) < 0)
+            return -1.0;
+        double f = 0.0, g = 0.0, h = 0.0;
+        for (int i = 0; i < dim; ++i) {
+            const double e = C[i] - P[i];
+            f += e * D1[i];
+            g += D1[i] * D1[i];
+            h += e * D2[i];
+        }
+        // Where the curvature term would turn the step uphill, the
+        // Gauss-Newton step on the tangent alone.
+        const double fp = g + h > 0.0 ? g + h : g;
+        if (!(fp > 0.0))
+            break;
+        const double next = std::clamp(*t - f / fp, lo, hi);
+        const bool still = std::fabs(next - *t) <= AG_TOL_T * std::max(1.0, hi - lo);
+        *t = next;
+        if (still)
+            break;
+    }
+    if (ag_eval_point(*t, B, C) < 0)
+        return -1.0;
+    return std::sqrt(ag_v_dist2(C, P, dim));
+}
+
+// Whether every point of A, sampled count times over its domain, lies
+// within x of B. Each foot is searched from the previous one; where that
+// gives more than x, again from the nearest point of a polyline of B (16
+// points a span), so that a jump of the foot (a seam, a near return of
+// the curve) is not taken for a miss.
+bool tolFitWithin(AG_SPLINE* A, AG_SPLINE* B, int count, double x) {
+    const std::vector<double> ab = tolFitBreaks(A), bb = tolFitBreaks(B);
+    if (ab.size() < 2 || bb.size() < 2 || A->dim != B->dim || count < 2)
+        return false;
+    const int dim = A->dim;
+    const double lo = bb.front(), hi = bb.back();
+    std::vector<double> polyT, polyP;
+    double t = lo;
+    std::vector<double> scratch(4 * static_cast<size_t>(dim));
+    double* P = scratch.data();
+    double* work = P + dim;
+    for (int k = 0; k < count; ++k) {
+        const double s = std::clamp(ab.front() + (ab.back() - ab.front()) * k / (count - 1),
+                                    ab.front(), ab.back());
+        if (ag_eval_point(s, A, P) < 0)
+            return false;
+        double d = tolFitFootNear(B, P, &t, lo, hi, work);
+        if (d >= 0.0 && d < x)
+            continue;
+        if (polyT.empty()) {
+            for (size_t j = 0; j + 1 < bb.size(); ++j)
+                for (int i = 0; i < 16; ++i) {
+                    const double u = bb[j] + (bb[j + 1] - bb[j]) * i / 16.0;
+                    polyT.push_back(u);
+                    polyP.resize(polyP.size() + static_cast<size_t>(dim));
+                    if (ag_eval_point(u, B, &polyP[polyP.size() - static_cast<size_t>(dim)]) < 0)
+                        return false;
+                }
+            polyT.push_back(hi);
+            polyP.resize(polyP.size() + static_cast<size_t>(dim));
+            if (ag_eval_point(hi, B, &polyP[polyP.size() - static_cast<size_t>(dim)]) < 0)
+                return false;
+        }
+        size_t best = 0;
+        double bd = -1.0;
+        for (size_t j = 0; j < polyT.size(); ++j) {
+            const double dj = ag_v_dist2(&polyP[j * static_cast<size_t>(dim)], P, dim);
+            if (bd < 0.0 || dj < bd) {
+                bd = dj;
+                best = j;
+            }
+        }
+        t = polyT[best];
+        d = tolFitFootNear(B, P, &t, lo, hi, work);
+        if (!(d >= 0.0 && d < x))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x) {
@@ -179,8 +269,8 @@ int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x) {
     return 1;
 }
 
-AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code0,
-                           const double* T1, int code1, int type, int* status) {
+AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code0, const double* T1,
+                           int code1, int type, int* status) {
     ag_arc_status(status, 0);
     if (cpl == nullptr || cpl->n <= 1)
         return nullptr;
@@ -340,33 +430,56 @@ AG_SPLINE* ag_spline_approx_tol(AG_SPLINE* S, double x, int* status) {
     if (sb.size() < 2)
         return nullptr;
     const double t0 = sb.front(), tn = sb.back();
-    const int n = ag_spline_approx_tol_samples(x);
+    int n = ag_spline_approx_tol_samples(x);
     const int dim = S->dim;
-    AG_CP_LIST* list = ag_cp_list_new(nullptr, nullptr, n, dim);
-    if (list == nullptr)
-        return nullptr;
-    int k = 0;
-    for (AG_CPOINT* p = list->cp1; p != nullptr && k < n; p = p->next, ++k) {
-        const double t = n == 1 ? t0 : std::clamp(t0 + (tn - t0) * k / (n - 1), t0, tn);
-        ag_eval_point(t, S, p->P);
+    // The fit meets x at the samples only: between them both curves are
+    // measured densely against each other, and a fit that strays is made
+    // again to half the distance, then also from twice the samples.
+    double xf = x;
+    for (int pass = 0; pass < 8; ++pass) {
+        AG_CP_LIST* list = ag_cp_list_new(nullptr, nullptr, n, dim);
+        if (list == nullptr)
+            return nullptr;
+        int k = 0;
+        for (AG_CPOINT* p = list->cp1; p != nullptr && k < n; p = p->next, ++k) {
+            const double t = n == 1 ? t0 : std::clamp(t0 + (tn - t0) * k / (n - 1), t0, tn);
+            ag_eval_point(t, S, p->P);
+        }
+        ag_cp_list_dedup(list);
+        const int m = list->n;
+        AG_SPLINE* out = nullptr;
+        if (m >= 3) {
+            int fstat = 0;
+            const bool periodic = S->form > 0 && m >= 4;
+            out = periodic ? ag_cpl_fit_periodic(list, xf, 0, &fstat)
+                           : ag_cpl_fit_open(list, xf, nullptr, 0, nullptr, 0, 0, &fstat);
+            if (fstat != 0) {
+                ag_arc_status(status, 2);
+                ag_cp_list_free(&list);
+                return out;
+            }
+        } else if (m == 2) {
+            out = ag_spline_line(list->cp1->P, list->cp1->next->P, dim);
+        } else {
+            ag_arc_status(status, 1);
+        }
+        ag_cp_list_free(&list);
+        if (out == nullptr || m < 3)
+            return out;
+        const int outSpans = ag_spline_num_spans(out);
+        const int dense = 8 * std::max(n, outSpans);
+        if (tolFitWithin(S, out, dense, x) && tolFitWithin(out, S, dense, x))
+            return out;
+        if (pass == 7) {
+            ag_arc_status(status, 3);
+            return out;
+        }
+        ag_spline_destroy(&out);
+        xf *= 0.5;
+        if (pass >= 2 && n < 8193)
+            n = 2 * n - 1;
     }
-    ag_cp_list_dedup(list);
-    const int m = list->n;
-    AG_SPLINE* out = nullptr;
-    if (m >= 3) {
-        int fstat = 0;
-        const bool periodic = S->form > 0 && m >= 4;
-        out = periodic ? ag_cpl_fit_periodic(list, x, 0, &fstat)
-                       : ag_cpl_fit_open(list, x, nullptr, 0, nullptr, 0, 0, &fstat);
-        if (fstat != 0)
-            ag_arc_status(status, 2);
-    } else if (m == 2) {
-        out = ag_spline_line(list->cp1->P, list->cp1->next->P, dim);
-    } else {
-        ag_arc_status(status, 1);
-    }
-    ag_cp_list_free(&list);
-    return out;
+    return nullptr;
 }
 
 AG_SPLINE* ag_points_fit_tol(int dim, int count, double* const* points, const double* T0,
@@ -397,8 +510,8 @@ AG_SPLINE* ag_points_fit_tol(int dim, int count, double* const* points, const do
     view.cp1 = chain.data();
     view.cpn = &chain.back();
     int istat = 0;
-    AG_SPLINE* R = ag_cpl_interp_cubic(&view, T0, T0 != nullptr ? 2 : 1, T1, T1 != nullptr ? 2 : 1,
-                                       0, &istat);
+    AG_SPLINE* R =
+        ag_cpl_interp_cubic(&view, T0, T0 != nullptr ? 2 : 1, T1, T1 != nullptr ? 2 : 1, 0, &istat);
     if (istat != 0 || R == nullptr) {
         if (R != nullptr)
             ag_spline_destroy(&R);
@@ -423,7 +536,8 @@ AG_SPLINE* ag_points_fit_tol(int dim, int count, double* const* points, const do
         if (k == 0 || k == n || flatSpacing)
             breaks.push_back(k == 0 ? t0 : k == n ? tn : t0 + (tn - t0) * k / n);
         else if (spacing != nullptr)
-            breaks.push_back(t0 + (tn - t0) * (spacing[k] - spacing[0]) / (spacing[n] - spacing[0]));
+            breaks.push_back(t0 +
+                             (tn - t0) * (spacing[k] - spacing[0]) / (spacing[n] - spacing[0]));
         else
             breaks.push_back(t0 + (tn - t0) * k / n);
     }
@@ -507,7 +621,8 @@ void ag_spline_lsq_fit(AG_SPLINE* bs, int m, const double* t, double* const* X, 
     const double lo = knots[static_cast<size_t>(p - 1)];
     const double hi = knots[static_cast<size_t>(p - 1 + spans)];
     for (int j = 0; j < m; ++j) {
-        if (X[j] == nullptr || !std::isfinite(t[j]) || t[j] < lo - AG_TOL_T || t[j] > hi + AG_TOL_T) {
+        if (X[j] == nullptr || !std::isfinite(t[j]) || t[j] < lo - AG_TOL_T ||
+            t[j] > hi + AG_TOL_T) {
             ag_arc_status(status, 1);
             return;
         }
@@ -553,7 +668,8 @@ void ag_spline_lsq_fit(AG_SPLINE* bs, int m, const double* t, double* const* X, 
             for (int d = -p; d <= p; ++d)
                 band[static_cast<size_t>(p + d)][static_cast<size_t>(i)] = d == 0 ? 1.0 : 0.0;
             for (int g = 0; g < width; ++g)
-                rhs[static_cast<size_t>(i)][static_cast<size_t>(g)] = cps[static_cast<size_t>(i)][g];
+                rhs[static_cast<size_t>(i)][static_cast<size_t>(g)] =
+                    cps[static_cast<size_t>(i)][g];
             continue;
         }
         for (int d = -p; d <= p; ++d) {
@@ -570,7 +686,8 @@ void ag_spline_lsq_fit(AG_SPLINE* bs, int m, const double* t, double* const* X, 
         if (!(band[static_cast<size_t>(p)][static_cast<size_t>(i)] > 0)) {
             band[static_cast<size_t>(p)][static_cast<size_t>(i)] = 1.0;
             for (int g = 0; g < width; ++g)
-                rhs[static_cast<size_t>(i)][static_cast<size_t>(g)] = cps[static_cast<size_t>(i)][g];
+                rhs[static_cast<size_t>(i)][static_cast<size_t>(g)] =
+                    cps[static_cast<size_t>(i)][g];
         }
     }
     std::vector<double*> diag;

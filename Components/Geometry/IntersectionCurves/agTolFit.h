@@ -27,8 +27,8 @@ int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x);
 /// fewer than two points, repeated or non-finite points: null); 2 the
 /// refit solve met a zero pivot; 3 an end tangent of the interpolant is
 /// degenerate (null).
-AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code0,
-                           const double* T1, int code1, int type, int* status);
+AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code0, const double* T1,
+                           int code1, int type, int* status);
 /// Chord-length parametrisation.
 AG_SPLINE* ag_cpl_fit_open_default(AG_CP_LIST* cpl, double x, const double* T0, int code0,
                                    const double* T1, int code1, int* status);
@@ -45,8 +45,12 @@ AG_SPLINE* ag_cpl_fit_periodic(AG_CP_LIST* cpl, double x, int type, int* status)
 /// above 0.1, 1025 below 0.0001, else the integer part of 0.5 / x.
 int ag_spline_approx_tol_samples(double x);
 /// A cubic within x of the spline S, fitted through samples of S (open
-/// or periodic as S is). Null with status 0 for x not above 0; status 1
-/// fewer than two distinct samples (null), 2 the fit reported a status.
+/// or periodic as S is). The distance is checked both ways between the
+/// samples too (eight points per sample or span); a fit that strays is
+/// made again to half the distance, from more samples after two tries.
+/// Null with status 0 for x not above 0; status 1 fewer than two distinct
+/// samples (null), 2 the fit reported a status, 3 no fit within x after
+/// eight tries (the last one).
 AG_SPLINE* ag_spline_approx_tol(AG_SPLINE* S, double x, int* status);
 
 /// Least-squares cubic through count points (dim coordinates each) with

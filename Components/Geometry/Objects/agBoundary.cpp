@@ -170,9 +170,27 @@ BoundaryEnds boundaryEnds(AG_TEDGE* te) {
     return r;
 }
 
+// An inner loop made only of slit pairs (continuity class -2, each edge's
+// twin in the same loop): the split of a face by a cut free at both ends.
+// It encloses no area, so it has no orientation to check (the sampled
+// sum is rounding of either sign).
+bool boundaryIsSlitLoop(AG_BOUNDARY* b) {
+    bool broken = false;
+    const std::vector<AG_TEDGE*> edges = boundaryEdges(b, &broken);
+    if (broken || edges.empty() || edges.size() % 2 != 0)
+        return false;
+    for (AG_TEDGE* te : edges)
+        if (te->gcon != -2 || te->twin == nullptr || te->twin->owner != b || te->twin->gcon != -2 ||
+            te->twin->twin != te)
+            return false;
+    return true;
+}
+
 int boundaryOrientationVerdict(AG_BOUNDARY* b, int orientation, bool lenient) {
     if (b->btype != 0 && b->btype != 1)
         return 13;
+    if (b->btype == 1 && boundaryIsSlitLoop(b))
+        return 0;
     if (orientation == 0)
         return lenient ? 0 : b->btype == 0 ? 11 : 12;
     if (b->btype == 0)

@@ -223,47 +223,54 @@ void ag_face_classify_uv(AG_FACE* face, const double* uv, double tol, int* cls, 
     if (closed)
         (void)ag_domain(srf, dom);
     const double uRange = dom[2] - dom[0], vRange = dom[3] - dom[1];
-    bool have = false;
-    AG_EDGE_PROBE best{};
-    best.dist = 1e11;
-    for (AG_BOUNDARY* b : fpMembers(face->ob))
-        for (AG_TEDGE* te : fpMembers(b->te0)) {
-            void* c3 = ag_tedge_edge(te);
-            if (c3 == nullptr)
-                continue;
-            const AG_TEDGE* carrier = te->edge != nullptr ? te : te->twin;
-            double r = (carrier != nullptr ? carrier->e_tol : 0.0) + tol + ag_tol_point;
-            if (te->pedge != nullptr)
-                r += te->pe_tol;
-            AG_BOX* box = ag_box_of(c3);
-            if (box == nullptr || ag_box_near_point(box, S, r * r, 3) == 0)
-                continue;
-            AG_EDGE_PROBE pr{};
-            pr.te = te;
-            pr.u = uv[0];
-            pr.v = uv[1];
-            pr.tol = tol;
-            int st = 0;
-            ag_edge_probe(&pr, &st);
-            if (st != 0)
-                fl = 2;
-            if (pr.found == 0)
-                continue;
-            if (closed) {
-                auto* pc = static_cast<AG_CURVE*>(te->pedge);
-                double q[2];
-                if (pc != nullptr && ag_eval_point(pr.tt, pc, q) >= 0 &&
-                    !(std::fabs(uv[0] - q[0]) < 0.2 * uRange &&
-                      std::fabs(uv[1] - q[1]) < 0.2 * vRange))
+    // The nearest edge whose box lies within `reach` tolerances (plus the
+    // edge's own tolerances) of the point, by signed distance.
+    auto nearestEdge = [&](double reach, AG_EDGE_PROBE& best) {
+        bool have = false;
+        best = AG_EDGE_PROBE{};
+        best.dist = 1e11;
+        for (AG_BOUNDARY* b : fpMembers(face->ob))
+            for (AG_TEDGE* te : fpMembers(b->te0)) {
+                void* c3 = ag_tedge_edge(te);
+                if (c3 == nullptr)
                     continue;
+                const AG_TEDGE* carrier = te->edge != nullptr ? te : te->twin;
+                double r = (carrier != nullptr ? carrier->e_tol : 0.0) + reach * tol + ag_tol_point;
+                if (te->pedge != nullptr)
+                    r += te->pe_tol;
+                AG_BOX* box = ag_box_of(c3);
+                if (box == nullptr || ag_box_near_point(box, S, r * r, 3) == 0)
+                    continue;
+                AG_EDGE_PROBE pr{};
+                pr.te = te;
+                pr.u = uv[0];
+                pr.v = uv[1];
+                pr.tol = reach * tol;
+                int st = 0;
+                ag_edge_probe(&pr, &st);
+                if (st != 0)
+                    fl = 2;
+                if (pr.found == 0)
+                    continue;
+                if (closed) {
+                    auto* pc = static_cast<AG_CURVE*>(te->pedge);
+                    double q[2];
+                    if (pc != nullptr && ag_eval_point(pr.tt, pc, q) >= 0 &&
+                        !(std::fabs(uv[0] - q[0]) < 0.2 * uRange &&
+                          std::fabs(uv[1] - q[1]) < 0.2 * vRange))
+                        continue;
+                }
+                const double a = std::fabs(pr.dist), bd = std::fabs(best.dist);
+                if (!have || a < bd ||
+                    (std::fabs(a - bd) < ag_sqrt_eps && pr.dist < 0.0 && best.dist > 0.0)) {
+                    best = pr;
+                    have = true;
+                }
             }
-            const double a = std::fabs(pr.dist), bd = std::fabs(best.dist);
-            if (!have || a < bd || (std::fabs(a - bd) < ag_sqrt_eps && pr.dist < 0.0 && best.dist > 0.0)) {
-                best = pr;
-                have = true;
-            }
-        }
-    if (have && best.dist < 1e10) {
+        return have && best.dist < 1e10;
+    };
+    AG_EDGE_PROBE best{};
+    if (nearestEdge(1.0, best)) {
         if (point != nullptr)
             ag_v_copy(best.C, point, 3);
         if (edge != nullptr)
@@ -302,6 +309,25 @@ void ag_face_classify_uv(AG_FACE* face, const double* uv, double tol, int* cls, 
         if (dist != nullptr)
             *dist = 1.0;
     } else if (r == 0) {
+        // Outside by parity: a point a few tolerances past an edge is still
+        // measured from it (class -2), since its box lay just beyond the
+        // reach of the search above; only points away from every edge keep
+        // the parity class.
+        AG_EDGE_PROBE out{};
+        if (nearestEdge(4.0, out) && out.dist < -tol) {
+            c = -2;
+            if (point != nullptr)
+                ag_v_copy(out.C, point, 3);
+            if (edge != nullptr)
+                *edge = out.te;
+            if (t != nullptr)
+                *t = out.t;
+            if (tt != nullptr)
+                *tt = out.tt;
+            if (dist != nullptr)
+                *dist = -1.0;
+            return;
+        }
         c = -3;
         if (dist != nullptr)
             *dist = -1.0;

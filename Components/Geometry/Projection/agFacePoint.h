@@ -26,7 +26,8 @@ int ag_shell_closest_point(AG_SHELL* shell, const double* P, AG_FACE** face, dou
 /// tolerance, 1 on the boundary (inside or within the rounding of the
 /// face's box), -1 just outside within the tolerance, -2 outside; with no
 /// edge within reach, by crossing parity: 3 inside, -3 outside, 4 (flag
-/// 1) not decidable. -4 when the surface cannot be evaluated. The point,
+/// 1) not decidable. A point outside by parity but within four tolerances
+/// (plus the edge's own) of an edge is measured from it: -2, distance -1. -4 when the surface cannot be evaluated. The point,
 /// edge, its two parameters and the distance (clamped to -1 and 1 beyond
 /// the tolerance) of the nearest edge go to the outputs, each may be null.
 /// *flag: 2 an edge probe failed, 3 a tangential crossing in the parity

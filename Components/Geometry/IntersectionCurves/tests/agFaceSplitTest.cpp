@@ -135,9 +135,8 @@ TEST(FaceSplit, ACircleInsideSplitsOffAnIslandAndLeavesAHole) {
     circle->next = circle->prev = nullptr;
     ag_curve_append_spline(curve, circle);
     int newFaces = -1, slits = -1, error = 0;
-    EXPECT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                        &error),
-              1);
+    EXPECT_EQ(
+        ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error), 1);
     EXPECT_EQ(newFaces, 1);
     EXPECT_EQ(slits, 0);
     AG_FACE* island = face->next;
@@ -251,9 +250,9 @@ TEST(FaceSplit, AStraightCutAcrossTheFaceSplitsOffOneFace) {
         const double before = fsplitTestFaceArea(face);
         AG_CURVE* cut = fsplitTestPolyline({c.a, c.b});
         int newFaces = -1, slits = -1, error = 0;
-        EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                            &error),
-                  1);
+        EXPECT_EQ(
+            ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
+            1);
         EXPECT_EQ(newFaces, 1);
         EXPECT_EQ(slits, 0);
         EXPECT_EQ(error, 0);
@@ -311,8 +310,7 @@ TEST(FaceSplit, ASlitFromTheBoundaryStaysInTheFace) {
     // From the middle of the bottom side up to (2, 1).
     AG_CURVE* slit = fsplitTestPolyline({{{2, -0.5, 0}}, {{2, 1, 0}}});
     int newFaces = -1, slits = -1, error = 0;
-    EXPECT_EQ(ag_face_split_by_crv_pair(face, slit, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                        &error),
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, slit, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
               0);
     EXPECT_EQ(newFaces, 0);
     EXPECT_EQ(slits, 1);
@@ -349,6 +347,46 @@ TEST(FaceSplit, ASlitFromTheBoundaryStaysInTheFace) {
     ag_free(&face);
 }
 
+// A cut free at both ends becomes an inner loop of slit pairs: its area
+// (shoelace, from the parameter curves) is zero, the face's area stays the
+// rectangle's 4 x 2, and the class check accepts the face it made.
+TEST(FaceSplit, AnInnerSlitLoopPassesTheClassCheck) {
+    const std::vector<std::array<double, 3>> cuts[] = {
+        {{{1, 0.5, 0}}, {{3, 1.5, 0}}},
+        {{{1, 1, 0}}, {{2, 1.5, 0}}, {{3, 1, 0}}},
+        {{{0.5, 0.5, 0}}, {{3.5, 0.5, 0}}, {{3.5, 1.5, 0}}},
+    };
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.size());
+        AG_FACE* face = fsplitTestFace();
+        AG_CURVE* c = fsplitTestPolyline(cut);
+        int newFaces = -1, slits = -1, error = 0;
+        EXPECT_EQ(
+            ag_face_split_by_crv_pair(face, c, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error), 0);
+        EXPECT_EQ(newFaces, 0);
+        EXPECT_EQ(error, 0);
+        ASSERT_EQ(fsplitTestLoops(face), 2);
+        AG_BOUNDARY* inner = face->ob->next;
+        EXPECT_EQ(inner->btype, 1);
+        int slitEdges = 0;
+        AG_TEDGE* te = inner->te0;
+        do {
+            EXPECT_EQ(te->gcon, -2);
+            ASSERT_NE(te->twin, nullptr);
+            EXPECT_EQ(te->twin->owner, inner);
+            ++slitEdges;
+            te = te->next;
+        } while (te != inner->te0);
+        EXPECT_EQ(slitEdges, 2 * static_cast<int>(cut.size() - 1));
+        EXPECT_NEAR(fsplitTestArea(inner), 0.0, 1e-12);
+        EXPECT_NEAR(fsplitTestFaceArea(face), 8.0, 1e-9);
+        EXPECT_EQ(ag_check(inner), 0);
+        EXPECT_EQ(ag_check(face), 0);
+        ag_free(&c);
+        ag_free(&face);
+    }
+}
+
 TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
     AG_FACE* face = fsplitTestFace();
     const double before = fsplitTestFaceArea(face);
@@ -360,9 +398,8 @@ TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
     circle->next = circle->prev = nullptr;
     ag_curve_append_spline(curve, circle);
     int newFaces = -1, slits = -1, error = 0;
-    ASSERT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                        &error),
-              1);
+    ASSERT_EQ(
+        ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error), 1);
     AG_FACE* island = face->next;
     island->prev->next = island->next;
     island->next->prev = island->prev;
@@ -371,8 +408,7 @@ TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
     ASSERT_EQ(fsplitTestLoops(face), 2);
     // From below the face up to the hole's lowest point (2, 0.5).
     AG_CURVE* cut = fsplitTestPolyline({{{2, -0.5, 0}}, {{2, 0.5, 0}}});
-    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                        &error),
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
               0);
     EXPECT_EQ(newFaces, 0);
     EXPECT_EQ(slits, 1);
@@ -528,9 +564,9 @@ TEST(FaceSplit, TheGivenFaceKeepsTheSideLeftOfTheCurve) {
         if (reversed)
             ag_curve_reverse(curve);
         int newFaces = -1, slits = -1, error = 0;
-        ASSERT_EQ(ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                            &error),
-                  1);
+        ASSERT_EQ(
+            ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
+            1);
         const std::vector<AG_FACE*> faces = fsplitTestRing(face);
         ASSERT_EQ(faces.size(), 2u);
         // The island holds the centre; the given face holds the new edge
@@ -569,10 +605,10 @@ TEST(FaceSplit, WithTheTrimFlagTheIslandsSurfaceShrinksToItsLoop) {
         AG_FACE* face = fsplitTestFace();
         AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
         int newFaces = -1, slits = -1, error = 0;
-        ASSERT_EQ(flag == 1 ? ag_face_split_by_crv_pair_1(face, curve, nullptr, 1e-6, 1,
-                                                          &newFaces, &slits, &error)
-                            : ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1,
-                                                        &newFaces, &slits, &error),
+        ASSERT_EQ(flag == 1 ? ag_face_split_by_crv_pair_1(face, curve, nullptr, 1e-6, 1, &newFaces,
+                                                          &slits, &error)
+                            : ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces,
+                                                        &slits, &error),
                   1);
         AG_FACE* island = face->next;
         double u[2], v[2];
@@ -692,10 +728,10 @@ std::vector<double> fsplitTestSnapshot(AG_FACE* face) {
                 ag_curve_end_point(pc, 0, S);
                 ag_curve_end_point(pc, 1, E);
                 ag_curve_domain(pc, d);
-                out.insert(out.end(), {S[0], S[1], E[0], E[1], d[0], d[1],
-                                       static_cast<double>(te->gcon),
-                                       static_cast<double>(reinterpret_cast<uintptr_t>(te->twin)),
-                                       static_cast<double>(reinterpret_cast<uintptr_t>(te->edge))});
+                out.insert(out.end(),
+                           {S[0], S[1], E[0], E[1], d[0], d[1], static_cast<double>(te->gcon),
+                            static_cast<double>(reinterpret_cast<uintptr_t>(te->twin)),
+                            static_cast<double>(reinterpret_cast<uintptr_t>(te->edge))});
                 te = te->next;
             } while (te != b->te0);
             b = b->next;
@@ -732,11 +768,11 @@ TEST(FaceSplit, CarelessInputLeavesTheFaceAsItWasAndNothingAllocated) {
     };
     const Case cases[] = {
         // Closed and crossing itself at (2, 1): it bounds no region.
-        {"a figure eight", byCurve({{{1, 0.5, 0}}, {{3, 1.5, 0}}, {{3, 0.5, 0}}, {{1, 1.5, 0}},
-                                    {{1, 0.5, 0}}})},
+        {"a figure eight",
+         byCurve({{{1, 0.5, 0}}, {{3, 1.5, 0}}, {{3, 0.5, 0}}, {{1, 1.5, 0}}, {{1, 0.5, 0}}})},
         // Open, doubling back across its own first stretch.
-        {"a hook crossing itself", byCurve({{{0.5, 1, 0}}, {{3, 1, 0}}, {{3, 1.5, 0}},
-                                            {{2, 1.5, 0}}, {{2, 0.5, 0}}})},
+        {"a hook crossing itself",
+         byCurve({{{0.5, 1, 0}}, {{3, 1, 0}}, {{3, 1.5, 0}}, {{2, 1.5, 0}}, {{2, 0.5, 0}}})},
         {"a NaN point", byCurve({{{1, 1, 0}}, {{nan, 1, 0}}, {{3, 1, 0}}})},
         {"a curve above the face", byCurve({{{1, 1, 5}}, {{3, 1, 5}}})},
         {"two edges of one ring crossing",
@@ -799,8 +835,7 @@ TEST(FaceSplit, ACutEndingNextToACornerEndsOnItAndLeavesNoSliver) {
     AG_FACE* face = fsplitTestFace();
     AG_CURVE* cut = fsplitTestPolyline({{{2, 2, 0}}, {{3.9999995, 0, 0}}});
     int newFaces = -1, slits = -1, error = 0;
-    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits,
-                                        &error),
+    EXPECT_EQ(ag_face_split_by_crv_pair(face, cut, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
               1);
     EXPECT_EQ(newFaces, 1);
     const std::vector<AG_FACE*> faces = fsplitTestRing(face);

@@ -137,6 +137,46 @@ TEST(FitRefine, PointsFromKnownCurvesAreFollowedWithinTolerance) {
     }
 }
 
+// A tolerance too small for the data is replaced by a thousand point
+// tolerances; the caller learns which tolerance the fit worked to, and the
+// points (measured on the curve by a dense scan) lie within it.
+TEST(FitRefine, TheToleranceUsedIsReported) {
+    FitRefinePoints p = fitRefineSample(fitRefineHelix, 200);
+    const double savedPoint = ag_tol_point;
+    ag_tol_derive_point(1e-6);
+    const struct {
+        double asked, used;
+    } rows[] = {
+        {0.0, 1e-3}, {1e-9, 1e-3}, {5e-7, 1e-3}, {1e-4, 1e-4}, {1e-2, 1e-2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.asked);
+        int status = -5;
+        double used = -1;
+        AG_SPLINE* bs = ag_fit_spline_pts(3, 3, p.size(), p.data(), nullptr, nullptr, r.asked, 0.0,
+                                          1, nullptr, &status, &used);
+        ASSERT_NE(bs, nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(used, r.used, 1e-15);
+        if (r.used >= 1e-4) {
+            double worst = 0;
+            for (const V3& P : p.pts)
+                worst = std::max(worst, fitRefineDistTo(bs, P));
+            EXPECT_LT(worst, used);
+        }
+        ag_spline_free(&bs);
+    }
+    // Refused arguments leave the output alone.
+    double used = -1;
+    int status = -5;
+    EXPECT_EQ(ag_fit_spline_pts(0, 3, p.size(), p.data(), nullptr, nullptr, 1e-3, 0.0, 1, nullptr,
+                                &status, &used),
+              nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(used, -1);
+    ag_tol_derive_point(savedPoint);
+}
+
 TEST(FitRefine, AToleranceAboveTheSpreadKeepsTheFirstSpans) {
     FitRefinePoints p = fitRefineSample(fitRefineHelix, 50);
     int status = -5;

@@ -160,17 +160,24 @@ TEST(agTolFit, OpenFitsStayWithinTolerance) {
         double a, b;
         double x;
     } cases[] = {
-        {"circle", [](double s) { return V3{std::cos(s), std::sin(s), 0.0}; }, 0.0, 1.5 * kTolFitPi, 1e-3},
-        {"helix", [](double s) { return V3{2 * std::cos(s), 2 * std::sin(s), 0.3 * s}; }, 0.0,
-         4 * kTolFitPi, 1e-3},
+        {"circle",
+         [](double s) {
+             return V3{std::cos(s), std::sin(s), 0.0};
+         },
+         0.0, 1.5 * kTolFitPi, 1e-3},
+        {"helix",
+         [](double s) {
+             return V3{2 * std::cos(s), 2 * std::sin(s), 0.3 * s};
+         },
+         0.0, 4 * kTolFitPi, 1e-3},
         {"cubic",
          [c](double s) {
              V3 P{};
              for (int i = 0; i < 3; ++i)
                  P[static_cast<size_t>(i)] =
-                     c[0][static_cast<size_t>(i)] + s * (c[1][static_cast<size_t>(i)] +
-                                                         s * (c[2][static_cast<size_t>(i)] +
-                                                              s * c[3][static_cast<size_t>(i)]));
+                     c[0][static_cast<size_t>(i)] +
+                     s * (c[1][static_cast<size_t>(i)] +
+                          s * (c[2][static_cast<size_t>(i)] + s * c[3][static_cast<size_t>(i)]));
              return P;
          },
          -1.0, 1.0, 1e-4},
@@ -272,6 +279,39 @@ TEST(agTolFit, ApproximationSampleCountsAndFit) {
     ag_spline_destroy(&S);
 }
 
+// The promised distance holds between the samples too: random quintics of
+// five spans at several tolerances, measured both ways by dense
+// projection (1500 samples and Newton's iteration) onto the other curve.
+TEST(agTolFit, ApproximationKeepsItsDistanceBetweenSamples) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const std::vector<double> knots = {0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5, 5};
+    for (int trial = 0; trial < 4; ++trial) {
+        std::vector<double> cps;
+        for (int i = 0; i < 10 * 3; ++i)
+            cps.push_back(u(rng));
+        int st = 0;
+        AG_SPLINE* S = ag_spline_from_data(5, 5, knots.data(), 3, cps.data(), 3, 0, &st);
+        ASSERT_NE(S, nullptr);
+        TolFitCurveFn f = [S](double t) {
+            V3 P{};
+            ag_eval_point(t, S, P.data());
+            return P;
+        };
+        for (const double x : {2e-2, 1e-2, 5e-3}) {
+            SCOPED_TRACE(::testing::Message() << "trial " << trial << " x " << x);
+            int status = -1;
+            AG_SPLINE* fit = ag_spline_approx_tol(S, x, &status);
+            ASSERT_NE(fit, nullptr);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(fit->m, 3);
+            EXPECT_LT(tolFitTwoWay(f, 0.0, 5.0, fit), x);
+            ag_spline_destroy(&fit);
+        }
+        ag_spline_destroy(&S);
+    }
+}
+
 TEST(agTolFit, SpacingValuesPlaceTheStartingKnots) {
     std::vector<V3> pts;
     for (int k = 0; k < 12; ++k)
@@ -281,8 +321,8 @@ TEST(agTolFit, SpacingValuesPlaceTheStartingKnots) {
         ptrs.push_back(P.data());
     const double spacing[] = {0, 1, 3, 6};
     int status = -1;
-    AG_SPLINE* fit = ag_points_fit_tol(3, 12, ptrs.data(), nullptr, nullptr, 10.0, 0.0, 3, spacing,
-                                       &status);
+    AG_SPLINE* fit =
+        ag_points_fit_tol(3, 12, ptrs.data(), nullptr, nullptr, 10.0, 0.0, 3, spacing, &status);
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(status, 0);
     const std::vector<double> br = tolFitBreaksOf(fit);
@@ -307,8 +347,8 @@ TEST(agTolFit, LeastSquaresFitWithinTolerance) {
         ptrs.push_back(P.data());
     const double T0[] = {0, 1, 0.1};
     int status = -1;
-    AG_SPLINE* fit = ag_points_fit_tol(3, 200, ptrs.data(), T0, nullptr, 1e-3, 0.0, 2, nullptr,
-                                       &status);
+    AG_SPLINE* fit =
+        ag_points_fit_tol(3, 200, ptrs.data(), T0, nullptr, 1e-3, 0.0, 2, nullptr, &status);
     ASSERT_NE(fit, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_LT(ag_spline_num_spans(fit), 100);
@@ -406,9 +446,11 @@ TEST(agTolFit, CarelessInputIsRefused) {
     EXPECT_EQ(status, 1);
     V3 a{0, 0, 0}, b{1, 0, 0};
     double* ab[] = {a.data(), b.data()};
-    EXPECT_EQ(ag_points_fit_tol(3, 2, ab, nullptr, nullptr, 0.0, 0.0, 1, nullptr, &status), nullptr);
+    EXPECT_EQ(ag_points_fit_tol(3, 2, ab, nullptr, nullptr, 0.0, 0.0, 1, nullptr, &status),
+              nullptr);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(ag_points_fit_tol(0, 2, ab, nullptr, nullptr, 1.0, 0.0, 1, nullptr, &status), nullptr);
+    EXPECT_EQ(ag_points_fit_tol(0, 2, ab, nullptr, nullptr, 1.0, 0.0, 1, nullptr, &status),
+              nullptr);
     EXPECT_EQ(status, 1);
     double* same[] = {a.data(), a.data(), b.data()};
     EXPECT_EQ(ag_points_fit_tol(3, 3, same, nullptr, nullptr, 1.0, 0.0, 1, nullptr, &status),

@@ -231,6 +231,46 @@ TEST(agFaceClassify, ClassesAndDistances) {
     freeOb(face);
 }
 
+// A point beyond the tolerance just outside a rectangle face is measured
+// from the nearest edge (class -2, distance -1) at every tolerance, and
+// only points far from every edge fall back to parity. The expected class
+// comes from the rectangle itself: which side of which line the point is.
+TEST(agFaceClassify, BeyondTheToleranceOutsideARectangle) {
+    AG_BOUNDARY* ring = hitsTestLoop({{0, 0}, {4, 0}, {4, 2}, {0, 2}}, 0);
+    AG_FACE* face = faceOf(planePatch(-2, 6, -2, 4), ring);
+    for (const double tol : {1e-6, 1e-4, 1e-3, 1e-2}) {
+        for (const double k : {1.5, 2.0, 3.0}) {
+            // Mid-points of the four sides pushed out by k tolerances, and
+            // a corner pushed out diagonally by as much.
+            const double o = k * tol, c = o / std::sqrt(2.0);
+            const double pts[][2] = {{2, -o}, {4 + o, 1}, {2, 2 + o}, {-o, 1}, {-c, -c}};
+            for (const auto& q : pts) {
+                SCOPED_TRACE(::testing::Message() << "tol " << tol << " k " << k << " at (" << q[0]
+                                                  << ", " << q[1] << ")");
+                const bool outside = q[0] < 0 || q[0] > 4 || q[1] < 0 || q[1] > 2;
+                ASSERT_TRUE(outside);
+                int cls = 99, flag = -1;
+                double dist = 99;
+                ag_face_classify_uv(face, q, tol, &cls, nullptr, nullptr, nullptr, nullptr, &dist,
+                                    &flag);
+                EXPECT_EQ(cls, -2);
+                EXPECT_EQ(dist, -1.0);
+                EXPECT_EQ(flag, 0);
+            }
+        }
+        // Well inside and far outside stay with parity.
+        const double in[2] = {2, 1}, far[2] = {5.5, 3.5};
+        int cls = 99, flag = -1;
+        double dist = 0;
+        ag_face_classify_uv(face, in, tol, &cls, nullptr, nullptr, nullptr, nullptr, &dist, &flag);
+        EXPECT_EQ(cls, 3);
+        ag_face_classify_uv(face, far, tol, &cls, nullptr, nullptr, nullptr, nullptr, &dist, &flag);
+        EXPECT_EQ(cls, -3);
+        EXPECT_EQ(dist, -1.0);
+    }
+    freeOb(face);
+}
+
 // Straight edges against the planar face: crossing codes by the side of
 // the plane's normal, flipped with the face; a crossing outside the face
 // or in its hole gives nothing; an end on the plane snaps to it exactly.
