@@ -483,10 +483,11 @@ TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
                     dark += (shown.at(x, y) & 0xFFu) < 0x60 &&
                             ((shown.at(x, y) >> 8) & 0xFFu) < 0x60;
             EXPECT_GT(dark, 10) << "the text shows in the row";
-            if (wholeList)
+            if (wholeList) {
                 EXPECT_EQ(pane->layerList()->rowsHeight(0),
                           itemRectFromTop(pane, pane->layerList()).bottom -
                               itemRectFromTop(pane, pane->layerList()).top);
+            }
         };
         {
             SCOPED_TRACE("as it is added");
