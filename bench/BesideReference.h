@@ -41,29 +41,41 @@ inline double secondsOfRun(const std::function<void()>& fn) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-inline void runBesideReference(benchmark::State& state, const std::function<void()>& ours,
-                               const std::function<void()>& reference,
-                               const std::function<void()>& setup = {}) {
-    auto timed = [&](const std::function<void()>& side) {
-        if (setup)
-            setup();
-        return secondsOfRun(side);
-    };
-    timed(ours);
-    timed(reference);
+/// One run of a side, the setup (if any) untimed before it.
+inline double secondsOfSide(const std::function<void()>& side, const std::function<void()>& setup) {
+    if (setup)
+        setup();
+    return secondsOfRun(side);
+}
+
+/// The timed iterations: ours (the manual time), then the reference straight
+/// after it; then ours_ms, reference_ms and ratio. False when nothing was
+/// timed, and no counter is set.
+inline bool timeSidesInTurn(benchmark::State& state, const std::function<void()>& ours,
+                            const std::function<void()>& reference,
+                            const std::function<void()>& setup) {
     double oursTotal = 0, referenceTotal = 0;
     for (auto _ : state) {
-        const double t = timed(ours);
+        const double t = secondsOfSide(ours, setup);
         state.SetIterationTime(t);
         oursTotal += t;
-        referenceTotal += timed(reference);
+        referenceTotal += secondsOfSide(reference, setup);
     }
     const double n = double(state.iterations());
     if (n <= 0 || oursTotal <= 0)
-        return;
+        return false;
     state.counters["ours_ms"] = 1e3 * oursTotal / n;
     state.counters["reference_ms"] = 1e3 * referenceTotal / n;
     state.counters["ratio"] = referenceTotal / oursTotal;
+    return true;
+}
+
+inline void runBesideReference(benchmark::State& state, const std::function<void()>& ours,
+                               const std::function<void()>& reference,
+                               const std::function<void()>& setup = {}) {
+    secondsOfSide(ours, setup);
+    secondsOfSide(reference, setup);
+    timeSidesInTurn(state, ours, reference, setup);
 }
 
 /// What a comparison of both sides' outputs found.
@@ -114,13 +126,8 @@ struct Honesty {
 inline void runBesideReference(benchmark::State& state, const std::function<void()>& ours,
                                const std::function<void()>& reference, const Honesty& honesty,
                                const std::function<void()>& setup = {}) {
-    auto timed = [&](const std::function<void()>& side) {
-        if (setup)
-            setup();
-        return secondsOfRun(side);
-    };
-    const double oursFirst = timed(ours);
-    const double referenceFirst = timed(reference);
+    const double oursFirst = secondsOfSide(ours, setup);
+    const double referenceFirst = secondsOfSide(reference, setup);
     if (honesty.firstUse && honesty.firstUse->ours < 0) {
         honesty.firstUse->ours = oursFirst;
         honesty.firstUse->reference = referenceFirst;
@@ -134,19 +141,8 @@ inline void runBesideReference(benchmark::State& state, const std::function<void
             return;
         }
     }
-    double oursTotal = 0, referenceTotal = 0;
-    for (auto _ : state) {
-        const double t = timed(ours);
-        state.SetIterationTime(t);
-        oursTotal += t;
-        referenceTotal += timed(reference);
-    }
-    const double n = double(state.iterations());
-    if (n <= 0 || oursTotal <= 0)
+    if (!timeSidesInTurn(state, ours, reference, setup))
         return;
-    state.counters["ours_ms"] = 1e3 * oursTotal / n;
-    state.counters["reference_ms"] = 1e3 * referenceTotal / n;
-    state.counters["ratio"] = referenceTotal / oursTotal;
     reportComparison(state, found);
     if (honesty.firstUse) {
         state.counters["first_ms"] = 1e3 * honesty.firstUse->ours;

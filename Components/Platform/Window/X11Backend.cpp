@@ -303,16 +303,8 @@ public:
             writeInitialState(n);
             return;
         }
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = n->xwin;
-        ev.xclient.message_type = atoms_[kState];
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = on ? 1 : 0; // add or remove
-        ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateMaxVert]);
-        ev.xclient.data.l[2] = static_cast<long>(atoms_[kStateMaxHorz]);
-        ev.xclient.data.l[3] = 1; // a normal application
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        askManagerForState(n, on, static_cast<long>(atoms_[kStateMaxVert]),
+                           static_cast<long>(atoms_[kStateMaxHorz]));
     }
 
     // A captioned window gets the manager's title bar and border; any other
@@ -348,14 +340,21 @@ public:
             writeInitialState(n);
             return;
         }
+        askManagerForState(n, on, static_cast<long>(atoms_[kStateFullScreen]), 0);
+    }
+
+    // A mapped window's state changed through the manager: a request to the
+    // root window to add or remove one or two of the _NET_WM_STATE atoms
+    // (second 0 when only one).
+    void askManagerForState(Native* n, bool on, long first, long second) {
         XEvent ev{};
         ev.xclient.type = ClientMessage;
         ev.xclient.window = n->xwin;
         ev.xclient.message_type = atoms_[kState];
         ev.xclient.format = 32;
         ev.xclient.data.l[0] = on ? 1 : 0; // add or remove
-        ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateFullScreen]);
-        ev.xclient.data.l[2] = 0;
+        ev.xclient.data.l[1] = first;
+        ev.xclient.data.l[2] = second;
         ev.xclient.data.l[3] = 1; // a normal application
         XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     }

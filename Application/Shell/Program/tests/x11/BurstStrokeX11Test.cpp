@@ -3,10 +3,6 @@
 // through XTest without a turn of the program's loop between them, as a
 // hand faster than the program gives them. The canvas then shows ink all
 // along the path the pointer took, its corners and both of its ends.
-#include "Application/BrushTool/Model/BrushDefinitions.h"
-#include "Application/BrushTool/TpBrushSelection.h"
-#include "Application/Document/TpSketchDocument.h"
-#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Platform/Window/Input.h"
@@ -21,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Ink: darker than the white canvas by a clear step.
-bool burstStrokeInked(uint32_t p) {
-    return programX11::brightnessOf(p) < 3 * 255 - 150;
-}
 
 // The screen points from `from` to `to` (excluded) in steps of about `step`
 // pixels.
@@ -47,37 +38,14 @@ TEST(BurstStrokeX11Session, AStrokeSentInOneBurstShowsItsWholePath) {
     const std::string& folder = program.folder();
     ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
+        programX11::PenCanvas canvas;
+        ASSERT_NO_FATAL_FAILURE(programX11::openPenCanvasAtActualSize(program, window, &canvas));
+        const POINT rest = canvas.rest;
         RECT frame;
         GetWindowRect(window, &frame);
-        const POINT rest{frame.left + 2, frame.top + 2};
-        platX11FakeMotion(rest.x, rest.y);
-
-        // A 900 x 400 canvas at actual size, centred in the window.
-        TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
-        p.newCanvasSizeFromWindow = false;
-        p.newCanvasWidth = 900;
-        p.newCanvasWidthUnit = u"pixels";
-        p.newCanvasHeight = 400;
-        p.newCanvasHeightUnit = u"pixels";
-        programX11::pressChord({VK_CONTROL, 'N'});
-        ASSERT_TRUE(programX11::settleProgramUntil(
-            [&] { return controller.document() && controller.document()->canvasWidth() == 900; },
-            10.0));
-        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
-        // The pen: a dark line of one width from end to end.
-        setCurrentBrushParameters(brushTemplate(1));
-        POINT c = programX11::clientCentreOnScreen(window);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] {
-            const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
-            return (programX11::pixelAt(s, frame, POINT{c.x - 440, c.y}) & 0xFFFFFF) == 0xFFFFFF &&
-                   (programX11::pixelAt(s, frame, POINT{c.x + 440, c.y}) & 0xFFFFFF) == 0xFFFFFF;
-        })) << "the canvas does not show at actual size";
-        GetWindowRect(window, &frame);
-        c = programX11::clientCentreOnScreen(window);
+        const POINT c = programX11::clientCentreOnScreen(window);
 
         struct Case {
             const char* name;
@@ -119,7 +87,7 @@ TEST(BurstStrokeX11Session, AStrokeSentInOneBurstShowsItsWholePath) {
             auto unInked = [&](const programX11::WindowPixels& s) {
                 std::vector<POINT> missing;
                 for (POINT q : probes)
-                    if (!programX11::anyNear(s, frame, q, 2, &burstStrokeInked))
+                    if (!programX11::anyNear(s, frame, q, 2, &programX11::inkedOnWhite))
                         missing.push_back(q);
                 return missing;
             };

@@ -118,15 +118,6 @@ void readAndCloseMessageBox(HWND box, uint32_t) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-bool sameRgb(const programX11::WindowPixels& a, const programX11::WindowPixels& b) {
-    if (a.width != b.width || a.height != b.height)
-        return false;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        if ((a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF))
-            return false;
-    return true;
-}
-
 } // namespace failuremessages
 
 TEST(FailureMessagesX11Session, RefusalsSayWhyAndKeepThePicture) {
@@ -183,7 +174,7 @@ TEST(FailureMessagesX11Session, RefusalsSayWhyAndKeepThePicture) {
             const bool unchanged = programX11::settleProgramUntil(
                 [&] {
                     now = programX11::displayedPixelsOf(window);
-                    return sameRgb(now, before);
+                    return programX11::sameRgb(now, before);
                 },
                 10.0);
             EXPECT_TRUE(unchanged) << "the picture in the window changed";

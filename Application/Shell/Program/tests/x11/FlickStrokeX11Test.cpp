@@ -1,10 +1,6 @@
 // A quick stroke of the mouse, as few samples as the server gives for a
 // flick: the ink on the canvas reaches from where the button went down to
 // where it came up, however few positions lie between.
-#include "Application/BrushTool/Model/BrushDefinitions.h"
-#include "Application/BrushTool/TpBrushSelection.h"
-#include "Application/Document/TpSketchDocument.h"
-#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Platform/Window/Input.h"
@@ -16,15 +12,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// Ink: darker than the white canvas by a clear step.
-bool flickStrokeInked(uint32_t p) {
-    return programX11::brightnessOf(p) < 3 * 255 - 150;
-}
-
-} // namespace
-
 TEST(FlickStrokeX11Session, AStrokeOfFewSamplesReachesBothEnds) {
     if (!std::getenv("FLICK_STROKE_SESSION"))
         GTEST_SKIP() << "only as the session of the flick stroke test";
@@ -33,36 +20,12 @@ TEST(FlickStrokeX11Session, AStrokeOfFewSamplesReachesBothEnds) {
     const std::string& folder = program.folder();
     ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        const POINT rest{frame.left + 2, frame.top + 2};
-        platX11FakeMotion(rest.x, rest.y);
-
-        // A 900 x 400 canvas at actual size, centred in the window.
-        TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
-        p.newCanvasSizeFromWindow = false;
-        p.newCanvasWidth = 900;
-        p.newCanvasWidthUnit = u"pixels";
-        p.newCanvasHeight = 400;
-        p.newCanvasHeightUnit = u"pixels";
-        programX11::pressChord({VK_CONTROL, 'N'});
-        ASSERT_TRUE(programX11::settleProgramUntil(
-            [&] { return controller.document() && controller.document()->canvasWidth() == 900; },
-            10.0));
-        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
-        // The pen's line is dark and of one width, so its ends show plainly;
-        // the pencil the program starts with fades to white at its ends.
-        setCurrentBrushParameters(brushTemplate(1));
-        const POINT c = programX11::clientCentreOnScreen(window);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] {
-            const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
-            return (programX11::pixelAt(s, frame, POINT{c.x - 440, c.y}) & 0xFFFFFF) == 0xFFFFFF &&
-                   (programX11::pixelAt(s, frame, POINT{c.x + 440, c.y}) & 0xFFFFFF) == 0xFFFFFF;
-        })) << "the canvas does not show at actual size";
+        programX11::PenCanvas canvas;
+        ASSERT_NO_FATAL_FAILURE(programX11::openPenCanvasAtActualSize(program, window, &canvas));
+        const RECT frame = canvas.frame;
+        const POINT rest = canvas.rest, c = canvas.centre;
 
         struct Case {
             const char* name;
@@ -97,23 +60,25 @@ TEST(FlickStrokeX11Session, AStrokeOfFewSamplesReachesBothEnds) {
             const LONG left = std::min(x0, x1), right = std::max(x0, x1);
             bool reached = programX11::settleProgramUntil([&] {
                 const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
-                return programX11::anyNear(s, frame, POINT{left + 3, y}, 2, &flickStrokeInked) &&
-                       programX11::anyNear(s, frame, POINT{right - 3, y}, 2, &flickStrokeInked);
+                return programX11::anyNear(s, frame, POINT{left + 3, y}, 2,
+                                           &programX11::inkedOnWhite) &&
+                       programX11::anyNear(s, frame, POINT{right - 3, y}, 2,
+                                           &programX11::inkedOnWhite);
             });
             const programX11::WindowPixels s = programX11::displayedPixelsOf(window);
             LONG inkedRight = left;
             for (LONG x = left; x <= right + 20; ++x)
-                if (programX11::anyNear(s, frame, POINT{x, y}, 1, &flickStrokeInked))
+                if (programX11::anyNear(s, frame, POINT{x, y}, 1, &programX11::inkedOnWhite))
                     inkedRight = x;
             LONG inkedLeft = right;
             for (LONG x = right; x >= left - 20; --x)
-                if (programX11::anyNear(s, frame, POINT{x, y}, 1, &flickStrokeInked))
+                if (programX11::anyNear(s, frame, POINT{x, y}, 1, &programX11::inkedOnWhite))
                     inkedLeft = x;
             EXPECT_TRUE(reached) << "ink from " << inkedLeft - c.x << " to " << inkedRight - c.x
                                  << ", the stroke went from " << k.from << " to " << k.to;
             int gaps = 0;
             for (LONG x = left + 3; x <= right - 3; x += 10)
-                gaps += !programX11::anyNear(s, frame, POINT{x, y}, 2, &flickStrokeInked);
+                gaps += !programX11::anyNear(s, frame, POINT{x, y}, 2, &programX11::inkedOnWhite);
             EXPECT_EQ(gaps, 0) << "the stroke is broken";
         }
         programX11::keepSnapshotOnFailure(window, folder, "flicks.png");

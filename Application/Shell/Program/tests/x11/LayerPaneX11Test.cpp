@@ -15,7 +15,6 @@
 #include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
-#include "Application/Shell/TpModelessDialogManager.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -43,6 +42,19 @@ namespace {
 
 void layerPaneSettle() {
     programX11::settleProgram(10);
+}
+
+// The program started with the layer pane beside its window, the pointer
+// resting on the canvas below and left of the window's centre (away from the
+// pane) and a new picture opened. Use under ASSERT_NO_FATAL_FAILURE.
+void openNewPictureWithThePane(programX11::ProgramSession& program, HWND* window, POINT* centre) {
+    ASSERT_NO_FATAL_FAILURE(programX11::launchWithTheLayerPane(program));
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
+    layerPaneSettle();
+    *centre = programX11::clientCentreOnScreen(*window);
+    platX11FakeMotion(centre->x - 150, centre->y + 120);
+    programX11::pressChord({VK_CONTROL, 'N'});
+    layerPaneSettle();
 }
 
 RECT layerPaneScreenRect(TpLayerPane* pane) {
@@ -104,19 +116,11 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerpane"));
     const std::string& folder = program.folder();
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
-        TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        layerPaneSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x - 150, centre.y + 120);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        layerPaneSettle();
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(openNewPictureWithThePane(program, &window, &centre));
+        TpWinSketchWindowController& controller = program.controller();
         ASSERT_NE(controller.document(), nullptr);
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr) << "shown at start-up";
@@ -296,18 +300,10 @@ TEST(LayerPaneX11Session, RowsPartlyInsideTheListAreDrawnClipped) {
         GTEST_SKIP() << "only as the session of the partial rows test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerpart"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        layerPaneSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x - 150, centre.y + 120);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        layerPaneSettle();
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(openNewPictureWithThePane(program, &window, &centre));
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         PaintManager& paint = thePaintManager();
@@ -428,18 +424,10 @@ TEST(LayerPaneX11Session, ATextLayerHasItsRow) {
         GTEST_SKIP() << "only as the session of the text layer row test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qlayertext"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        layerPaneSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x - 150, centre.y + 120);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        layerPaneSettle();
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(openNewPictureWithThePane(program, &window, &centre));
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         PaintManager& paint = thePaintManager();
@@ -571,19 +559,11 @@ TEST(LayerPaneX11Session, ThePaneFollowsTheDocument) {
         GTEST_SKIP() << "only as the session of the pane's document test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerdoc"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        layerPaneSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(openNewPictureWithThePane(program, &window, &centre));
         const POINT rest{centre.x - 150, centre.y + 120};
-        platX11FakeMotion(rest.x, rest.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        layerPaneSettle();
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         TpLayerPane* pane = layers->pane();

@@ -13,7 +13,6 @@
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
-#include "Application/Shell/TpModelessDialogManager.h"
 
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/Controls.h"
@@ -146,16 +145,9 @@ TEST(LayerRenameX11Session, ARowsMenuRenamesTheLayerAndTheRowShowsTheName) {
         GTEST_SKIP() << "only as the session of the layer rename test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qrename"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureBesideTheLayerPane(program, &window));
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         PaintManager& paint = thePaintManager();
@@ -275,16 +267,9 @@ TEST(LayerRenameX11Session, ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoResto
         GTEST_SKIP() << "only as the session of the in-place rename test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qrenamein"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureBesideTheLayerPane(program, &window));
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         PaintManager& paint = thePaintManager();

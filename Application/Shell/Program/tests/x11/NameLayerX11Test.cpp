@@ -6,7 +6,6 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
-#include "Application/Shell/TpModelessDialogManager.h"
 
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/Controls.h"
@@ -91,16 +90,9 @@ TEST(NameLayerX11Session, RenameCommandOpensNameLayerAndOkRenames) {
         GTEST_SKIP() << "only as the session of the name layer test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qname"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureBesideTheLayerPane(program, &window));
         TpLayerPaneController* layers = existingLayerPaneController();
         ASSERT_NE(layers, nullptr);
         PaintManager& paint = thePaintManager();

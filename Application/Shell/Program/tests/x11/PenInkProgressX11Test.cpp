@@ -117,15 +117,6 @@ struct Seen {
 
 Seen gSeen;
 
-bool sameRgb(const programX11::WindowPixels& a, const programX11::WindowPixels& b) {
-    if (a.width != b.width || a.height != b.height)
-        return false;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        if ((a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF))
-            return false;
-    return true;
-}
-
 } // namespace penInkProgress
 
 TEST(PenInkProgressX11Session, ALongImportShowsProgressAndCancelKeepsThePicture) {
@@ -210,7 +201,7 @@ TEST(PenInkProgressX11Session, ALongImportShowsProgressAndCancelKeepsThePicture)
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] {
                 now = programX11::displayedPixelsOf(window);
-                return sameRgb(now, before);
+                return programX11::sameRgb(now, before);
             },
             10.0))
             << "the picture in the window changed";

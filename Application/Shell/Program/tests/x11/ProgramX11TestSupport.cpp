@@ -4,8 +4,11 @@
 #include "Components/Base/Values/ktUserPreference.h"
 
 #include "Application/Actions/TpActionCatalogue.h"
+#include "Application/BrushTool/Model/BrushDefinitions.h"
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/BrushTool/TpBrushAction.h"
 #include "Application/BrushTool/TpStrokeEvents.h"
+#include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
@@ -624,6 +627,63 @@ void ProgramSession::stop() {
     gdiplusShutdown();
     if (!failed && !keepFolder_ && !folder_.empty())
         std::filesystem::remove_all(folder_);
+}
+
+bool sameRgb(const WindowPixels& a, const WindowPixels& b) {
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if ((a.pixels[i] & 0xFFFFFF) != (b.pixels[i] & 0xFFFFFF))
+            return false;
+    return true;
+}
+
+bool inkedOnWhite(uint32_t bgra) {
+    return brightnessOf(bgra) < 3 * 255 - 150;
+}
+
+void launchWithTheLayerPane(ProgramSession& program) {
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+}
+
+void openNewPictureBesideTheLayerPane(ProgramSession& program, HWND* window) {
+    ASSERT_NO_FATAL_FAILURE(launchWithTheLayerPane(program));
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
+    settleProgram(8);
+    pressChord({VK_CONTROL, 'N'});
+    settleProgram(8);
+}
+
+void openPenCanvasAtActualSize(ProgramSession& program, HWND window, PenCanvas* canvas) {
+    TpWinSketchWindowController& controller = program.controller();
+    settleProgram(8);
+    GetWindowRect(window, &canvas->frame);
+    canvas->rest = POINT{canvas->frame.left + 2, canvas->frame.top + 2};
+    platX11FakeMotion(canvas->rest.x, canvas->rest.y);
+
+    TpSketchDocument::Preferences& p = TpSketchDocument::preferences();
+    p.newCanvasSizeFromWindow = false;
+    p.newCanvasWidth = 900;
+    p.newCanvasWidthUnit = u"pixels";
+    p.newCanvasHeight = 400;
+    p.newCanvasHeightUnit = u"pixels";
+    pressChord({VK_CONTROL, 'N'});
+    ASSERT_TRUE(settleProgramUntil(
+        [&] { return controller.document() && controller.document()->canvasWidth() == 900; },
+        10.0));
+    pressChord({VK_CONTROL, VK_MENU, '0'});
+    setCurrentBrushParameters(brushTemplate(1));
+    const POINT c = clientCentreOnScreen(window);
+    const RECT& frame = canvas->frame;
+    ASSERT_TRUE(settleProgramUntil([&] {
+        const WindowPixels s = displayedPixelsOf(window);
+        return (pixelAt(s, frame, POINT{c.x - 440, c.y}) & 0xFFFFFF) == 0xFFFFFF &&
+               (pixelAt(s, frame, POINT{c.x + 440, c.y}) & 0xFFFFFF) == 0xFFFFFF;
+    })) << "the canvas does not show at actual size";
+    canvas->centre = c;
 }
 
 } // namespace programX11

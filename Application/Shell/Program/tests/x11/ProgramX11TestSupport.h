@@ -137,6 +137,10 @@ void readOpaqueRgb(const uint32_t* from, size_t count, std::vector<uint32_t>* to
 int changedWithin(const WindowPixels& a, const WindowPixels& b, int left, int top, int right,
                   int bottom);
 
+// Whether two pictures are of one size and show the same colours, their
+// alpha bytes aside.
+bool sameRgb(const WindowPixels& a, const WindowPixels& b);
+
 // How many pixels of the picture inside [left, right) x [top, bottom),
 // clipped to the picture, pass the test.
 int countWithin(const WindowPixels& s, int left, int top, int right, int bottom,
@@ -177,6 +181,9 @@ void moveTo(POINT from, POINT to);
 // window's rectangle on the screen.
 void expectStrokeAlongRowOnly(const WindowPixels& before, const WindowPixels& after,
                               const RECT& frame, int row, int fromX, int toX);
+
+// Ink on the white canvas: darker than it by a clear step.
+bool inkedOnWhite(uint32_t bgra);
 
 // When the running test has failed, the window's picture is written into
 // the folder as the named PNG and the folder is said.
@@ -224,5 +231,27 @@ private:
     bool stopped_ = true;
     bool keepFolder_ = false;
 };
+
+// The program launched with the layer pane shown at start-up, asked for at
+// a place off the screen, so that it opens beside the main window. Use under
+// ASSERT_NO_FATAL_FAILURE.
+void launchWithTheLayerPane(ProgramSession& program);
+// That, then the main window found and a new picture opened with Ctrl+N, the
+// program settled before and after. Use under ASSERT_NO_FATAL_FAILURE.
+void openNewPictureBesideTheLayerPane(ProgramSession& program, HWND* window);
+
+// Where a stroke session stands once its canvas shows.
+struct PenCanvas {
+    RECT frame{};   // the main window's rectangle on the screen
+    POINT rest{};   // where the pointer waits between strokes: the window's corner
+    POINT centre{}; // the centre of the window's client area on the screen
+};
+// In the launched program with its main window found: the pointer rested on
+// the window's corner, a new 900 x 400 canvas at actual size, centred in the
+// window, and the pen for the brush. The pen's line is dark and of one
+// width, so its ends show plainly; the pencil the program starts with fades
+// to white at its ends. Done once both ends of the canvas's middle row show
+// white. Use under ASSERT_NO_FATAL_FAILURE.
+void openPenCanvasAtActualSize(ProgramSession& program, HWND window, PenCanvas* canvas);
 
 } // namespace programX11
