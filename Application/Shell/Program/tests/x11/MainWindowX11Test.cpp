@@ -167,8 +167,9 @@ bool withChooser(std::initializer_list<UINT> keys, std::vector<ChooserKey> strok
     gChooserQuietTicks = 6;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onChooserTimer);
     chord(keys);
-    for (int i = 0; i < 200 && gChooserNext < gChooserKeys.size(); ++i)
-        settle(2);
+    // The timer types on while the chooser waits and after it closes; the
+    // program at rest between two ticks is no sign that all were typed.
+    programX11::settleProgramUntil([] { return gChooserNext >= gChooserKeys.size(); }, 30.0);
     KillTimer(nullptr, timer);
     settle();
     return gChooserFocused && gChooserNext >= gChooserKeys.size();
