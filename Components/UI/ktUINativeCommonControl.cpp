@@ -11,10 +11,14 @@ namespace ktUI {
 
 NativeCommonControl::NativeCommonControl(const ktString::CString& name, Window* owner)
     : name_(name), owner_(owner) {
-    if (owner_)
+    if (owner_) {
+        // The owner keeps the control: a pane that drops its pointer early
+        // still has its field over it until the pane itself goes.
+        owner_->addNativeControl(this);
         ktRTB::connect(owner_->realized,
                        ktRTB::makeFunction(this, &NativeCommonControl::onOwnerRealized),
                        connections);
+    }
 }
 
 NativeCommonControl::~NativeCommonControl() {

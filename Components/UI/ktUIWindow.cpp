@@ -226,6 +226,10 @@ void Window::setMinimized(bool minimized, bool bySystem) {
     implementation_->setMinimized(minimized);
 }
 
+void Window::addNativeControl(NativeCommonControl* control) {
+    rootLayout_->addNativeControl(control);
+}
+
 void Window::initialize() {}
 
 bool Window::preVisit(ILayoutItemVisitContext&) {

@@ -12,6 +12,7 @@ namespace ktUI {
 class EntityVisitor;
 class ILayoutItemVisitContext;
 class IWindowCustomVisitContext;
+class NativeCommonControl;
 class RootWindowLayout;
 class ToolkitImpl;
 class ToolkitWindowImpl;
@@ -120,6 +121,10 @@ public:
     /// With an implementation: stores both flags and minimizes or restores
     /// the native window.
     virtual void setMinimized(bool minimized, bool bySystem);
+    /// Keeps the native control, with a reference, in the root layout's
+    /// list of controls laid over this window; a control calls it when it is
+    /// made with this window as its owner, so it lives as long as the window.
+    virtual void addNativeControl(NativeCommonControl* control);
     /// First step of realize; nothing here.
     virtual void initialize();
     /// Whether a walk may enter the root layout; true here.

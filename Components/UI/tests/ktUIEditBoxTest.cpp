@@ -5,6 +5,7 @@
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIFactory.h"
 #include "Components/UI/ktUIPanelWindow.h"
+#include "Components/UI/ktUIRootWindowLayout.h"
 #include "Components/UI/ktUIToolkitImpl.h"
 #include "Components/UI/ktUIWebBrowser.h"
 
@@ -263,6 +264,60 @@ TEST(WebBrowser, NavigatesOnlyThroughAnImplementation) {
         EXPECT_FALSE(browser->isEditBox());
         browser->navigate(u"about:blank");
         EXPECT_EQ(factory->log, (Log{"create", "navigate 11"}));
+    }
+    factory->impls.clear();
+}
+
+namespace {
+
+struct GoneCounter {
+    void onGone(ktUI::Entity*) { ++gone; }
+    int gone = 0;
+    ktRTB::Signal connections;
+};
+
+} // namespace
+
+TEST(NativeCommonControl, TheOwnerKeepsItsControlsUntilItGoes) {
+    kt::RefPtr<ControlFactory> factory(new ControlFactory);
+    struct Case {
+        const char* what;
+        bool withOwner;
+        int listed;      // controls the owner holds after both are made
+        int goneEarly;   // controls gone when the creator lets go
+    };
+    const Case cases[] = {
+        {"owned controls stay with their window", true, 2, 0},
+        {"controls without an owner belong to their creator", false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GoneCounter counter;
+        kt::RefPtr<ktUI::PanelWindow> panel(new ktUI::PanelWindow);
+        ktUI::Window* owner = c.withOwner ? panel.get() : nullptr;
+        {
+            kt::RefPtr<ktUI::EditBox> box(new ktUI::EditBox("field", owner));
+            kt::RefPtr<ktUI::WebBrowser> page(new ktUI::WebBrowser("page", owner));
+            for (ktUI::Entity* e : {static_cast<ktUI::Entity*>(box.get()),
+                                    static_cast<ktUI::Entity*>(page.get())})
+                ktRTB::connect(e->destroyed, ktRTB::makeFunction(&counter, &GoneCounter::onGone),
+                               counter.connections);
+            const auto& held = panel->rootLayout()->nativeControls();
+            ASSERT_EQ(int(held.size()), c.listed);
+            if (c.listed == 2) {
+                // In the order they were made; a second registration adds nothing.
+                EXPECT_EQ(held[0].get(), box.get());
+                EXPECT_EQ(held[1].get(), page.get());
+                panel->addNativeControl(box.get());
+                panel->addNativeControl(nullptr);
+                EXPECT_EQ(held.size(), 2u);
+            }
+        }
+        EXPECT_EQ(counter.gone, c.goneEarly);
+        // The window's end releases what it held, once.
+        panel = nullptr;
+        EXPECT_EQ(counter.gone, 2);
+        counter.connections.disconnectAll();
     }
     factory->impls.clear();
 }
