@@ -6,6 +6,10 @@
 
 class TpSketchWindowController;
 
+namespace ktUI {
+class Window;
+}
+
 /// Asks the options of a file format before a file of it is written. Only
 /// JPEG has options (its quality); every other format goes on at once.
 /// Ownership: whoever created it (the program, once).
@@ -18,8 +22,10 @@ public:
     TpSaveOptionController& operator=(const TpSaveOptionController&) = delete;
 
     /// True when saving may go on (no options, or OK); false when
-    /// cancelled or when there is no window to show the options over.
-    virtual bool showOptions(const ktString::IString& formatName) = 0;
+    /// cancelled or when there is no window to show the options over. The
+    /// options sit on the toolkit window given (a pane running modally),
+    /// or on the main window for none.
+    virtual bool showOptions(const ktString::IString& formatName, ktUI::Window* over) = 0;
     /// Whether the format has options: "JPEG" in any case.
     virtual bool hasOptions(const ktString::IString& formatName) = 0;
 

@@ -224,7 +224,7 @@ void TpGalleryWindowController::warnIfUnavailable() {
 
 void TpGalleryWindowController::showOptions(const IString& formatKey) {
     if (saveOptions_)
-        (void)saveOptions_->showOptions(formatKey);
+        (void)saveOptions_->showOptions(formatKey, window());
 }
 
 bool TpGalleryWindowController::hasOptions(const IString& formatKey) {

@@ -63,15 +63,22 @@ TpNotificationInfo::TpNotificationInfo()
       type_(&userPreferenceString(u"Notification Type", IString())),
       beginTime_(&userPreferenceString(u"Notification Begin Time", IString())),
       endTime_(&userPreferenceString(u"Notification End Time", IString())),
-      link_(&userPreferenceString(u"Notification Link", IString())) {}
+      link_(&userPreferenceString(u"Notification Link", IString())) {
+    addPreferenceResetHandler(this);
+}
 
 TpNotificationInfo::~TpNotificationInfo() {
+    removePreferenceResetHandler(this);
     tracking_.disconnectAll();
     waitForCheck();
     checkThread_.reset();
     checker_ = nullptr;
     handler_.reset();
 }
+
+void TpNotificationInfo::onPreferencesReset(int32_t) {}
+
+void TpNotificationInfo::onPreferencesResetDone(int32_t) {}
 
 void TpNotificationInfo::setLock(std::mutex* lock) {
     lock_ = lock;

@@ -4,6 +4,7 @@
 #include "Components/Base/Utility/ktRTBSignal.h"
 #include "Components/Base/Utility/ktRefPtr.h"
 #include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,12 @@ class Thread;
 /// happens under the lock (the application's preferences lock, which also
 /// guards the write of the preferences file); `onChecked` runs on the check
 /// thread and `installDownloaded` on the download thread.
-class TpNotificationInfo {
+///
+/// It listens to factory resets for the whole of its life. The six values
+/// record what was installed on disk rather than a choice of the user, so a
+/// reset keeps them: clearing them would leave an installed page that the
+/// record no longer names, and the download thread may be writing them.
+class TpNotificationInfo final : public ktPreferenceResetEventHandler {
 public:
     static TpNotificationInfo* instance();
     ~TpNotificationInfo();
@@ -77,6 +83,10 @@ public:
     /// (missing pieces count 0), normalised as the C library normalises a
     /// calendar time (month 13 is January of the next year).
     static ktDateTime parseTime(const ktString::IString& text);
+
+    /// Factory resets of any kind keep the installed notification.
+    void onPreferencesReset(int32_t kinds) override;
+    void onPreferencesResetDone(int32_t kinds) override;
 
 private:
     TpNotificationInfo();

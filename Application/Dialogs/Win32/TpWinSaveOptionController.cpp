@@ -2,6 +2,9 @@
 
 #include "Application/Dialogs/Win32/TpWin32SaveOptionsDialog.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Components/UI/Win32/ktUIWinToolkitImpl.h"
+#include "Components/UI/ktUIToolkitImpl.h"
+#include "Components/UI/ktUIWindow.h"
 
 #include <new>
 
@@ -13,9 +16,16 @@ TpWinSaveOptionController::TpWinSaveOptionController(TpSketchWindowController* w
 
 TpWinSaveOptionController::~TpWinSaveOptionController() = default;
 
-bool TpWinSaveOptionController::showOptions(const IString& formatName) {
-    auto* controller = dynamic_cast<TpWinSketchWindowController*>(windowController_);
-    HWND parent = controller ? controller->mainWindow() : nullptr;
+bool TpWinSaveOptionController::showOptions(const IString& formatName, ktUI::Window* over) {
+    HWND parent = nullptr;
+    if (over) {
+        // A window of another toolkit binding has no handle to own a dialog.
+        auto* native = dynamic_cast<ktUI::WinToolkitImpl*>(over->implementation());
+        parent = native ? native->nativeHandle() : nullptr;
+    } else {
+        auto* controller = dynamic_cast<TpWinSketchWindowController*>(windowController_);
+        parent = controller ? controller->mainWindow() : nullptr;
+    }
     if (!parent)
         return false;
     dialog_->formatName = formatName;

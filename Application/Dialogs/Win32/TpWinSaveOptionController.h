@@ -14,7 +14,7 @@ public:
     explicit TpWinSaveOptionController(TpSketchWindowController* windowController);
     ~TpWinSaveOptionController() override;
 
-    bool showOptions(const ktString::IString& formatName) override;
+    bool showOptions(const ktString::IString& formatName, ktUI::Window* over) override;
     bool hasOptions(const ktString::IString& formatName) override;
 
     TpWin32SaveOptionsDialog& dialog() { return *dialog_; }

@@ -7,7 +7,13 @@
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Resources/Resources.h"
+#include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinFactory.h"
+#include "Components/UI/Win32/ktUIWinFakeMainWindow.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIFakeMainWindow.h"
+#include "Components/UI/ktUIPanelWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +181,66 @@ TEST_F(SaveOptionsTest, LevelListSliderAndCancel) {
     EXPECT_EQ(getWinImageFileManager()->jpegQuality, 33);
 }
 
-// Without a main window there is nothing to show the options over.
-TEST_F(SaveOptionsTest, NoWindowNoOptions) {
-    TpWinSaveOptionController controller(nullptr);
-    EXPECT_FALSE(controller.showOptions(IString(u"JPEG")));
+namespace {
+
+LRESULT optionsHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+} // namespace
+
+// The options sit on the toolkit window they are asked over; without one,
+// on the main window; a window with no native side, or no main window,
+// leaves nothing to show them over.
+TEST_F(SaveOptionsTest, TheOptionsSitOnTheWindowAskedOver) {
+    ASSERT_TRUE(platSetHeadlessScreen("1600x1000+0+0"));
+    kt::RefPtr<ktUI::WinFactory> factory(new ktUI::WinFactory(true));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &optionsHostProc;
+    wc.lpszClassName = u"SaveOptionsHost";
+    RegisterClassExW(&wc);
+    HWND host = CreateWindowExW(0, u"SaveOptionsHost", u"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                100, 100, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    kt::RefPtr<ktUI::FakeMainWindow> main(new ktUI::FakeMainWindow);
+    factory->setMainWindow(main.get());
+    factory->fakeMainWindow()->attachHostWindow(host);
+    kt::RefPtr<ktUI::PanelWindow> opened(new ktUI::PanelWindow);
+    opened->setGeometry(ktUI::Rectangle(300, 500, 200, 100));
+    opened->open();
+    opened->show();
+    kt::RefPtr<ktUI::PanelWindow> unopened(new ktUI::PanelWindow);
+    HWND openedHandle = dynamic_cast<ktUI::WinPanelWindow*>(opened->implementation())->hwnd();
+
+    const struct {
+        const char* what;
+        ktUI::Window* over;
+        HWND owner; // null: no dialog
+    } cases[] = {
+        {"over an opened pane", opened.get(), openedHandle},
+        {"over a pane with no native side", unopened.get(), nullptr},
+        {"over the main window, when there is none", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TpWinSaveOptionController controller(nullptr);
+        HWND ownerSeen = nullptr;
+        bool shown = false;
+        platSetDialogIdleHook([&](HWND window, uint32_t) {
+            shown = true;
+            ownerSeen = GetWindow(window, GW_OWNER);
+            press(window, IDOK);
+        });
+        EXPECT_EQ(controller.showOptions(IString(u"JPEG"), c.over), c.owner != nullptr);
+        EXPECT_EQ(shown, c.owner != nullptr);
+        EXPECT_EQ(ownerSeen, c.owner);
+        platSetDialogIdleHook(nullptr);
+    }
+    opened = nullptr;
+    unopened = nullptr;
+    DestroyWindow(host);
+    factory->releaseHostBinding();
+    main = nullptr;
+    factory = nullptr;
+    platSetHeadlessScreen(nullptr);
 }

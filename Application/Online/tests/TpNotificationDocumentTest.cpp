@@ -225,3 +225,23 @@ TEST(TpNotificationInfo, ActiveOnEverySecondOfItsPeriodBothEndsIncluded) {
     resetUserPreference(u"Notification Begin Time");
     resetUserPreference(u"Notification End Time");
 }
+
+// A factory reset, of any kind, keeps the installed notification: the record
+// names a page on disk, not a choice of the user.
+TEST(TpNotificationInfo, AFactoryResetKeepsTheInstalledNotification) {
+    TpNotificationInfo* info = TpNotificationInfo::instance();
+    int32_t& id = userPreferenceInt(u"Notification Id", -1);
+    ktString::IString& link = userPreferenceString(u"Notification Link", ktString::IString());
+    const int32_t idBefore = id;
+    const ktString::IString linkBefore = link;
+    id = 41;
+    link = u"/tmp/notification/41/index.html";
+    for (const int32_t kinds : {1, 2, 4, 8, 15, 16}) {
+        SCOPED_TRACE(kinds);
+        notifyPreferenceReset(kinds);
+        EXPECT_EQ(info->id(), 41);
+        EXPECT_EQ(std::string(info->link().asUTF8()), "/tmp/notification/41/index.html");
+    }
+    id = idBefore;
+    link = linkBefore;
+}
