@@ -2,7 +2,9 @@
 
 #include "Application/Editors/Win32/TpSizeDialogButtons.h"
 #include "Application/Editors/Win32/TpWinCanvasSizeController.h"
+#include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Window/Monitors.h"
 
 namespace {
@@ -10,10 +12,27 @@ namespace {
 constexpr int32_t kFirstAnchor = 1008;
 constexpr int32_t kLastAnchor = 1016;
 
+// The arrow pictures by code, which follows the numeric keypad read from
+// the top: 1 up-left .. 9 down-right, with the anchor (0) and blank cells (5)
+// drawn without one.
+constexpr const char16_t* kArrowNames[10] = {
+    nullptr,           u"arrow_left_up.png",   u"arrow_up.png",  u"arrow_right_up.png",
+    u"arrow_left.png", nullptr,                u"arrow_right.png", u"arrow_left_down.png",
+    u"arrow_down.png", u"arrow_right_down.png"};
+
 } // namespace
 
 TpWin32CanvasSizeDialog::TpWin32CanvasSizeDialog(TpWinCanvasSizeController* controller)
-    : controller_(controller) {}
+    : controller_(controller) {
+    if (ktWinResourceManager* resources = ktWinResourceManager::fromInstance())
+        for (int32_t code = 0; code < 10; ++code)
+            if (kArrowNames[code])
+                arrows_[code].reset(resources->loadDataImage(ktString::IString(kArrowNames[code])));
+}
+
+Gdiplus::Bitmap* TpWin32CanvasSizeDialog::arrowPicture(int32_t code) const {
+    return code >= 0 && code < 10 ? arrows_[code].get() : nullptr;
+}
 
 TpWin32CanvasSizeDialog::~TpWin32CanvasSizeDialog() = default;
 
@@ -82,5 +101,14 @@ INT_PTR TpWin32CanvasSizeDialog::onDrawItem(DRAWITEMSTRUCT* item) {
     Rectangle(item->hDC, item->rcItem.left, item->rcItem.top, item->rcItem.right,
               item->rcItem.bottom);
     SelectObject(item->hDC, oldBrush);
+    if (Gdiplus::Bitmap* picture = arrowPicture(code)) {
+        const int32_t width = item->rcItem.right - item->rcItem.left;
+        const int32_t height = item->rcItem.bottom - item->rcItem.top;
+        const int32_t w = static_cast<int32_t>(picture->GetWidth());
+        const int32_t h = static_cast<int32_t>(picture->GetHeight());
+        Gdiplus::Graphics graphics(item->hDC);
+        graphics.DrawImage(picture, item->rcItem.left + ((width - w) >> 1),
+                           item->rcItem.top + ((height - h) >> 1), w, h);
+    }
     return TRUE;
 }

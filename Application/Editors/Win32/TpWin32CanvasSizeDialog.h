@@ -2,10 +2,19 @@
 
 #include "Application/Shell/Win32/TpWin32Dialog.h"
 
+#include <array>
+#include <memory>
+
+namespace Gdiplus {
+class Bitmap;
+}
+
 class TpWinCanvasSizeController;
 
 /// The window of the Canvas Size dialog (template 2500): forwards every
-/// notification to its controller and draws the anchor grid.
+/// notification to its controller and draws the anchor grid: the anchor
+/// cell light, every other cell as a button face with the arrow its code
+/// names (a missing picture leaves its cell plain).
 /// Threads: UI thread.
 class TpWin32CanvasSizeDialog : public TpWin32Dialog {
 public:
@@ -20,6 +29,12 @@ public:
     INT_PTR onCommand(int32_t code, int32_t id) override;
     INT_PTR onDrawItem(DRAWITEMSTRUCT* item) override;
 
+    /// The picture of an arrow code (1..4, 6..9); null for 0, 5, others
+    /// and for a picture the resources lack.
+    Gdiplus::Bitmap* arrowPicture(int32_t code) const;
+
 private:
     TpWinCanvasSizeController* controller_;
+    /// By arrow code; 0 and 5 stay empty.
+    std::array<std::unique_ptr<Gdiplus::Bitmap>, 10> arrows_;
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -91,5 +92,119 @@ TEST(CanvasSizeX11Session, MenuDialogResizesTheCanvas) {
 
 TEST(CanvasSizeX11, MenuDialogResizesTheCanvas) {
     programX11::expectSessionPasses("CanvasSizeX11Session.MenuDialogResizesTheCanvas",
+                                    "CANVAS_SIZE_SESSION");
+}
+
+namespace {
+
+// What a cell of the anchor grid shows, read as an arrow code: 0 the anchor
+// (window colour, no arrow), 5 a blank face, else the keypad direction in
+// which its arrow points, read from where its ink lies heavier (the head)
+// against the middle of the ink's own extent.
+int shownArrowCode(HWND cell) {
+    RECT r;
+    GetWindowRect(cell, &r);
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(r);
+    if (shown.width < 8 || shown.height < 8)
+        return -1;
+    // Inside the cell's one-pixel frame.
+    int count = 0, minX = shown.width, maxX = -1, minY = shown.height, maxY = -1;
+    double sumX = 0, sumY = 0;
+    for (int y = 2; y < shown.height - 2; ++y)
+        for (int x = 2; x < shown.width - 2; ++x)
+            if (programX11::brightnessOf(shown.at(x, y)) < 3 * 110) {
+                ++count;
+                sumX += x;
+                sumY += y;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (count < 4) {
+        const COLORREF window = GetSysColor(COLOR_WINDOW);
+        const uint32_t rgb = (uint32_t(GetRValue(window)) << 16) |
+                             (uint32_t(GetGValue(window)) << 8) | uint32_t(GetBValue(window));
+        return (shown.at(shown.width / 2, shown.height / 2) & 0xFFFFFFu) == rgb ? 0 : 5;
+    }
+    const double offX = sumX / count - (minX + maxX) / 2.0;
+    const double offY = sumY / count - (minY + maxY) / 2.0;
+    const int dx = offX > 0.35 ? 1 : offX < -0.35 ? -1 : 0;
+    const int dy = offY > 0.35 ? 1 : offY < -0.35 ? -1 : 0;
+    if (dx == 0 && dy == 0)
+        return -1;
+    return 3 * (dy + 1) + (dx + 1) + 1;
+}
+
+std::vector<int> shownArrowCodes(HWND dialog) {
+    std::vector<int> codes;
+    for (int id = 1008; id <= 1016; ++id)
+        codes.push_back(shownArrowCode(GetDlgItem(dialog, id)));
+    return codes;
+}
+
+} // namespace
+
+// The running program's Canvas Size dialog: around the anchor every
+// neighbouring cell shows an arrow pointing away from it (the sides where
+// canvas is added); clicking another anchor moves the arrows with it.
+TEST(CanvasSizeX11Session, AnchorArrowsFollowTheAnchor) {
+    if (!std::getenv("CANVAS_SIZE_SESSION"))
+        GTEST_SKIP() << "only as the session of the canvas size test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qarrows"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        ASSERT_NE(controller.document(), nullptr);
+
+        struct Step {
+            int clicked; // 0: as the dialog opens
+            std::vector<int> codes;
+        };
+        static const std::vector<Step> steps = {
+            {0, {1, 2, 3, 4, 0, 6, 7, 8, 9}},
+            {1016, {5, 5, 5, 5, 1, 2, 5, 4, 0}},
+            {1008, {0, 6, 5, 8, 9, 5, 5, 5, 5}},
+            {1011, {2, 3, 5, 0, 6, 5, 8, 9, 5}},
+        };
+        static std::vector<std::vector<int>> seen;
+        static bool ended = false;
+        seen.clear();
+        ended = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+            if (id != 2500)
+                return;
+            for (const Step& step : steps) {
+                if (step.clicked)
+                    programX11::clickItemCentre(GetDlgItem(dialog, step.clicked));
+                (void)programX11::pumpDialogUntil(
+                    dialog, [&] { return shownArrowCodes(dialog) == step.codes; }, 5.0);
+                seen.push_back(shownArrowCodes(dialog));
+            }
+            programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+            platSyncDisplay();
+            ended = true;
+        });
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Canvas Si&ze..."));
+        programX11::settleProgramUntil([&] { return ended && platModalDialogDepth() == 0; },
+                                       20.0);
+        platSetDialogIdleHook(nullptr);
+        ASSERT_EQ(seen.size(), steps.size());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            SCOPED_TRACE(steps[i].clicked);
+            EXPECT_EQ(seen[i], steps[i].codes);
+        }
+    }
+    program.stop();
+}
+
+TEST(CanvasSizeX11, AnchorArrowsFollowTheAnchor) {
+    programX11::expectSessionPasses("CanvasSizeX11Session.AnchorArrowsFollowTheAnchor",
                                     "CANVAS_SIZE_SESSION");
 }
