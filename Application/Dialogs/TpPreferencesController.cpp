@@ -11,6 +11,7 @@
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
 #include "Application/Shell/TpCloudService.h"
+#include "Application/Shell/TpCloudServiceManager.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Shell/Win32/TpWinCloudServiceManager.h"
 
@@ -260,23 +261,92 @@ bool TpPreferencesController::resetFactoryDefaults(int32_t kind) {
 }
 
 bool TpPreferencesController::hasCloudService() const {
-    return TpWinCloudServiceManager::instance()->cloudService() != nullptr;
+    return TpCloudServiceManager::current()->cloudService() != nullptr;
 }
 
+namespace {
+
+TpCloudService* cloudServiceOrNull() {
+    return TpCloudServiceManager::current()->cloudService();
+}
+
+// Kept whether or not a service exists, so the choice waits for one.
+bool& cloudStorageSwitch() {
+    return userPreferenceBool(u"Cloud Storage Enabled", false);
+}
+
+IString trimmedBlanks(const IString& text) {
+    std::u16string s(text.asWChar() ? text.asWChar() : u"");
+    const auto blank = [](char16_t c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000;
+    };
+    size_t begin = 0, end = s.size();
+    while (begin < end && blank(s[begin]))
+        ++begin;
+    while (end > begin && blank(s[end - 1]))
+        --end;
+    return IString(s.substr(begin, end - begin).c_str());
+}
+
+} // namespace
+
 bool TpPreferencesController::isSignedIn() const {
-    return false;
+    TpCloudService* service = cloudServiceOrNull();
+    return service && service->isSignedIn();
 }
 
 IString TpPreferencesController::userName() const {
-    return IString();
+    TpCloudService* service = cloudServiceOrNull();
+    if (!service)
+        return IString();
+    const IString name = trimmedBlanks(service->accountName());
+    return name.isEmpty() ? service->userId() : name;
 }
 
 IString TpPreferencesController::userId() const {
-    return IString();
+    TpCloudService* service = cloudServiceOrNull();
+    return service ? service->userId() : IString();
 }
 
 bool TpPreferencesController::isCloudStorageEnabled() const {
-    return false;
+    TpCloudService* service = cloudServiceOrNull();
+    return service ? service->isStorageEnabled() : cloudStorageSwitch();
 }
 
-void TpPreferencesController::setCloudStorageEnabled(bool) {}
+void TpPreferencesController::setCloudStorageEnabled(bool enabled) {
+    cloudStorageSwitch() = enabled;
+    if (TpCloudService* service = cloudServiceOrNull())
+        service->setStorageEnabled(enabled);
+}
+
+bool TpPreferencesController::signIn(void* ownerWindow) {
+    TpCloudService* service = cloudServiceOrNull();
+    if (!service) {
+        (void)showMessageBox(localizedText(u"No cloud storage service is configured on this computer."),
+                             IString(), ktMessageBox::IconInformation, ktMessageBox::ButtonsOK,
+                             ktMessageBox::ResultOK, IString());
+        return false;
+    }
+    service->signIn(ownerWindow);
+    return service->isSignedIn();
+}
+
+void TpPreferencesController::signOut() {
+    if (TpCloudService* service = cloudServiceOrNull())
+        service->signOut();
+}
+
+void TpPreferencesController::openAccountPage(void* ownerWindow) {
+    if (TpCloudService* service = cloudServiceOrNull())
+        service->openAccountPage(ownerWindow);
+}
+
+void TpPreferencesController::setCloudSignInListener(void (*listener)(void*), void* context) {
+    if (TpCloudService* service = cloudServiceOrNull())
+        service->setSignInListener(listener, context);
+}
+
+IString TpPreferencesController::cloudNotSignedInMessage(bool hasService) {
+    return hasService ? localizedText(u"Sign in to sync your sketches with your Verniq account")
+                      : localizedText(u"No cloud storage service is configured on this computer.");
+}

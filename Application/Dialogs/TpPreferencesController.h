@@ -100,13 +100,28 @@ public:
     /// reset.
     bool resetFactoryDefaults(int32_t kind);
 
-    // Cloud storage: this program has no service, so each is inert.
+    // Cloud storage, through the program's cloud service. Without one
+    // nothing signs in and no account shows; the storage switch is still
+    // kept, in "Cloud Storage Enabled", for the service the computer may be
+    // given, and asking to sign in says that none is configured.
     bool hasCloudService() const;
     bool isSignedIn() const;
+    /// The service's account name trimmed of white space at both ends; the
+    /// user id when that leaves nothing.
     ktString::IString userName() const;
     ktString::IString userId() const;
     bool isCloudStorageEnabled() const;
     void setCloudStorageEnabled(bool enabled);
+    /// The service's sign-in over the owner window; without a service, the
+    /// message that none is configured. False when nothing signed in.
+    bool signIn(void* ownerWindow);
+    void signOut();
+    void openAccountPage(void* ownerWindow);
+    /// The sheet's listener of the service's sign-in changes (null removes
+    /// it); nothing without a service.
+    void setCloudSignInListener(void (*listener)(void*), void* context);
+    /// What the page says while no one is signed in.
+    static ktString::IString cloudNotSignedInMessage(bool hasService);
 
     TpLagoonEditorController& lagoonEditor() { return *lagoonEditor_; }
     TpPreferenceBindings& bindings() { return bindings_; }

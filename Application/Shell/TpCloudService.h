@@ -92,6 +92,30 @@ public:
         return ktDynArrayOf<ktString::IString>();
     }
 
+    // The account, as the preferences show it. The base has none: not
+    // signed in, no name, no id; signing in and out and the account page do
+    // nothing, and the storage switch stays off.
+
+    virtual bool isSignedIn() const { return false; }
+    /// Runs the service's own sign-in over the owner window (a native
+    /// window handle, or null).
+    virtual void signIn(void* ownerWindow) { (void)ownerWindow; }
+    virtual void signOut() {}
+    virtual void openAccountPage(void* ownerWindow) { (void)ownerWindow; }
+    /// The signed-in user's name and id; empty when not signed in.
+    virtual ktString::IString accountName() const { return ktString::IString(); }
+    virtual ktString::IString userId() const { return ktString::IString(); }
+    /// Whether sketches are kept in sync with the service.
+    virtual bool isStorageEnabled() const { return false; }
+    virtual void setStorageEnabled(bool enabled) { (void)enabled; }
+    /// Called on the UI thread, with the context, whenever the sign-in
+    /// state changes; a null callback removes it.
+    using SignInListener = void (*)(void* context);
+    virtual void setSignInListener(SignInListener listener, void* context) {
+        (void)listener;
+        (void)context;
+    }
+
 protected:
     TpCloudService() = default;
 };

@@ -138,7 +138,10 @@ TpWin32PreferencesSheet::TpWin32PreferencesSheet(TpPreferencesController& contro
     loadValues(true, true);
 }
 
-TpWin32PreferencesSheet::~TpWin32PreferencesSheet() = default;
+TpWin32PreferencesSheet::~TpWin32PreferencesSheet() {
+    if (listensToCloud_)
+        controller_.setCloudSignInListener(nullptr, nullptr);
+}
 
 int32_t TpWin32PreferencesSheet::pageCount() {
     pageIdToPosition_.clear();
@@ -151,11 +154,10 @@ int32_t TpWin32PreferencesSheet::pageCount() {
         if (id == requestedStartPage_)
             startPosition_ = position;
     };
-    for (int32_t id : {kGeneral, kBrush, kCanvas, kSystem, kLagoon})
+    // The cloud storage page shows without a service as well: it keeps the
+    // storage switch for one and says that none is configured.
+    for (int32_t id : {kGeneral, kBrush, kCanvas, kSystem, kLagoon, kCloud, kFactoryDefaults})
         add(id);
-    if (controller_.hasCloudService())
-        add(kCloud);
-    add(kFactoryDefaults);
     startPage = startPosition_;
     return static_cast<int32_t>(positionToPageId_.size());
 }
@@ -292,6 +294,10 @@ LRESULT TpWin32PreferencesSheet::onPageInit(HWND page) {
     }
     if (id == kLagoon)
         initLagoonPage(page);
+    if (id == kCloud && !listensToCloud_) {
+        controller_.setCloudSignInListener(&TpWin32PreferencesSheet::onCloudSignInChanged, this);
+        listensToCloud_ = true;
+    }
     return TRUE;
 }
 
@@ -507,10 +513,73 @@ void TpWin32PreferencesSheet::showPage(int32_t pageId, HWND page) {
         break;
     case kCloud:
         check(page, 1096, v.cloudStorageEnabled);
+        refreshCloudPage(page);
         break;
     default:
         break;
     }
+}
+
+void TpWin32PreferencesSheet::refreshCloudPage(HWND page) {
+    const bool hasService = controller_.hasCloudService();
+    const bool signedIn = controller_.isSignedIn();
+    const auto show = [page](int32_t id, bool shown) {
+        if (HWND item = GetDlgItem(page, id))
+            ShowWindow(item, shown ? SW_SHOW : SW_HIDE);
+    };
+    show(1101, !signedIn);
+    show(1100, signedIn);
+    show(1098, signedIn);
+    // Without a service the switch waits for one, so it stays open to
+    // change; a service's switch needs its account.
+    if (HWND box = GetDlgItem(page, 1096))
+        EnableWindow(box, signedIn || !hasService ? TRUE : FALSE);
+    if (signedIn) {
+        SetDlgItemTextW(page, 1097, localized(u"Sign out").asWChar());
+        const IString link = IString(u"<a>") + controller_.userName() + IString(u"</a>");
+        SetDlgItemTextW(page, 1098, link.asWChar());
+        SetDlgItemTextW(page, 1100, controller_.userId().asWChar());
+    } else {
+        SetDlgItemTextW(page, 1097, localized(u"Sign in...").asWChar());
+        SetDlgItemTextW(page, 1098, u"");
+        SetDlgItemTextW(page, 1100, u"");
+        SetDlgItemTextW(page, 1101,
+                        TpPreferencesController::cloudNotSignedInMessage(hasService).asWChar());
+    }
+}
+
+void TpWin32PreferencesSheet::signInOrOut(HWND page) {
+    HWND sheet = GetParent(page);
+    if (!controller_.isSignedIn()) {
+        (void)controller_.signIn(sheet);
+    } else {
+        const int32_t answer = showMessageBox(
+            localized(u"Are you sure you want to sign out from Verniq Vault?"), IString(),
+            ktMessageBox::IconWarning, ktMessageBox::ButtonsOKCancel, ktMessageBox::ResultCancel,
+            IString());
+        if (answer == ktMessageBox::ResultOK) {
+            EnableWindow(sheet, FALSE);
+            controller_.signOut();
+            EnableWindow(sheet, TRUE);
+        }
+    }
+    refreshCloudPage(page);
+}
+
+void TpWin32PreferencesSheet::onCloudSignInChanged(void* sheet) {
+    auto* self = static_cast<TpWin32PreferencesSheet*>(sheet);
+    if (HWND page = self->pageWindow(kCloud))
+        self->refreshCloudPage(page);
+}
+
+bool TpWin32PreferencesSheet::onPageNotify(HWND page, NMHDR* header, LRESULT& result) {
+    if (header && header->idFrom == 1098 && pageIdOf(page) == kCloud &&
+        header->code == NM_CLICK) {
+        controller_.openAccountPage(GetParent(page));
+        result = 0;
+        return true;
+    }
+    return TpWin32PropertySheet::onPageNotify(page, header, result);
 }
 
 namespace {
@@ -851,6 +920,10 @@ LRESULT TpWin32PreferencesSheet::onPageCommand(HWND page, WPARAM wParam, LPARAM)
             refreshMarkMenuImage();
             refreshLagoonImage();
         }
+        return 0;
+    case kCloud:
+        if (id == 1097 && code == BN_CLICKED)
+            signInOrOut(page);
         return 0;
     case kFactoryDefaults:
         if (code == BN_CLICKED && (id == 1090 || id == 1091 || id == 1089))

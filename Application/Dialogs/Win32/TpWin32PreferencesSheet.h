@@ -49,6 +49,9 @@ public:
     LRESULT onSetActive(HWND page) override;
     LRESULT onPageCommand(HWND page, WPARAM wParam, LPARAM lParam) override;
     LRESULT onPageInit(HWND page) override;
+    /// The account link of the cloud storage page opens the account page;
+    /// everything else goes to the base.
+    bool onPageNotify(HWND page, NMHDR* header, LRESULT& result) override;
 
     /// The page to show first (a page id; the first page when absent).
     void setRequestedStartPage(int32_t pageId) { requestedStartPage_ = pageId; }
@@ -117,6 +120,10 @@ private:
     void fillCommandList();
     void createResetButton();
     void enableCanvasSize(HWND page, bool enable);
+    /// The cloud storage page as the account stands now.
+    void refreshCloudPage(HWND page);
+    void signInOrOut(HWND page);
+    static void onCloudSignInChanged(void* sheet);
 
     TpPreferencesController& controller_;
     TpPreferenceBindings& bindings_;
@@ -131,4 +138,5 @@ private:
     std::array<std::unique_ptr<TpWin32CommandDibImage>, 10> commandImages_;
     HWND commandList_ = nullptr;
     HWND resetButton_ = nullptr;
+    bool listensToCloud_ = false;
 };

@@ -2,6 +2,8 @@
 #include "Application/Dialogs/TpPreferencesController.h"
 #include "Application/Dialogs/TpPreferencesLagoon.h"
 #include "Application/Document/TpSketchUnits.h"
+#include "Application/Shell/TpCloudService.h"
+#include "Application/Shell/TpCloudServiceManager.h"
 #include "Application/Overlays/MarkingMenu/TpLagoonMMData.h"
 #include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/MarkingMenu/TpMMHooks.h"
@@ -316,4 +318,81 @@ TEST_F(LagoonEditor, AFactoryResetAnsweredCancelChangesNothing) {
     undo = 12;
     EXPECT_FALSE(preferences.resetFactoryDefaults(8));
     EXPECT_EQ(undo, 12u);
+}
+
+namespace {
+
+// A signed-in account of a service of the test's own.
+class AccountService : public TpCloudService {
+public:
+    IString displayName() const override { return IString(u"Test Vault"); }
+    bool isSignedIn() const override { return true; }
+    IString accountName() const override { return name; }
+    IString userId() const override { return IString(u"user-7"); }
+    bool isStorageEnabled() const override { return storage; }
+    void setStorageEnabled(bool enabled) override { storage = enabled; }
+    void signIn(void*) override { ++signIns; }
+    IString name;
+    bool storage = false;
+    int signIns = 0;
+};
+
+class OneServiceManager : public TpCloudServiceManager {
+public:
+    explicit OneServiceManager(TpCloudService* service) : service_(service) {}
+    TpCloudService* cloudService() override { return service_; }
+
+private:
+    TpCloudService* service_;
+};
+
+} // namespace
+
+// Without a service the storage switch is kept in the preferences for one,
+// nobody is signed in and asking to sign in says that none is configured;
+// with a service its account answers and its switch follows.
+TEST(TpPreferencesController, CloudStorageWithAndWithoutAService) {
+    PortablePreferences preferences;
+    bool& kept = userPreferenceBool(u"Cloud Storage Enabled", false);
+    kept = false;
+    {
+        SCOPED_TRACE("no service");
+        EXPECT_FALSE(preferences.hasCloudService());
+        preferences.setCloudStorageEnabled(true);
+        EXPECT_TRUE(kept);
+        EXPECT_TRUE(preferences.isCloudStorageEnabled());
+        EXPECT_FALSE(preferences.isSignedIn());
+        EXPECT_EQ(text(preferences.userName()), u"");
+        platClearAutoAnswerLog();
+        platSetAutoAnswerRulesText("messagebox \"No cloud storage service is configured*\" ok\n");
+        EXPECT_FALSE(preferences.signIn(nullptr));
+        const std::vector<std::string> answered = platAutoAnswerLog();
+        ASSERT_EQ(answered.size(), 1u);
+        EXPECT_NE(answered[0].find("No cloud storage service is configured"), std::string::npos);
+        platSetAutoAnswerRulesText("");
+        EXPECT_NE(text(TpPreferencesController::cloudNotSignedInMessage(false)).find(u"configured"),
+                  std::u16string::npos);
+    }
+    const struct {
+        const char16_t* accountName;
+        const char16_t* shown;
+    } names[] = {{u"  Ada Lovelace \t", u"Ada Lovelace"}, {u"   ", u"user-7"}, {u"", u"user-7"}};
+    for (const auto& c : names) {
+        SCOPED_TRACE(std::string(IString(c.accountName).asUTF8()));
+        AccountService service;
+        service.name = IString(c.accountName);
+        OneServiceManager manager(&service);
+        TpCloudServiceManager::install(&manager);
+        EXPECT_TRUE(preferences.hasCloudService());
+        EXPECT_TRUE(preferences.isSignedIn());
+        EXPECT_EQ(text(preferences.userName()), c.shown);
+        EXPECT_EQ(text(preferences.userId()), u"user-7");
+        EXPECT_FALSE(preferences.isCloudStorageEnabled()) << "the service's switch, not the kept one";
+        preferences.setCloudStorageEnabled(true);
+        EXPECT_TRUE(service.storage);
+        EXPECT_TRUE(preferences.signIn(nullptr));
+        EXPECT_EQ(service.signIns, 1);
+        TpCloudServiceManager::install(nullptr);
+    }
+    kept = false;
 }

@@ -43,12 +43,13 @@ namespace {
 constexpr UINT kTabItemRect = 0x130A;
 constexpr UINT kPreferencesItem = 33023;
 constexpr UINT kPreferencesColorEditorItem = 33054;
-// The sheet's pages by position (no cloud storage here).
+// The sheet's pages by position.
 constexpr int kGeneralTab = 0;
 constexpr int kBrushTab = 1;
 constexpr int kCanvasTab = 2;
 constexpr int kLagoonTab = 4;
-constexpr int kFactoryTab = 5;
+constexpr int kCloudTab = 5;
+constexpr int kFactoryTab = 6;
 
 void preferencesSettle() {
     programX11::settleProgram(8);
@@ -724,4 +725,98 @@ TEST(PreferencesX11Session, TheLagoonPageShowsEveryTextWhole) {
 TEST(PreferencesX11, TheLagoonPageShowsEveryTextWhole) {
     programX11::expectSessionPasses("PreferencesX11Session.TheLagoonPageShowsEveryTextWhole",
                                     "PREFERENCES_LAGOON_TEXT_SESSION");
+}
+
+// The cloud storage page shows on a computer without a service: its
+// placeholders replaced, a message that no service is configured, and the
+// storage switch open to change. Ticked and OK'd, the switch is kept: the
+// second run of the program shows it ticked.
+TEST(PreferencesX11Session, TheCloudPageKeepsItsSwitchWithoutAService) {
+    const char* folder = std::getenv("PREFERENCES_FOLDER");
+    const char* run = std::getenv("PREFERENCES_RUN");
+    if (!folder || !run)
+        GTEST_SKIP() << "only as a session of the cloud page test";
+    const bool first = std::string(run) == "first";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepareIn(folder));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        preferencesSettle();
+        static bool onCloudTab = false, switchEnabled = false, tickedBefore = true;
+        static bool tickedAfter = false;
+        static std::u16string buttonText, messageText;
+        static int messageInk = 0, markChange = 0;
+        onCloudTab = switchEnabled = tickedAfter = false;
+        tickedBefore = true;
+        messageInk = markChange = 0;
+        buttonText.clear();
+        messageText.clear();
+        static bool firstRun = false;
+        firstRun = first;
+        ASSERT_TRUE(runPreferences(window, [](HWND sheet) {
+            if (!clickTab(sheet, kCloudTab))
+                return;
+            HWND page = currentPage(sheet);
+            onCloudTab = GetDlgItem(page, 1096) != nullptr;
+            HWND box = GetDlgItem(page, 1096);
+            switchEnabled = IsWindowEnabled(box) != FALSE;
+            char16_t buffer[256] = {};
+            GetDlgItemTextW(page, 1097, buffer, 256);
+            buttonText = buffer;
+            GetDlgItemTextW(page, 1101, buffer, 256);
+            messageText = buffer;
+            programX11::pumpDialogUntil(sheet, [page] {
+                const programX11::WindowPixels shown =
+                    preferencesClientOnScreen(GetDlgItem(page, 1101));
+                return programX11::countWithin(shown, 0, 0, shown.width, shown.height,
+                                               preferencesTextPixel) > 20;
+            });
+            const programX11::WindowPixels message =
+                preferencesClientOnScreen(GetDlgItem(page, 1101));
+            messageInk = programX11::countWithin(message, 0, 0, message.width, message.height,
+                                                 preferencesTextPixel);
+            tickedBefore = IsDlgButtonChecked(page, 1096) == BST_CHECKED;
+            if (!firstRun) {
+                pressSheetButton(sheet, IDCANCEL);
+                return;
+            }
+            const PreferencesPicture before = preferencesSnapshot(box);
+            programX11::clickItemCentre(box);
+            programX11::pumpDialogUntil(
+                sheet, [page] { return IsDlgButtonChecked(page, 1096) == BST_CHECKED; });
+            programX11::pumpDialogUntil(sheet, [box, &before] {
+                const PreferencesPicture now = preferencesSnapshot(box);
+                return now.pixels.size() == before.pixels.size() && now.pixels != before.pixels;
+            });
+            tickedAfter = IsDlgButtonChecked(page, 1096) == BST_CHECKED;
+            const PreferencesPicture after = preferencesSnapshot(box);
+            for (int y = 0; y < std::min(before.height, after.height); ++y)
+                for (int x = 0; x < std::min(14, std::min(before.width, after.width)); ++x)
+                    markChange += before.at(x, y) != after.at(x, y);
+            pressSheetButton(sheet, IDOK);
+        }));
+        EXPECT_TRUE(onCloudTab) << "the cloud storage page is offered";
+        EXPECT_TRUE(switchEnabled);
+        EXPECT_EQ(buttonText, u"Sign in...");
+        EXPECT_NE(messageText.find(u"No cloud storage service is configured"), std::u16string::npos)
+            << std::string(ktString::IString(messageText.c_str()).asUTF8());
+        EXPECT_GT(messageInk, 20) << "the message shows";
+        if (first) {
+            EXPECT_FALSE(tickedBefore);
+            EXPECT_TRUE(tickedAfter);
+            EXPECT_GT(markChange, 4) << "the tick shows";
+            EXPECT_TRUE(userPreferenceBool(u"Cloud Storage Enabled"));
+        } else {
+            EXPECT_TRUE(tickedBefore) << "kept in the preferences file";
+        }
+    }
+    program.stop();
+}
+
+TEST(PreferencesX11, TheCloudPageKeepsItsSwitchWithoutAService) {
+    programX11::expectSessionPassesAcrossARestart(
+        "PreferencesX11Session.TheCloudPageKeepsItsSwitchWithoutAService", "/tmp/qcloudpage-XXXXXX",
+        "PREFERENCES_FOLDER", "PREFERENCES_RUN");
 }
