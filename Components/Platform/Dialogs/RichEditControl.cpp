@@ -1,6 +1,7 @@
 // The rich edit control: characters that each carry a face, a size, effects
-// and a colour, laid out line by line (no wrapping; the view scrolls to the
-// caret), with the keys, mouse selection, clipboard and undo of an edit
+// and a colour, laid out line by line (a multi-line control without a
+// horizontal scroll bar wraps its lines at word boundaries to its width; the
+// view scrolls to the caret), with the keys, mouse selection, clipboard and undo of an edit
 // field, character formatting of the selection, and streams of rich text.
 #include "Components/Platform/Dialogs/DialogsPrivate.h"
 #include "Components/Platform/Dialogs/RichEditPrivate.h"
@@ -39,7 +40,10 @@ struct RichPiece {
 
 struct RichLine {
     size_t start = 0;
-    size_t end = 0; ///< before its "\r"
+    size_t end = 0; ///< before its "\r", or where the line wraps
+    /// Wrapped: the next line goes on at `end` with no "\r" between, so a
+    /// caret at `end` belongs to the next line.
+    bool soft = false;
     LONG top = 0;
     LONG height = 0;
     LONG ascent = 0;
@@ -89,21 +93,69 @@ HFONT fontFor(RichEdit& e, const RichFormat& f) {
     return font;
 }
 
+// Whether the control wraps its lines to its width: a multi-line control
+// that has no horizontal scroll bar to reach past it.
+bool richWraps(HWND window) {
+    const DWORD style = richStyle(window);
+    return (style & ES_MULTILINE) && !(style & WS_HSCROLL);
+}
+
 // Lines and pieces measured with the characters' fonts; an empty line has
-// the height of the format typing would take there.
+// the height of the format typing would take there. A wrapping control
+// breaks a line after the last blank that fits in its width, or, for a word
+// longer than the width, after the last character that fits (at least one).
 void richLayout(HWND window, RichEdit& e) {
     e.lines.clear();
     HDC dc = GetDC(window);
     const std::u16string& text = e.content.text;
+    RECT client;
+    GetClientRect(window, &client);
+    const LONG room = richWraps(window) ? client.right - client.left - 2 * kRichMargin : 0;
+    auto widthOf = [&](size_t a, size_t b) {
+        LONG w = 0;
+        for (size_t i = a; i < b;) {
+            size_t j = i + 1;
+            while (j < b && e.content.formats[j] == e.content.formats[i])
+                ++j;
+            HGDIOBJ old = SelectObject(dc, fontFor(e, e.content.formats[i]));
+            SIZE size{0, 0};
+            GetTextExtentPoint32W(dc, text.data() + i, static_cast<int>(j - i), &size);
+            SelectObject(dc, old);
+            w += size.cx;
+            i = j;
+        }
+        return w;
+    };
+    // Where the visual line starting at `from` ends within [from, end).
+    auto wrapEnd = [&](size_t from, size_t end) {
+        if (room <= 0 || widthOf(from, end) <= room)
+            return end;
+        // The most characters that fit, at least one: widths only grow with
+        // the characters taken, so a halving search finds it.
+        size_t fits = from + 1, over = end;
+        while (over - fits > 1) {
+            const size_t mid = fits + (over - fits) / 2;
+            if (widthOf(from, mid) <= room)
+                fits = mid;
+            else
+                over = mid;
+        }
+        for (size_t at = fits; at > from; --at)
+            if (text[at - 1] == u' ' || text[at - 1] == u'\t')
+                return at;
+        return fits;
+    };
     LONG top = 0;
     size_t start = 0;
     for (;;) {
-        size_t end = text.find(u'\r', start);
-        if (end == std::u16string::npos)
-            end = text.size();
+        size_t hardEnd = text.find(u'\r', start);
+        if (hardEnd == std::u16string::npos)
+            hardEnd = text.size();
+        size_t end = wrapEnd(start, hardEnd);
         RichLine line;
         line.start = start;
         line.end = end;
+        line.soft = end < hardEnd;
         line.top = top;
         LONG descent = 0;
         LONG x = kRichMargin;
@@ -134,6 +186,10 @@ void richLayout(HWND window, RichEdit& e) {
         line.height = std::max<LONG>(1, line.ascent + descent);
         top += line.height;
         e.lines.push_back(std::move(line));
+        if (end < hardEnd) {
+            start = end;
+            continue;
+        }
         if (end >= text.size())
             break;
         start = end + 1;
@@ -143,7 +199,7 @@ void richLayout(HWND window, RichEdit& e) {
 
 size_t lineIndexOf(const RichEdit& e, size_t at) {
     for (size_t i = 0; i < e.lines.size(); ++i)
-        if (at <= e.lines[i].end)
+        if (at < e.lines[i].end || (at == e.lines[i].end && !e.lines[i].soft))
             return i;
     return e.lines.empty() ? 0 : e.lines.size() - 1;
 }
@@ -178,7 +234,10 @@ size_t richHit(HWND window, RichEdit& e, POINT p) {
     const LONG x = p.x + e.scrollX;
     size_t best = line.start;
     LONG bestDistance = std::abs(xOf(window, e, line.start) - x);
-    for (size_t at = line.start + 1; at <= line.end; ++at) {
+    // A wrapped line's own last stop is before its last character: its end
+    // is where the next line starts.
+    const size_t last = line.soft ? line.end - 1 : line.end;
+    for (size_t at = line.start + 1; at <= last; ++at) {
         const LONG d = std::abs(xOf(window, e, at) - x);
         if (d < bestDistance) {
             best = at;
@@ -334,9 +393,11 @@ void richKeyDown(HWND window, RichEdit& e, WPARAM key) {
     case VK_HOME:
         caret = e.lines[lineIndexOf(e, caret)].start;
         break;
-    case VK_END:
-        caret = e.lines[lineIndexOf(e, caret)].end;
+    case VK_END: {
+        const RichLine& line = e.lines[lineIndexOf(e, caret)];
+        caret = line.soft ? line.end - 1 : line.end;
         break;
+    }
     case VK_UP:
     case VK_DOWN: {
         const size_t li = lineIndexOf(e, caret);

@@ -320,3 +320,51 @@ TEST_F(ColorChooserTest, ChosenColourIsAnsweredAndKeptAmongCustomColours) {
     choose.lpCustColors = nullptr;
     EXPECT_FALSE(ChooseColorW(&choose));
 }
+
+// A multi-line field wraps a long line after its last blank that fits, so
+// End from its start stops before that blank; with a horizontal scroll bar
+// the line runs on and End reaches its end. A word wider than the field is
+// broken where it stops fitting.
+TEST_F(RichEditTest, LongLinesWrapAtWordsUnlessTheFieldScrollsSideways) {
+    const std::u16string words = u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda "
+                                 u"mu nu xi omicron pi rho sigma tau upsilon phi chi psi omega";
+    const std::u16string oneWord(120, u'w');
+    const struct {
+        const char* what;
+        DWORD extraStyle;
+        const std::u16string* text;
+        bool wraps;
+        bool atBlank;
+    } cases[] = {
+        {"words wrap", 0, &words, true, true},
+        {"a long word breaks", 0, &oneWord, true, false},
+        {"sideways scrolling runs on", WS_HSCROLL, &words, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND edit = CreateWindowExW(0, RICHEDIT_CLASSA, u"",
+                                    WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE |
+                                        ES_WANTRETURN | c.extraStyle,
+                                    10, 10, 200, 120, parent_, nullptr, nullptr, nullptr);
+        ASSERT_NE(edit, nullptr);
+        SetFocus(edit);
+        pump();
+        for (char16_t ch : *c.text)
+            SendMessageW(edit, WM_CHAR, ch, 0);
+        ASSERT_EQ(text(edit), *c.text);
+        CHARRANGE start{0, 0};
+        SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+        SendMessageW(edit, WM_KEYDOWN, VK_END, 0);
+        CHARRANGE sel{};
+        SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+        const size_t end = static_cast<size_t>(sel.cpMax);
+        if (c.wraps) {
+            EXPECT_GT(end, 0u);
+            EXPECT_LT(end, c.text->size()) << "the first row ends before the text does";
+            EXPECT_EQ((*c.text)[end] == u' ', c.atBlank);
+        } else {
+            EXPECT_EQ(end, c.text->size());
+        }
+        DestroyWindow(edit);
+    }
+}

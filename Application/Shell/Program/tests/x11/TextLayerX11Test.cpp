@@ -217,3 +217,117 @@ TEST(TextLayerX11, DialogTextBecomesALayerOnTheCanvas) {
     programX11::expectSessionPasses("TextLayerX11Session.DialogTextBecomesALayerOnTheCanvas",
                                     "TEXT_LAYER_SESSION");
 }
+
+namespace {
+
+constexpr int kWrappingField = 1018;
+constexpr char kLongLine[] = "one two three four five six seven eight nine ten eleven twelve "
+                             "thirteen fourteen fifteen sixteen seventeen eighteen nineteen";
+
+struct WrapSeen {
+    bool typed = false;
+    int bands = 0;       // rows of text the field shows
+    int firstInkX = -1;  // leftmost ink of the top row of text
+    int rightmostInk = -1;
+    int width = 0;
+};
+WrapSeen wrapSeen;
+
+std::u16string wholeTextOf(HWND edit) {
+    WCHAR text[512] = {};
+    GetWindowTextW(edit, text, 512);
+    return text;
+}
+
+// The field's client area as the screen shows it: the rows of text (bands
+// of rows holding dark pixels, split by blank rows) and where the ink lies.
+void readTextRows(HWND edit, WrapSeen& into) {
+    RECT client{};
+    GetClientRect(edit, &client);
+    POINT origin{0, 0};
+    ClientToScreen(edit, &origin);
+    const programX11::WindowPixels shown = programX11::screenPixelsOver(
+        RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    into.width = shown.width;
+    into.bands = 0;
+    into.firstInkX = -1;
+    into.rightmostInk = -1;
+    bool inBand = false;
+    for (int y = 0; y < shown.height; ++y) {
+        int left = -1;
+        for (int x = 0; x < shown.width; ++x)
+            if (programX11::brightnessOf(shown.at(x, y)) < 300) {
+                if (left < 0)
+                    left = x;
+                into.rightmostInk = std::max(into.rightmostInk, x);
+            }
+        if (left >= 0 && !inBand) {
+            ++into.bands;
+            if (into.bands == 1)
+                into.firstInkX = left;
+        } else if (left >= 0 && into.bands == 1) {
+            into.firstInkX = std::min(into.firstInkX, left);
+        }
+        inBand = left >= 0;
+    }
+}
+
+} // namespace
+
+// A line typed past the width of the text dialog's field wraps at word
+// boundaries: the field shows it as several rows of text, from its left
+// edge, none reaching past its right edge.
+TEST(TextLayerX11Session, ALongLineWrapsInTheField) {
+    if (!std::getenv("TEXT_LAYER_SESSION"))
+        GTEST_SKIP() << "only as the session of the text layer test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qtextwrap"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        ASSERT_NE(controller.document(), nullptr);
+        wrapSeen = WrapSeen();
+        static bool closed = false;
+        closed = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t) {
+            HWND edit = GetDlgItem(dialog, kWrappingField);
+            programX11::clickItemCentre(edit);
+            programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == edit; });
+            const std::string line = kLongLine;
+            for (char c : line)
+                programX11::tapKey(c == ' ' ? UINT(VK_SPACE) : UINT(c - 'a' + 'A'));
+            const std::u16string want(line.begin(), line.end());
+            wrapSeen.typed = programX11::pumpDialogUntil(
+                dialog, [&] { return wholeTextOf(edit) == want; }, 10.0);
+            // Until the field shows the whole line on its rows.
+            programX11::pumpDialogUntil(dialog, [&] {
+                readTextRows(edit, wrapSeen);
+                return wrapSeen.bands >= 2 && wrapSeen.firstInkX >= 0 && wrapSeen.firstInkX < 12;
+            });
+            readTextRows(edit, wrapSeen);
+            programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+            platSyncDisplay();
+            closed = true;
+        });
+        ASSERT_TRUE(programX11::chooseMenuItem(window, u"&Image", u"Add &Text Layer..."));
+        programX11::settleProgramUntil([] { return closed && platModalDialogDepth() == 0; },
+                                       20.0);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(wrapSeen.typed);
+        EXPECT_GE(wrapSeen.bands, 2) << "the line wraps onto further rows";
+        EXPECT_GE(wrapSeen.firstInkX, 0);
+        EXPECT_LT(wrapSeen.firstInkX, 12) << "the start of the line stays in view";
+        EXPECT_LT(wrapSeen.rightmostInk, wrapSeen.width - 1) << "no row runs past the field";
+    }
+    program.stop();
+}
+
+TEST(TextLayerX11, ALongLineWrapsInTheField) {
+    programX11::expectSessionPasses("TextLayerX11Session.ALongLineWrapsInTheField",
+                                    "TEXT_LAYER_SESSION");
+}
