@@ -17,6 +17,7 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Components/Base/Values/ktUserPreference.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Application/Overlays/Lagoon/TpStateIcons.h"
@@ -376,4 +377,95 @@ TEST(BrushPaletteX11, ShownByItsCommandAClickChoosesABrushADragMovesOne) {
     programX11::expectSessionPasses(
         "BrushPaletteX11Session.ShownByItsCommandAClickChoosesABrushADragMovesOne",
         "BRUSH_PALETTE_SESSION");
+}
+
+// With "AutoCollapse" on (the Brush page's "Collapse the other brush sets
+// when a set opens"), a click on a folded set's arrow opens that set and
+// folds every other: the screen shows the opened set's rows of icons, and
+// where the rows of the first set were it now shows something else.
+TEST(BrushPaletteX11Session, OpeningOneSetFoldsTheOthers) {
+    if (!std::getenv("BRUSH_PALETTE_SESSION"))
+        GTEST_SKIP() << "only as the session of the brush palette test";
+    setenv("KLV_SHOW_PALETTE_UI", "1", 1);
+    setenv("KLV_HIDE_PANE_UI", "1", 1);
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qbrushfold"));
+    ASSERT_NO_FATAL_FAILURE(
+        program.launch([] { TpModelessDialogManager::instance().setBrushPaletteVisible(false); }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        settlePalette();
+        programX11::pressChord({VK_CONTROL, 'N'});
+        settlePalette();
+        ASSERT_NE(controller.document(), nullptr);
+
+        // The first set open, the rest folded.
+        TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+        ASSERT_GE(library.groupCount(), 3);
+        ASSERT_GT(library.presetCount(0), 0);
+        ASSERT_GT(library.presetCount(1), 0);
+        for (int32_t i = 0; i < library.groupCount(); ++i)
+            ASSERT_TRUE(library.setCollapsed(i, i >= 1) || library.isCollapsed(i) == (i >= 1));
+        userPreferenceBool(u"AutoCollapse", false) = true;
+
+        ktActionManager::instance().perform(new TpDisplayEditorsAction(2), true);
+        settlePalette();
+        TpBrushPaletteController* palette = getBrushPaletteController();
+        ASSERT_NE(palette, nullptr);
+        TpWin32BrushesDibWindow* brushes = paletteWindow();
+        ASSERT_NE(brushes, nullptr);
+        TpBrushPaletteImage* image = brushes->image();
+        ASSERT_TRUE(image->tabletAtIndex(0)->isExpanded());
+        ASSERT_FALSE(image->tabletAtIndex(1)->isExpanded());
+        RECT box;
+        GetWindowRect(brushes->getHwnd(), &box);
+        const POINT firstSetIcon = iconCentre(brushes, library.cmdIdAt(0, 0));
+        const programX11::WindowPixels before = programX11::screenPixelsOver(box);
+        EXPECT_LT(programX11::darkestNear(before, box, firstSetIcon, 12), 500)
+            << "the first set's icons show";
+
+        TpStateIcons* arrow = image->tabletAtIndex(1)->headerIcon();
+        ASSERT_NE(arrow, nullptr);
+        const POINT arrowAt = brushPaletteScreenPointOf(brushes, arrow->x() + 7, arrow->y() + 7);
+        programX11::clickScreenPoint(arrowAt.x, arrowAt.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return !library.isCollapsed(1) && image->tabletAtIndex(1)->isExpanded();
+        }));
+        settlePalette();
+        for (int32_t i = 0; i < library.groupCount(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(library.isCollapsed(i), i != 1);
+            EXPECT_EQ(image->tabletAtIndex(i)->isExpanded(), i == 1);
+        }
+
+        // Every icon of the opened set shows on the screen.
+        RECT after;
+        GetWindowRect(brushes->getHwnd(), &after);
+        programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels shown = programX11::screenPixelsOver(after);
+            const POINT p = iconCentre(brushes, library.cmdIdAt(1, 0));
+            return programX11::darkestNear(shown, after, p, 12) < 500;
+        });
+        const programX11::WindowPixels shown = programX11::screenPixelsOver(after);
+        for (int32_t pos = 0; pos < library.presetCount(1); ++pos) {
+            SCOPED_TRACE(pos);
+            const POINT p = iconCentre(brushes, library.cmdIdAt(1, pos));
+            if (p.y >= after.bottom)
+                break; // below what the dialog shows
+            EXPECT_LT(programX11::darkestNear(shown, after, p, 12), 500);
+        }
+        // The first set's rows are gone from where they were.
+        const programX11::WindowPixels sameRect = programX11::screenPixelsOver(box);
+        EXPECT_TRUE(programX11::changedNear(before, sameRect, box, firstSetIcon, 12));
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
+        programX11::keepSnapshotOnFailure(brushes->getHwnd(), program.folder(), "folded.png");
+    }
+    program.stop();
+}
+
+TEST(BrushPaletteX11, OpeningOneSetFoldsTheOthers) {
+    programX11::expectSessionPasses("BrushPaletteX11Session.OpeningOneSetFoldsTheOthers",
+                                    "BRUSH_PALETTE_SESSION");
 }
