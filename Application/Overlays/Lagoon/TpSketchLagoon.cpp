@@ -423,8 +423,18 @@ void TpSketchLagoon::redraw() {
     drawnIn_ = view ? view->serial() : 0;
     if (!view)
         return;
-    view->setLagoonImage(
-        picture, TpOverlayPosition{static_cast<int32_t>(offsetX_), static_cast<int32_t>(offsetY_)});
+    view->setLagoonImage(hidden_ ? nullptr : picture,
+                         TpOverlayPosition{static_cast<int32_t>(offsetX_),
+                                           static_cast<int32_t>(offsetY_)});
+}
+
+void TpSketchLagoon::setHidden(bool hidden) {
+    if (hidden_ == hidden)
+        return;
+    hidden_ = hidden;
+    if (hidden_)
+        setHoveredHotSpot(kNone);
+    redraw();
 }
 
 void TpSketchLagoon::followView() {
@@ -436,7 +446,7 @@ void TpSketchLagoon::followView() {
 }
 
 bool TpSketchLagoon::hitTest(int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+    if (hidden_ || x < 0 || y < 0 || x >= width_ || y >= height_)
         return false;
     ilImage* picture = compositors_[currentSet()]->image();
     const uint8_t* pixels = TpLagoonOverlay::pixelsOf(picture);

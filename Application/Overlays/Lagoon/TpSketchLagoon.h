@@ -102,6 +102,10 @@ public:
     bool isLeftHanded() const { return leftHanded_; }
     void setNubMode(bool nub);
     bool isNubMode() const { return nubMode_; }
+    /// A hidden lagoon leaves the canvas and takes no pen events (all the
+    /// floating panels hidden at once hide it too).
+    void setHidden(bool hidden);
+    bool isHidden() const { return hidden_; }
 
     /// After the canvas view was made or resized.
     void updateFromView();
@@ -188,6 +192,7 @@ private:
     uint64_t drawnIn_ = 0;
     bool leftHanded_ = false;
     bool nubMode_ = false;
+    bool hidden_ = false;
     bool showHotSpots_ = false;
     bool penDown_ = false;
     std::array<ktHotRegion, 2> hotRegions_;

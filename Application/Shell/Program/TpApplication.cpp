@@ -31,7 +31,13 @@
 #include "Application/Presets/TpBrushPresetIO.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 
+#include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/ktAction.h"
+#include "Application/Editors/TpBrushEditorController.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Overlays/Pads/TpColorPad.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Actions/ktActionManager.h"
 
 #include "Components/Base/OS/ktOSFile.h"
@@ -47,6 +53,7 @@
 #include "Components/Platform/Window/Monitors.h"
 
 #include <algorithm>
+#include <iterator>
 
 using ktString::IString;
 
@@ -288,8 +295,126 @@ void TpApplication::deleteTouchDevices() {
     wacomTouch_.reset();
 }
 
+namespace {
+
+constexpr TpEditorWindow kEditorWindows[] = {
+    TpEditorWindow::LayerPane,  TpEditorWindow::LayersEditor, TpEditorWindow::BrushPane,
+    TpEditorWindow::BrushPalette, TpEditorWindow::ToolPane,   TpEditorWindow::ToolPalette,
+    TpEditorWindow::ColorEditor, TpEditorWindow::MarkerLibrary};
+static_assert(std::size(kEditorWindows) == 8);
+
+bool editorShown(TpEditorWindow window) {
+    const TpActionHooks& hooks = actionHooks();
+    return hooks.hasEditor && hooks.hasEditor(window) && hooks.isEditorShown &&
+           hooks.isEditorShown(window);
+}
+
+void showEditorWindow(TpEditorWindow window, bool show) {
+    const TpActionHooks& hooks = actionHooks();
+    if (hooks.hasEditor && hooks.hasEditor(window) && hooks.showEditor)
+        hooks.showEditor(window, show);
+}
+
+// The visibility preference a hidden editor window is shown again from at
+// the next start.
+void keepVisibleAtNextStart(TpEditorWindow window) {
+    TpModelessDialogManager& dialogs = TpModelessDialogManager::instance();
+    switch (window) {
+    case TpEditorWindow::LayerPane:
+    case TpEditorWindow::LayersEditor:
+        dialogs.setLayersEditorVisible(true);
+        break;
+    case TpEditorWindow::BrushPane:
+    case TpEditorWindow::BrushPalette:
+        dialogs.setBrushPaletteVisible(true);
+        break;
+    case TpEditorWindow::ToolPane:
+    case TpEditorWindow::ToolPalette:
+        dialogs.setToolPaletteVisible(true);
+        break;
+    case TpEditorWindow::ColorEditor:
+        dialogs.setColorEditorVisible(true);
+        break;
+    case TpEditorWindow::MarkerLibrary:
+        dialogs.setNuvexLibraryVisible(true);
+        break;
+    }
+}
+
+} // namespace
+
+void TpApplication::togglePanels() {
+    if (panelsShown_)
+        hidePanels();
+    else
+        showPanels();
+}
+
+void TpApplication::hidePanels() {
+    if (!panelsShown_)
+        return;
+    for (size_t i = 0; i < std::size(kEditorWindows); ++i) {
+        editorWasShown_[i] = editorShown(kEditorWindows[i]);
+        if (editorWasShown_[i])
+            showEditorWindow(kEditorWindows[i], false);
+    }
+    TpBrushEditorController* brushEditor = getBrushEditorController();
+    brushEditorWasShown_ = brushEditor && brushEditor->isShown();
+    if (brushEditorWasShown_)
+        brushEditor->hide();
+    TpBrushResizePad* resizePad = TpBrushResizePad::existing();
+    brushResizePadWasShown_ = resizePad && resizePad->isShown();
+    if (brushResizePadWasShown_)
+        resizePad->setShown(false);
+    TpColorPad* colorPad = TpColorPad::existing();
+    colorPadWasShown_ = colorPad && colorPad->isShown();
+    if (colorPadWasShown_)
+        colorPad->setShown(false);
+    TpSketchLagoon* lagoon = programLagoon();
+    lagoonWasHidden_ = !lagoon || lagoon->isHidden();
+    if (lagoon)
+        lagoon->setHidden(true);
+    panelsShown_ = false;
+}
+
+void TpApplication::showPanels() {
+    if (panelsShown_)
+        return;
+    for (size_t i = 0; i < std::size(kEditorWindows); ++i)
+        if (editorWasShown_[i])
+            showEditorWindow(kEditorWindows[i], true);
+    if (brushEditorWasShown_)
+        if (TpBrushEditorController* brushEditor = getBrushEditorController())
+            brushEditor->show();
+    if (brushResizePadWasShown_)
+        if (TpBrushResizePad* resizePad = TpBrushResizePad::existing())
+            resizePad->setShown(true);
+    if (colorPadWasShown_)
+        if (TpColorPad* colorPad = TpColorPad::existing())
+            colorPad->setShown(true);
+    if (!lagoonWasHidden_)
+        if (TpSketchLagoon* lagoon = programLagoon())
+            lagoon->setHidden(false);
+    panelsShown_ = true;
+}
+
 void TpApplication::shutdown() {
     if (runStarted_) {
+        // Panels hidden for the moment come back at the next start: the
+        // preferences written below describe the layout the user had.
+        if (!panelsShown_) {
+            for (size_t i = 0; i < std::size(kEditorWindows); ++i)
+                if (editorWasShown_[i])
+                    keepVisibleAtNextStart(kEditorWindows[i]);
+            if (brushEditorWasShown_)
+                TpModelessDialogManager::instance().setBrushEditorVisible(true);
+            if (brushResizePadWasShown_)
+                if (TpBrushResizePad* resizePad = TpBrushResizePad::existing())
+                    resizePad->setShown(true);
+            if (colorPadWasShown_)
+                if (TpColorPad* colorPad = TpColorPad::existing())
+                    colorPad->setShown(true);
+        }
         {
             std::lock_guard<std::mutex> hold(lock_);
             (void)writePreferences();

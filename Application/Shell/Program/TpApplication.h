@@ -75,6 +75,14 @@ public:
     void onPreferencesReset(int32_t kinds) override;
     void onPreferencesResetDone(int32_t kinds) override;
 
+    /// Every floating panel at once (Tab, T): hides the panes, palettes,
+    /// editors and pads that show and remembers which, or shows exactly
+    /// those again.
+    void togglePanels();
+    void hidePanels();
+    void showPanels();
+    bool arePanelsShown() const { return panelsShown_; }
+
 private:
     TpApplication();
     ~TpApplication();
@@ -105,4 +113,12 @@ private:
     /// be kept aside: it is then not written over at exit.
     bool saveBrushPresets_ = true;
     ktString::IString fileToOpen_;
+    /// False while `hidePanels` keeps the panels hidden; then what it hid:
+    /// the editor windows by their number, the brush editor and the pads.
+    bool panelsShown_ = true;
+    bool editorWasShown_[8] = {};
+    bool brushEditorWasShown_ = false;
+    bool brushResizePadWasShown_ = false;
+    bool colorPadWasShown_ = false;
+    bool lagoonWasHidden_ = false;
 };

@@ -519,6 +519,10 @@ void fillViewHooks(TpActionHooks& hooks) {
 // and presets fill their entries as they land.
 void fillToolServices(TpToolServices& services) {
     using View = TpSketchViewController;
+    services.toggleFloatingPanels = [] {
+        if (TpApplication* application = TpApplication::existing())
+            application->togglePanels();
+    };
     services.pointerPosition = [](float& x, float& y, float& scale) {
         View* view = View::current();
         if (!view || !view->pointerPosition(x, y))
