@@ -12,6 +12,10 @@ TpSaveOptionController::TpSaveOptionController(TpSketchWindowController* windowC
 
 TpSaveOptionController::~TpSaveOptionController() = default;
 
+bool TpSaveOptionController::showOptions(const IString& formatName) {
+    return showOptions(formatName, nullptr);
+}
+
 int32_t TpSaveOptionController::clampQuality(int32_t quality) {
     return std::clamp(quality, 0, 100);
 }

@@ -26,6 +26,8 @@ public:
     /// options sit on the toolkit window given (a pane running modally),
     /// or on the main window for none.
     virtual bool showOptions(const ktString::IString& formatName, ktUI::Window* over) = 0;
+    /// The same over the main window.
+    virtual bool showOptions(const ktString::IString& formatName);
     /// Whether the format has options: "JPEG" in any case.
     virtual bool hasOptions(const ktString::IString& formatName) = 0;
 

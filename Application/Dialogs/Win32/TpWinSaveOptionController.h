@@ -14,6 +14,7 @@ public:
     explicit TpWinSaveOptionController(TpSketchWindowController* windowController);
     ~TpWinSaveOptionController() override;
 
+    using TpSaveOptionController::showOptions;
     bool showOptions(const ktString::IString& formatName, ktUI::Window* over) override;
     bool hasOptions(const ktString::IString& formatName) override;
 

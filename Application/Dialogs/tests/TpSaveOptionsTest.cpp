@@ -231,7 +231,9 @@ TEST_F(SaveOptionsTest, TheOptionsSitOnTheWindowAskedOver) {
             ownerSeen = GetWindow(window, GW_OWNER);
             press(window, IDOK);
         });
-        EXPECT_EQ(controller.showOptions(IString(u"JPEG"), c.over), c.owner != nullptr);
+        EXPECT_EQ(c.over ? controller.showOptions(IString(u"JPEG"), c.over)
+                         : controller.showOptions(IString(u"JPEG")),
+                  c.owner != nullptr);
         EXPECT_EQ(shown, c.owner != nullptr);
         EXPECT_EQ(ownerSeen, c.owner);
         platSetDialogIdleHook(nullptr);

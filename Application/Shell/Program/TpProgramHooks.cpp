@@ -316,7 +316,7 @@ bool askSaveOptions(const char16_t* formatName) {
         application ? application->getWindowController() : nullptr;
     if (!options || options->windowController() != windowController)
         options.reset(createSaveOptionController(windowController));
-    return options && options->showOptions(IString(formatName), nullptr);
+    return options && options->showOptions(IString(formatName));
 }
 
 // The mail's format. The files saved only to tell their sizes go at
