@@ -28,6 +28,7 @@
 #include "Application/Dialogs/TpImageColorPreviewState.h"
 
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
+#include "bench/ProgramThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

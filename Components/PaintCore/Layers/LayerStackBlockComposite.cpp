@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
@@ -294,7 +294,7 @@ void runBlockCompositeBand(const std::vector<BlockCompositeJob>& jobs,
     run.blockStarts = &blockStarts;
     const int32_t blocks = int32_t(blockStarts.size() - 1);
     const int32_t threads = blockCompositeThreadCount(size_t(blocks));
-    ktUtil::KeptThreadPool::shared().run(threads - 1, blocks, runBlockCompositeBlock, &run);
+    ktUtil::ThreadPool::instance().run(threads - 1, blocks, runBlockCompositeBlock, &run);
 }
 
 } // namespace
