@@ -41,19 +41,20 @@ ResourceRef<PaintOps> overOps(ilImage* image) {
 
 // The smallest box of whole pages holding box and span (an empty one
 // holds nothing).
-ImageBox compositePageSpan(const ImageBox& box, const ImageBox& span, int32_t page) {
+ImageBox compositePageSpan(const ImageBox& box, const ImageBox& span) {
     if (box.nx <= 0 || box.ny <= 0)
         return span;
-    const auto down = [page](int32_t v) { return v - (((v % page) + page) % page); };
-    int32_t x0 = down(box.x), y0 = down(box.y);
-    int32_t x1 = down(box.x + box.nx - 1) + page, y1 = down(box.y + box.ny - 1) + page;
+    ImageBox pages(box.x, box.y, 0, box.nx, box.ny, 1);
+    ImageBox::alignToTiles(&pages);
     if (span.nx > 0 && span.ny > 0) {
-        x0 = std::min(x0, span.x);
-        y0 = std::min(y0, span.y);
-        x1 = std::max(x1, span.x + span.nx);
-        y1 = std::max(y1, span.y + span.ny);
+        const int32_t x1 = std::max(pages.x + pages.nx, span.x + span.nx);
+        const int32_t y1 = std::max(pages.y + pages.ny, span.y + span.ny);
+        pages.x = std::min(pages.x, span.x);
+        pages.y = std::min(pages.y, span.y);
+        pages.nx = x1 - pages.x;
+        pages.ny = y1 - pages.y;
     }
-    return ImageBox(x0, y0, 0, x1 - x0, y1 - y0, 1);
+    return pages;
 }
 
 void shrinkWrapped(ilImageRef& image) {
@@ -200,10 +201,10 @@ void LayerStack::compositeBelow(ilImageRef& out) {
     // being known before anything is drawn, that box lets the cache hand
     // back the pages of an earlier snapshot of the same box.
     constexpr int32_t kPage = 128, kBlockWidth = 4 * kPage, kBlockHeight = kPage;
-    ImageBox all = compositePageSpan(imageDataBounds(out.get()), ImageBox(), kPage);
+    ImageBox all = compositePageSpan(imageDataBounds(out.get()), ImageBox());
     for (PendingLayer& p : pending) {
         if (p.step.box.nx > 0 && p.step.box.ny > 0)
-            all = compositePageSpan(p.step.landing(), all, kPage);
+            all = compositePageSpan(p.step.landing(), all);
         p.snapshot = compositeCache.reserve(p.prefix, all);
         p.snapshotBox = all;
     }
@@ -221,11 +222,10 @@ void LayerStack::compositeBelow(ilImageRef& out) {
             blockLayers.push_back({p.step.source.get(), p.step.box, p.step.dx, p.step.dy,
                                    p.step.blendMode, p.step.sourceOpacity, p.snapshot,
                                    p.snapshotBox});
-        const int32_t x0 = all.x - (((all.x % kPage) + kPage) % kPage);
         const int32_t y0 =
             compositeBlocksOnPinnedPages(out.get(), blockLayers, all, kBlockWidth, kBlockHeight);
         for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {
-            for (int32_t bx = x0; bx < all.x + all.nx; bx += kBlockWidth) {
+            for (int32_t bx = all.x; bx < all.x + all.nx; bx += kBlockWidth) {
                 const ImageBox block =
                     ImageBox::intersect(ImageBox(bx, by, 0, kBlockWidth, kBlockHeight, 1), all);
                 for (const PendingLayer& p : pending) {
