@@ -297,18 +297,18 @@ bool TpImageColorPreviewState::currentValues(AdjustValues& out) const {
     out.mode = c.mode();
     switch (c.mode()) {
     case TpImageColorController::kBrightnessContrast:
-        out.v[0] = c.readBrightness();
-        out.v[1] = c.readContrast();
+        out.v[0] = c.readValue(TpImageColorController::kBrightness);
+        out.v[1] = c.readValue(TpImageColorController::kContrast);
         return true;
     case TpImageColorController::kHueSaturation:
-        out.v[0] = c.readHue();
-        out.v[1] = c.readSaturation();
-        out.v[2] = c.readLightness();
+        out.v[0] = c.readValue(TpImageColorController::kHue);
+        out.v[1] = c.readValue(TpImageColorController::kSaturation);
+        out.v[2] = c.readValue(TpImageColorController::kLightness);
         return true;
     case TpImageColorController::kColorBalance:
-        out.v[0] = c.readCyanRed();
-        out.v[1] = c.readMagentaGreen();
-        out.v[2] = c.readYellowBlue();
+        out.v[0] = c.readValue(TpImageColorController::kCyanRed);
+        out.v[1] = c.readValue(TpImageColorController::kMagentaGreen);
+        out.v[2] = c.readValue(TpImageColorController::kYellowBlue);
         out.v[3] = c.isApplyHueToGrayOn() ? 1.0f : 0.0f;
         return true;
     default:
