@@ -29,6 +29,7 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "bench/geometry/BenchInterleaved.h"
+#include "bench/geometry/BenchSislSsx.h"
 
 #include <benchmark/benchmark.h>
 
@@ -160,37 +161,8 @@ int gsbOurs(GsbPair& p, double* dev) {
 }
 
 int gsbSisl(GsbPair& p, double* dev) {
-    int jpt = 0, jcrv = 0, stat = 0;
-    double *par1 = nullptr, *par2 = nullptr;
-    SISLIntcurve** wcurve = nullptr;
-    s1859(p.a.sisl, p.b.sisl, 1e-9, 1e-6, &jpt, &par1, &par2, &jcrv, &wcurve, &stat);
-    int made = 0;
-    double worst = 0;
-    for (int i = 0; i < jcrv; ++i) {
-        int st = 0;
-        s1310(p.a.sisl, p.b.sisl, wcurve[i], 1e-6, 0, 1, 0, &st);
-        SISLCurve* g = wcurve[i]->pgeom;
-        if (st < 0 || g == nullptr)
-            continue;
-        ++made;
-        if (dev == nullptr)
-            continue;
-        const double t0 = g->et[g->ik - 1], t1 = g->et[g->in];
-        int left = 0;
-        for (int k = 0; k <= 1000; ++k) {
-            double X[3];
-            int s2 = 0;
-            s1227(g, 0, t0 + (t1 - t0) * k / 1000, &left, X, &s2);
-            worst = std::fmax(worst, gsbDeviation(p, X));
-        }
-    }
-    if (dev != nullptr)
-        *dev = worst;
-    std::free(par1);
-    std::free(par2);
-    if (wcurve != nullptr)
-        freeIntcrvlist(wcurve, jcrv);
-    return made;
+    return GeometryBench::sislSurfacePairCurves(
+        p.a.sisl, p.b.sisl, dev, [&p](const double* X) { return gsbDeviation(p, X); });
 }
 
 void BM_GeneralSsxPairs(benchmark::State& state) {
