@@ -99,24 +99,43 @@ LayerStack::LayerBlendStep LayerStack::prepareLayerBlend(Layer* layer) {
         step.box = ImageBox(canvas.x - ox, canvas.y - oy, 0, canvas.nx, canvas.ny, 1);
     }
     step.source = layer->getBlendSource(&step.box, &step.sourceOpacity);
-    if (ilSmartImage* smart = smartImageOf(step.source.get()))
-        smart->loadRegion(&step.box);
     step.blendMode = layer->getBlendMode();
     return step;
 }
 
+bool LayerStack::LayerBlendStep::partWithin(const ImageBox* clip, ImageBox& from, int32_t& x,
+                                            int32_t& y) const {
+    x = dx;
+    y = dy;
+    from = box;
+    if (!clip)
+        return true;
+    const ImageBox part = ImageBox::intersect(landing(), *clip);
+    if (part.nx <= 0 || part.ny <= 0)
+        return false;
+    x = part.x;
+    y = part.y;
+    from = ImageBox(box.x + part.x - dx, box.y + part.y - dy, 0, part.nx, part.ny, 1);
+    return true;
+}
+
+void LayerStack::loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip) {
+    ImageBox from;
+    int32_t x = 0, y = 0;
+    if (!step.partWithin(clip, from, x, y))
+        return;
+    if (ilSmartImage* smart = smartImageOf(step.source.get()))
+        smart->loadRegion(&from);
+}
+
 void LayerStack::blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip) {
-    int32_t x = step.dx, y = step.dy;
-    ImageBox from = step.box;
-    if (clip) {
-        const ImageBox part = ImageBox::intersect(step.landing(), *clip);
-        if (part.nx <= 0 || part.ny <= 0)
-            return;
-        x = part.x;
-        y = part.y;
-        from = ImageBox(step.box.x + part.x - step.dx, step.box.y + part.y - step.dy, 0, part.nx,
-                        part.ny, 1);
-    }
+    ImageBox from;
+    int32_t x = 0, y = 0;
+    if (!step.partWithin(clip, from, x, y))
+        return;
+    // Each layer's pages come in as it is blended, not all layers' at once.
+    if (ilSmartImage* smart = smartImageOf(step.source.get()))
+        smart->loadRegion(&from);
     ops->setBlendMode(step.blendMode);
     ops->setSourceOpacity(step.sourceOpacity);
     copyBoxTo(ops, x, y, step.source.get(), from);
@@ -217,11 +236,15 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         // in order, so the result is the same.
         // Blocks own their pages, so they go to several threads over pages
         // held in memory; what that pass leaves undone goes through ops.
+        // The pass over pinned pages holds every page it reads until it
+        // ends, so the layers' pages all come in before it.
         std::vector<BlockCompositeLayer> blockLayers;
-        for (const PendingLayer& p : pending)
+        for (const PendingLayer& p : pending) {
+            loadLayerBlend(p.step, &all);
             blockLayers.push_back({p.step.source.get(), p.step.box, p.step.dx, p.step.dy,
                                    p.step.blendMode, p.step.sourceOpacity, p.snapshot,
                                    p.snapshotBox});
+        }
         const int32_t y0 =
             compositeBlocksOnPinnedPages(out.get(), blockLayers, all, kBlockWidth, kBlockHeight);
         for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {
