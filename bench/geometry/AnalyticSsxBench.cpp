@@ -14,6 +14,7 @@
 #include "Components/Geometry/IntersectionCurves/agSsxAnalyticSpecial.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
@@ -23,6 +24,8 @@
 #include "bench/geometry/BenchSislSsx.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <array>
 #include <chrono>
@@ -226,9 +229,7 @@ int asbOurs(AsbPair& p, double* dev) {
             auto* c = static_cast<AG_CURVE*>(l->ob);
             if (c == nullptr || c->bs0 == nullptr)
                 continue;
-            AG_SPLINE* bs = c->bs0;
-            int guard = c->nbs;
-            do {
+            for (AG_SPLINE* bs : agring::members(c->bs0, size_t(std::max(c->nbs, 1)))) {
                 const double t0 = *bs->node0->t, t1 = *bs->noden->t;
                 for (int i = 0; i <= 1000; ++i) {
                     AsbPt X;
@@ -237,8 +238,7 @@ int asbOurs(AsbPair& p, double* dev) {
                     worst = std::fmax(worst, std::fmax(std::fabs(asbDist(p.a.shape, X)),
                                                        std::fabs(asbDist(p.b.shape, X))));
                 }
-                bs = bs->next;
-            } while (bs != nullptr && bs != c->bs0 && --guard > 0);
+            }
         }
         *dev = worst;
     }

@@ -21,6 +21,7 @@
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 #include "Components/Geometry/SurfaceIntersection/agXssEntry.h"
@@ -32,6 +33,8 @@
 #include "bench/geometry/BenchSislSsx.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -121,9 +124,9 @@ double gsbDeviation(const GsbPair& p, const double* X) {
         int err = 0;
         if (ag_srf_closest_uv(s, X, uv, &err) == 0 || ag_srf_point(uv[0], uv[1], s, Q) < 0)
             return 1e300;
-        worst = std::fmax(worst, std::sqrt((Q[0] - X[0]) * (Q[0] - X[0]) +
-                                           (Q[1] - X[1]) * (Q[1] - X[1]) +
-                                           (Q[2] - X[2]) * (Q[2] - X[2])));
+        worst = std::fmax(worst,
+                          std::sqrt((Q[0] - X[0]) * (Q[0] - X[0]) + (Q[1] - X[1]) * (Q[1] - X[1]) +
+                                    (Q[2] - X[2]) * (Q[2] - X[2])));
     }
     return worst;
 }
@@ -142,17 +145,14 @@ int gsbOurs(GsbPair& p, double* dev) {
             auto* c = static_cast<AG_CURVE*>(l->ob);
             if (c == nullptr || c->bs0 == nullptr)
                 continue;
-            AG_SPLINE* bs = c->bs0;
-            int guard = c->nbs;
-            do {
+            for (AG_SPLINE* bs : agring::members(c->bs0, size_t(std::max(c->nbs, 1)))) {
                 const double t0 = *bs->node0->t, t1 = *bs->noden->t;
                 for (int i = 0; i <= 1000; ++i) {
                     double X[3];
                     if (ag_eval_point(t0 + (t1 - t0) * i / 1000, bs, X) == 0)
                         worst = std::fmax(worst, gsbDeviation(p, X));
                 }
-                bs = bs->next;
-            } while (bs != nullptr && bs != c->bs0 && --guard > 0);
+            }
         }
         *dev = worst;
     }

@@ -783,8 +783,10 @@ private:
     /// it needs one; its pixels stay where they are until they are blended.
     LayerBlendStep prepareLayerBlend(Layer* layer);
     /// Brings the swapped pages the step reads where it lands inside clip
-    /// (all of them without a clip) back in file order.
-    static void loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip);
+    /// (all of them without a clip) back in file order; from, x and y as
+    /// LayerBlendStep::partWithin gives them, false when nothing lands.
+    static bool loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip, ImageBox& from,
+                               int32_t& x, int32_t& y);
     /// Loads and blends the part of the step that lands inside clip through
     /// ops, or the whole step without a clip.
     static void blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip);

@@ -139,6 +139,19 @@ bool planBlockCompositeLayer(BlockCompositeLeases& leases, std::vector<BlockComp
         uint32_t* target = leases.lease(out, tx, ty, kBlockCompositeLockWrite);
         if (!target)
             return false;
+        // The part b of the target page, blended with source.
+        const auto blendOnto = [&](const ImageBox& b, const uint32_t* source) {
+            BlockCompositeJob job;
+            job.target = target;
+            job.source = source;
+            job.x = b.x - tx;
+            job.y = b.y - ty;
+            job.width = b.nx;
+            job.rows = b.ny;
+            job.mode = layer.mode;
+            job.opacity = opacity;
+            return job;
+        };
         const ImageBox l = ImageBox::intersect(k, covered);
         if (!blockCompositeEmpty(l)) {
             const bool leased = PageWalkPlan::forEachSourcePiece(
@@ -147,18 +160,10 @@ bool planBlockCompositeLayer(BlockCompositeLeases& leases, std::vector<BlockComp
                         leases.lease(layer.source, u, v, kBlockCompositeLockRead);
                     if (!source)
                         return false;
-                    BlockCompositeJob job;
-                    job.target = target;
-                    job.source = source;
-                    job.x = b.x - tx;
-                    job.y = b.y - ty;
-                    job.width = b.nx;
-                    job.rows = b.ny;
+                    BlockCompositeJob job = blendOnto(b, source);
                     job.sourceX = b.x - dx - u;
                     job.sourceY = b.y - dy - v;
                     job.sourceStride = page;
-                    job.mode = layer.mode;
-                    job.opacity = opacity;
                     jobs.push_back(job);
                     return true;
                 });
@@ -166,18 +171,8 @@ bool planBlockCompositeLayer(BlockCompositeLeases& leases, std::vector<BlockComp
                 return false;
         }
         if (fillBlends)
-            PageWalkPlan::forEachUncoveredPiece(k, covered, [&](const ImageBox& p) {
-                BlockCompositeJob job;
-                job.target = target;
-                job.source = fill;
-                job.x = p.x - tx;
-                job.y = p.y - ty;
-                job.width = p.nx;
-                job.rows = p.ny;
-                job.mode = layer.mode;
-                job.opacity = opacity;
-                jobs.push_back(job);
-            });
+            PageWalkPlan::forEachUncoveredPiece(
+                k, covered, [&](const ImageBox& p) { jobs.push_back(blendOnto(p, fill)); });
         return true;
     });
 }

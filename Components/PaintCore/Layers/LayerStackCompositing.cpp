@@ -119,23 +119,21 @@ bool LayerStack::LayerBlendStep::partWithin(const ImageBox* clip, ImageBox& from
     return true;
 }
 
-void LayerStack::loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip) {
-    ImageBox from;
-    int32_t x = 0, y = 0;
+bool LayerStack::loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip, ImageBox& from,
+                                int32_t& x, int32_t& y) {
     if (!step.partWithin(clip, from, x, y))
-        return;
+        return false;
     if (ilSmartImage* smart = smartImageOf(step.source.get()))
         smart->loadRegion(&from);
+    return true;
 }
 
 void LayerStack::blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip) {
     ImageBox from;
     int32_t x = 0, y = 0;
-    if (!step.partWithin(clip, from, x, y))
-        return;
     // Each layer's pages come in as it is blended, not all layers' at once.
-    if (ilSmartImage* smart = smartImageOf(step.source.get()))
-        smart->loadRegion(&from);
+    if (!loadLayerBlend(step, clip, from, x, y))
+        return;
     ops->setBlendMode(step.blendMode);
     ops->setSourceOpacity(step.sourceOpacity);
     copyBoxTo(ops, x, y, step.source.get(), from);
@@ -240,7 +238,9 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         // ends, so the layers' pages all come in before it.
         std::vector<BlockCompositeLayer> blockLayers;
         for (const PendingLayer& p : pending) {
-            loadLayerBlend(p.step, &all);
+            ImageBox from;
+            int32_t x = 0, y = 0;
+            (void)loadLayerBlend(p.step, &all, from, x, y);
             blockLayers.push_back({p.step.source.get(), p.step.box, p.step.dx, p.step.dy,
                                    p.step.blendMode, p.step.sourceOpacity, p.snapshot,
                                    p.snapshotBox});

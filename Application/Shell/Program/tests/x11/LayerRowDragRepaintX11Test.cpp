@@ -102,11 +102,7 @@ TEST(LayerRowDragRepaintX11Session, ARowDragRepaintsOnlyTheRowsItsMarkerCrosses)
     ASSERT_NO_FATAL_FAILURE(program.prepare("qrowdrag"));
     // Panels that are not layered paint what WM_PAINT asks for and no more,
     // so the marks outside it stay.
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        ktUI::setLayeredPanelDefault(false);
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
+    ASSERT_NO_FATAL_FAILURE(programX11::launchWithTheLayerPane(program, false));
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
@@ -127,17 +123,11 @@ TEST(LayerRowDragRepaintX11Session, ARowDragRepaintsOnlyTheRowsItsMarkerCrosses)
         auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation());
         ASSERT_NE(native, nullptr);
         const HWND paneWindow = native->hwnd();
-        RECT placed{};
-        GetWindowRect(paneWindow, &placed);
 
         // The top row, the current one, taken by its move handle.
-        TpLayerLayout* top = pane->layerList()->rowFor(kRowDragLayers);
-        ASSERT_NE(top, nullptr);
-        ktUI::Rectangle handle, frame;
-        ASSERT_TRUE(findItemRect(pane, top->moveHandle(), handle));
-        pane->frame(frame);
-        const int x = placed.left + int(handle.x() + handle.width() / 2);
-        const int y = placed.top + int(frame.height() - (handle.y() + handle.height() / 2));
+        POINT handle{};
+        ASSERT_TRUE(programX11::layerMoveHandleOnScreen(pane, kRowDragLayers, &handle));
+        const int x = handle.x, y = handle.y;
         platX11FakeMotion(x, y);
         programX11::settleProgram();
         platX11FakeButton(1, true);
@@ -168,9 +158,7 @@ TEST(LayerRowDragRepaintX11Session, ARowDragRepaintsOnlyTheRowsItsMarkerCrosses)
             ASSERT_TRUE(programX11::settleProgramUntil(
                 [&] { return TpLayerPane::dropTarget() == s.target; }, 10.0))
                 << "drop target " << TpLayerPane::dropTarget() << ", scrolling "
-                << pane->isAutoScrolling() << ", frame " << frame.height() << ", row step " << step
-                << ", pointer at " << y + s.rowsDown * step + step / 2 << " of " << placed.top
-                << " .. " << placed.bottom;
+                << pane->isAutoScrolling() << ", row step " << step;
             programX11::settleProgram();
             std::set<int32_t> expectKept;
             for (const RowDragMark& m : marks)
