@@ -81,82 +81,13 @@ void TpImageColorController::setParameter(int32_t index, int32_t value) {
     if (index < 0 || index >= kParameterCount)
         return;
     clampInt(value, kImageColorRanges[index].min, kImageColorRanges[index].max);
-    switch (index) {
-    case kBrightness:
-        showBrightness(value);
-        break;
-    case kContrast:
-        showContrast(value);
-        break;
-    case kHue:
-        showHue(value);
-        break;
-    case kSaturation:
-        showSaturation(value);
-        break;
-    case kLightness:
-        showLightness(value);
-        break;
-    case kCyanRed:
-        showCyanRed(value);
-        break;
-    case kMagentaGreen:
-        showMagentaGreen(value);
-        break;
-    case kYellowBlue:
-        showYellowBlue(value);
-        break;
-    default:
-        break;
-    }
-}
-
-void TpImageColorController::setBrightness(int32_t value) {
-    setParameter(kBrightness, value);
-}
-void TpImageColorController::setContrast(int32_t value) {
-    setParameter(kContrast, value);
-}
-void TpImageColorController::setHue(int32_t value) {
-    setParameter(kHue, value);
-}
-void TpImageColorController::setSaturation(int32_t value) {
-    setParameter(kSaturation, value);
-}
-void TpImageColorController::setLightness(int32_t value) {
-    setParameter(kLightness, value);
-}
-void TpImageColorController::setCyanRed(int32_t value) {
-    setParameter(kCyanRed, value);
-}
-void TpImageColorController::setMagentaGreen(int32_t value) {
-    setParameter(kMagentaGreen, value);
-}
-void TpImageColorController::setYellowBlue(int32_t value) {
-    setParameter(kYellowBlue, value);
+    showValue(index, value);
 }
 
 void TpImageColorController::setParameterRange(int32_t index) {
-    if (index < 0 || index > kLightness)
+    if (index < 0 || index >= kParameterCount)
         return;
-    const ImageColorRange r = kImageColorRanges[index];
-    switch (index) {
-    case kBrightness:
-        setBrightnessRange(r.min, r.max);
-        break;
-    case kContrast:
-        setContrastRange(r.min, r.max);
-        break;
-    case kHue:
-        setHueRange(r.min, r.max);
-        break;
-    case kSaturation:
-        setSaturationRange(r.min, r.max);
-        break;
-    default:
-        setLightnessRange(r.min, r.max);
-        break;
-    }
+    showRange(index, kImageColorRanges[index].min, kImageColorRanges[index].max);
 }
 
 void TpImageColorController::resetParameter(int32_t index) {
@@ -166,12 +97,6 @@ void TpImageColorController::resetParameter(int32_t index) {
 void TpImageColorController::initialize() {
     int32_t first = 0, last = -1;
     modeParameters(first, last);
-    if (mode_ == kColorBalance) {
-        setColorBalanceRange(-100, 100);
-        for (int32_t i = first; i <= last; ++i)
-            resetParameter(i);
-        return;
-    }
     for (int32_t i = first; i <= last; ++i) {
         setParameterRange(i);
         resetParameter(i);
@@ -186,14 +111,14 @@ void TpImageColorController::resetValues() {
 }
 
 bool TpImageColorController::onOk() {
-    brightness_ = readBrightness();
-    contrast_ = readContrast();
-    hue_ = readHue();
-    saturation_ = readSaturation();
-    lightness_ = readLightness();
-    cyanRed_ = readCyanRed();
-    magentaGreen_ = readMagentaGreen();
-    yellowBlue_ = readYellowBlue();
+    brightness_ = readValue(kBrightness);
+    contrast_ = readValue(kContrast);
+    hue_ = readValue(kHue);
+    saturation_ = readValue(kSaturation);
+    lightness_ = readValue(kLightness);
+    cyanRed_ = readValue(kCyanRed);
+    magentaGreen_ = readValue(kMagentaGreen);
+    yellowBlue_ = readValue(kYellowBlue);
     applyHueToGray_ = isApplyHueToGrayOn();
     return true;
 }
@@ -206,14 +131,15 @@ void TpImageColorController::performImageColor(int32_t mode, float p1, float p2,
 void TpImageColorController::applyNow() {
     switch (mode_) {
     case kBrightnessContrast:
-        performImageColor(mode_, readBrightness(), readContrast(), 0.0f, false);
+        performImageColor(mode_, readValue(kBrightness), readValue(kContrast), 0.0f, false);
         break;
     case kHueSaturation:
-        performImageColor(mode_, readHue(), readSaturation(), readLightness(), false);
+        performImageColor(mode_, readValue(kHue), readValue(kSaturation), readValue(kLightness),
+                          false);
         break;
     case kColorBalance:
-        performImageColor(mode_, readCyanRed(), readMagentaGreen(), readYellowBlue(),
-                          isApplyHueToGrayOn());
+        performImageColor(mode_, readValue(kCyanRed), readValue(kMagentaGreen),
+                          readValue(kYellowBlue), isApplyHueToGrayOn());
         break;
     default:
         break;

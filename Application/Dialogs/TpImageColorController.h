@@ -57,48 +57,21 @@ public:
     /// they are all zero.
     virtual void applyNow();
 
-    virtual void setBrightnessRange(int32_t min, int32_t max) = 0;
-    virtual void setContrastRange(int32_t min, int32_t max) = 0;
-    virtual void setHueRange(int32_t min, int32_t max) = 0;
-    virtual void setSaturationRange(int32_t min, int32_t max) = 0;
-    virtual void setLightnessRange(int32_t min, int32_t max) = 0;
-    virtual void setColorBalanceRange(int32_t min, int32_t max) = 0;
-
-    virtual void showBrightness(int32_t value) = 0;
-    virtual void showContrast(int32_t value) = 0;
-    virtual void showHue(int32_t value) = 0;
-    virtual void showSaturation(int32_t value) = 0;
-    virtual void showLightness(int32_t value) = 0;
-    virtual void showCyanRed(int32_t value) = 0;
-    virtual void showMagentaGreen(int32_t value) = 0;
-    virtual void showYellowBlue(int32_t value) = 0;
-
-    /// The values shown, converted as the table above says.
-    virtual float readBrightness() = 0;
-    virtual float readContrast() = 0;
-    virtual float readHue() = 0;
-    virtual float readSaturation() = 0;
-    virtual float readLightness() = 0;
-    virtual float readCyanRed() = 0;
-    virtual float readMagentaGreen() = 0;
-    virtual float readYellowBlue() = 0;
+    /// The window side, one operation for every parameter by index (0..7):
+    /// its field's range, the whole number it shows, and that number read
+    /// back converted as the table above says.
+    virtual void showRange(int32_t index, int32_t min, int32_t max) = 0;
+    virtual void showValue(int32_t index, int32_t value) = 0;
+    virtual float readValue(int32_t index) = 0;
 
     virtual bool isPreviewOn() = 0;
     virtual bool isApplyHueToGrayOn() = 0;
     virtual bool isShowAllOn() = 0;
 
-    /// Each setter clamps the value to its parameter's range and shows it.
-    void setBrightness(int32_t value);
-    void setContrast(int32_t value);
-    void setHue(int32_t value);
-    void setSaturation(int32_t value);
-    void setLightness(int32_t value);
-    void setCyanRed(int32_t value);
-    void setMagentaGreen(int32_t value);
-    void setYellowBlue(int32_t value);
-    /// The setter of a parameter by index; nothing outside 0..7.
+    /// Clamps the value to the parameter's range and shows it; nothing
+    /// outside 0..7.
     void setParameter(int32_t index, int32_t value);
-    /// The range operation of indices 0..4; nothing for the others.
+    /// Shows the parameter's range; nothing outside 0..7.
     void setParameterRange(int32_t index);
     void resetParameter(int32_t index);
 

@@ -3,6 +3,7 @@
 #include "Application/Actions/TpAdjustColorCommand.h"
 #include "Application/Dialogs/TpImageColorController.h"
 
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -297,18 +297,18 @@ bool TpImageColorPreviewState::currentValues(AdjustValues& out) const {
     out.mode = c.mode();
     switch (c.mode()) {
     case TpImageColorController::kBrightnessContrast:
-        out.v[0] = c.readBrightness();
-        out.v[1] = c.readContrast();
+        out.v[0] = c.readValue(TpImageColorController::kBrightness);
+        out.v[1] = c.readValue(TpImageColorController::kContrast);
         return true;
     case TpImageColorController::kHueSaturation:
-        out.v[0] = c.readHue();
-        out.v[1] = c.readSaturation();
-        out.v[2] = c.readLightness();
+        out.v[0] = c.readValue(TpImageColorController::kHue);
+        out.v[1] = c.readValue(TpImageColorController::kSaturation);
+        out.v[2] = c.readValue(TpImageColorController::kLightness);
         return true;
     case TpImageColorController::kColorBalance:
-        out.v[0] = c.readCyanRed();
-        out.v[1] = c.readMagentaGreen();
-        out.v[2] = c.readYellowBlue();
+        out.v[0] = c.readValue(TpImageColorController::kCyanRed);
+        out.v[1] = c.readValue(TpImageColorController::kMagentaGreen);
+        out.v[2] = c.readValue(TpImageColorController::kYellowBlue);
         out.v[3] = c.isApplyHueToGrayOn() ? 1.0f : 0.0f;
         return true;
     default:
@@ -342,8 +342,8 @@ bool TpImageColorPreviewState::applyAdjustment(const uint32_t* from, uint32_t* i
     // depends on that pixel alone (a grey, whose hue is whatever came
     // before it, keeps no saturation to show a hue with), so the bands give
     // the picture one pass would.
-    const int32_t bands =
-        std::clamp(std::min(int32_t(std::thread::hardware_concurrency()), h / kRowsPerBand), 1, 8);
+    ktUtil::ThreadPool& pool = ktUtil::ThreadPool::instance();
+    const int32_t bands = std::clamp(std::min(pool.threadCount(), h / kRowsPerBand), 1, 8);
     if (int32_t(adjustCaches_.size()) != bands) {
         for (ColorAdjustCache* cache : adjustCaches_)
             if (cache)
@@ -351,20 +351,25 @@ bool TpImageColorPreviewState::applyAdjustment(const uint32_t* from, uint32_t* i
         adjustCaches_.assign(size_t(bands), nullptr);
     }
     std::vector<char> changed(size_t(bands), 0);
-    const auto band = [&](int32_t b) {
-        const int32_t top = int32_t(int64_t(h) * b / bands);
-        const int32_t bottom = int32_t(int64_t(h) * (b + 1) / bands);
-        const size_t offset = size_t(top) * size_t(w);
-        changed[size_t(b)] = ilColorAdjustImg::adjustPixels(
-            parm, from + offset, into + offset, w, bottom - top, &adjustCaches_[size_t(b)]);
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(bands - 1));
-    for (int32_t b = 1; b < bands; ++b)
-        workers.emplace_back(band, b);
-    band(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    struct Bands {
+        const ColorAdjustParm* parm;
+        const uint32_t* from;
+        uint32_t* into;
+        int32_t w, h, bands;
+        ColorAdjustCache** caches;
+        char* changed;
+    } pass{&parm, from, into, w, h, bands, adjustCaches_.data(), changed.data()};
+    (void)pool.run(
+        bands - 1, bands,
+        [](void* data, int32_t b, int32_t) {
+            const auto& p = *static_cast<const Bands*>(data);
+            const int32_t top = int32_t(int64_t(p.h) * b / p.bands);
+            const int32_t bottom = int32_t(int64_t(p.h) * (b + 1) / p.bands);
+            const size_t offset = size_t(top) * size_t(p.w);
+            p.changed[b] = ilColorAdjustImg::adjustPixels(*p.parm, p.from + offset, p.into + offset,
+                                                          p.w, bottom - top, &p.caches[b]);
+        },
+        &pass);
     // Whether a kernel changes anything depends on the values alone: every
     // band answers alike.
     return changed[0] != 0;

@@ -10,11 +10,6 @@ namespace {
 
 using Palette = TpBrushPaletteController;
 
-constexpr int32_t kBrushPaletteCommands[8] = {Palette::kNewBrush,       Palette::kNewBrushSet,
-                                              Palette::kDeleteBrushSet, Palette::kRenameBrushSet,
-                                              Palette::kExportBrushSet, Palette::kImportBrushSet,
-                                              Palette::kDeleteBrush,    Palette::kCopyBrush};
-
 ktString::IString paletteText(const char16_t* text) {
     ktResourceManager* resources = ktResourceManager::instance();
     return resources ? resources->localizedString(ktString::IString(text))
@@ -35,29 +30,6 @@ TpBrushPaletteImage::TpBrushPaletteImage(TpBrushPaletteController* controller, i
 }
 
 TpBrushPaletteImage::~TpBrushPaletteImage() = default;
-
-int32_t TpBrushPaletteImage::menuPosition(int32_t command) {
-    switch (command) {
-    case Palette::kNewBrush:
-        return 6;
-    case Palette::kNewBrushSet:
-        return 4;
-    case Palette::kDeleteBrushSet:
-        return 2;
-    case Palette::kRenameBrushSet:
-        return 0;
-    case Palette::kExportBrushSet:
-        return 14;
-    case Palette::kImportBrushSet:
-        return 12;
-    case Palette::kDeleteBrush:
-        return 10;
-    case Palette::kCopyBrush:
-        return 8;
-    default:
-        return -1;
-    }
-}
 
 void TpBrushPaletteImage::reset() {
     TpPaletteImage::reset();
@@ -147,7 +119,7 @@ ktString::IString TpBrushPaletteImage::editButtonTooltip() {
 
 void TpBrushPaletteImage::performMenuCommand(TpToolTipController* controller, int32_t command) {
     auto* palette = dynamic_cast<TpBrushPaletteController*>(controller);
-    if (palette && menuPosition(command) >= 0)
+    if (palette && Palette::menuRingPosition(command) >= 0)
         (void)palette->runCommand(command);
 }
 
@@ -155,6 +127,6 @@ void TpBrushPaletteImage::updateMenuItems(TpToolTipController* controller) {
     auto* palette = dynamic_cast<TpBrushPaletteController*>(controller);
     if (!palette || !menu_)
         return;
-    for (int32_t command : kBrushPaletteCommands)
-        menu_->setItemEnabled(menuPosition(command), palette->canRunCommand(command));
+    for (int32_t command : Palette::kMenuCommands)
+        menu_->setItemEnabled(Palette::menuRingPosition(command), palette->canRunCommand(command));
 }

@@ -36,9 +36,6 @@ public:
     void buildTablets();
     TpBrushPaletteController* brushController() const { return brushController_; }
 
-    /// The ring position of each brush-set command.
-    static int32_t menuPosition(int32_t command);
-
 private:
     TpBrushPaletteController* brushController_;
 };

@@ -2,6 +2,7 @@
 
 #include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
 #include "Application/PaneViews/BrushLibrary/TpToolTipController.h"
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -9,10 +10,6 @@
 #include "Components/PaintCore/PaintOps/ImageBlender.h"
 
 namespace {
-
-/// The brush-set commands in the menu's reading order (north-west first),
-/// which puts them on the ring positions 6, 4, 2, 8, 0, 10, 12, 14.
-constexpr int32_t kPaletteMenuCommands[8] = {524, 527, 528, 526, 529, 525, 530, 531};
 
 uint32_t palettePixel(uint8_t r, uint8_t g, uint8_t b) {
     return packColorForDisplay(ktColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f));
@@ -338,7 +335,7 @@ void TpPaletteImage::reset() {
 void TpPaletteImage::createMarkingMenu() {
     if (menu_)
         return;
-    const int32_t* c = kPaletteMenuCommands;
+    const int32_t* c = TpBrushPaletteController::kMenuCommands;
     menu_ =
         std::make_unique<TpMarkingMenu>(nullptr, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
 }

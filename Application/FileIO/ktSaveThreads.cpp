@@ -1,6 +1,6 @@
 #include "Application/FileIO/ktSaveThreadsPrivate.h"
 
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 
 #include <algorithm>
 #include <new>
@@ -10,7 +10,7 @@ namespace ktSaveThreads {
 
 int32_t Setting::threads() const {
     const int32_t setting = value_.load();
-    return std::max(setting > 0 ? setting : ktUtil::KeptThreadPool::background().threadCount() - 1,
+    return std::max(setting > 0 ? setting : ktUtil::ThreadPool::background().threadCount() - 1,
                     1);
 }
 
@@ -75,7 +75,7 @@ void OrderedJobs::part(void* data, int32_t part, int32_t threadIndex) {
 
 bool OrderedJobs::run(int32_t threads) {
     if (count_ > 0)
-        ktUtil::KeptThreadPool::background().run(std::max(threads, 1) - 1, int32_t(count_),
+        ktUtil::ThreadPool::background().run(std::max(threads, 1) - 1, int32_t(count_),
                                                  &OrderedJobs::part, this);
     if (outOfMemory_.load())
         throw std::bad_alloc();

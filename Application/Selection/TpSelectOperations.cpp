@@ -384,13 +384,7 @@ CanvasTransform TpSelect::layerTransformOf(const TpAffineMatrix& m) const {
 void TpSelect::previewTransform(const TpAffineMatrix& m) {
     PaintManager& paint = opsPaint();
     const CanvasTransform t = layerTransformOf(m);
-    if (!paint.isInProxy(kOpStack)) {
-        ProxyOptions options;
-        options.mode = 0;
-        options.arg = 1;
-        int32_t position = paint.getCurrentLayerIndex(kOpStack);
-        paint.enterProxy(&options, 1, &position, kOpStack);
-    }
+    setCurrentLayerProxy(true);
     std::unique_ptr<ktWaitCursor> wait;
     if (gLastPreviewSeconds > 0.5)
         wait = std::make_unique<ktWaitCursor>();

@@ -28,6 +28,7 @@
 #include "Application/Dialogs/TpImageColorPreviewState.h"
 
 #include "Components/PaintCore/Memory/ilMemoryImg.h"
+#include "bench/ProgramThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -59,28 +60,11 @@ class BenchValues : public TpImageColorController {
 public:
     BenchValues() : TpImageColorController(kBrightnessContrast) {}
     bool runDialog(TpSketchWindowController*) override { return false; }
-    void setBrightnessRange(int32_t, int32_t) override {}
-    void setContrastRange(int32_t, int32_t) override {}
-    void setHueRange(int32_t, int32_t) override {}
-    void setSaturationRange(int32_t, int32_t) override {}
-    void setLightnessRange(int32_t, int32_t) override {}
-    void setColorBalanceRange(int32_t, int32_t) override {}
-    void showBrightness(int32_t) override {}
-    void showContrast(int32_t) override {}
-    void showHue(int32_t) override {}
-    void showSaturation(int32_t) override {}
-    void showLightness(int32_t) override {}
-    void showCyanRed(int32_t) override {}
-    void showMagentaGreen(int32_t) override {}
-    void showYellowBlue(int32_t) override {}
-    float readBrightness() override { return brightness; }
-    float readContrast() override { return 0.1f; }
-    float readHue() override { return 0.0f; }
-    float readSaturation() override { return 0.0f; }
-    float readLightness() override { return 0.0f; }
-    float readCyanRed() override { return 0.0f; }
-    float readMagentaGreen() override { return 0.0f; }
-    float readYellowBlue() override { return 0.0f; }
+    void showRange(int32_t, int32_t, int32_t) override {}
+    void showValue(int32_t, int32_t) override {}
+    float readValue(int32_t i) override {
+        return i == kBrightness ? brightness : i == kContrast ? 0.1f : 0.0f;
+    }
     bool isPreviewOn() override { return true; }
     bool isApplyHueToGrayOn() override { return false; }
     bool isShowAllOn() override { return true; }
@@ -166,8 +150,8 @@ void BM_ImageColorPreviewFrame(benchmark::State& state) {
     };
     scaleIntoPanel(pixels.layer, layerView);
     std::vector<uint32_t> adjusted(layerView.size());
-    pixman_image_t* adjustedImage = pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, kViewWidth, kViewHeight, adjusted.data(), stride);
+    pixman_image_t* adjustedImage =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewWidth, kViewHeight, adjusted.data(), stride);
     const auto ours = [&] {
         preview.render();
         benchmark::DoNotOptimize(preview.shownImage());

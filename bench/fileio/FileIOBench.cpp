@@ -121,6 +121,7 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "bench/BesideReference.h"
+#include "bench/ProgramThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>

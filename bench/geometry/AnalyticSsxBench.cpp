@@ -14,14 +14,18 @@
 #include "Components/Geometry/IntersectionCurves/agSsxAnalyticSpecial.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "bench/geometry/BenchInterleaved.h"
+#include "bench/geometry/BenchSislSsx.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <array>
 #include <chrono>
@@ -225,9 +229,7 @@ int asbOurs(AsbPair& p, double* dev) {
             auto* c = static_cast<AG_CURVE*>(l->ob);
             if (c == nullptr || c->bs0 == nullptr)
                 continue;
-            AG_SPLINE* bs = c->bs0;
-            int guard = c->nbs;
-            do {
+            for (AG_SPLINE* bs : agring::members(c->bs0, size_t(std::max(c->nbs, 1)))) {
                 const double t0 = *bs->node0->t, t1 = *bs->noden->t;
                 for (int i = 0; i <= 1000; ++i) {
                     AsbPt X;
@@ -236,8 +238,7 @@ int asbOurs(AsbPair& p, double* dev) {
                     worst = std::fmax(worst, std::fmax(std::fabs(asbDist(p.a.shape, X)),
                                                        std::fabs(asbDist(p.b.shape, X))));
                 }
-                bs = bs->next;
-            } while (bs != nullptr && bs != c->bs0 && --guard > 0);
+            }
         }
         *dev = worst;
     }
@@ -246,38 +247,10 @@ int asbOurs(AsbPair& p, double* dev) {
 }
 
 int asbSisl(AsbPair& p, double* dev) {
-    int jpt = 0, jcrv = 0, stat = 0;
-    double *par1 = nullptr, *par2 = nullptr;
-    SISLIntcurve** wcurve = nullptr;
-    s1859(p.a.sisl, p.b.sisl, 1e-9, 1e-6, &jpt, &par1, &par2, &jcrv, &wcurve, &stat);
-    int made = 0;
-    double worst = 0;
-    for (int i = 0; i < jcrv; ++i) {
-        int st = 0;
-        s1310(p.a.sisl, p.b.sisl, wcurve[i], 1e-6, 0, 1, 0, &st);
-        SISLCurve* g = wcurve[i]->pgeom;
-        if (st < 0 || g == nullptr)
-            continue;
-        ++made;
-        if (dev == nullptr)
-            continue;
-        const double t0 = g->et[g->ik - 1], t1 = g->et[g->in];
-        int left = 0;
-        for (int k = 0; k <= 1000; ++k) {
-            AsbPt X;
-            int s2 = 0;
-            s1227(g, 0, t0 + (t1 - t0) * k / 1000, &left, X.data(), &s2);
-            worst = std::fmax(worst, std::fmax(std::fabs(asbDist(p.a.shape, X)),
-                                               std::fabs(asbDist(p.b.shape, X))));
-        }
-    }
-    if (dev != nullptr)
-        *dev = worst;
-    std::free(par1);
-    std::free(par2);
-    if (wcurve != nullptr)
-        freeIntcrvlist(wcurve, jcrv);
-    return made;
+    return GeometryBench::sislSurfacePairCurves(p.a.sisl, p.b.sisl, dev, [&p](const double* X) {
+        const AsbPt P = {X[0], X[1], X[2]};
+        return std::fmax(std::fabs(asbDist(p.a.shape, P)), std::fabs(asbDist(p.b.shape, P)));
+    });
 }
 
 void BM_AnalyticSurfacePairs(benchmark::State& state) {

@@ -27,6 +27,7 @@
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 #include "bench/geometry/BenchInterleaved.h"
+#include "bench/geometry/BenchSislSsx.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,37 +144,8 @@ int ffbOurs(FfbPair& p, double* dev) {
 }
 
 int ffbSisl(FfbPair& p, double* dev) {
-    int jpt = 0, jcrv = 0, stat = 0;
-    double *par1 = nullptr, *par2 = nullptr;
-    SISLIntcurve** wcurve = nullptr;
-    s1859(p.sa, p.sb, 1e-9, 1e-6, &jpt, &par1, &par2, &jcrv, &wcurve, &stat);
-    int made = 0;
-    double worst = 0;
-    for (int i = 0; i < jcrv; ++i) {
-        int st = 0;
-        s1310(p.sa, p.sb, wcurve[i], 1e-6, 0, 1, 0, &st);
-        SISLCurve* g = wcurve[i]->pgeom;
-        if (st < 0 || g == nullptr)
-            continue;
-        ++made;
-        if (dev == nullptr)
-            continue;
-        const double t0 = g->et[g->ik - 1], t1 = g->et[g->in];
-        int left = 0;
-        for (int k = 0; k <= 1000; ++k) {
-            double X[3];
-            int s2 = 0;
-            s1227(g, 0, t0 + (t1 - t0) * k / 1000, &left, X, &s2);
-            worst = std::fmax(worst, ffbDeviation(p, X));
-        }
-    }
-    if (dev != nullptr)
-        *dev = worst;
-    std::free(par1);
-    std::free(par2);
-    if (wcurve != nullptr)
-        freeIntcrvlist(wcurve, jcrv);
-    return made;
+    return GeometryBench::sislSurfacePairCurves(
+        p.sa, p.sb, dev, [&p](const double* X) { return ffbDeviation(p, X); });
 }
 
 void BM_FaceFacePairs(benchmark::State& state) {

@@ -21,6 +21,7 @@
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Projection/agXcsRecords.h"
 #include "Components/Geometry/SurfaceIntersection/agXssEntry.h"
@@ -29,8 +30,11 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "bench/geometry/BenchInterleaved.h"
+#include "bench/geometry/BenchSislSsx.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cmath>
@@ -120,9 +124,9 @@ double gsbDeviation(const GsbPair& p, const double* X) {
         int err = 0;
         if (ag_srf_closest_uv(s, X, uv, &err) == 0 || ag_srf_point(uv[0], uv[1], s, Q) < 0)
             return 1e300;
-        worst = std::fmax(worst, std::sqrt((Q[0] - X[0]) * (Q[0] - X[0]) +
-                                           (Q[1] - X[1]) * (Q[1] - X[1]) +
-                                           (Q[2] - X[2]) * (Q[2] - X[2])));
+        worst = std::fmax(worst,
+                          std::sqrt((Q[0] - X[0]) * (Q[0] - X[0]) + (Q[1] - X[1]) * (Q[1] - X[1]) +
+                                    (Q[2] - X[2]) * (Q[2] - X[2])));
     }
     return worst;
 }
@@ -141,17 +145,14 @@ int gsbOurs(GsbPair& p, double* dev) {
             auto* c = static_cast<AG_CURVE*>(l->ob);
             if (c == nullptr || c->bs0 == nullptr)
                 continue;
-            AG_SPLINE* bs = c->bs0;
-            int guard = c->nbs;
-            do {
+            for (AG_SPLINE* bs : agring::members(c->bs0, size_t(std::max(c->nbs, 1)))) {
                 const double t0 = *bs->node0->t, t1 = *bs->noden->t;
                 for (int i = 0; i <= 1000; ++i) {
                     double X[3];
                     if (ag_eval_point(t0 + (t1 - t0) * i / 1000, bs, X) == 0)
                         worst = std::fmax(worst, gsbDeviation(p, X));
                 }
-                bs = bs->next;
-            } while (bs != nullptr && bs != c->bs0 && --guard > 0);
+            }
         }
         *dev = worst;
     }
@@ -160,37 +161,8 @@ int gsbOurs(GsbPair& p, double* dev) {
 }
 
 int gsbSisl(GsbPair& p, double* dev) {
-    int jpt = 0, jcrv = 0, stat = 0;
-    double *par1 = nullptr, *par2 = nullptr;
-    SISLIntcurve** wcurve = nullptr;
-    s1859(p.a.sisl, p.b.sisl, 1e-9, 1e-6, &jpt, &par1, &par2, &jcrv, &wcurve, &stat);
-    int made = 0;
-    double worst = 0;
-    for (int i = 0; i < jcrv; ++i) {
-        int st = 0;
-        s1310(p.a.sisl, p.b.sisl, wcurve[i], 1e-6, 0, 1, 0, &st);
-        SISLCurve* g = wcurve[i]->pgeom;
-        if (st < 0 || g == nullptr)
-            continue;
-        ++made;
-        if (dev == nullptr)
-            continue;
-        const double t0 = g->et[g->ik - 1], t1 = g->et[g->in];
-        int left = 0;
-        for (int k = 0; k <= 1000; ++k) {
-            double X[3];
-            int s2 = 0;
-            s1227(g, 0, t0 + (t1 - t0) * k / 1000, &left, X, &s2);
-            worst = std::fmax(worst, gsbDeviation(p, X));
-        }
-    }
-    if (dev != nullptr)
-        *dev = worst;
-    std::free(par1);
-    std::free(par2);
-    if (wcurve != nullptr)
-        freeIntcrvlist(wcurve, jcrv);
-    return made;
+    return GeometryBench::sislSurfacePairCurves(
+        p.a.sisl, p.b.sisl, dev, [&p](const double* X) { return gsbDeviation(p, X); });
 }
 
 void BM_GeneralSsxPairs(benchmark::State& state) {

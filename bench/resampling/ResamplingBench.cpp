@@ -274,6 +274,7 @@
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "bench/BesideReference.h"
 #include "bench/PixmanPlacement.h"
+#include "bench/ProgramThreads.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>

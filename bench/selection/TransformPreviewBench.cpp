@@ -26,7 +26,7 @@
 
 #include "Application/Actions/TpAffineMatrix.h"
 
-#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
+#include "bench/ProgramThreads.h"
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
 #include "Components/PaintCore/Layers/Layer.h"
@@ -68,9 +68,6 @@ struct FloatingCanvas {
         };
         table.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return active; };
         table.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
-        // The program's workers: the resampling's fresh tiles are shared
-        // out over them.
-        ktUtil::ThreadedTaskQueue::install(new ktUtil::WorkerTaskQueue);
         installBrushLibrary();
         PaintManager& m = thePaintManager();
         m.hostCallbacks() = table;

@@ -22,7 +22,7 @@
 #include "bench/PixmanPlacement.h"
 
 #include "Application/Document/TpSketchViewController.h"
-#include "Application/Tools/Canvas/TpLayerMatrices.h"
+#include "Application/Actions/TpAffineMatrix.h"
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 #include "Application/Tools/TpViewCoordinates.h"
@@ -128,8 +128,8 @@ void turnStep(benchmark::State& state) {
         turn.tool.penDrag(there ? ax : bx, there ? ay : by);
     };
     PaintManager& m = thePaintManager();
-    const CanvasTransform turned = TpLayerMatrices::decompose(
-        TpLayerMatrices::rotationAbout(float(kCanvas) / 2, float(kCanvas) / 2, kDegrees));
+    const CanvasTransform turned = TpAffineMatrix::toCanvasTransform(
+        TpAffineMatrix::rotationAbout(float(kCanvas) / 2, float(kCanvas) / 2, kDegrees));
     auto reference = [&] {
         (void)m.applyLayerTransform(turned, 0, nullptr, PaintManager::kCurrent);
     };
@@ -140,8 +140,8 @@ void turnBesidePixman(benchmark::State& state) {
     TransformCanvas canvas;
     TurnUnderWay turn;
     PaintManager& m = thePaintManager();
-    const CanvasTransform turned = TpLayerMatrices::decompose(
-        TpLayerMatrices::rotationAbout(float(kCanvas) / 2, float(kCanvas) / 2, kDegrees));
+    const CanvasTransform turned = TpAffineMatrix::toCanvasTransform(
+        TpAffineMatrix::rotationAbout(float(kCanvas) / 2, float(kCanvas) / 2, kDegrees));
     auto ours = [&] { (void)m.applyLayerTransform(turned, 0, nullptr, PaintManager::kCurrent); };
 
     // The turned layer's box: 512 * (cos 30 + sin 30) pixels a side.

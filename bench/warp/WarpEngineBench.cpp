@@ -46,7 +46,7 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ktQuad.h"
 #include "Components/PaintCore/Stores/ResampleFilter.h"
-#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
+#include "bench/ProgramThreads.h"
 
 #include <pixman.h>
 
@@ -80,8 +80,6 @@ struct WarpCanvas {
         };
         table.createLayerStackView = [](int32_t, ViewerParms*) -> PaintHostView { return active; };
         table.getScreenSize = [](int32_t* w, int32_t* h) { *w = *h = 64; };
-        // The program's workers: the triangle batches spread over them.
-        ktUtil::ThreadedTaskQueue::install(new ktUtil::WorkerTaskQueue);
         installBrushLibrary();
         setWarpDiagnosticSink([](const std::string&) {});
         PaintManager& m = thePaintManager();

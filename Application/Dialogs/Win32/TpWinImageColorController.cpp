@@ -23,88 +23,18 @@ bool TpWinImageColorController::runDialog(TpSketchWindowController* windowContro
     return ok;
 }
 
-void TpWinImageColorController::setBrightnessRange(int32_t min, int32_t max) {
+void TpWinImageColorController::showRange(int32_t index, int32_t min, int32_t max) {
     if (dialog_)
-        dialog_->setRange(kBrightness, min, max);
-}
-void TpWinImageColorController::setContrastRange(int32_t min, int32_t max) {
-    if (dialog_)
-        dialog_->setRange(kContrast, min, max);
-}
-void TpWinImageColorController::setHueRange(int32_t min, int32_t max) {
-    if (dialog_)
-        dialog_->setRange(kHue, min, max);
-}
-void TpWinImageColorController::setSaturationRange(int32_t min, int32_t max) {
-    if (dialog_)
-        dialog_->setRange(kSaturation, min, max);
-}
-void TpWinImageColorController::setLightnessRange(int32_t min, int32_t max) {
-    if (dialog_)
-        dialog_->setRange(kLightness, min, max);
-}
-void TpWinImageColorController::setColorBalanceRange(int32_t min, int32_t max) {
-    if (!dialog_)
-        return;
-    for (int32_t i : {kCyanRed, kMagentaGreen, kYellowBlue})
-        dialog_->setRange(i, min, max);
+        dialog_->setRange(index, min, max);
 }
 
-void TpWinImageColorController::show(int32_t index, int32_t value) {
+void TpWinImageColorController::showValue(int32_t index, int32_t value) {
     if (dialog_)
         dialog_->showValue(index, value);
 }
-void TpWinImageColorController::showBrightness(int32_t value) {
-    show(kBrightness, value);
-}
-void TpWinImageColorController::showContrast(int32_t value) {
-    show(kContrast, value);
-}
-void TpWinImageColorController::showHue(int32_t value) {
-    show(kHue, value);
-}
-void TpWinImageColorController::showSaturation(int32_t value) {
-    show(kSaturation, value);
-}
-void TpWinImageColorController::showLightness(int32_t value) {
-    show(kLightness, value);
-}
-void TpWinImageColorController::showCyanRed(int32_t value) {
-    show(kCyanRed, value);
-}
-void TpWinImageColorController::showMagentaGreen(int32_t value) {
-    show(kMagentaGreen, value);
-}
-void TpWinImageColorController::showYellowBlue(int32_t value) {
-    show(kYellowBlue, value);
-}
 
-float TpWinImageColorController::read(int32_t index) const {
+float TpWinImageColorController::readValue(int32_t index) {
     return dialog_ ? convertedValue(index, dialog_->fieldValue(index)) : 0.0f;
-}
-float TpWinImageColorController::readBrightness() {
-    return read(kBrightness);
-}
-float TpWinImageColorController::readContrast() {
-    return read(kContrast);
-}
-float TpWinImageColorController::readHue() {
-    return read(kHue);
-}
-float TpWinImageColorController::readSaturation() {
-    return read(kSaturation);
-}
-float TpWinImageColorController::readLightness() {
-    return read(kLightness);
-}
-float TpWinImageColorController::readCyanRed() {
-    return read(kCyanRed);
-}
-float TpWinImageColorController::readMagentaGreen() {
-    return read(kMagentaGreen);
-}
-float TpWinImageColorController::readYellowBlue() {
-    return read(kYellowBlue);
 }
 
 bool TpWinImageColorController::isPreviewOn() {

@@ -17,30 +17,9 @@ public:
     /// dialog modally over the main window.
     bool runDialog(TpSketchWindowController* windowController) override;
 
-    void setBrightnessRange(int32_t min, int32_t max) override;
-    void setContrastRange(int32_t min, int32_t max) override;
-    void setHueRange(int32_t min, int32_t max) override;
-    void setSaturationRange(int32_t min, int32_t max) override;
-    void setLightnessRange(int32_t min, int32_t max) override;
-    void setColorBalanceRange(int32_t min, int32_t max) override;
-
-    void showBrightness(int32_t value) override;
-    void showContrast(int32_t value) override;
-    void showHue(int32_t value) override;
-    void showSaturation(int32_t value) override;
-    void showLightness(int32_t value) override;
-    void showCyanRed(int32_t value) override;
-    void showMagentaGreen(int32_t value) override;
-    void showYellowBlue(int32_t value) override;
-
-    float readBrightness() override;
-    float readContrast() override;
-    float readHue() override;
-    float readSaturation() override;
-    float readLightness() override;
-    float readCyanRed() override;
-    float readMagentaGreen() override;
-    float readYellowBlue() override;
+    void showRange(int32_t index, int32_t min, int32_t max) override;
+    void showValue(int32_t index, int32_t value) override;
+    float readValue(int32_t index) override;
 
     bool isPreviewOn() override;
     bool isApplyHueToGrayOn() override;
@@ -49,9 +28,6 @@ public:
     TpWin32ImageColorDialog* dialog() const { return dialog_; }
 
 private:
-    float read(int32_t index) const;
-    void show(int32_t index, int32_t value);
-
     TpWin32ImageColorDialog* dialog_ = nullptr;
 };
 

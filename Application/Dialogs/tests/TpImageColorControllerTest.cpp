@@ -25,31 +25,10 @@ public:
     bool grey = false;
 
     bool runDialog(TpSketchWindowController*) override { return true; }
-    void setBrightnessRange(int32_t a, int32_t b) override { ranges[kBrightness] = {a, b}; }
-    void setContrastRange(int32_t a, int32_t b) override { ranges[kContrast] = {a, b}; }
-    void setHueRange(int32_t a, int32_t b) override { ranges[kHue] = {a, b}; }
-    void setSaturationRange(int32_t a, int32_t b) override { ranges[kSaturation] = {a, b}; }
-    void setLightnessRange(int32_t a, int32_t b) override { ranges[kLightness] = {a, b}; }
-    void setColorBalanceRange(int32_t a, int32_t b) override {
-        ranges[kCyanRed] = ranges[kMagentaGreen] = ranges[kYellowBlue] = {a, b};
-    }
-    void showBrightness(int32_t v) override { fields[kBrightness] = v; }
-    void showContrast(int32_t v) override { fields[kContrast] = v; }
-    void showHue(int32_t v) override { fields[kHue] = v; }
-    void showSaturation(int32_t v) override { fields[kSaturation] = v; }
-    void showLightness(int32_t v) override { fields[kLightness] = v; }
-    void showCyanRed(int32_t v) override { fields[kCyanRed] = v; }
-    void showMagentaGreen(int32_t v) override { fields[kMagentaGreen] = v; }
-    void showYellowBlue(int32_t v) override { fields[kYellowBlue] = v; }
+    void showRange(int32_t i, int32_t a, int32_t b) override { ranges[size_t(i)] = {a, b}; }
+    void showValue(int32_t i, int32_t v) override { fields[size_t(i)] = v; }
+    float readValue(int32_t i) override { return read(i); }
     float read(int32_t i) { return convertedValue(i, fields[size_t(i)]); }
-    float readBrightness() override { return read(kBrightness); }
-    float readContrast() override { return read(kContrast); }
-    float readHue() override { return read(kHue); }
-    float readSaturation() override { return read(kSaturation); }
-    float readLightness() override { return read(kLightness); }
-    float readCyanRed() override { return read(kCyanRed); }
-    float readMagentaGreen() override { return read(kMagentaGreen); }
-    float readYellowBlue() override { return read(kYellowBlue); }
     bool isPreviewOn() override { return true; }
     bool isApplyHueToGrayOn() override { return grey; }
     bool isShowAllOn() override { return true; }
@@ -128,8 +107,8 @@ TEST(TpImageColorController, OkWithZeroesPerformsNothingButApplyDoes) {
     EXPECT_FALSE(controller.performResult());
     EXPECT_EQ(controller.steps.size(), 1u) << "OK with zeroes performs nothing";
 
-    controller.setLightness(-40);
-    controller.setHue(30);
+    controller.setParameter(TpImageColorController::kLightness, -40);
+    controller.setParameter(TpImageColorController::kHue, 30);
     ASSERT_TRUE(controller.onOk());
     float hue = 0, saturation = 0, lightness = 0;
     controller.getHueSaturationLightness(hue, saturation, lightness);
@@ -148,7 +127,7 @@ TEST(TpImageColorController, ColourBalanceCarriesTheGreyFlagButItAloneIsNoChange
     controller.grey = true;
     ASSERT_TRUE(controller.onOk());
     EXPECT_FALSE(controller.hasAdjustment());
-    controller.setYellowBlue(-20);
+    controller.setParameter(TpImageColorController::kYellowBlue, -20);
     ASSERT_TRUE(controller.onOk());
     float cr = 0, mg = 0, yb = 0;
     bool grey = false;

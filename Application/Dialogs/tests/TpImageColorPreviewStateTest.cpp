@@ -22,28 +22,9 @@ public:
     bool showAll = true;
 
     bool runDialog(TpSketchWindowController*) override { return false; }
-    void setBrightnessRange(int32_t, int32_t) override {}
-    void setContrastRange(int32_t, int32_t) override {}
-    void setHueRange(int32_t, int32_t) override {}
-    void setSaturationRange(int32_t, int32_t) override {}
-    void setLightnessRange(int32_t, int32_t) override {}
-    void setColorBalanceRange(int32_t, int32_t) override {}
-    void showBrightness(int32_t) override {}
-    void showContrast(int32_t) override {}
-    void showHue(int32_t) override {}
-    void showSaturation(int32_t) override {}
-    void showLightness(int32_t) override {}
-    void showCyanRed(int32_t) override {}
-    void showMagentaGreen(int32_t) override {}
-    void showYellowBlue(int32_t) override {}
-    float readBrightness() override { return values[kBrightness]; }
-    float readContrast() override { return values[kContrast]; }
-    float readHue() override { return values[kHue]; }
-    float readSaturation() override { return values[kSaturation]; }
-    float readLightness() override { return values[kLightness]; }
-    float readCyanRed() override { return values[kCyanRed]; }
-    float readMagentaGreen() override { return values[kMagentaGreen]; }
-    float readYellowBlue() override { return values[kYellowBlue]; }
+    void showRange(int32_t, int32_t, int32_t) override {}
+    void showValue(int32_t, int32_t) override {}
+    float readValue(int32_t i) override { return values[size_t(i)]; }
     bool isPreviewOn() override { return preview; }
     bool isApplyHueToGrayOn() override { return false; }
     bool isShowAllOn() override { return showAll; }

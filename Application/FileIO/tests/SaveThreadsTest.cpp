@@ -3,6 +3,8 @@
 // job that fails or runs out of memory stops every later one.
 #include "Application/FileIO/ktSaveThreadsPrivate.h"
 
+#include "Components/Base/Utility/tests/InstalledThreadPool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -344,6 +344,15 @@ bool TpBrushPaletteController::canNewBrush() {
     return !paletteLibrary().isCompletelyFull() && canCopyBrush();
 }
 
+int32_t TpBrushPaletteController::menuRingPosition(int32_t command) {
+    // The ring positions of kMenuCommands, in its order.
+    constexpr int32_t kRing[8] = {6, 4, 2, 8, 0, 10, 12, 14};
+    for (int32_t i = 0; i < 8; ++i)
+        if (kMenuCommands[i] == command)
+            return kRing[i];
+    return -1;
+}
+
 bool TpBrushPaletteController::canRunCommand(int32_t command) {
     switch (command) {
     case kNewBrush:

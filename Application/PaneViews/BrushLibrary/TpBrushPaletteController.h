@@ -31,6 +31,15 @@ public:
         kImportBrushSet = 530,
         kExportBrushSet = 531,
     };
+    /// The group marking menu, as the palette and the brush pane both show
+    /// it: the commands in the order the menu is built (north-west, north,
+    /// north-east, west, east, south-west, south, south-east).
+    static constexpr int32_t kMenuCommands[8] = {kNewBrush,       kNewBrushSet,    kDeleteBrushSet,
+                                                 kCopyBrush,      kRenameBrushSet, kDeleteBrush,
+                                                 kImportBrushSet, kExportBrushSet};
+    /// The ring position of a menu command (0 east, 2 north-east, ... 14
+    /// south-east); -1 for another id.
+    static int32_t menuRingPosition(int32_t command);
     /// File kind of the brush-set choosers: archives.
     static constexpr int kBrushSetArchive = 2;
 

@@ -10,13 +10,6 @@ namespace {
 
 using Palette = TpBrushPaletteController;
 
-/// The commands in the order the menu is built: north-west, north,
-/// north-east, west, east, south-west, south, south-east.
-constexpr int32_t kBrushMenuCommands[8] = {Palette::kNewBrush,       Palette::kNewBrushSet,
-                                           Palette::kDeleteBrushSet, Palette::kCopyBrush,
-                                           Palette::kRenameBrushSet, Palette::kDeleteBrush,
-                                           Palette::kImportBrushSet, Palette::kExportBrushSet};
-
 bool isQuickAccessBrush(int32_t id) {
     TpBrushPresetSource* presets = brushPresetSource();
     if (!presets)
@@ -48,7 +41,7 @@ TpBrushMM::~TpBrushMM() = default;
 void TpBrushMM::createMenu() {
     if (menu_)
         return;
-    const int32_t* c = kBrushMenuCommands;
+    const int32_t* c = Palette::kMenuCommands;
     menu_ = std::make_unique<TpMarkingMenu>(owner_, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]);
 }
 
@@ -57,26 +50,7 @@ void TpBrushMM::destroyMenu() {
 }
 
 int32_t TpBrushMM::ringPosition(int32_t command) {
-    switch (command) {
-    case Palette::kRenameBrushSet:
-        return 0;
-    case Palette::kDeleteBrushSet:
-        return 2;
-    case Palette::kNewBrushSet:
-        return 4;
-    case Palette::kNewBrush:
-        return 6;
-    case Palette::kCopyBrush:
-        return 8;
-    case Palette::kDeleteBrush:
-        return 10;
-    case Palette::kImportBrushSet:
-        return 12;
-    case Palette::kExportBrushSet:
-        return 14;
-    default:
-        return -1;
-    }
+    return Palette::menuRingPosition(command);
 }
 
 bool TpBrushMM::isCommandEnabled(TpBrushPaletteController& palette, int32_t command) {
@@ -93,7 +67,7 @@ bool TpBrushMM::isCommandEnabled(TpBrushPaletteController& palette, int32_t comm
 void TpBrushMM::updateItems(TpBrushPaletteController& palette) {
     if (!menu_)
         return;
-    for (int32_t command : kBrushMenuCommands)
+    for (int32_t command : Palette::kMenuCommands)
         menu_->setItemEnabled(ringPosition(command), isCommandEnabled(palette, command));
 }
 

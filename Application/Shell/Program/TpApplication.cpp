@@ -43,6 +43,9 @@
 #include "Components/Base/OS/ktOSFile.h"
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/Base/OS/ktOSSystemInfo.h"
+#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 #include "Components/Base/Values/ktActionRegistry.h"
 #include "Components/Base/Values/ktDictionary.h"
 #include "Components/Base/Values/ktNumberValue.h"
@@ -196,7 +199,7 @@ void TpApplication::init() {
 
 bool TpApplication::run() {
     rotateCanvasAtStart_ = *rotateCanvasEnabled_;
-    startProgramTaskQueue();
+    startThreads();
     commandHandler_ = std::make_unique<TpSketchMenuCommands>();
 
     WindowControllerFactory factory = gWindowFactory ? gWindowFactory : &platformWindowController;
@@ -459,9 +462,33 @@ void TpApplication::shutdown() {
         update->stopChecks();
     TpNotificationPaneController::stop();
     TpAutoUpdate::setPreferencesLock(nullptr);
-    // The workers are joined here, not among the exit handlers.
-    stopProgramTaskQueue();
+    // The pools' helpers are joined here, not among the exit handlers.
+    stopThreads();
     delete this;
+}
+
+void TpApplication::startThreads() {
+    if (threads_)
+        return;
+    // The processors this process may run on, not the machine's: helpers
+    // held to fewer (taskset, a container's share) only wait for each
+    // other, and on one the caller runs every part alone.
+    const int32_t processors = ktOS::systemInfo().usableProcessorCount();
+    threads_ = std::make_unique<ktUtil::KeptThreadPool>(processors);
+    backgroundThreads_ = std::make_unique<ktUtil::KeptThreadPool>(processors);
+    taskQueue_ = std::make_unique<ktUtil::WorkerTaskQueue>(*threads_);
+    ktUtil::ThreadPool::install(threads_.get(), backgroundThreads_.get());
+    ktUtil::ThreadedTaskQueue::install(taskQueue_.get());
+}
+
+void TpApplication::stopThreads() {
+    // The built-in ones are back before the helpers are joined: a pass or
+    // batch begun from here on runs on the calling thread.
+    ktUtil::ThreadedTaskQueue::install(nullptr);
+    ktUtil::ThreadPool::install(nullptr);
+    taskQueue_.reset();
+    backgroundThreads_.reset();
+    threads_.reset();
 }
 
 bool TpApplication::canRotateCanvas() const {

@@ -8,6 +8,11 @@
 #include <memory>
 #include <mutex>
 
+namespace ktUtil {
+class KeptThreadPool;
+class WorkerTaskQueue;
+} // namespace ktUtil
+
 class TpSketchMenuCommands;
 class TpWinWacomTouchDevice;
 class TpWinWindowsTouchDevice;
@@ -16,7 +21,10 @@ class TpWinWindowsTouchDevice;
 /// preferences, loads the per-user settings files at start-up (copying the
 /// earlier version's folder on a first start), builds the main window and
 /// the first document, and at exit writes the settings back and takes the
-/// window down.
+/// window down. It owns the program's threads: the thread pools, installed
+/// while it runs (the only threads that run the program's parts and
+/// batches), started by `run` for the processors the process may use and
+/// joined by `shutdown`.
 ///
 /// Preferences (with the reset flags that restore them): "Pen Pressure
 /// Multiplier" 1.0 (8), "Steady Stroke Smoothness" 0.2 (never), "Left
@@ -94,8 +102,16 @@ private:
     void startTouchDevices();
     void deleteTouchDevices();
 
+    /// Installs the thread pools and the task queue on them.
+    void startThreads();
+    /// Puts the built-in ones back, then joins the pools' helpers.
+    void stopThreads();
+
     std::mutex lock_;
     bool runStarted_ = false;
+    std::unique_ptr<ktUtil::KeptThreadPool> threads_;
+    std::unique_ptr<ktUtil::KeptThreadPool> backgroundThreads_;
+    std::unique_ptr<ktUtil::WorkerTaskQueue> taskQueue_;
     std::unique_ptr<TpSketchMenuCommands> commandHandler_;
     std::unique_ptr<TpSketchWindowController> windowController_;
     std::unique_ptr<TpWinWindowsTouchDevice> windowsTouch_;

@@ -7,8 +7,6 @@
 #include "Application/Online/TpThreadedTaskSaveFile.h"
 #include "Application/Online/TpThreadedTaskScaleCanvas.h"
 
-#include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
-
 namespace {
 
 int32_t openFileJob(ilImageRef& image, const ktString::IString& path, int32_t stack,
@@ -46,28 +44,7 @@ bool rotateLayersJob(bool clockwise) {
     return job.succeeded();
 }
 
-// Made by the start and freed by the shutdown, never among the process's
-// exit handlers (destroying the queue joins its workers).
-ktUtil::WorkerTaskQueue* gProgramTaskQueue = nullptr;
-
 } // namespace
-
-void startProgramTaskQueue() {
-    if (gProgramTaskQueue)
-        return;
-    gProgramTaskQueue = new ktUtil::WorkerTaskQueue();
-    ktUtil::ThreadedTaskQueue::install(gProgramTaskQueue);
-}
-
-void stopProgramTaskQueue() {
-    if (!gProgramTaskQueue)
-        return;
-    // The built-in queue is back before the workers are joined: a batch
-    // begun from here on runs on the calling thread.
-    ktUtil::ThreadedTaskQueue::install(nullptr);
-    delete gProgramTaskQueue;
-    gProgramTaskQueue = nullptr;
-}
 
 void installThreadedJobs() {
     TpDocumentJobHooks& document = documentJobHooks();

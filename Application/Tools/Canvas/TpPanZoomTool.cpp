@@ -3,6 +3,7 @@
 
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
 #include "Application/Tools/Canvas/TpPanZoomPuck.h"
+#include "Application/Tools/Canvas/TpTurnAngle.h"
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpPanZoomAction.h"
@@ -441,11 +442,7 @@ void TpPanZoomTool::endPan() {
 // Turn -----------------------------------------------------------------------------------
 
 float TpPanZoomTool::angleAt(float x, float y) const {
-    const float dx = x - rotationCentreX_;
-    const float dy = y - rotationCentreY_;
-    if (std::sqrt(dx * dx + dy * dy) < 5.0f)
-        return 0.0f;
-    return float(std::atan2(double(dx), double(dy)) * 57.29577951308232);
+    return turnAngleAbout(rotationCentreX_, rotationCentreY_, x, y);
 }
 
 void TpPanZoomTool::beginRotate(float x, float y) {

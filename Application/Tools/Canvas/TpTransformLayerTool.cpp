@@ -2,11 +2,12 @@
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
 
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
-#include "Application/Tools/Canvas/TpLayerMatrices.h"
 #include "Application/Tools/Canvas/TpSlowPreview.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
+#include "Application/Tools/Canvas/TpTurnAngle.h"
 
 #include "Application/Actions/TpBlockRedrawCommand.h"
+#include "Application/Actions/TpEnterProxyCommand.h"
 #include "Application/Actions/TpTransformLayerAction.h"
 #include "Application/Actions/TpTransformLayerCommand.h"
 #include "Application/Actions/TpTransformTextCommand.h"
@@ -474,7 +475,7 @@ void TpTransformLayerTool::beginScale(float x, float y) {
     if (onTextLayer()) {
         setCommittedScale(baseScaleX_, baseScaleY_);
     } else {
-        const CanvasTransform committed = TpLayerMatrices::decompose(committedMatrix_);
+        const CanvasTransform committed = TpAffineMatrix::toCanvasTransform(committedMatrix_);
         setCommittedScale(committed.sx, committed.sy);
     }
     showValueLabel(true);
@@ -500,11 +501,7 @@ void TpTransformLayerTool::endScale() {
 }
 
 float TpTransformLayerTool::angleAt(float x, float y) const {
-    const float dx = x - (pivotX_ + translateX_);
-    const float dy = y - (pivotY_ + translateY_);
-    if (std::sqrt(dx * dx + dy * dy) < 5.0f)
-        return 0.0f;
-    return float(std::atan2(double(dx), double(dy)) * 57.29577951308232);
+    return turnAngleAbout(pivotX_ + translateX_, pivotY_ + translateY_, x, y);
 }
 
 void TpTransformLayerTool::dragRotation(float px, float py) {
@@ -756,18 +753,12 @@ void TpTransformLayerTool::beginTransform(bool proxy) {
 }
 
 void TpTransformLayerTool::enterProxy() {
-    PaintManager& paint = transformPaint();
-    if (paint.isInProxy(PaintManager::kCurrent))
-        (void)paint.exitProxy(PaintManager::kCurrent);
+    setCurrentLayerProxy(false);
     // The matrices are about the layer as it stood when the edit began.
     if (centreValid_)
         moveCurrentLayerTo(editOffsetX_, editOffsetY_, false);
     centreFromLayer();
-    ProxyOptions options;
-    options.mode = 0;
-    options.arg = 1;
-    int32_t position = paint.getCurrentLayerIndex(PaintManager::kCurrent);
-    paint.enterProxy(&options, 1, &position, PaintManager::kCurrent);
+    setCurrentLayerProxy(true);
     inProxy_ = true;
 }
 
@@ -778,7 +769,7 @@ void TpTransformLayerTool::preview(const TpAffineMatrix& matrix) {
         // layer's bounds, which is where the paint core turns and scales a
         // layer: only the turn, the scales and the edit's translation are
         // handed on.
-        CanvasTransform shown = TpLayerMatrices::decompose(matrix);
+        CanvasTransform shown = TpAffineMatrix::toCanvasTransform(matrix);
         shown.tx = translateX_ + moveX_;
         shown.ty = translateY_ + moveY_;
         // Resampling a large proxy can take a while: after a slow step the
@@ -800,17 +791,17 @@ void TpTransformLayerTool::preview(const TpAffineMatrix& matrix) {
 void TpTransformLayerTool::updateRotationPreview() {
     int32_t ox = 0, oy = 0;
     transformPaint().getStackOrigin(&ox, &oy, PaintManager::kCurrent);
-    rotationMatrix_ = TpLayerMatrices::rotationAbout(float(ox) + pivotX_, float(oy) + pivotY_,
-                                                     rotation_ + baseRotation_);
-    preview(TpLayerMatrices::product(rotationMatrix_, scaleMatrix_));
+    rotationMatrix_ = TpAffineMatrix::rotationAbout(float(ox) + pivotX_, float(oy) + pivotY_,
+                                                    rotation_ + baseRotation_);
+    preview(rotationMatrix_ * scaleMatrix_);
 }
 
 void TpTransformLayerTool::updateScalePreview() {
     int32_t ox = 0, oy = 0;
     transformPaint().getStackOrigin(&ox, &oy, PaintManager::kCurrent);
-    scaleMatrix_ = TpLayerMatrices::scalingAbout(float(ox) + pivotX_, float(oy) + pivotY_,
-                                                 baseScaleX_ * scaleX_, baseScaleY_ * scaleY_);
-    preview(TpLayerMatrices::product(rotationMatrix_, scaleMatrix_));
+    scaleMatrix_ = TpAffineMatrix::scaleAbout(float(ox) + pivotX_, float(oy) + pivotY_,
+                                              baseScaleX_ * scaleX_, baseScaleY_ * scaleY_);
+    preview(rotationMatrix_ * scaleMatrix_);
 }
 
 bool TpTransformLayerTool::onTextLayer() const {
@@ -909,7 +900,7 @@ void TpTransformLayerTool::commit() {
     }
     // The paint core turns and scales about the layer's centre, the pivot
     // of the matrix: what is left to add is the edit's translation.
-    CanvasTransform final = TpLayerMatrices::decompose(committedMatrix_);
+    CanvasTransform final = TpAffineMatrix::toCanvasTransform(committedMatrix_);
     const float ox = translateX_;
     const float oy = translateY_;
     const bool resample = final.rotation != 0.0f || final.sx != 1.0f || final.sy != 1.0f;
@@ -1037,7 +1028,7 @@ void TpTransformLayerTool::applyMatrix(const TpAffineMatrix& matrix, float tx, f
             centreValid_ = true;
         }
     } else {
-        const CanvasTransform parts = TpLayerMatrices::decompose(matrix);
+        const CanvasTransform parts = TpAffineMatrix::toCanvasTransform(matrix);
         baseRotation_ = parts.rotation;
         baseScaleX_ = parts.sx;
         baseScaleY_ = parts.sy;
@@ -1049,8 +1040,8 @@ void TpTransformLayerTool::applyMatrix(const TpAffineMatrix& matrix, float tx, f
         int32_t sx = 0, sy = 0;
         transformPaint().getStackOrigin(&sx, &sy, PaintManager::kCurrent);
         const float px = float(sx) + pivotX_, py = float(sy) + pivotY_;
-        rotationMatrix_ = TpLayerMatrices::rotationAbout(px, py, baseRotation_);
-        scaleMatrix_ = TpLayerMatrices::scalingAbout(px, py, baseScaleX_, baseScaleY_);
+        rotationMatrix_ = TpAffineMatrix::rotationAbout(px, py, baseRotation_);
+        scaleMatrix_ = TpAffineMatrix::scaleAbout(px, py, baseScaleX_, baseScaleY_);
     }
     preview(committedMatrix_);
     redrawCanvasOfCurrentStack();

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace ktUtil {
@@ -15,7 +13,7 @@ namespace ktUtil {
 namespace {
 
 struct KeptThreadPoolPass {
-    KeptThreadPool::Part part;
+    ThreadPool::Part part;
     void* data;
     int32_t parts;
     std::atomic<int32_t> next{0};
@@ -32,7 +30,7 @@ class KeptThreadPoolState {
 public:
     explicit KeptThreadPoolState(int32_t maxHelpers) : maxHelpers_(maxHelpers) {}
 
-    int32_t run(int32_t helpers, int32_t parts, KeptThreadPool::Part part, void* data) {
+    int32_t run(int32_t helpers, int32_t parts, ThreadPool::Part part, void* data) {
         if (parts <= 0)
             return 0;
         std::unique_lock<std::mutex> passLock(passMutex_, std::try_to_lock);
@@ -61,25 +59,17 @@ public:
         return helpers;
     }
 
-    // Ends the helpers and joins them; later passes run on their callers.
-    // At exit: helpers left waiting while the process ends were stopped in
-    // the middle of a wait by the leak checker's scan of every thread. A pass
-    // still running then (on another thread, its parts maybe endless) keeps
-    // its helpers: the process must end without waiting for them, so they
-    // are left as they are.
-    void stop() {
-        std::unique_lock<std::mutex> passLock(passMutex_, std::try_to_lock);
-        if (!passLock.owns_lock())
-            return;
+    // Ends the helpers and joins them, once the pass that may be running
+    // has ended.
+    ~KeptThreadPoolState() {
+        std::lock_guard<std::mutex> passLock(passMutex_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_all();
         for (std::thread& t : threads_)
-            if (t.joinable())
-                t.join();
-        threads_.clear();
+            t.join();
     }
 
 private:
@@ -87,8 +77,6 @@ private:
     int32_t ensureThreads(int32_t wanted) {
         if (stopping_)
             return 0;
-        if (threads_.empty() && wanted > 0)
-            stopAtExit(this);
         while (int32_t(threads_.size()) < wanted) {
             try {
                 threads_.emplace_back(threadBody, this);
@@ -97,33 +85,6 @@ private:
             }
         }
         return int32_t(threads_.size());
-    }
-
-    // The pools whose helpers are joined at exit (at most the two of the
-    // process), registered when each starts its first helper.
-    static void stopAtExit(KeptThreadPoolState* state) {
-        static std::mutex mutex;
-        static std::vector<KeptThreadPoolState*>* states = nullptr;
-        static pid_t owner = 0;
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!states) {
-            states = new std::vector<KeptThreadPoolState*>;
-            owner = getpid();
-            std::atexit([] {
-                // A child forked from the process (a death test) has none of
-                // its helper threads to join.
-                if (getpid() != owner)
-                    return;
-                std::vector<KeptThreadPoolState*> all;
-                {
-                    std::lock_guard<std::mutex> guard(mutex);
-                    all = *states;
-                }
-                for (KeptThreadPoolState* s : all)
-                    s->stop();
-            });
-        }
-        states->push_back(state);
     }
 
     static void threadBody(KeptThreadPoolState* state) {
@@ -157,64 +118,14 @@ private:
 };
 
 KeptThreadPool::KeptThreadPool(int32_t processors)
-    : ThreadPool(processors), state_(new KeptThreadPoolState(processors - 1)) {}
+    : ThreadPool(std::max(processors, 1)), state_(new KeptThreadPoolState(threadCount() - 1)) {}
 
-KeptThreadPool& KeptThreadPool::shared() {
-    static auto* pool = new KeptThreadPool(
-        int32_t(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, 256u)));
-    return *pool;
-}
-
-KeptThreadPool& KeptThreadPool::background() {
-    static auto* pool = new KeptThreadPool(
-        int32_t(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, 256u)));
-    return *pool;
+KeptThreadPool::~KeptThreadPool() {
+    delete state_;
 }
 
 int32_t KeptThreadPool::run(int32_t helpers, int32_t parts, Part part, void* data) {
     return state_->run(helpers, parts, part, data);
-}
-
-int KeptThreadPool::runParts(PartsJob& job) {
-    return runParts(job, threadCount() - 1);
-}
-
-int KeptThreadPool::runParts(PartsJob& job, int32_t helpers) {
-    // The thread count the job prepares for must bound every index a part
-    // may see, so it is fixed before the pass; the pass may find fewer.
-    const int32_t threads =
-        std::clamp(std::min(helpers, job.partCount - 1), 0, threadCount() - 1) + 1;
-    job.prepare(threads);
-    struct Call {
-        PartsJob* job;
-        int32_t threads;
-    } call{&job, threads};
-    run(
-        threads - 1, job.partCount,
-        [](void* data, int32_t part, int32_t threadIndex) {
-            auto* c = static_cast<Call*>(data);
-            c->job->run(part, threadIndex, c->threads);
-        },
-        &call);
-    return job.complete();
-}
-
-int KeptThreadPool::runJob(Job& job) {
-    const int32_t threads = threadCount();
-    job.prepare(threads);
-    struct Call {
-        Job* job;
-        int32_t threads;
-    } call{&job, threads};
-    // One part per thread index; a busy pool runs them all on the caller.
-    run(
-        threads - 1, threads,
-        [](void* data, int32_t part, int32_t) {
-            auto* c = static_cast<Call*>(data);
-            c->job->run(part, c->threads);
-        },
-        &call);
-    return job.complete();
 }
 
 } // namespace ktUtil

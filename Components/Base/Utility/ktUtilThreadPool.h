@@ -5,11 +5,13 @@
 namespace ktUtil {
 
 /// Runs a job, whole or in numbered parts, without the caller knowing on how
-/// many threads. The process-wide instance is the installed pool, else the
-/// built-in one, which runs everything at once on the calling thread with a
+/// many threads. This is the one way work runs on threads: the program
+/// installs its pools (owned by the application object, their threads
+/// joined when it ends); until then, and in a process that installs none,
+/// the built-in pool runs everything at once on the calling thread with a
 /// thread count of 1, parts in order.
-/// Threads: a job is submitted by one thread; an installed pool may call its
-/// run on several.
+/// Threads: a pass is started by one thread; an installed pool may run its
+/// parts on several.
 class ThreadPool {
 public:
     /// A job run as a whole: prepare, run once per thread, complete.
@@ -33,10 +35,19 @@ public:
         int32_t partCount;
     };
 
+    /// A part of a pass: part(data, part, threadIndex), threadIndex 0 on
+    /// the caller and 1 .. helpers on the helpers.
+    using Part = void (*)(void* data, int32_t part, int32_t threadIndex);
+
     /// The installed pool, or the built-in one when none is installed.
     static ThreadPool& instance();
-    /// Installs a pool (not owned); null goes back to the built-in one.
-    static void install(ThreadPool* pool);
+    /// The pool for long passes off the UI thread (a file being encoded
+    /// while it saves): a pass there never makes instance() busy, so the
+    /// UI thread's own passes meanwhile still get helpers. The built-in one
+    /// when none is installed.
+    static ThreadPool& background();
+    /// Installs the pools (not owned); null goes back to the built-in one.
+    static void install(ThreadPool* pool, ThreadPool* backgroundPool = nullptr);
     static ThreadPool& builtIn();
     /// threadCount of the current instance.
     static int instanceThreadCount();
@@ -46,9 +57,20 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
-    /// Returns the job's complete().
-    virtual int runParts(PartsJob& job) = 0;
-    virtual int runJob(Job& job) = 0;
+    /// Runs parts 0 .. parts - 1 with up to helpers threads beside the
+    /// caller (fewer when the pool has fewer, or is busy); returns when
+    /// every part has run, with the number of helpers that were asked.
+    virtual int32_t run(int32_t helpers, int32_t parts, Part part, void* data) = 0;
+
+    /// The job's parts with every helper there may be: prepare(threads),
+    /// run(part, threadIndex, threads) for each part, then complete(), whose
+    /// answer is returned.
+    int runParts(PartsJob& job);
+    /// runParts with at most helpers helpers.
+    int runParts(PartsJob& job, int32_t helpers);
+    /// The job once on each of threadCount() threads (on the caller alone
+    /// when the pool is busy); returns its complete().
+    int runJob(Job& job);
 
     int32_t threadCount() const { return threadCount_; }
 

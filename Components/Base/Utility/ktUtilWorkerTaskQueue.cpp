@@ -1,34 +1,22 @@
 #include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 
 #include "Components/Base/Utility/ktUtilProgress.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/Base/Utility/ktUtilThreadedTask.h"
 
 #include <algorithm>
 
 namespace ktUtil {
 
-WorkerTaskQueue::WorkerTaskQueue(int workers) {
-    if (workers < 0) {
-        const unsigned processors = std::thread::hardware_concurrency();
-        workers = processors > 1 ? int(processors) - 1 : 0;
-    }
-    // More workers than this only queue up behind one another.
-    workers = std::min(workers, 63);
-    workers_.reserve(size_t(workers));
-    for (int i = 0; i < workers; ++i)
-        workers_.emplace_back([this, i] { workerLoop(i + 1); });
-}
+WorkerTaskQueue::WorkerTaskQueue(ThreadPool& pool) : pool_(pool) {}
 
 WorkerTaskQueue::~WorkerTaskQueue() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    work_.notify_all();
-    for (std::thread& t : workers_)
-        t.join();
     for (ThreadedTask* task : tasks_)
         delete task;
+}
+
+int WorkerTaskQueue::threadCount() {
+    return pool_.threadCount();
 }
 
 void WorkerTaskQueue::begin() {
@@ -39,31 +27,49 @@ void WorkerTaskQueue::begin() {
 bool WorkerTaskQueue::add(ThreadedTask* task) {
     if (!task)
         return false;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (cancelledLocked()) {
-            lock.unlock();
-            delete task;
-            return false;
-        }
-        if (!task->isCancellable())
-            honourCancel_ = false;
-        tasks_.push_back(task);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (cancelledLocked()) {
+        lock.unlock();
+        delete task;
+        return false;
     }
-    work_.notify_one();
+    if (!task->isCancellable())
+        honourCancel_ = false;
+    tasks_.push_back(task);
     return true;
 }
 
 void WorkerTaskQueue::finish() {
-    // The driving thread works through the queue too instead of idling.
-    while (runOne(0)) {
+    size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waiting = tasks_.size();
     }
+    if (waiting == 0)
+        return;
+    // One part per thread, each taking tasks as they come free: a slow task
+    // holds up no other. The pass returns when every part has, so no task
+    // of the batch runs after it.
+    const int32_t threads = int32_t(std::min<size_t>(waiting, size_t(pool_.threadCount())));
+    (void)pool_.run(
+        threads - 1, threads,
+        [](void* data, int32_t, int32_t threadIndex) {
+            auto* queue = static_cast<WorkerTaskQueue*>(data);
+            while (queue->runOne(threadIndex)) {
+            }
+        },
+        this);
 }
 
 int WorkerTaskQueue::end() {
-    finish();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return tasks_.empty() && running_ == 0; });
+    // Tasks a task of the batch added run in a further pass.
+    for (;;) {
+        finish();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tasks_.empty())
+            break;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
     honourCancel_ = true;
     cancelled_ = false;
     progress_ = nullptr;
@@ -95,15 +101,8 @@ bool WorkerTaskQueue::runOne(int threadIndex) {
             return false;
         task = tasks_.front();
         tasks_.pop_front();
-        ++running_;
     }
     runTask(task, threadIndex);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --running_;
-        if (tasks_.empty() && running_ == 0)
-            done_.notify_all();
-    }
     return true;
 }
 
@@ -127,18 +126,6 @@ void WorkerTaskQueue::runTask(ThreadedTask* task, int threadIndex) {
         runTask(after, threadIndex);
     }
     delete task;
-}
-
-void WorkerTaskQueue::workerLoop(int threadIndex) {
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            work_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (stopping_ && tasks_.empty())
-                return;
-        }
-        (void)runOne(threadIndex);
-    }
 }
 
 } // namespace ktUtil

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agChecks.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 
@@ -77,33 +78,13 @@ template <class T> T* tssTake(AG_TSS_BLOCK** ring, int blockSize) {
         block->capacity = capacity;
         block->free_count = capacity;
         block->next_free = block->elements;
-        if (*ring == nullptr) {
-            block->next = block->prev = block;
-            *ring = block;
-        } else {
-            block->next = *ring;
-            block->prev = (*ring)->prev;
-            (*ring)->prev->next = block;
-            (*ring)->prev = block;
-        }
+        agring::append(ring, block);
         last = block;
     }
     T* e = static_cast<T*>(last->next_free);
     last->free_count--;
     last->next_free = last->free_count > 0 ? static_cast<void*>(e + 1) : nullptr;
     return e;
-}
-
-template <class T> void tssRingAppend(T** head, T* e) {
-    if (*head == nullptr) {
-        e->next = e->prev = e;
-        *head = e;
-        return;
-    }
-    e->next = *head;
-    e->prev = (*head)->prev;
-    (*head)->prev->next = e;
-    (*head)->prev = e;
 }
 
 template <class T> void tssRingRemove(T** head, T* e, int* count) {
@@ -118,9 +99,7 @@ template <class T> void tssRingRemove(T** head, T* e, int* count) {
     }
     if (*head == e)
         *head = e->next;
-    e->prev->next = e->next;
-    e->next->prev = e->prev;
-    e->next = e->prev = e;
+    (void)agring::unlink(e);
     --*count;
 }
 
@@ -653,21 +632,21 @@ AG_TSS_VERTEX* ag_tss_new_vertex(AG_TSS_MESH* mesh) {
 void ag_tss_add_polygon(AG_TSS_MESH* mesh, AG_TSS_POLYGON* polygon) {
     if (mesh == nullptr || polygon == nullptr)
         return;
-    tssRingAppend(&mesh->polygons, polygon);
+    agring::append(&mesh->polygons, polygon);
     mesh->polygon_count++;
 }
 
 void ag_tss_add_edge(AG_TSS_MESH* mesh, AG_TSS_EDGE* edge) {
     if (mesh == nullptr || edge == nullptr)
         return;
-    tssRingAppend(&mesh->edges, edge);
+    agring::append(&mesh->edges, edge);
     mesh->edge_count++;
 }
 
 void ag_tss_add_vertex(AG_TSS_MESH* mesh, AG_TSS_VERTEX* vertex) {
     if (mesh == nullptr || vertex == nullptr)
         return;
-    tssRingAppend(&mesh->vertices, vertex);
+    agring::append(&mesh->vertices, vertex);
     mesh->vertex_count++;
     agobj::markBoxStale(mesh->box); // the kept box no longer holds every vertex
 }
@@ -728,13 +707,5 @@ void ag_tss_ring_pop(void** ring) {
     };
     if (ring == nullptr || *ring == nullptr)
         return;
-    auto* first = static_cast<Links*>(*ring);
-    if (first->next == first) {
-        *ring = nullptr;
-        return;
-    }
-    first->prev->next = first->next;
-    first->next->prev = first->prev;
-    *ring = first->next;
-    first->next = first->prev = first;
+    *ring = agring::unlink(static_cast<Links*>(*ring));
 }

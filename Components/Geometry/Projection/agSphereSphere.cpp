@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -77,12 +78,9 @@ void sphsphAddPoint(AG_XSS_3D_HEADER* header, const double* P) {
 template <class F> void sphsphEachPoint(AG_CP_LIST* list, F f) {
     if (list == nullptr || list->cp1 == nullptr)
         return;
-    AG_CPOINT* nd = list->cp1;
-    int guard = list->n + 1;
-    do {
+    // A broken ring stops after one more member than the list counts.
+    for (AG_CPOINT* nd : agring::members(list->cp1, size_t(list->n + 2)))
         f(nd);
-        nd = nd->next;
-    } while (nd != nullptr && nd != list->cp1 && guard-- > 0);
 }
 
 } // namespace

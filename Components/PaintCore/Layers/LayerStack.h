@@ -770,17 +770,25 @@ private:
         /// the next layer's rendering replaces while this step still waits
         /// to be blended.
         ilImageRef source;
-        ImageBox box;              ///< in the source
-        int32_t dx = 0, dy = 0;    ///< where the box's corner lands
+        ImageBox box;           ///< in the source
+        int32_t dx = 0, dy = 0; ///< where the box's corner lands
         int32_t blendMode = 0;
         int sourceOpacity = 255;
         ImageBox landing() const { return ImageBox(dx, dy, 0, box.nx, box.ny, 1); }
+        /// The box of the source that lands inside clip (all of it without
+        /// a clip) and where it lands; false when nothing does.
+        bool partWithin(const ImageBox* clip, ImageBox& from, int32_t& x, int32_t& y) const;
     };
-    /// Refreshes a shape layer, renders the layer's effective image where it
-    /// needs one and loads the pixels that will be read.
+    /// Refreshes a shape layer and renders the layer's effective image where
+    /// it needs one; its pixels stay where they are until they are blended.
     LayerBlendStep prepareLayerBlend(Layer* layer);
-    /// Blends the part of the step that lands inside clip through ops, or
-    /// the whole step without a clip.
+    /// Brings the swapped pages the step reads where it lands inside clip
+    /// (all of them without a clip) back in file order; from, x and y as
+    /// LayerBlendStep::partWithin gives them, false when nothing lands.
+    static bool loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip, ImageBox& from,
+                               int32_t& x, int32_t& y);
+    /// Loads and blends the part of the step that lands inside clip through
+    /// ops, or the whole step without a clip.
     static void blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip);
     /// The render target, its PaintOps and blender over image.
     void bindRenderTarget(ilImage* image);

@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PageWalkPlan.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/PaintOps/SoftPaintOps.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
@@ -36,10 +37,6 @@ constexpr int32_t kBlockCompositeLockWrite = 0x200;
 constexpr int32_t kBlockCompositeMaxThreads = 8;
 
 std::atomic<int32_t> blockCompositeThreadSetting{0};
-
-int32_t blockCompositePageOrigin(int32_t v) {
-    return v - (((v % kBlockCompositePage) + kBlockCompositePage) % kBlockCompositePage);
-}
 
 ImageBox blockCompositeBox(int32_t x, int32_t y, int32_t nx, int32_t ny) {
     return ImageBox(x, y, 0, nx, ny, 1);
@@ -111,10 +108,11 @@ private:
     std::map<Key, ilPageRequest> leases_;
 };
 
-// The walk of one layer over one block, as PaintOps' rectangle copy makes
-// it for (ONE, ONE_MINUS_SRC_ALPHA) without a mask: the composite's pages
-// under the landing, in each the parts the source's data covers (page by
-// page of the source) and the rest blended with the source's fill value.
+// The walk of one layer over one block on the page walk plan PaintOps'
+// rectangle copy walks for (ONE, ONE_MINUS_SRC_ALPHA) without a mask: the
+// composite's pages under the landing, in each the parts the source's data
+// covers (page by page of the source) and the rest blended with the
+// source's fill value.
 bool planBlockCompositeLayer(BlockCompositeLeases& leases, std::vector<BlockCompositeJob>& jobs,
                              ilImage* out, const ImageBox* held,
                              const layerpaint::BlockCompositeLayer& layer, const uint32_t* fill,
@@ -136,67 +134,47 @@ bool planBlockCompositeLayer(BlockCompositeLeases& leases, std::vector<BlockComp
     const ImageBox covered = blockCompositeBox(s.x + dx, s.y + dy, s.nx, s.ny);
     const int32_t opacity = std::clamp(layer.opacity, 0, 255);
     const bool fillBlends = !(layer.mode == 0 && *fill == 0);
-    const int32_t right = r.x + r.nx - 1, bottom = r.y + r.ny - 1;
-    for (int32_t ty = blockCompositePageOrigin(r.y); ty <= bottom; ty += kBlockCompositePage) {
-        for (int32_t tx = blockCompositePageOrigin(r.x); tx <= right; tx += kBlockCompositePage) {
-            uint32_t* target = leases.lease(out, tx, ty, kBlockCompositeLockWrite);
-            if (!target)
+    constexpr int32_t page = kBlockCompositePage;
+    return PageWalkPlan::forEachPage(r, page, page, [&](int32_t tx, int32_t ty, const ImageBox& k) {
+        uint32_t* target = leases.lease(out, tx, ty, kBlockCompositeLockWrite);
+        if (!target)
+            return false;
+        // The part b of the target page, blended with source.
+        const auto blendOnto = [&](const ImageBox& b, const uint32_t* source) {
+            BlockCompositeJob job;
+            job.target = target;
+            job.source = source;
+            job.x = b.x - tx;
+            job.y = b.y - ty;
+            job.width = b.nx;
+            job.rows = b.ny;
+            job.mode = layer.mode;
+            job.opacity = opacity;
+            return job;
+        };
+        const ImageBox l = ImageBox::intersect(k, covered);
+        if (!blockCompositeEmpty(l)) {
+            const bool leased = PageWalkPlan::forEachSourcePiece(
+                l, dx, dy, page, page, [&](int32_t u, int32_t v, const ImageBox& b) {
+                    const uint32_t* source =
+                        leases.lease(layer.source, u, v, kBlockCompositeLockRead);
+                    if (!source)
+                        return false;
+                    BlockCompositeJob job = blendOnto(b, source);
+                    job.sourceX = b.x - dx - u;
+                    job.sourceY = b.y - dy - v;
+                    job.sourceStride = page;
+                    jobs.push_back(job);
+                    return true;
+                });
+            if (!leased)
                 return false;
-            const ImageBox k = ImageBox::intersect(
-                r, blockCompositeBox(tx, ty, kBlockCompositePage, kBlockCompositePage));
-            const ImageBox l = ImageBox::intersect(k, covered);
-            if (!blockCompositeEmpty(l)) {
-                const int32_t lastV = l.y + l.ny - 1 - dy, lastU = l.x + l.nx - 1 - dx;
-                for (int32_t v = blockCompositePageOrigin(l.y - dy); v <= lastV;
-                     v += kBlockCompositePage) {
-                    for (int32_t u = blockCompositePageOrigin(l.x - dx); u <= lastU;
-                         u += kBlockCompositePage) {
-                        const uint32_t* source =
-                            leases.lease(layer.source, u, v, kBlockCompositeLockRead);
-                        if (!source)
-                            return false;
-                        const ImageBox b = ImageBox::intersect(
-                            l, blockCompositeBox(u + dx, v + dy, kBlockCompositePage,
-                                                 kBlockCompositePage));
-                        if (blockCompositeEmpty(b))
-                            continue;
-                        BlockCompositeJob job;
-                        job.target = target;
-                        job.source = source;
-                        job.x = b.x - tx;
-                        job.y = b.y - ty;
-                        job.width = b.nx;
-                        job.rows = b.ny;
-                        job.sourceX = b.x - dx - u;
-                        job.sourceY = b.y - dy - v;
-                        job.sourceStride = kBlockCompositePage;
-                        job.mode = layer.mode;
-                        job.opacity = opacity;
-                        jobs.push_back(job);
-                    }
-                }
-            }
-            if (!fillBlends)
-                continue;
-            BoxDifferenceIterator pieces(k, covered);
-            while (pieces.next()) {
-                const ImageBox& p = pieces.piece;
-                if (blockCompositeEmpty(p))
-                    continue;
-                BlockCompositeJob job;
-                job.target = target;
-                job.source = fill;
-                job.x = p.x - tx;
-                job.y = p.y - ty;
-                job.width = p.nx;
-                job.rows = p.ny;
-                job.mode = layer.mode;
-                job.opacity = opacity;
-                jobs.push_back(job);
-            }
         }
-    }
-    return true;
+        if (fillBlends)
+            PageWalkPlan::forEachUncoveredPiece(
+                k, covered, [&](const ImageBox& p) { jobs.push_back(blendOnto(p, fill)); });
+        return true;
+    });
 }
 
 // The snapshot of the composite so far over the block's part of the
@@ -209,14 +187,11 @@ bool planBlockCompositeSnapshot(BlockCompositeLeases& leases, std::vector<BlockC
     const ImageBox part = ImageBox::intersect(block, layer.snapshotBox);
     if (blockCompositeEmpty(part))
         return true;
-    for (int32_t py = blockCompositePageOrigin(part.y); py < part.y + part.ny;
-         py += kBlockCompositePage) {
-        for (int32_t px = blockCompositePageOrigin(part.x); px < part.x + part.nx;
-             px += kBlockCompositePage) {
-            const ImageBox page = ImageBox::intersect(
-                part, blockCompositeBox(px, py, kBlockCompositePage, kBlockCompositePage));
+    constexpr int32_t size = kBlockCompositePage;
+    return PageWalkPlan::forEachPage(
+        part, size, size, [&](int32_t px, int32_t py, const ImageBox& page) {
             uint32_t* written = leases.leased(out, px, py);
-            const bool whole = page.nx == kBlockCompositePage && page.ny == kBlockCompositePage;
+            const bool whole = page.nx == size && page.ny == size;
             if (written && whole) {
                 uint32_t* copy =
                     leases.lease(layer.snapshot, px, py,
@@ -236,9 +211,8 @@ bool planBlockCompositeSnapshot(BlockCompositeLeases& leases, std::vector<BlockC
                                                       page.x, page.y, 0, nullptr, true) != 0) {
                 return false;
             }
-        }
-    }
-    return true;
+            return true;
+        });
 }
 
 void runBlockCompositeJobs(const BlockCompositeJob* first, const BlockCompositeJob* last) {
@@ -294,7 +268,7 @@ void runBlockCompositeBand(const std::vector<BlockCompositeJob>& jobs,
     run.blockStarts = &blockStarts;
     const int32_t blocks = int32_t(blockStarts.size() - 1);
     const int32_t threads = blockCompositeThreadCount(size_t(blocks));
-    ktUtil::KeptThreadPool::shared().run(threads - 1, blocks, runBlockCompositeBlock, &run);
+    ktUtil::ThreadPool::instance().run(threads - 1, blocks, runBlockCompositeBlock, &run);
 }
 
 } // namespace
@@ -307,7 +281,8 @@ void setBlockCompositeThreads(int32_t threads) {
 
 int32_t compositeBlocksOnPinnedPages(ilImage* out, const std::vector<BlockCompositeLayer>& layers,
                                      const ImageBox& all, int32_t blockWidth, int32_t blockHeight) {
-    const int32_t x0 = blockCompositePageOrigin(all.x), y0 = blockCompositePageOrigin(all.y);
+    const int32_t x0 = PageWalkPlan::pageOrigin(all.x, kBlockCompositePage),
+                  y0 = PageWalkPlan::pageOrigin(all.y, kBlockCompositePage);
     if (blockCompositeThreadSetting.load() < 0 || layers.empty())
         return y0;
     out->validate();

@@ -41,19 +41,20 @@ ResourceRef<PaintOps> overOps(ilImage* image) {
 
 // The smallest box of whole pages holding box and span (an empty one
 // holds nothing).
-ImageBox compositePageSpan(const ImageBox& box, const ImageBox& span, int32_t page) {
+ImageBox compositePageSpan(const ImageBox& box, const ImageBox& span) {
     if (box.nx <= 0 || box.ny <= 0)
         return span;
-    const auto down = [page](int32_t v) { return v - (((v % page) + page) % page); };
-    int32_t x0 = down(box.x), y0 = down(box.y);
-    int32_t x1 = down(box.x + box.nx - 1) + page, y1 = down(box.y + box.ny - 1) + page;
+    ImageBox pages(box.x, box.y, 0, box.nx, box.ny, 1);
+    ImageBox::alignToTiles(&pages);
     if (span.nx > 0 && span.ny > 0) {
-        x0 = std::min(x0, span.x);
-        y0 = std::min(y0, span.y);
-        x1 = std::max(x1, span.x + span.nx);
-        y1 = std::max(y1, span.y + span.ny);
+        const int32_t x1 = std::max(pages.x + pages.nx, span.x + span.nx);
+        const int32_t y1 = std::max(pages.y + pages.ny, span.y + span.ny);
+        pages.x = std::min(pages.x, span.x);
+        pages.y = std::min(pages.y, span.y);
+        pages.nx = x1 - pages.x;
+        pages.ny = y1 - pages.y;
     }
-    return ImageBox(x0, y0, 0, x1 - x0, y1 - y0, 1);
+    return pages;
 }
 
 void shrinkWrapped(ilImageRef& image) {
@@ -98,24 +99,41 @@ LayerStack::LayerBlendStep LayerStack::prepareLayerBlend(Layer* layer) {
         step.box = ImageBox(canvas.x - ox, canvas.y - oy, 0, canvas.nx, canvas.ny, 1);
     }
     step.source = layer->getBlendSource(&step.box, &step.sourceOpacity);
-    if (ilSmartImage* smart = smartImageOf(step.source.get()))
-        smart->loadRegion(&step.box);
     step.blendMode = layer->getBlendMode();
     return step;
 }
 
+bool LayerStack::LayerBlendStep::partWithin(const ImageBox* clip, ImageBox& from, int32_t& x,
+                                            int32_t& y) const {
+    x = dx;
+    y = dy;
+    from = box;
+    if (!clip)
+        return true;
+    const ImageBox part = ImageBox::intersect(landing(), *clip);
+    if (part.nx <= 0 || part.ny <= 0)
+        return false;
+    x = part.x;
+    y = part.y;
+    from = ImageBox(box.x + part.x - dx, box.y + part.y - dy, 0, part.nx, part.ny, 1);
+    return true;
+}
+
+bool LayerStack::loadLayerBlend(const LayerBlendStep& step, const ImageBox* clip, ImageBox& from,
+                                int32_t& x, int32_t& y) {
+    if (!step.partWithin(clip, from, x, y))
+        return false;
+    if (ilSmartImage* smart = smartImageOf(step.source.get()))
+        smart->loadRegion(&from);
+    return true;
+}
+
 void LayerStack::blendLayerStep(PaintOps* ops, const LayerBlendStep& step, const ImageBox* clip) {
-    int32_t x = step.dx, y = step.dy;
-    ImageBox from = step.box;
-    if (clip) {
-        const ImageBox part = ImageBox::intersect(step.landing(), *clip);
-        if (part.nx <= 0 || part.ny <= 0)
-            return;
-        x = part.x;
-        y = part.y;
-        from = ImageBox(step.box.x + part.x - step.dx, step.box.y + part.y - step.dy, 0, part.nx,
-                        part.ny, 1);
-    }
+    ImageBox from;
+    int32_t x = 0, y = 0;
+    // Each layer's pages come in as it is blended, not all layers' at once.
+    if (!loadLayerBlend(step, clip, from, x, y))
+        return;
     ops->setBlendMode(step.blendMode);
     ops->setSourceOpacity(step.sourceOpacity);
     copyBoxTo(ops, x, y, step.source.get(), from);
@@ -200,10 +218,10 @@ void LayerStack::compositeBelow(ilImageRef& out) {
     // being known before anything is drawn, that box lets the cache hand
     // back the pages of an earlier snapshot of the same box.
     constexpr int32_t kPage = 128, kBlockWidth = 4 * kPage, kBlockHeight = kPage;
-    ImageBox all = compositePageSpan(imageDataBounds(out.get()), ImageBox(), kPage);
+    ImageBox all = compositePageSpan(imageDataBounds(out.get()), ImageBox());
     for (PendingLayer& p : pending) {
         if (p.step.box.nx > 0 && p.step.box.ny > 0)
-            all = compositePageSpan(p.step.landing(), all, kPage);
+            all = compositePageSpan(p.step.landing(), all);
         p.snapshot = compositeCache.reserve(p.prefix, all);
         p.snapshotBox = all;
     }
@@ -216,16 +234,21 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         // in order, so the result is the same.
         // Blocks own their pages, so they go to several threads over pages
         // held in memory; what that pass leaves undone goes through ops.
+        // The pass over pinned pages holds every page it reads until it
+        // ends, so the layers' pages all come in before it.
         std::vector<BlockCompositeLayer> blockLayers;
-        for (const PendingLayer& p : pending)
+        for (const PendingLayer& p : pending) {
+            ImageBox from;
+            int32_t x = 0, y = 0;
+            (void)loadLayerBlend(p.step, &all, from, x, y);
             blockLayers.push_back({p.step.source.get(), p.step.box, p.step.dx, p.step.dy,
                                    p.step.blendMode, p.step.sourceOpacity, p.snapshot,
                                    p.snapshotBox});
-        const int32_t x0 = all.x - (((all.x % kPage) + kPage) % kPage);
+        }
         const int32_t y0 =
             compositeBlocksOnPinnedPages(out.get(), blockLayers, all, kBlockWidth, kBlockHeight);
         for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {
-            for (int32_t bx = x0; bx < all.x + all.nx; bx += kBlockWidth) {
+            for (int32_t bx = all.x; bx < all.x + all.nx; bx += kBlockWidth) {
                 const ImageBox block =
                     ImageBox::intersect(ImageBox(bx, by, 0, kBlockWidth, kBlockHeight, 1), all);
                 for (const PendingLayer& p : pending) {

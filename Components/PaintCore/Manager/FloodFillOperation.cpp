@@ -7,14 +7,6 @@
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Pixel/FloatRounding.h"
 
-namespace {
-
-int32_t floorToTile(int32_t v) {
-    return v & ~(FloodFillOperation::kTile - 1);
-}
-
-} // namespace
-
 FloodFillOperation::FloodFillOperation(ilImage* tested, ilImage* written, int32_t offsetX,
                                        int32_t offsetY, float tolerance, uint32_t color)
     : offsetX_(offsetX), offsetY_(offsetY), color_(color), written_(written) {
@@ -34,8 +26,8 @@ FloodFillOperation::FloodFillOperation(ilImage* tested, ilImage* written, int32_
 FloodFillOperation::~FloodFillOperation() = default;
 
 bool FloodFillOperation::isInside(int32_t x, int32_t y) {
-    const uint32_t v = testCursor_ ? testCursor_->read(x, y)
-                                   : writeCursor_->read(x + offsetX_, y + offsetY_);
+    const uint32_t v =
+        testCursor_ ? testCursor_->read(x, y) : writeCursor_->read(x + offsetX_, y + offsetY_);
     if (testSingle_)
         return std::abs(int32_t(v & 0xFF) - int32_t(seedValue_ >> 24)) <= tolerance_;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -78,8 +70,8 @@ void FloodFillOperation::fill(int32_t x, int32_t y, int32_t minX, int32_t minY, 
     if (x < minX || x > maxX || y < minY || y > maxY)
         return;
     // The seed's word (a one-channel image's byte in the alpha place).
-    const uint32_t seed = testCursor_ ? testCursor_->read(x, y)
-                                      : writeCursor_->read(x + offsetX_, y + offsetY_);
+    const uint32_t seed =
+        testCursor_ ? testCursor_->read(x, y) : writeCursor_->read(x + offsetX_, y + offsetY_);
     seedValue_ = testSingle_ ? seed << 24 : seed;
     left_ = right_ = x;
     top_ = bottom_ = y;
@@ -126,14 +118,14 @@ void FloodFillOperation::extendBeyond(const ImageBox& box) {
     writeCursor_->invalidate();
     if (testCursor_)
         testCursor_->invalidate();
-    const int32_t x0 = floorToTile(box.x), y0 = floorToTile(box.y);
-    const int32_t x1 = floorToTile(box.x + box.nx + kTile - 1);
-    const int32_t y1 = floorToTile(box.y + box.ny + kTile - 1);
+    static_assert(kTile == 128, "the fill's tiles are the image library's");
+    ImageBox tiles = box;
+    ImageBox::alignToTiles(&tiles);
     const ImageBox inside(box.x + offsetX_, box.y + offsetY_, 0, box.nx, box.ny, 1);
     uint8_t samples[4];
     TilePixelCursor::storeWord(samples, color_);
     const uint8_t* value = writeSingle_ ? samples + 3 : samples;
-    (void)written_->fillRegion(x0 + offsetX_, y0 + offsetY_, 0, x1 - x0, y1 - y0, 1, value,
-                               nullptr, &inside);
+    (void)written_->fillRegion(tiles.x + offsetX_, tiles.y + offsetY_, 0, tiles.nx, tiles.ny, 1,
+                               value, nullptr, &inside);
     (void)written_->setFillValue(PixelValue(DataType::UChar, writeSingle_ ? 1 : 4, value));
 }

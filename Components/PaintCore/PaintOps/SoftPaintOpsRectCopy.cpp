@@ -13,6 +13,7 @@
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/PaintOps/PageList.h"
+#include "Components/PaintCore/PaintOps/PageWalkPlan.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/PaintOps/PaintOpsScalePrivate.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int32_t kLockRead = 256;
 constexpr int32_t kLockWrite = 512;
-
-// Rounds v down to a multiple of step (step > 0), also for negative v.
-int32_t floorToMultiple(int32_t v, int32_t step) {
-    const int64_t q = v >= 0 ? int64_t(v) / step : -((-int64_t(v) + step - 1) / step);
-    return int32_t(q * step);
-}
 
 bool overlaps(const ImageBox& a, const ImageBox& b) {
     const ImageBox i = ImageBox::intersect(a, b);
@@ -123,8 +118,8 @@ PageLock* RectCopyWalk::lockPageAt(ilImage* image, int32_t x, int32_t y, int32_t
     if (image->pageX <= 0 || image->pageY <= 0)
         return nullptr;
     ilPageRequest request;
-    request.x = floorToMultiple(x, image->pageX);
-    request.y = floorToMultiple(y, image->pageY);
+    request.x = PageWalkPlan::pageOrigin(x, image->pageX);
+    request.y = PageWalkPlan::pageOrigin(y, image->pageY);
     const int32_t result = image->requestPages(&request, mode, 1);
     const int32_t lockStatus = result != 0 ? result : request.status;
     if (lockStatus != 0) {
@@ -223,14 +218,10 @@ void RectCopyWalk::getCoverageRows(const ImageBox& s) {
 
 void RectCopyWalk::fillOutside(const ImageBox& part, const ImageBox& covered, PageLock* t,
                                void* stroke, void* restore) {
-    BoxDifferenceIterator pieces(part, covered);
-    while (pieces.next()) {
-        const ImageBox& p = pieces.piece;
-        if (isEmptyXY(p))
-            continue;
+    PageWalkPlan::forEachUncoveredPiece(part, covered, [&](const ImageBox& p) {
         ops_.blendRect(p.x - t->x, p.y - t->y, p.nx, p.ny, t->pixels, tpw_, tc_, writeMask_,
                        fill_.samples, 0, sc_, 0, 0, nullptr, 0, 0, 0, stroke, restore);
-    }
+    });
 }
 
 void RectCopyWalk::unscaledWalk(const ImageBox& r, int32_t x, int32_t y, int32_t width,
@@ -249,60 +240,48 @@ void RectCopyWalk::unscaledWalk(const ImageBox& r, int32_t x, int32_t y, int32_t
     if (restore && !sharesPageGeometry(restore, tpw_, tph_, tc_))
         restore = nullptr;
 
-    for (int32_t ty = r.y; ty <= bottom_ && status_ == 0; ty += tph_) {
-        for (int32_t tx = r.x; tx <= right_ && status_ == 0;) {
-            PageLock* t = lockPageAt(target_, tx, ty, kLockWrite);
-            PageLock* g = (t && stroke) ? lockPageAt(stroke, tx, ty, kLockWrite) : nullptr;
-            PageLock* h = (t && restore) ? lockPageAt(restore, tx, ty, kLockRead) : nullptr;
-            if (status_ != 0 || !t || !t->pixels) {
-                releasePage(restore, h);
-                releasePage(stroke, g);
-                releasePage(target_, t);
-                tx += tpw_;
-                continue;
-            }
-            void* strokePixels = g ? g->pixels : nullptr;
-            void* restorePixels = h ? h->pixels : nullptr;
-            const ImageBox k = ImageBox::intersect(r, box2D(t->x, t->y, tpw_, tph_));
-            const ImageBox l = ImageBox::intersect(k, covered);
-            if (!isEmptyXY(l)) {
-                const int32_t lastV = l.y + l.ny - 1 - dy, lastU = l.x + l.nx - 1 - dx;
-                for (int32_t v = l.y - dy; v <= lastV && status_ == 0; v += sph_) {
-                    for (int32_t u = l.x - dx; u <= lastU && status_ == 0;) {
-                        const int i = findCachedPage(u, v);
-                        PageLock* p =
-                            i >= 0 ? ops_.pageCache->get(i) : lockPageAt(source_, u, v, kLockRead);
-                        if (status_ != 0 || !p) {
-                            u += spw_;
-                            continue;
-                        }
-                        const ImageBox q =
-                            ImageBox::intersect(covered, box2D(p->x + dx, p->y + dy, spw_, sph_));
-                        const ImageBox b = ImageBox::intersect(l, q);
-                        if (p->pixels && !isEmptyXY(b)) {
-                            ops_.blendRect(b.x - t->x, b.y - t->y, b.nx, b.ny, t->pixels, tpw_, tc_,
-                                           writeMask_, p->pixels, spw_, sc_, b.x - dx - p->x,
-                                           b.y - dy - p->y, coverage_, coverageStride_,
-                                           b.x - dx - coverageX_, b.y - dy - coverageY_,
-                                           strokePixels, restorePixels);
-                        }
-                        u = p->x + spw_;
-                        v = p->y;
-                        if (!keepOrReleasePage(p, q, i, r.x, t->y, right_, bottom_, t->x + tpw_,
-                                               t->y + tph_))
-                            releasePage(source_, p);
-                    }
-                }
-            }
-            if (status_ == 0)
-                fillOutside(k, covered, t, strokePixels, restorePixels);
-            tx = t->x + tpw_;
-            ty = t->y;
+    (void)PageWalkPlan::forEachPage(r, tpw_, tph_, [&](int32_t tx, int32_t ty, const ImageBox& k) {
+        PageLock* t = lockPageAt(target_, tx, ty, kLockWrite);
+        PageLock* g = (t && stroke) ? lockPageAt(stroke, tx, ty, kLockWrite) : nullptr;
+        PageLock* h = (t && restore) ? lockPageAt(restore, tx, ty, kLockRead) : nullptr;
+        if (status_ != 0 || !t || !t->pixels) {
             releasePage(restore, h);
             releasePage(stroke, g);
             releasePage(target_, t);
+            return status_ == 0;
         }
-    }
+        void* strokePixels = g ? g->pixels : nullptr;
+        void* restorePixels = h ? h->pixels : nullptr;
+        const ImageBox l = ImageBox::intersect(k, covered);
+        if (!isEmptyXY(l)) {
+            (void)PageWalkPlan::forEachSourcePiece(
+                l, dx, dy, spw_, sph_, [&](int32_t u, int32_t v, const ImageBox& b) {
+                    const int i = findCachedPage(u, v);
+                    PageLock* p =
+                        i >= 0 ? ops_.pageCache->get(i) : lockPageAt(source_, u, v, kLockRead);
+                    if (status_ != 0 || !p)
+                        return status_ == 0;
+                    if (p->pixels)
+                        ops_.blendRect(b.x - t->x, b.y - t->y, b.nx, b.ny, t->pixels, tpw_, tc_,
+                                       writeMask_, p->pixels, spw_, sc_, b.x - dx - p->x,
+                                       b.y - dy - p->y, coverage_, coverageStride_,
+                                       b.x - dx - coverageX_, b.y - dy - coverageY_, strokePixels,
+                                       restorePixels);
+                    const ImageBox q =
+                        ImageBox::intersect(covered, box2D(p->x + dx, p->y + dy, spw_, sph_));
+                    if (!keepOrReleasePage(p, q, i, r.x, t->y, right_, bottom_, t->x + tpw_,
+                                           t->y + tph_))
+                        releasePage(source_, p);
+                    return true;
+                });
+        }
+        if (status_ == 0)
+            fillOutside(k, covered, t, strokePixels, restorePixels);
+        releasePage(restore, h);
+        releasePage(stroke, g);
+        releasePage(target_, t);
+        return status_ == 0;
+    });
 }
 
 void RectCopyWalk::scaledWalk(const ImageBox& r, int32_t x, int32_t y, float fx, float fy) {
@@ -334,67 +313,63 @@ void RectCopyWalk::scaledWalk(const ImageBox& r, int32_t x, int32_t y, float fx,
 
     std::vector<int32_t> pageCol(static_cast<std::size_t>(tpw_));
     std::vector<int32_t> pageRow(static_cast<std::size_t>(tph_));
-    for (int32_t ty = r.y; ty <= bottom_ && status_ == 0; ty += tph_) {
-        for (int32_t tx = r.x; tx <= right_ && status_ == 0;) {
-            PageLock* t = lockPageAt(target_, tx, ty, kLockWrite);
-            if (!t || !t->pixels) {
-                releasePage(target_, t);
-                tx += tpw_;
-                continue;
-            }
-            const ImageBox v = ImageBox::intersect(r, box2D(t->x, t->y, tpw_, tph_));
-            const ImageBox w = ImageBox::intersect(v, n);
-            if (!isEmptyXY(w)) {
-                const int32_t lastCol = w.x + w.nx - 1, lastRow = w.y + w.ny - 1;
-                bool abandon = false;
-                for (int32_t row = w.y; row <= lastRow && status_ == 0 && !abandon;) {
-                    int32_t nextRow = row;
-                    for (int32_t c = w.x; c <= lastCol && status_ == 0;) {
-                        const int32_t u = colMap[std::size_t(c - r.x)];
-                        const int32_t vv = rowMap[std::size_t(row - r.y)];
-                        const int i = findCachedPage(u, vv);
-                        PageLock* p =
-                            i >= 0 ? ops_.pageCache->get(i) : lockPageAt(source_, u, vv, kLockRead);
-                        if (!p) {
-                            // A lock that gives no page skips that column.
-                            ++c;
-                            continue;
-                        }
-                        for (int32_t k = c; k <= lastCol; ++k)
-                            pageCol[std::size_t(k - t->x)] = colMap[std::size_t(k - r.x)] - p->x;
-                        for (int32_t k = row; k <= lastRow; ++k)
-                            pageRow[std::size_t(k - t->y)] = rowMap[std::size_t(k - r.y)] - p->y;
-                        int colPos = c - t->x, rowPos = row - t->y;
-                        if (p->pixels)
-                            ops_.blendMapped(&colPos, &rowPos, lastCol - t->x, lastRow - t->y,
-                                             t->pixels, tpw_, tc_, writeMask_, p->pixels, spw_,
-                                             sph_, sc_, pageCol.data(), pageRow.data(), coverage_,
-                                             coverageStride_, p->x - coverageX_, p->y - coverageY_);
-                        const int32_t doneCol = colPos + t->x, doneRow = rowPos + t->y;
-                        const ImageBox usable =
-                            ImageBox::intersect(sb, box2D(p->x, p->y, spw_, sph_));
-                        if (!keepOrReleasePage(p, usable, i, colMap[iLo], rowAt(t->y), colMap[iHi],
-                                               rowMap[jHi], colAt(t->x + tpw_), rowAt(t->y + tph_)))
-                            releasePage(source_, p);
-                        if (doneCol <= c || doneRow <= row) {
-                            // The kernel wrote nothing (a channel it may not
-                            // write): the rest of this page stays as it is.
-                            abandon = true;
-                            break;
-                        }
-                        c = doneCol;
-                        nextRow = doneRow;
-                    }
-                    row = nextRow > row ? nextRow : row + 1;
-                }
-            }
-            if (status_ == 0)
-                fillOutside(v, n, t, nullptr, nullptr);
-            tx = t->x + tpw_;
-            ty = t->y;
+    (void)PageWalkPlan::forEachPage(r, tpw_, tph_, [&](int32_t tx, int32_t ty, const ImageBox& v) {
+        if (status_ != 0)
+            return false;
+        PageLock* t = lockPageAt(target_, tx, ty, kLockWrite);
+        if (!t || !t->pixels) {
             releasePage(target_, t);
+            return true;
         }
-    }
+        const ImageBox w = ImageBox::intersect(v, n);
+        if (!isEmptyXY(w)) {
+            const int32_t lastCol = w.x + w.nx - 1, lastRow = w.y + w.ny - 1;
+            bool abandon = false;
+            for (int32_t row = w.y; row <= lastRow && status_ == 0 && !abandon;) {
+                int32_t nextRow = row;
+                for (int32_t c = w.x; c <= lastCol && status_ == 0;) {
+                    const int32_t u = colMap[std::size_t(c - r.x)];
+                    const int32_t vv = rowMap[std::size_t(row - r.y)];
+                    const int i = findCachedPage(u, vv);
+                    PageLock* p =
+                        i >= 0 ? ops_.pageCache->get(i) : lockPageAt(source_, u, vv, kLockRead);
+                    if (!p) {
+                        // A lock that gives no page skips that column.
+                        ++c;
+                        continue;
+                    }
+                    for (int32_t k = c; k <= lastCol; ++k)
+                        pageCol[std::size_t(k - t->x)] = colMap[std::size_t(k - r.x)] - p->x;
+                    for (int32_t k = row; k <= lastRow; ++k)
+                        pageRow[std::size_t(k - t->y)] = rowMap[std::size_t(k - r.y)] - p->y;
+                    int colPos = c - t->x, rowPos = row - t->y;
+                    if (p->pixels)
+                        ops_.blendMapped(&colPos, &rowPos, lastCol - t->x, lastRow - t->y,
+                                         t->pixels, tpw_, tc_, writeMask_, p->pixels, spw_, sph_,
+                                         sc_, pageCol.data(), pageRow.data(), coverage_,
+                                         coverageStride_, p->x - coverageX_, p->y - coverageY_);
+                    const int32_t doneCol = colPos + t->x, doneRow = rowPos + t->y;
+                    const ImageBox usable = ImageBox::intersect(sb, box2D(p->x, p->y, spw_, sph_));
+                    if (!keepOrReleasePage(p, usable, i, colMap[iLo], rowAt(t->y), colMap[iHi],
+                                           rowMap[jHi], colAt(t->x + tpw_), rowAt(t->y + tph_)))
+                        releasePage(source_, p);
+                    if (doneCol <= c || doneRow <= row) {
+                        // The kernel wrote nothing (a channel it may not
+                        // write): the rest of this page stays as it is.
+                        abandon = true;
+                        break;
+                    }
+                    c = doneCol;
+                    nextRow = doneRow;
+                }
+                row = nextRow > row ? nextRow : row + 1;
+            }
+        }
+        if (status_ == 0)
+            fillOutside(v, n, t, nullptr, nullptr);
+        releasePage(target_, t);
+        return status_ == 0;
+    });
 }
 
 int RectCopyWalk::run(int32_t x, int32_t y, int32_t width, int32_t height, float fx, float fy) {

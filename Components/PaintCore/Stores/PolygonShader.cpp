@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Components/Base/OS/ktOSSystemInfo.h"
-#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/Base/Utility/ktUtilThreadedTask.h"
 #include "Components/Base/Utility/ktUtilThreadedTaskQueue.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -576,7 +576,7 @@ void PolygonShader::drawInParts(const TexVertex s[3], const Placed* pair, int32_
             workers.push_back(w);
         }
     const int32_t helpers = std::min(int32_t(bands.size()) - 1, std::max(processorCount_, 1) - 1);
-    bandThreadsStarted_ += ktUtil::KeptThreadPool::shared().run(
+    bandThreadsStarted_ += ktUtil::ThreadPool::instance().run(
         helpers, int32_t(workers.size()),
         [](void* data, int32_t part, int32_t) { runWorker(&static_cast<Worker*>(data)[part]); },
         workers.data());

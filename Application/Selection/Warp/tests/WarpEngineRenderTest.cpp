@@ -8,6 +8,7 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
+#include "Components/Base/Utility/tests/InstalledThreadPool.h"
 #include "Components/PaintCore/Stores/ResampleFilter.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,7 @@ TEST_F(WarpRenderTest, BatchesOnWorkersDrawTheSamePictures) {
     std::vector<uint32_t> previews[2], finals[2];
     const std::vector<uint32_t> before = pixels();
     for (int workers = 0; workers < 2; ++workers) {
-        ktUtil::WorkerTaskQueue queue(3);
+        ktUtil::WorkerTaskQueue queue(ktUtil::ThreadPool::instance());
         if (workers == 1)
             ktUtil::ThreadedTaskQueue::install(&queue);
         {

@@ -7,7 +7,7 @@
 #include "Application/Actions/TpTransformLayerCommand.h"
 #include "Application/Document/TpCanvasCursor.h"
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
-#include "Application/Tools/Canvas/TpLayerMatrices.h"
+#include "Application/Actions/TpAffineMatrix.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
@@ -499,14 +499,14 @@ TEST_F(TransformLayerToolTest, ATurnAfterAnUndoneScaleKeepsTheRestoredScale) {
     TpTransformLayerTool& t = tool();
     gestureOnPuck(30.0f, 32.0f, 169.0f, 32.0f, 10);
     const TpAffineMatrix scaled = t.committedMatrix();
-    ASSERT_NEAR(TpLayerMatrices::decompose(scaled).sx, 2.0f, 0.01f);
+    ASSERT_NEAR(TpAffineMatrix::toCanvasTransform(scaled).sx, 2.0f, 0.01f);
     TpAffineMatrix identity;
     TpTransformLayerCommand step(nullptr, "TransformLayerCommand", identity, 0.0f, 0.0f, scaled,
                                  0.0f, 0.0f);
     ASSERT_TRUE(t.undoStep(step));
     EXPECT_TRUE(t.committedMatrix().isIdentity());
     gestureOnPuck(70.0f, 32.0f, 30.0f, 72.0f, 35);
-    const CanvasTransform turned = TpLayerMatrices::decompose(t.committedMatrix());
+    const CanvasTransform turned = TpAffineMatrix::toCanvasTransform(t.committedMatrix());
     EXPECT_NEAR(turned.sx, 1.0f, 1e-4f);
     EXPECT_NEAR(turned.sy, 1.0f, 1e-4f);
     EXPECT_NEAR(std::fabs(turned.rotation), 90.0f, 0.01f);

@@ -1,7 +1,6 @@
 #include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 
 #include "Components/Base/Utility/tests/ThreadTestSupport.h"
-#include "Components/Platform/tests/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +30,20 @@ void keptPoolCountPart(void* data, int32_t part, int32_t threadIndex) {
         c->badIndex.fetch_add(1);
 }
 
+// The tests' pool: four processors whatever the machine has, so that its
+// helpers exist even where the tests run on one.
+ktUtil::KeptThreadPool& testPool() {
+    static ktUtil::KeptThreadPool pool(4);
+    return pool;
+}
+
 int32_t keptPoolMaxHelpers() {
-    return ktUtil::KeptThreadPool::shared().threadCount() - 1;
+    return testPool().threadCount() - 1;
 }
 
 TEST(ktUtilKeptThreadPool, EveryPartRunsOnceWithAtMostProcessorsMinusOneHelpers) {
-    ktUtil::KeptThreadPool& pool = ktUtil::KeptThreadPool::shared();
-    EXPECT_EQ(pool.threadCount(), int32_t(std::max(1u, std::thread::hardware_concurrency())));
+    ktUtil::KeptThreadPool& pool = testPool();
+    EXPECT_EQ(pool.threadCount(), 4);
     for (int32_t pass = 0; pass < 300; ++pass) {
         const int32_t parts = pass % 37;
         const int32_t wanted = pass % 11;
@@ -55,14 +61,12 @@ TEST(ktUtilKeptThreadPool, EveryPartRunsOnceWithAtMostProcessorsMinusOneHelpers)
 // Whichever thread takes part 0 holds it until part 1 has run: part 1 can
 // only run on another thread, so the pass really has a helper.
 TEST(ktUtilKeptThreadPool, HelpersRunPartsBesideTheCaller) {
-    if (keptPoolMaxHelpers() < 1)
-        GTEST_SKIP() << "one processor: no helpers";
     struct Held {
         std::atomic<bool> otherRan{false};
         std::atomic<bool> timedOut{false};
         std::thread::id ran[2];
     } held;
-    const int32_t helpers = ktUtil::KeptThreadPool::shared().run(
+    const int32_t helpers = testPool().run(
         1, 2,
         [](void* data, int32_t part, int32_t) {
             auto* h = static_cast<Held*>(data);
@@ -90,7 +94,7 @@ TEST(ktUtilKeptThreadPool, BusyPoolRunsThePassOnTheCaller) {
         std::atomic<int32_t> innerRuns{0};
     } nested;
     const int32_t outerParts = 8;
-    ktUtil::KeptThreadPool::shared().run(
+    testPool().run(
         keptPoolMaxHelpers(), outerParts,
         [](void* data, int32_t, int32_t) {
             auto* n = static_cast<Nested*>(data);
@@ -98,7 +102,7 @@ TEST(ktUtilKeptThreadPool, BusyPoolRunsThePassOnTheCaller) {
                 Nested* n;
                 std::thread::id self;
             } inner{n, std::this_thread::get_id()};
-            const int32_t h = ktUtil::KeptThreadPool::shared().run(
+            const int32_t h = testPool().run(
                 4, 5,
                 [](void* d, int32_t, int32_t) {
                     auto* in = static_cast<Inner*>(d);
@@ -124,8 +128,7 @@ TEST(ktUtilKeptThreadPool, BusyPoolRunsThePassOnTheCaller) {
         threads.emplace_back([&counts, i] {
             for (int32_t pass = 0; pass < 20; ++pass) {
                 counts[size_t(i)]->helpers = 3;
-                ktUtil::KeptThreadPool::shared().run(3, 10, keptPoolCountPart,
-                                                     counts[size_t(i)].get());
+                testPool().run(3, 10, keptPoolCountPart, counts[size_t(i)].get());
             }
         });
     for (std::thread& t : threads)
@@ -169,7 +172,7 @@ struct KeptPoolJob : ktUtil::ThreadPool::Job {
 };
 
 TEST(ktUtilKeptThreadPool, JobsKeepTheThreadPoolContract) {
-    ktUtil::KeptThreadPool& pool = ktUtil::KeptThreadPool::shared();
+    ktUtil::KeptThreadPool& pool = testPool();
     for (int32_t parts : {0, 1, 2, 50}) {
         for (int32_t helpers : {0, 2, 1000}) {
             KeptPoolPartsJob job(parts);
@@ -191,75 +194,65 @@ TEST(ktUtilKeptThreadPool, JobsKeepTheThreadPoolContract) {
     EXPECT_EQ(&ktUtil::ThreadPool::instance(), &ktUtil::ThreadPool::builtIn());
 }
 
-// Parts that never return: the helpers stay busy until the process ends.
-std::atomic<int32_t> gKeptPoolExitInside{0};
-
-void keptPoolExitEndlessPart(void*, int32_t, int32_t) {
-    gKeptPoolExitInside.fetch_add(1);
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
-// Runs only as the helper of the test below: ends the process while a pass
-// runs on another thread, every helper inside a part.
-TEST(ktUtilKeptThreadPoolExitHelper, EndsWhileAPassRuns) {
-    if (!std::getenv("KT_KEPT_POOL_EXIT_HELPER"))
-        GTEST_SKIP() << "only as the helper of the exit test";
-    const int32_t threads = keptPoolMaxHelpers() + 1;
-    std::thread([threads] {
-        (void)ktUtil::KeptThreadPool::shared().run(threads - 1, threads, keptPoolExitEndlessPart,
-                                                   nullptr);
-    }).detach();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (gKeptPoolExitInside.load() < threads && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::printf("busy threads %d of %d\n", int(gKeptPoolExitInside.load()), int(threads));
-    std::fflush(stdout);
-    std::exit(0);
-}
-
-// The process ends at once and cleanly, its leak check included, while the
-// pool's helpers are busy: nothing at exit waits for them.
-TEST(ktUtilKeptThreadPool, AProcessEndsWhileItsHelpersAreBusy) {
-    PlatformTestSupport::HelperProcess helper("ktUtilKeptThreadPoolExitHelper.EndsWhileAPassRuns",
-                                              {"KT_KEPT_POOL_EXIT_HELPER=1"});
-    ASSERT_TRUE(helper.started());
-    EXPECT_TRUE(helper.finish()) << helper.output();
-    const int32_t threads = keptPoolMaxHelpers() + 1;
-    EXPECT_NE(helper.output().find("busy threads " + std::to_string(threads) + " of " +
-                                   std::to_string(threads)),
-              std::string::npos)
-        << helper.output();
+// A process held to one processor (taskset, a container's share) gets a
+// pool of one thread: every pass runs on its caller, in part order, and no
+// helper is ever started.
+TEST(ktUtilKeptThreadPool, APoolOfOneProcessorRunsEveryPassOnTheCaller) {
+    for (int32_t processors : {1, 0, -3}) {
+        SCOPED_TRACE(processors);
+        ktUtil::KeptThreadPool pool(processors);
+        EXPECT_EQ(pool.threadCount(), 1);
+        struct Seen {
+            std::thread::id caller = std::this_thread::get_id();
+            std::vector<int32_t> order;
+            int32_t elsewhere = 0;
+        } seen;
+        EXPECT_EQ(pool.run(
+                      8, 10,
+                      [](void* data, int32_t part, int32_t threadIndex) {
+                          auto* s = static_cast<Seen*>(data);
+                          s->order.push_back(part);
+                          if (threadIndex != 0 || std::this_thread::get_id() != s->caller)
+                              ++s->elsewhere;
+                      },
+                      &seen),
+                  0);
+        EXPECT_EQ(seen.order, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        EXPECT_EQ(seen.elsewhere, 0);
+    }
 }
 
 } // namespace
 
-// A pass on the background pool, held open, leaves the shared pool free: a
-// pass there meanwhile still gets its helpers.
-TEST(ktUtilKeptThreadPool, ABackgroundPassLeavesTheSharedPoolFree) {
-    ktUtil::KeptThreadPool& background = ktUtil::KeptThreadPool::background();
-    EXPECT_NE(&background, &ktUtil::KeptThreadPool::shared());
-    EXPECT_EQ(background.threadCount(), ktUtil::KeptThreadPool::shared().threadCount());
-    if (keptPoolMaxHelpers() < 1)
-        GTEST_SKIP() << "one processor: no helpers";
+// The installed pools are the process's: a pass on the background pool,
+// held open, leaves the foreground pool free, and a pass there meanwhile
+// still gets its helpers.
+TEST(ktUtilKeptThreadPool, ABackgroundPassLeavesTheForegroundPoolFree) {
+    ktUtil::KeptThreadPool background(4);
+    ktUtil::ThreadPool::install(&testPool(), &background);
+    EXPECT_EQ(&ktUtil::ThreadPool::instance(), &testPool());
+    EXPECT_EQ(&ktUtil::ThreadPool::background(), &background);
     struct Held {
         std::atomic<bool> sharedDone{false};
         int32_t sharedHelpers = -1;
         KeptPoolCounts counts{16};
     } held;
     held.counts.helpers = keptPoolMaxHelpers();
-    background.run(
+    ktUtil::ThreadPool::background().run(
         1, 2,
         [](void* data, int32_t part, int32_t) {
             auto* h = static_cast<Held*>(data);
             if (part != 0)
                 return;
             // While this background pass is open.
-            h->sharedHelpers = ktUtil::KeptThreadPool::shared().run(
-                h->counts.helpers, 16, keptPoolCountPart, &h->counts);
+            h->sharedHelpers = ktUtil::ThreadPool::instance().run(h->counts.helpers, 16,
+                                                                  keptPoolCountPart, &h->counts);
             h->sharedDone = true;
         },
         &held);
+    ktUtil::ThreadPool::install(nullptr);
+    EXPECT_EQ(&ktUtil::ThreadPool::instance(), &ktUtil::ThreadPool::builtIn());
+    EXPECT_EQ(&ktUtil::ThreadPool::background(), &ktUtil::ThreadPool::builtIn());
     EXPECT_TRUE(held.sharedDone.load());
     EXPECT_GT(held.sharedHelpers, 0);
     for (int32_t i = 0; i < 16; ++i)

@@ -1,12 +1,12 @@
 #include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
 
+#include "Components/Base/Utility/ktUtilKeptThreadPool.h"
 #include "Components/Base/Utility/ktUtilProgress.h"
 #include "Components/Base/Utility/ktUtilThreadedTask.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,15 +22,19 @@ struct Tally {
     std::vector<int> order; // per task: pre, run, post marks in sequence
 };
 
-/// Marks its run in the tally; a few milliseconds of work so that a batch
-/// spreads over the workers.
+/// Marks its run in the tally. A task given a partner holds its thread
+/// until the partner has run: the partner can then only run on another
+/// thread.
 class CountingTask : public ktUtil::ThreadedTask {
 public:
-    CountingTask(Tally* tally, int id, int busyMs) : tally_(tally), id_(id), busyMs_(busyMs) {}
+    CountingTask(Tally* tally, int id) : tally_(tally), id_(id) {}
     ~CountingTask() override { ++tally_->deleted; }
     void run(int threadIndex) override {
-        if (busyMs_ > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(busyMs_));
+        if (waitFor)
+            while (!waitFor->load())
+                std::this_thread::yield();
+        if (signal)
+            signal->store(true);
         std::lock_guard<std::mutex> lock(tally_->mutex);
         tally_->threads.insert(std::this_thread::get_id());
         tally_->order.push_back(id_);
@@ -38,30 +42,39 @@ public:
         ++tally_->runs;
     }
     ThreadedTask* preTask(int index) override {
-        return withNeighbours && index == 0 ? new CountingTask(tally_, id_ * 10 + 1, 0) : nullptr;
+        return withNeighbours && index == 0 ? new CountingTask(tally_, id_ * 10 + 1) : nullptr;
     }
     ThreadedTask* postTask(int index) override {
-        return withNeighbours && index == 0 ? new CountingTask(tally_, id_ * 10 + 2, 0) : nullptr;
+        return withNeighbours && index == 0 ? new CountingTask(tally_, id_ * 10 + 2) : nullptr;
     }
 
     bool withNeighbours = false;
     int lastThreadIndex = -1;
+    std::atomic<bool>* waitFor = nullptr;
+    std::atomic<bool>* signal = nullptr;
 
 private:
     Tally* tally_;
     int id_;
-    int busyMs_;
 };
 
 } // namespace
 
 TEST(ktUtilWorkerTaskQueue, ABatchRunsEveryTaskOnceOverSeveralThreadsAndEndWaitsForAll) {
-    ktUtil::WorkerTaskQueue queue(3);
+    ktUtil::KeptThreadPool pool(4);
+    ktUtil::WorkerTaskQueue queue(pool);
     EXPECT_EQ(queue.threadCount(), 4);
     Tally tally;
+    std::atomic<bool> partnerRan{false};
     queue.begin();
-    for (int i = 0; i < 24; ++i)
-        EXPECT_TRUE(queue.add(new CountingTask(&tally, i, 5)));
+    for (int i = 0; i < 24; ++i) {
+        auto* task = new CountingTask(&tally, i);
+        if (i == 0)
+            task->waitFor = &partnerRan;
+        if (i == 1)
+            task->signal = &partnerRan;
+        EXPECT_TRUE(queue.add(task));
+    }
     queue.finish();
     EXPECT_EQ(queue.end(), 0);
     EXPECT_EQ(tally.runs.load(), 24);
@@ -73,7 +86,7 @@ TEST(ktUtilWorkerTaskQueue, ABatchRunsEveryTaskOnceOverSeveralThreadsAndEndWaits
     // The queue serves a second batch the same way.
     queue.begin();
     for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(queue.add(new CountingTask(&tally, 100 + i, 0)));
+        EXPECT_TRUE(queue.add(new CountingTask(&tally, 100 + i)));
     queue.finish();
     (void)queue.end();
     EXPECT_EQ(tally.runs.load(), 32);
@@ -81,11 +94,12 @@ TEST(ktUtilWorkerTaskQueue, ABatchRunsEveryTaskOnceOverSeveralThreadsAndEndWaits
 }
 
 TEST(ktUtilWorkerTaskQueue, PreAndPostTasksRunAroundTheirTaskOnItsThread) {
-    ktUtil::WorkerTaskQueue queue(2);
+    ktUtil::KeptThreadPool pool(3);
+    ktUtil::WorkerTaskQueue queue(pool);
     Tally tally;
     queue.begin();
     for (int i = 1; i <= 6; ++i) {
-        auto* task = new CountingTask(&tally, i, 1);
+        auto* task = new CountingTask(&tally, i);
         task->withNeighbours = true;
         (void)queue.add(task);
     }
@@ -106,13 +120,14 @@ TEST(ktUtilWorkerTaskQueue, PreAndPostTasksRunAroundTheirTaskOnItsThread) {
 }
 
 TEST(ktUtilWorkerTaskQueue, ACancelledBatchDeletesTheTasksLeftUnrun) {
-    ktUtil::WorkerTaskQueue queue(2);
+    ktUtil::KeptThreadPool pool(3);
+    ktUtil::WorkerTaskQueue queue(pool);
     ktUtil::Progress progress;
     Tally tally;
     queue.setProgress(&progress);
     queue.begin();
     progress.cancel();
-    EXPECT_FALSE(queue.add(new CountingTask(&tally, 1, 0)));
+    EXPECT_FALSE(queue.add(new CountingTask(&tally, 1)));
     EXPECT_TRUE(queue.isCancelled());
     queue.finish();
     (void)queue.end();
@@ -121,13 +136,15 @@ TEST(ktUtilWorkerTaskQueue, ACancelledBatchDeletesTheTasksLeftUnrun) {
     EXPECT_FALSE(queue.isCancelled()) << "end clears the progress";
 }
 
+// A process held to one processor: its pool has no helpers.
 TEST(ktUtilWorkerTaskQueue, WithoutWorkersTheDrivingThreadRunsTheBatchAtFinish) {
-    ktUtil::WorkerTaskQueue queue(0);
+    ktUtil::KeptThreadPool pool(1);
+    ktUtil::WorkerTaskQueue queue(pool);
     EXPECT_EQ(queue.threadCount(), 1);
     Tally tally;
     queue.begin();
     for (int i = 0; i < 4; ++i)
-        (void)queue.add(new CountingTask(&tally, i, 0));
+        (void)queue.add(new CountingTask(&tally, i));
     queue.finish();
     EXPECT_EQ(tally.runs.load(), 4);
     (void)queue.end();

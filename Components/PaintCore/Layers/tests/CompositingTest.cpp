@@ -1,5 +1,7 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 
+#include "Components/Base/Utility/tests/InstalledThreadPool.h"
+
 #include <pixman.h>
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Components/Base/Utility/ktUtilWorkerTaskQueue.h"
+#include "Components/Base/Utility/tests/InstalledThreadPool.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
@@ -507,7 +508,7 @@ TEST(PolygonShader, TargetTilesMadeOnWorkersHoldTheSamePicture) {
     const uint32_t fill = 0x11223344u;
     std::vector<uint32_t> results[2];
     for (int workers = 0; workers < 2; ++workers) {
-        ktUtil::WorkerTaskQueue queue(3);
+        ktUtil::WorkerTaskQueue queue(ktUtil::ThreadPool::instance());
         if (workers == 1)
             ktUtil::ThreadedTaskQueue::install(&queue);
         HeldRef<ResampleFilter> filter(makeResampleFilter(1, 0));

@@ -75,11 +75,7 @@ TEST(LayerDragCursorX11Session, ARowDragWithoutLayeredPanelsShowsTheDragCursor) 
         GTEST_SKIP() << "only as the session of the drag cursor test";
     programX11::ProgramSession program;
     ASSERT_NO_FATAL_FAILURE(program.prepare("qdragcursor"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {
-        ktUI::setLayeredPanelDefault(false);
-        TpModelessDialogManager::instance().setLayersEditorVisible(true);
-        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
-    }));
+    ASSERT_NO_FATAL_FAILURE(programX11::launchWithTheLayerPane(program, false));
     {
         HWND window = nullptr;
         ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
@@ -93,18 +89,9 @@ TEST(LayerDragCursorX11Session, ARowDragWithoutLayeredPanelsShowsTheDragCursor) 
         programX11::settleProgram(8);
         ASSERT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), 2);
 
-        TpLayerPane* pane = layers->pane();
-        RECT placed{};
-        auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation());
-        ASSERT_NE(native, nullptr);
-        GetWindowRect(native->hwnd(), &placed);
-        TpLayerLayout* top = pane->layerList()->rowFor(2);
-        ASSERT_NE(top, nullptr);
-        ktUI::Rectangle handle, frame;
-        ASSERT_TRUE(findItemRect(pane, top->moveHandle(), handle));
-        pane->frame(frame);
-        const int x = placed.left + int(handle.x() + handle.width() / 2);
-        const int y = placed.top + int(frame.height() - (handle.y() + handle.height() / 2));
+        POINT handle{};
+        ASSERT_TRUE(programX11::layerMoveHandleOnScreen(layers->pane(), 2, &handle));
+        const int x = handle.x, y = handle.y;
 
         auto* resources = static_cast<ktWinResourceManager*>(ktResourceManager::instance());
         Gdiplus::Bitmap* art = resources->loadDataImage(u"drag.png");

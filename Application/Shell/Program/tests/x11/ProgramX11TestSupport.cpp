@@ -19,6 +19,14 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Win32/TpWin32MessageRouting.h"
+#include "Application/Panes/TpPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
+#include "Components/UI/Win32/ktUIWinGeometry.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIRectangle.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
@@ -599,8 +607,8 @@ void ProgramSession::launch(const std::function<void()>& beforeRun) {
     // once the display has it where the layer holds it.
     HWND main = controller().mainWindow();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(settleProgramUntil(
-        [&] { return shownWhereHeld(main) && platX11KeyboardIsOurs(); }, 20.0))
+    ASSERT_TRUE(
+        settleProgramUntil([&] { return shownWhereHeld(main) && platX11KeyboardIsOurs(); }, 20.0))
         << "the main window never showed with the keyboard";
 }
 
@@ -642,11 +650,34 @@ bool inkedOnWhite(uint32_t bgra) {
     return brightnessOf(bgra) < 3 * 255 - 150;
 }
 
-void launchWithTheLayerPane(ProgramSession& program) {
+void launchWithTheLayerPane(ProgramSession& program, bool layeredPanels) {
+    if (!layeredPanels) {
+        ASSERT_NO_FATAL_FAILURE(program.launch([] {
+            ktUI::setLayeredPanelDefault(false);
+            TpModelessDialogManager::instance().setLayersEditorVisible(true);
+            TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+        }));
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(program.launch([] {
         TpModelessDialogManager::instance().setLayersEditorVisible(true);
         TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
     }));
+}
+
+bool layerMoveHandleOnScreen(TpLayerPane* pane, int32_t position, POINT* at) {
+    auto* native = pane ? dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()) : nullptr;
+    TpLayerLayout* row = pane ? pane->layerList()->rowFor(position) : nullptr;
+    ktUI::Rectangle handle, frame;
+    if (!native || !row || !findItemRect(pane, row->moveHandle(), handle))
+        return false;
+    RECT placed{};
+    GetWindowRect(native->hwnd(), &placed);
+    pane->frame(frame);
+    // The pane counts y up from its bottom edge.
+    at->x = placed.left + int(handle.x() + handle.width() / 2);
+    at->y = placed.top + int(frame.height() - (handle.y() + handle.height() / 2));
+    return true;
 }
 
 void openNewPictureBesideTheLayerPane(ProgramSession& program, HWND* window) {

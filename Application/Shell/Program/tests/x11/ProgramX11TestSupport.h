@@ -15,6 +15,7 @@
 #include <vector>
 
 class TpApplication;
+class TpLayerPane;
 struct TpAppRunner;
 class TpWinSketchWindowController;
 
@@ -27,9 +28,9 @@ namespace programX11 {
 class Condition {
 public:
     template <typename F>
-        requires(!std::is_same_v<std::remove_cvref_t<F>, Condition> &&
-                 std::is_invocable_r_v<bool, std::remove_reference_t<F>&>)
-    Condition(F&& condition) // implicit: a lambda is passed as it is
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Condition> &&
+             std::is_invocable_r_v<bool, std::remove_reference_t<F>&>)
+        Condition(F&& condition) // implicit: a lambda is passed as it is
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(condition)))),
           call_([](void* object) {
               return static_cast<bool>((*static_cast<std::remove_reference_t<F>*>(object))());
@@ -233,9 +234,13 @@ private:
 };
 
 // The program launched with the layer pane shown at start-up, asked for at
-// a place off the screen, so that it opens beside the main window. Use under
-// ASSERT_NO_FATAL_FAILURE.
-void launchWithTheLayerPane(ProgramSession& program);
+// a place off the screen, so that it opens beside the main window; its panel
+// windows layered or not (those that are not paint what WM_PAINT asks for
+// and no more). Use under ASSERT_NO_FATAL_FAILURE.
+void launchWithTheLayerPane(ProgramSession& program, bool layeredPanels = true);
+// Where on the screen the middle of the move handle of the layer pane's row
+// for a layer position is; false when the pane shows no such row.
+bool layerMoveHandleOnScreen(TpLayerPane* pane, int32_t position, POINT* at);
 // That, then the main window found and a new picture opened with Ctrl+N, the
 // program settled before and after. Use under ASSERT_NO_FATAL_FAILURE.
 void openNewPictureBesideTheLayerPane(ProgramSession& program, HWND* window);
