@@ -500,6 +500,7 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
             tLastKeyText = found.input.text;
             tLastKeyTextKnown = found.input.textKnown;
             PlatWin::relayInput(*msg);
+            PlatWin::inputRetrieved(*msg);
             if (PlatWin::modalFilter(*msg))
                 continue;
         }

@@ -93,6 +93,11 @@ struct InputState {
     DWORD hoverTime = kHoverTime;
     uint64_t hoverStart = 0;
     RECT hoverRect{};
+    // The window a button's press was posted to, until the press is taken
+    // from the queue.
+    HWND pressWaiting = nullptr;
+    int pressWaitingButton = 0;
+    LRESULT pressWaitingHit = HTNOWHERE;
 };
 
 InputState& input() {
@@ -309,6 +314,32 @@ void pollInputDeadlines() {
     PostMessageW(target, WM_MOUSEHOVER, mk, packPoint(client));
 }
 
+void inputRetrieved(const MSG& msg) {
+    switch (msg.message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDBLCLK: {
+        std::lock_guard guard(lock());
+        if (input().pressWaiting == msg.hwnd)
+            input().pressWaiting = nullptr;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace PlatWin
 
 namespace PlatInput {
@@ -344,6 +375,31 @@ void mouseMove(POINT screen) {
     postInput(t.thread, m, std::u16string(), false, true);
 }
 
+// A release read before the press it ends was handled goes where the press
+// went, as the window would have had it had it taken the capture on the
+// press in time. The window that is pressed decides where its release
+// goes; routed by the place alone, a release read in one go with its press
+// (a quick click, or one a window manager held and let through late, with
+// the place the pointer had by then) passed a window that took the capture
+// and kept it.
+void releaseAfterWaitingPress(int button, POINT screen, Target* t) {
+    std::lock_guard guard(lock());
+    InputState& in = input();
+    Window* w = in.pressWaiting && in.pressWaitingButton == button ? find(in.pressWaiting)
+                                                                    : nullptr;
+    if (!w || w->handle == t->window)
+        return;
+    t->window = w->handle;
+    t->thread = w->thread;
+    t->hit = in.pressWaitingHit;
+    t->disabled = false;
+    for (Window* x = w; x && !x->isDesktop; x = x->parent)
+        if (x->style & WS_DISABLED)
+            t->disabled = true;
+    POINT o = clientOrigin(w);
+    t->client = POINT{screen.x - o.x, screen.y - o.y};
+}
+
 void mouseButton(int button, bool down, POINT screen) {
     int vk = buttonVk(button);
     if (!vk)
@@ -354,6 +410,8 @@ void mouseButton(int button, bool down, POINT screen) {
         setKey(input().async, static_cast<UINT>(vk), down, down);
     }
     Target t = route(screen);
+    if (!down && !t.captured)
+        releaseAfterWaitingPress(button, screen, &t);
     checkLeave(t);
     if (!t.window || t.disabled)
         return;
@@ -404,6 +462,9 @@ void mouseButton(int button, bool down, POINT screen) {
             in.lastDownWasDouble = dbl;
         }
         mk = mouseKeys(in.async);
+        in.pressWaiting = down ? t.window : nullptr;
+        in.pressWaitingButton = button;
+        in.pressWaitingHit = t.hit;
     }
     UINT message = buttonMessage(button, down, dbl, client);
     WPARAM wParam = client ? mk : static_cast<WPARAM>(t.hit);

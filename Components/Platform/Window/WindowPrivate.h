@@ -253,6 +253,9 @@ void ensureSystemClasses();
 /// queue (tooltips follow the pointer over their tools); nothing is
 /// consumed.
 void relayInput(const MSG& msg);
+// An input message taken from its queue: a button's press is handled from
+// here on.
+void inputRetrieved(const MSG& msg);
 /// Frees the record a control of the dialogs module keeps in its first
 /// extra slot, when the window goes without it having seen WM_NCDESTROY
 /// (called with the lock held).

@@ -1217,6 +1217,8 @@ private:
             }
             if (pens_.coreFromPen(ev.xmotion.time, ev.xmotion.x_root, ev.xmotion.y_root))
                 return;
+            if (pathAfterPress_.pending && (ev.xmotion.state & kButtons))
+                replayPathSincePress(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
             PlatInput::mouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
             return;
         }
@@ -1226,6 +1228,9 @@ private:
                 return;
             bool down = ev.type == ButtonPress;
             POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
+            if (ev.xbutton.button >= 1 && ev.xbutton.button <= 3) {
+                pathAfterPress_ = PathAfterPress{down, ev.xbutton.time, p};
+            }
             switch (ev.xbutton.button) {
             case 1:
                 PlatInput::mouseButton(1, down, p);
@@ -1698,6 +1703,64 @@ private:
         return found;
     }
 
+    // A window manager that takes the focus on a click holds the pointer
+    // (a synchronous button grab) from the press until it lets the click
+    // through, and the server folds every motion made meanwhile into one:
+    // a stroke begun at once would lose its path up to the first motion the
+    // program reads, drawn as a straight line instead. The server's motion
+    // history still holds every position the pointer passed, so the path
+    // between the press and that first motion is read back from it.
+    struct PathAfterPress {
+        bool pending = false;
+        Time time = 0;
+        POINT at{};
+    };
+
+    void replayPathSincePress(POINT reached) {
+        const PathAfterPress press = pathAfterPress_;
+        pathAfterPress_.pending = false;
+        int count = 0;
+        // Up to now: the held motions carry the time of their making but
+        // the place the pointer had when the hold ended.
+        XTimeCoord* history = XGetMotionEvents(display_, root_, press.time, CurrentTime, &count);
+        if (!history)
+            return;
+        // A button's change enters the history as 0, 0 followed by the
+        // place it was made at. The path runs from after the press's place
+        // to the place of the next change of a button, the release.
+        auto marker = [&](const XTimeCoord& c) {
+            return c.x == 0 && c.y == 0 && (press.at.x != 0 || press.at.y != 0);
+        };
+        int first = 0;
+        for (int i = 0; i < count; ++i)
+            if (history[i].x == press.at.x && history[i].y == press.at.y) {
+                first = i + 1;
+                break;
+            }
+        std::vector<POINT> path;
+        for (int i = first; i < count; ++i) {
+            if (marker(history[i])) {
+                if (i + 1 < count)
+                    path.push_back(POINT{history[i + 1].x, history[i + 1].y});
+                break;
+            }
+            path.push_back(POINT{history[i].x, history[i].y});
+        }
+        XFree(history);
+        // Without a hold this motion is the first the pointer made after
+        // the press, and the history goes on with those still queued behind
+        // it: only what lies before it is new. After a hold its place is
+        // where the pointer was when the hold ended, which may lie past the
+        // release the path ends with: all of the path is new.
+        for (size_t i = 0; i < path.size(); ++i)
+            if (path[i].x == reached.x && path[i].y == reached.y) {
+                path.resize(i);
+                break;
+            }
+        for (const POINT& p : path)
+            PlatInput::mouseMove(p);
+    }
+
     Display* display_;
     int screen_ = 0;
     ::Window root_ = 0;
@@ -1715,6 +1778,7 @@ private:
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
     bool applyingConfigure_ = false;
+    PathAfterPress pathAfterPress_;
     // A key-state check that found events still queued, run again once they are handled.
     bool resyncDeferred_ = false;
     // The pen source (display thread only, apart from the entry list).

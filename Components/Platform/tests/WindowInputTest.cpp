@@ -401,6 +401,36 @@ TEST_F(WindowInput, CaptureRoutesTheMouseAndReportsItsLoss) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A release read before its press was handled goes where the press went:
+// the pressed window would have taken the capture on its press had the
+// press been handled in time. Once the press is handled, a window that took
+// no capture lets the release go where the pointer is.
+TEST_F(WindowInput, AReleaseBeforeItsPressIsHandledGoesWhereThePressWent) {
+    HWND a = popup(0, 0, 50, 50);
+    HWND b = popup(100, 0, 50, 50);
+    pump();
+    struct Case {
+        const char* name;
+        bool pressHandledFirst;
+        HWND releasedOn;
+    };
+    for (const Case& c : {Case{"read together", false, a}, Case{"press handled first", true, b}}) {
+        SCOPED_TRACE(c.name);
+        // Apart from the last case's click by more than a double click's time.
+        platAdvanceVirtualClock(1000);
+        recorder().entries.clear();
+        platInjectMouseButton(1, true, 10, 10);
+        if (c.pressHandledFirst)
+            pump();
+        platInjectMouseButton(1, false, 120, 10);
+        pump();
+        EXPECT_EQ(messages(a, {WM_LBUTTONDOWN}), (std::vector<UINT>{WM_LBUTTONDOWN}));
+        EXPECT_EQ(messages(c.releasedOn, {WM_LBUTTONUP}), (std::vector<UINT>{WM_LBUTTONUP}));
+        EXPECT_TRUE(messages(c.releasedOn == a ? b : a, {WM_LBUTTONUP}).empty());
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
 TEST_F(WindowInput, LeaveAndHoverFireOnceUntilTrackedAgain) {
     HWND w = popup(0, 0, 50, 50);
     pump();

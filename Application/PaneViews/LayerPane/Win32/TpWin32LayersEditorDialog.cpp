@@ -51,14 +51,35 @@ int32_t TpWin32LayersEditorDialog::rowWindowHeight() const {
     return controller_->rowHeight() + 2;
 }
 
+// The frame around the client area: the window's own once it has one, which
+// a window manager draws as it likes (a taller caption, thinner sides),
+// else the small-caption dialog frame the rows were laid out for. The rows
+// ask for a client area of their own size, and the window takes whatever
+// frame comes around it; sized from the designed frame alone, a taller one
+// cut into the first row.
+int32_t TpWin32LayersEditorDialog::frameWidth() const {
+    RECT window{};
+    POINT client{};
+    if (hwnd_ && GetWindowRect(hwnd_, &window) && ClientToScreen(hwnd_, &client))
+        return 2 * (client.x - window.left);
+    return 2 * GetSystemMetrics(SM_CXDLGFRAME) + (isAeroActive() ? 8 : 0);
+}
+
+int32_t TpWin32LayersEditorDialog::frameHeight() const {
+    RECT window{}, client{};
+    if (hwnd_ && GetWindowRect(hwnd_, &window) && GetClientRect(hwnd_, &client) &&
+        client.bottom > client.top)
+        return (window.bottom - window.top) - (client.bottom - client.top);
+    return GetSystemMetrics(SM_CYSMCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME) +
+           (isAeroActive() ? 8 : 0);
+}
+
 int32_t TpWin32LayersEditorDialog::windowWidth() const {
-    return rowWindowWidth() + 2 * GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXVSCROLL) +
-           4 + (isAeroActive() ? 8 : 0);
+    return rowWindowWidth() + frameWidth() + GetSystemMetrics(SM_CXVSCROLL) + 4;
 }
 
 int32_t TpWin32LayersEditorDialog::windowHeight(int32_t rows) const {
-    return rows * rowPitch() + GetSystemMetrics(SM_CYSMCAPTION) +
-           2 * GetSystemMetrics(SM_CYDLGFRAME) + (isAeroActive() ? 8 : 0);
+    return rows * rowPitch() + frameHeight();
 }
 
 int32_t TpWin32LayersEditorDialog::preferredHeight() const {

@@ -76,6 +76,9 @@ public:
 private:
     /// The window's height now.
     int32_t currentHeight() const;
+    /// What the frame around the client area takes across and down.
+    int32_t frameWidth() const;
+    int32_t frameHeight() const;
     TpWin32LayerDibWindow* rowOfPosition(int32_t position) const;
 
     TpWinLayersEditorController* controller_;

@@ -122,6 +122,10 @@ TEST(CanvasZoomUpdateX11Session, APenStrokeBelowZoomOneShowsAsAWholeRedrawShowsI
 
         const RECT box{LONG(c.x - radius - 30), LONG(c.y - radius - 30), LONG(c.x + radius + 30),
                        LONG(c.y + radius + 30)};
+        // The ring's thinnest parts are about a pixel wide at this zoom, and
+        // how dark they read depends on where the canvas falls on the
+        // screen's pixels, which the window's frame moves: ink is any clear
+        // step from white.
         int inked = 0;
         ASSERT_TRUE(programX11::settleProgramUntil(
             [&] {
@@ -130,7 +134,7 @@ TEST(CanvasZoomUpdateX11Session, APenStrokeBelowZoomOneShowsAsAWholeRedrawShowsI
                 for (double a = 0; a < 2 * M_PI; a += 0.1) {
                     const auto [x, y] = onRing(a);
                     inked += programX11::darkestNear(s, frame, POINT{LONG(x), LONG(y)}, 2) <
-                             3 * 255 - 150;
+                             3 * 255 - 60;
                 }
                 return inked > 55;
             },

@@ -214,10 +214,10 @@ protected:
     }
 
     // The program as a user starts it (the window's size its own), without
-    // the splash or the tool pane, and a new picture on the canvas.
-    void start() {
+    // the tool pane, and without the splash unless asked for.
+    void start(bool splash = false) {
         TpStartupOptions::instance() = TpStartupOptions();
-        TpStartupOptions::instance().splash = false;
+        TpStartupOptions::instance().splash = splash;
         TpModelessDialogManager::instance().setToolPaletteVisible(false);
         application_ = TpApplication::instance();
         application_->init();
@@ -362,6 +362,45 @@ TEST_P(DesktopX11, StrokesPaintAfterAMenuOpenedByKeysIsClosed) {
         10.0);
     // A brush turned eyedropper would pick the canvas's white and darken
     // nothing; the stroke's own ends and dabs may leave a pixel or two.
+    EXPECT_TRUE(painted) << inked << " of " << along << " pixels along the stroke darkened";
+}
+
+// Started with the splash, a modal window over the main window that holds
+// the start up until it goes: the first drag once it has gone paints, under
+// a manager as on a bare server. The main window gets the keyboard and the
+// pointer back from it, and the press that follows is the stroke's, not
+// one the manager or the program takes for bringing the window forward.
+TEST_P(DesktopX11, TheFirstDragAfterTheSplashPaints) {
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    expectBarShown();
+    ASSERT_TRUE(settleProgramUntil([&] { return platX11KeyboardIsOurs(); }, 10.0))
+        << "the window never got the keyboard back";
+    programX11::pressChord({VK_CONTROL, 'N'});
+    settleProgram(10);
+    setCurrentBrushParameters(brushTemplate(1));
+    RECT client{};
+    GetClientRect(window_, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    const RECT area{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    const int row = origin.y + client.bottom / 2;
+    const int fromX = origin.x + client.right / 4, toX = origin.x + client.right / 2;
+    const WindowPixels before = programX11::screenPixelsOver(area);
+    programX11::dragAlongRow(row, fromX, toX);
+    int inked = 0, along = 0;
+    const bool painted = settleProgramUntil(
+        [&] {
+            const WindowPixels after = programX11::screenPixelsOver(area);
+            inked = along = 0;
+            for (int x = fromX + 10; x < toX - 10; ++x) {
+                const int ax = x - area.left, ay = row - area.top;
+                ++along;
+                inked += programX11::brightnessOf(after.at(ax, ay)) + 60 <
+                         programX11::brightnessOf(before.at(ax, ay));
+            }
+            return inked * 10 >= along * 8;
+        },
+        10.0);
     EXPECT_TRUE(painted) << inked << " of " << along << " pixels along the stroke darkened";
 }
 
