@@ -339,6 +339,45 @@ bool xccRectsMayMeet(const XccRect& a, const XccRect& b, double tol) {
     return false;
 }
 
+// Whether every point of the span keeps farther than reach from the circle
+// (centre Z, normal N, radius r): its control hull, which holds it when the
+// weights are positive, lies wholly on one side of the circle's plane, or
+// inside the ball the circle bounds, or outside that ball grown by reach.
+// Such a pair has no sample close enough to record, so the candidates and
+// end samples are not worth their polynomials.
+bool xccSpanFarFromCircle(AG_SPLINE* S, const double* Z, const double* N, double r,
+                          double reach) {
+    double rows[4 * (AG_CCX_MAX_DEGREE + 1)];
+    const int n = ag_span_ctl_rows(S, rows);
+    double Nn[3] = {N[0], N[1], N[2]};
+    if (n <= 0 || ag_v_normalize(Nn, 3) == 0 || !(reach >= 0.0) || !std::isfinite(r))
+        return false;
+    bool above = true, below = true, inside = true;
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i) {
+        if (S->rat != 0 && !(rows[4 * i + S->dim] > 0.0))
+            return false;
+        double P[3] = {rows[4 * i], S->dim > 1 ? rows[4 * i + 1] : 0.0,
+                       S->dim > 2 ? rows[4 * i + 2] : 0.0};
+        double q[3];
+        ag_v_sub(P, Z, q, 3);
+        const double h = ag_v_dot(q, Nn, 3);
+        above = above && h > reach;
+        below = below && h < -reach;
+        inside = inside && ag_v_len(q, 3) < r - reach;
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], P[c]);
+            hi[c] = std::max(hi[c], P[c]);
+        }
+    }
+    double near2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double g = Z[c] < lo[c] ? lo[c] - Z[c] : Z[c] > hi[c] ? Z[c] - hi[c] : 0.0;
+        near2 += g * g;
+    }
+    return above || below || inside || std::sqrt(near2) > r + reach;
+}
+
 // Ends of X against Y and of Y against X, as the line and circle cases
 // share them.
 void xccEndSamples(AG_SPLINE* S, AG_SPLINE* Y, XccLocal& L, double eps, int swap) {
@@ -810,6 +849,8 @@ void ag_xcc_span_circle(AG_SPLINE* S, AG_SPLINE* C, AG_XCC_HEADER* xcc, int swap
         xccGeneralPair(S, C, xcc, swap, flag);
         return;
     }
+    if (xccSpanFarFromCircle(S, Z, N, r, 2.0 * eps))
+        return;
     XccLocal L{xcc, nullptr, {}, S->dim};
     std::vector<double> cand(16 * static_cast<size_t>(S->m) + 8);
     const int n = ag_span_circle_candidates(S, Z, N, r, cand.data());
