@@ -438,14 +438,14 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
         live.hi[0] = b;
         live.n = 1;
     }
-    agPrivate::SmallArray<double, 2 * kPruneMaxPieces + 20> splits(
-        static_cast<size_t>(live.n) * (static_cast<size_t>(d) + 3));
+    agPrivate::SmallArray<double, 2 * kPruneMaxPieces + 20> splits(static_cast<size_t>(live.n) *
+                                                                   (static_cast<size_t>(d) + 3));
     int k = 0;
     for (int p = 0; p < live.n; ++p) {
         if (live.lo[p] > a)
             splits[static_cast<size_t>(k++)] = live.lo[p];
-        const int kp = polyRoots(du, d - 1, live.lo[p], 0, live.hi[p], 0,
-                                 splits.data() + k, depth + 1, ha, hb);
+        const int kp = polyRoots(du, d - 1, live.lo[p], 0, live.hi[p], 0, splits.data() + k,
+                                 depth + 1, ha, hb);
         if (kp < 0)
             return 0;
         k += kp;
@@ -502,6 +502,52 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
 }
 
 } // namespace
+
+namespace {
+
+// Whether the Bernstein coefficients of bz over [lo, hi], halved up to a
+// few times, all exceed tau.
+bool bernsteinAbove(const double* bz, int d, double tau, int level) {
+    if (!(bz[0] > tau) || !(bz[d] > tau))
+        return false; // the end values themselves
+    bool all = true;
+    for (int i = 1; i < d && all; ++i)
+        all = bz[i] > tau;
+    if (all)
+        return true;
+    if (level == kPruneDepth + 2)
+        return false;
+    double left[kPruneMaxDegree + 1], right[kPruneMaxDegree + 1], row[kPruneMaxDegree + 1];
+    for (int i = 0; i <= d; ++i)
+        row[i] = bz[i];
+    for (int k = 0; k <= d; ++k) {
+        left[k] = row[0];
+        right[d - k] = row[d - k];
+        for (int i = 0; i < d - k; ++i)
+            row[i] = 0.5 * (row[i] + row[i + 1]);
+    }
+    return bernsteinAbove(left, d, tau, level + 1) && bernsteinAbove(right, d, tau, level + 1);
+}
+
+} // namespace
+
+int ag_poly_above(const double* c, int d, double a, double b, double tau) {
+    if (c == nullptr || d < 0 || d > kPruneMaxDegree || !(b >= a) || !std::isfinite(tau))
+        return 0;
+    const double M = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+    double A = 0.0, Mi = 1.0;
+    for (int i = 0; i <= d; ++i) {
+        A += std::fabs(c[i]) * Mi;
+        Mi *= M;
+    }
+    if (!std::isfinite(A))
+        return 0;
+    double bz[kPruneMaxDegree + 1];
+    bernsteinOn(c, d, a, b, bz);
+    // The rounding of the change of basis and of the halvings.
+    const double margin = 32.0 * (d + 1) * (d + 1) * AG_EPS * A;
+    return bernsteinAbove(bz, d, tau + margin, 0) ? 1 : 0;
+}
 
 int ag_poly_roots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots) {
     if (c == nullptr || d < 0)
