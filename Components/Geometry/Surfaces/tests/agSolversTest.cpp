@@ -444,6 +444,38 @@ TEST(SmallSolvers, PolynomialRootsWhereFewPartsOfTheIntervalHoldThem) {
     }
 }
 
+// The Bernstein bound's claim that a polynomial keeps above a level: made
+// only where it holds, and for a dip at an interior point or at an end,
+// beyond the interval, or of a tiny depth below the level it is not made.
+TEST(SmallSolvers, PolynomialAboveALevel) {
+    struct Case {
+        const char* name;
+        std::vector<double> c;
+        double a, b, tau;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"a parabola well above", {1.0, -1.0, 1.0}, 0, 1, 0.5, 1}, // least 0.75
+        {"the same parabola, level at its least", {1.0, -1.0, 1.0}, 0, 1, 0.75, 0},
+        {"a dip just below the level", {0.25 + 1e-9, -1.0, 1.0}, 0, 1, 2e-9, 0},
+        {"a dip just above the level", {0.25 + 1e-6, -1.0, 1.0}, 0, 1, 5e-7, 1},
+        {"falling below at the end", {1.0, -2.0}, 0, 1, 0.0, 0},
+        {"fine on part of the line", {1.0, -2.0}, 0, 0.4, 0.1, 1},
+        {"negative throughout", {-1.0, 0.0, -1.0}, 0, 1, 0.0, 0},
+        {"a quartic square away from zero", {1.0625, 0.0, -0.5, 0.0, 1.0}, -2, 2, 0.9, 1},
+        {"the same quartic, level above its least", {1.0625, 0.0, -0.5, 0.0, 1.0}, -2, 2, 1.01, 0},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        EXPECT_EQ(ag_poly_above(cs.c.data(), static_cast<int>(cs.c.size()) - 1, cs.a, cs.b, cs.tau),
+                  cs.expected);
+    }
+    std::vector<double> high(42, 0.0);
+    high[0] = 1.0;
+    high[41] = 1e-3;
+    EXPECT_EQ(ag_poly_above(high.data(), 41, 0, 1, 0.5), 0) << "beyond degree 40 no claim is made";
+}
+
 TEST(SmallSolvers, CallersNamesOfTheThreeByThreeSolveAndNullDirections) {
     const double A[3] = {2, 0, 1}, B[3] = {1, 3, 0}, C[3] = {0, 1, 4}, R[3] = {3, 4, 5};
     double x[3], y[3], dx = 0, dy = 0;
