@@ -11,7 +11,13 @@
 //    beside a plain closed-form evaluation of the same span at three
 //    parameters (the cheapest complete look at it), 64 per round each.
 // Counters: lib_ops_s, ref_ops_s and ratio (reference time / library time;
-// above 1 the library is faster).
+// above 1 the library is faster). Measured (release, loaded machine): arc
+// 0.27-0.30, recognition 0.05-0.07. The arc's time goes into making and
+// freeing the spline's node list (allocation and release half of its
+// profile); the recognition works out the conic from the span's control
+// points (type, centre, axes and foci: ag_spline_span_conic and
+// ag_spline_span_ellipse 55% of its profile) where the reference only
+// evaluates three points, so neither row reaches 1.
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"

@@ -13,7 +13,11 @@
 // the skin); counters dev_ours and dev_sisl are the largest distances, and
 // ratio = SISL time / our time. Measured (release, three repetitions, load
 // about 2 of 8 cores): revolve 0.19, Coons 1.43, skin 0.23 (the skin now
-// makes its cross curves compatible by refitting).
+// makes its cross curves compatible by refitting). Again on a loaded
+// machine: revolve 0.21-0.23, skin 0.22-0.23. Both are held back by the
+// node grid of the result (allocation, release and the free's walk with
+// hash sets: a quarter to a third of each profile) and the skin by its
+// refit of the cross curves, which s1538 does not make.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"
