@@ -145,6 +145,22 @@ void BM_ConicRecognition(benchmark::State& state) {
         for (int g = 0; g < 4; ++g)
             plain[4 * j + g] = n->Pw[g];
     const double w = plain[7];
+    // The description must hold the span: each of the reference's three
+    // points has distances to the two foci adding up to the major axis.
+    {
+        AG_CONIC_DESC desc;
+        ag_spline_span_conic_desc(arc, &desc, nullptr);
+        for (double t : {0.0, 0.5, 1.0}) {
+            double P[3];
+            conicPlainPoint(plain, w, t, P);
+            const double sum =
+                ag_v_dist(P, desc.ellipse.focus1, 3) + ag_v_dist(P, desc.ellipse.focus2, 3);
+            if (desc.type != AG_CTYPE_ELLIPSE || !(std::fabs(sum - 2 * desc.ellipse.a) <= 1e-9)) {
+                std::fprintf(stderr, "the ellipse's description misses its point at %g\n", t);
+                std::abort();
+            }
+        }
+    }
     using Clock = std::chrono::steady_clock;
     double libSec = 0, refSec = 0;
     for (auto _ : state) {

@@ -53,6 +53,17 @@ void srfConstructBenchStart() {
 
 using SrfResidual = std::function<double(const double*)>;
 
+// Both sides must reproduce the closed form before they are timed: a
+// faster surface that is wrong stops the run.
+void srfConstructCheck(benchmark::State& state, const char* what) {
+    const double ours = state.counters["dev_ours"], sisl = state.counters["dev_sisl"];
+    if (!(ours <= 1e-8) || !(sisl <= 1e-8)) {
+        std::fprintf(stderr, "%s: deviation from the closed form %g (ours), %g (SISL)\n", what,
+                     ours, sisl);
+        std::abort();
+    }
+}
+
 double srfConstructOursDev(AG_SURFACE* s, const SrfResidual& f) {
     double u[2], v[2], worst = 0;
     ag_srf_domain(s, u, v);
@@ -132,6 +143,7 @@ void BM_RevolveCrossCheck(benchmark::State& state) {
     SISLSurf* r = theirs();
     state.counters["dev_ours"] = srfConstructOursDev(s, cone);
     state.counters["dev_sisl"] = srfConstructSislDev(r, cone);
+    srfConstructCheck(state, "revolve");
     ag_srf_free(&s);
     if (r != nullptr)
         freeSurf(r);
@@ -224,6 +236,7 @@ void BM_SkinCrossCheck(benchmark::State& state) {
     SISLSurf* r = theirs();
     state.counters["dev_ours"] = srfConstructOursDev(s, onCone);
     state.counters["dev_sisl"] = srfConstructSislDev(r, onCone);
+    srfConstructCheck(state, "skin");
     ag_srf_free(&s);
     if (r != nullptr)
         freeSurf(r);
