@@ -11,6 +11,9 @@
 // per second), evals_per_arc, ratio. Measured (release, shared and loaded
 // machine): ratio about 0.20 (evaluating alone takes a fifth of the
 // fitting time), about 340 000 arcs per second, 30 evaluations per arc.
+// The fit splits the curve and solves each half's middle point by Brent's
+// method on the span's plane (ag_arc_mid_solve_3d and ag_span_plane_param,
+// 60% of its profile): the evaluations alone cannot be reached.
 //
 // BM_PointListInterpolation: the natural cubic through 200 points of a
 // noisy 3-D spiral with chord-length parameters, by ag_cpl_interp_cubic

@@ -11,7 +11,13 @@
 //    beside a plain closed-form evaluation of the same span at three
 //    parameters (the cheapest complete look at it), 64 per round each.
 // Counters: lib_ops_s, ref_ops_s and ratio (reference time / library time;
-// above 1 the library is faster).
+// above 1 the library is faster). Measured (release, loaded machine): arc
+// 0.27-0.30, recognition 0.05-0.07. The arc's time goes into making and
+// freeing the spline's node list (allocation and release half of its
+// profile); the recognition works out the conic from the span's control
+// points (type, centre, axes and foci: ag_spline_span_conic and
+// ag_spline_span_ellipse 55% of its profile) where the reference only
+// evaluates three points, so neither row reaches 1.
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"
@@ -139,6 +145,22 @@ void BM_ConicRecognition(benchmark::State& state) {
         for (int g = 0; g < 4; ++g)
             plain[4 * j + g] = n->Pw[g];
     const double w = plain[7];
+    // The description must hold the span: each of the reference's three
+    // points has distances to the two foci adding up to the major axis.
+    {
+        AG_CONIC_DESC desc;
+        ag_spline_span_conic_desc(arc, &desc, nullptr);
+        for (double t : {0.0, 0.5, 1.0}) {
+            double P[3];
+            conicPlainPoint(plain, w, t, P);
+            const double sum =
+                ag_v_dist(P, desc.ellipse.focus1, 3) + ag_v_dist(P, desc.ellipse.focus2, 3);
+            if (desc.type != AG_CTYPE_ELLIPSE || !(std::fabs(sum - 2 * desc.ellipse.a) <= 1e-9)) {
+                std::fprintf(stderr, "the ellipse's description misses its point at %g\n", t);
+                std::abort();
+            }
+        }
+    }
     using Clock = std::chrono::steady_clock;
     double libSec = 0, refSec = 0;
     for (auto _ : state) {

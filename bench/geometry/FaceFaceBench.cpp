@@ -14,7 +14,11 @@
 // 0.107-0.114): about 300 pairs/s against SISL's 2,700; SISL is some nine
 // times faster on this pair (our crossing scan, boundary merge and fitting
 // of trimmed edges come on top of the tracing). Deviation from the
-// surfaces: ours 1.6e-7, SISL 6.6e-7.
+// surfaces: ours 1.6e-7, SISL 6.6e-7. Profile: the tracing's Newton steps
+// and its closest points on both surfaces (ag_ssx_cnorm_search 34%, the
+// deviation checks of the trimmed edges 26%, patch evaluation 31% across
+// them); the boundary crossings (ag_xcs_compute, general surfaces) 10%.
+// The row stays near 0.1 until the tracing itself takes fewer steps.
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"

@@ -16,7 +16,13 @@
 // degree 16; above, where the monomial form no longer separates
 // neighbouring roots, every reported root within 0.8 / d of a true root:
 // pairs at the rounding level are reported once or lost, so the library
-// may report fewer roots there).
+// may report fewer roots there). The root finder splits at the roots of
+// the derivative, recursively: with every root inside [0, 1] nothing can
+// be cleared by its Bernstein bound and a degree 20 search solves up to
+// 190 brackets by Brent's method (Brent's steps and their Horner values
+// are three quarters of its profile), where Eigen takes the eigenvalues of
+// one companion matrix; measured 0.28-0.40 at degree 20 (before 0.23),
+// 0.47 at degree 12, 0.32 at degree 16.
 
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agKernel.h"

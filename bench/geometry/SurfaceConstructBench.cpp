@@ -13,7 +13,11 @@
 // the skin); counters dev_ours and dev_sisl are the largest distances, and
 // ratio = SISL time / our time. Measured (release, three repetitions, load
 // about 2 of 8 cores): revolve 0.19, Coons 1.43, skin 0.23 (the skin now
-// makes its cross curves compatible by refitting).
+// makes its cross curves compatible by refitting). Again on a loaded
+// machine: revolve 0.21-0.23, skin 0.22-0.23. Both are held back by the
+// node grid of the result (allocation, release and the free's walk with
+// hash sets: a quarter to a third of each profile) and the skin by its
+// refit of the cross curves, which s1538 does not make.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"
@@ -48,6 +52,17 @@ void srfConstructBenchStart() {
 }
 
 using SrfResidual = std::function<double(const double*)>;
+
+// Both sides must reproduce the closed form before they are timed: a
+// faster surface that is wrong stops the run.
+void srfConstructCheck(benchmark::State& state, const char* what) {
+    const double ours = state.counters["dev_ours"], sisl = state.counters["dev_sisl"];
+    if (!(ours <= 1e-8) || !(sisl <= 1e-8)) {
+        std::fprintf(stderr, "%s: deviation from the closed form %g (ours), %g (SISL)\n", what,
+                     ours, sisl);
+        std::abort();
+    }
+}
 
 double srfConstructOursDev(AG_SURFACE* s, const SrfResidual& f) {
     double u[2], v[2], worst = 0;
@@ -128,6 +143,7 @@ void BM_RevolveCrossCheck(benchmark::State& state) {
     SISLSurf* r = theirs();
     state.counters["dev_ours"] = srfConstructOursDev(s, cone);
     state.counters["dev_sisl"] = srfConstructSislDev(r, cone);
+    srfConstructCheck(state, "revolve");
     ag_srf_free(&s);
     if (r != nullptr)
         freeSurf(r);
@@ -220,6 +236,7 @@ void BM_SkinCrossCheck(benchmark::State& state) {
     SISLSurf* r = theirs();
     state.counters["dev_ours"] = srfConstructOursDev(s, onCone);
     state.counters["dev_sisl"] = srfConstructSislDev(r, onCone);
+    srfConstructCheck(state, "skin");
     ag_srf_free(&s);
     if (r != nullptr)
         freeSurf(r);

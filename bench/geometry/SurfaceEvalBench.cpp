@@ -8,7 +8,11 @@
 // ratio_vs_deboor and ratio_vs_sisl (reference time / library time, above
 // 1: the library is faster), and allocations (blocks the library took
 // during the timed rounds; 0 expected). Results are checked equal once;
-// the run aborts when they disagree.
+// the run aborts when they disagree. The slowest variant (point only,
+// random order) measures 0.5-0.7: each call finds its patch along the
+// node list (ag_srf_find_patch 9% of the profile) and loads its 16 control
+// points from the nodes (ag_srf_patch_load 15%) before the tensor
+// evaluation, where s1421 indexes flat arrays.
 
 #include "bench/geometry/BenchSurfaces.h"
 

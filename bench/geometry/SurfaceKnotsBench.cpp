@@ -9,7 +9,13 @@
 // SISL right after it. Counters: lib_ops_s, sisl_ops_s and ratio (SISL
 // time / library time, above 1: the library is faster). The results are
 // compared once by evaluation at 200 (u, v) before timing; the run aborts
-// when they disagree.
+// when they disagree. Measured (release, one processor, loaded machine):
+// elevation 0.10-0.15, subdivision 0.02-0.05. The surface is a grid of
+// linked nodes, each with its own control point block: making and freeing
+// the results is most of our time (freeing alone, a walk over every link
+// with two hash sets, 27% of the subdivision profile; allocation and
+// release another 30%), where SISL copies two flat arrays. The row stays
+// there while the surface keeps that grid.
 
 #include "bench/geometry/BenchSurfaces.h"
 

@@ -12,7 +12,10 @@
 // second), ratio_sisl = s1356 time / fit time, ratio_dgels = dgels time /
 // fit time (above 1 the fit is faster). Measured (release, three
 // repetitions, load about 2 of 8 cores): 108 spans, ratio_dgels 3.5,
-// ratio_sisl 0.05.
+// ratio_sisl 0.05. The bisection is the method: every pass refits the
+// spans that fail and checks each data point against its span
+// (ag_spline_span_fit_ok, 15% of the run) where s1356 only interpolates
+// once, so the row stays near 0.03-0.05.
 
 #include "bench/geometry/BenchCurves.h"
 

@@ -10,10 +10,16 @@
 // parameter within 1e-9 of one of ours (a disagreement is printed and
 // the benchmark stops). Counters: lib_x_s and sisl_x_s (crossings per
 // second) and ratio (SISL time / library time; above 1 the library is
-// faster). Measured (release, machine shared by nine builds, load high):
-// plane 1.4, cylinder 0.55, cone 0.2, sphere 0.05, torus 0.05; the time
-// goes into the real roots of the composed polynomial and of its
-// derivative (degree 11 to 23 per span for the sphere and the torus).
+// faster). Measured (release, one processor, machine under load 25-30):
+// plane 1.5, cylinder 0.9-1.5, cone 0.6-1.1, sphere 0.85-0.95, torus 1.0
+// (before: 1.4, 0.55, 0.2, 0.05, 0.05). Most of the time went into the
+// knot lines, which the reference does not intersect: every span against
+// every iso circle or line of the surface's net (a degree 12 polynomial
+// per circle span for a cubic) and four point/curve feet per pair. The
+// span's distance polynomial now clears the pairs that stay apart, and
+// the root finder skips what its Bernstein bound clears. What is left on
+// the sphere (profile: knot lines 25% of the whole run, SISL 43%, ours
+// 52%) is that pass over the pairs that do come near.
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"

@@ -12,8 +12,12 @@
 #include <cmath>
 #include <vector>
 
-double ag_root_brent(double a, double b, double fa, double fb, double tol, AG_ROOT_FN f,
-                     void* data) {
+namespace {
+
+// Brent's zero-in over any callable: the polynomial finder below calls it
+// with its own Horner evaluation inlined, the callback form through a
+// function pointer; both run the same steps and reach the same root.
+template <class F> double brentCore(double a, double b, double fa, double fb, double tol, F&& f) {
     double c = a, fc = fa, d = b - a, e = d;
     // A bracket that never shrinks (NaN values) must still end.
     for (int guard = 0; guard < 10000; ++guard) {
@@ -62,7 +66,7 @@ double ag_root_brent(double a, double b, double fa, double fb, double tol, AG_RO
             b += d;
         else
             b += m > 0 ? tol1 : -tol1;
-        fb = f(b, data);
+        fb = f(b);
         if ((fb > 0 && fc > 0) || (fb < 0 && fc < 0)) {
             c = a;
             fc = fa;
@@ -71,6 +75,13 @@ double ag_root_brent(double a, double b, double fa, double fb, double tol, AG_RO
         }
     }
     return b;
+}
+
+} // namespace
+
+double ag_root_brent(double a, double b, double fa, double fb, double tol, AG_ROOT_FN f,
+                     void* data) {
+    return brentCore(a, b, fa, fb, tol, [f, data](double t) { return f(t, data); });
 }
 
 double ag_root_find(double a, double b, double tol, AG_ROOT_FN f, void* data) {
@@ -238,31 +249,152 @@ struct PolyRef {
     double scale = 1.0;
 };
 
-double polyCb(double t, void* data) {
-    auto* p = static_cast<PolyRef*>(data);
-    return ag_poly_eval(p->c, p->d, t) * p->scale;
-}
-
 PolyRef gSlot{nullptr, -1};
 
 double polySlotCb(double t, void*) {
     return ag_poly_eval(gSlot.c, gSlot.d, t);
 }
 
+// Pruning of the search by Bernstein bounds. The coefficients of a
+// polynomial in the Bernstein basis of an interval bound its values there,
+// so where they all keep beyond the zero band the polynomial has neither a
+// root nor a near-zero value and the derivative's roots (the interval's
+// split points) are not needed. Each level splits its interval in halves a
+// few times and seeks the derivative's roots only on the pieces the bound
+// cannot clear; a point of a cleared piece stays as a split point, so every
+// interval still holds at most one root and the roots found are the same.
+constexpr int kPruneMaxDegree = 40;
+constexpr int kPruneDepth = 3;
+constexpr int kPruneMaxPieces = 1 << kPruneDepth;
+
+// C(j, i) / C(d, i) for the change from power to Bernstein coefficients.
+const double* binomialRatios(int d) {
+    static const std::vector<std::vector<double>> table = [] {
+        std::vector<std::vector<double>> t(kPruneMaxDegree + 1);
+        std::vector<std::vector<double>> C(kPruneMaxDegree + 1);
+        for (int n = 0; n <= kPruneMaxDegree; ++n) {
+            C[static_cast<size_t>(n)].assign(static_cast<size_t>(n) + 1, 1.0);
+            for (int k = 1; k < n; ++k)
+                C[static_cast<size_t>(n)][static_cast<size_t>(k)] =
+                    C[static_cast<size_t>(n) - 1][static_cast<size_t>(k) - 1] +
+                    C[static_cast<size_t>(n) - 1][static_cast<size_t>(k)];
+        }
+        for (int n = 0; n <= kPruneMaxDegree; ++n) {
+            auto& row = t[static_cast<size_t>(n)];
+            row.assign(static_cast<size_t>((n + 1) * (n + 1)), 0.0);
+            for (int j = 0; j <= n; ++j)
+                for (int i = 0; i <= j; ++i)
+                    row[static_cast<size_t>(j * (n + 1) + i)] =
+                        C[static_cast<size_t>(j)][static_cast<size_t>(i)] /
+                        C[static_cast<size_t>(n)][static_cast<size_t>(i)];
+        }
+        return t;
+    }();
+    return table[static_cast<size_t>(d)].data();
+}
+
+// Bernstein coefficients over [lo, hi] of the power-basis u of degree d.
+void bernsteinOn(const double* u, int d, double lo, double hi, double* bz) {
+    double q[kPruneMaxDegree + 1];
+    for (int i = 0; i <= d; ++i)
+        q[i] = u[i];
+    if (lo != 0.0)
+        for (int k = 0; k < d; ++k)
+            for (int i = d - 1; i >= k; --i)
+                q[i] += lo * q[i + 1];
+    const double w = hi - lo;
+    double s = 1.0;
+    for (int i = 0; i <= d; ++i) {
+        q[i] *= s;
+        s *= w;
+    }
+    const double* r = binomialRatios(d);
+    for (int j = 0; j <= d; ++j) {
+        double v = 0.0;
+        for (int i = 0; i <= j; ++i)
+            v += r[j * (d + 1) + i] * q[i];
+        bz[j] = v;
+    }
+}
+
+struct Pieces {
+    double lo[kPruneMaxPieces], hi[kPruneMaxPieces];
+    int n = 0;
+};
+
+// Appends to out the pieces of [lo, hi] where the bound cannot keep the
+// polynomial beyond +-tau, adjacent ones joined.
+void unclearedPieces(const double* bz, int d, double lo, double hi, double tau, int level,
+                     Pieces& out) {
+    bool above = true, below = true;
+    for (int i = 0; i <= d && (above || below); ++i) {
+        above = above && bz[i] > tau;
+        below = below && bz[i] < -tau;
+    }
+    if (above || below)
+        return;
+    // Many changes of sign among the coefficients foretell roots all over
+    // the piece: halving it would cost more than it could clear.
+    int changes = 0;
+    for (int i = 1; i <= d; ++i)
+        changes += (bz[i - 1] < 0.0) != (bz[i] < 0.0) ? 1 : 0;
+    if (level == kPruneDepth || changes > 2) {
+        if (out.n > 0 && out.hi[out.n - 1] == lo) {
+            out.hi[out.n - 1] = hi;
+        } else {
+            out.lo[out.n] = lo;
+            out.hi[out.n] = hi;
+            ++out.n;
+        }
+        return;
+    }
+    // De Casteljau at the middle: the left half's coefficients are the
+    // first of each row, the right half's the last.
+    double left[kPruneMaxDegree + 1], right[kPruneMaxDegree + 1], row[kPruneMaxDegree + 1];
+    for (int i = 0; i <= d; ++i)
+        row[i] = bz[i];
+    for (int k = 0; k <= d; ++k) {
+        left[k] = row[0];
+        right[d - k] = row[d - k];
+        for (int i = 0; i < d - k; ++i)
+            row[i] = 0.5 * (row[i] + row[i + 1]);
+    }
+    const double mid = lo + 0.5 * (hi - lo);
+    unclearedPieces(left, d, lo, mid, tau, level + 1, out);
+    unclearedPieces(right, d, mid, hi, tau, level + 1, out);
+}
+
+// The root finder's call on one monotone bracket: its end values first,
+// as ag_root_find does, then Brent's steps on the scaled polynomial.
+double polyRootIn(double left, double right, const double* u, int d, double scale) {
+    auto f = [u, d, scale](double t) { return ag_poly_eval(u, d, t) * scale; };
+    const double fa = f(left);
+    if (std::fabs(fa) < AG_EPS)
+        return left;
+    const double fb = f(right);
+    if (std::fabs(fb) < AG_EPS)
+        return right;
+    return brentCore(left, right, fa, fb, 0.0, f);
+}
+
+// The real roots of c on [a, b]: the derivative's roots split the interval
+// into monotone pieces and each piece with a change of sign holds one root.
+// The zero band h comes from the interval [ha, hb] of the outermost call,
+// so a level searching part of the interval judges values as a search of
+// the whole would.
 int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots,
-              int depth) {
+              int depth, double ha, double hb) {
     if (depth > 200)
         return -1;
     double L = 0.0;
     for (int i = 0; i <= d; ++i)
         L += std::fabs(c[i]);
-    const double h = (std::fabs(a) + std::fabs(b)) * (d + 1) * AG_EPS;
+    const double h = (std::fabs(ha) + std::fabs(hb)) * (d + 1) * AG_EPS;
     if (!(L > h))
         return -1;
-    agPrivate::SmallArray<double, 3 * 18> work(3 * (static_cast<size_t>(d) + 2));
+    agPrivate::SmallArray<double, 2 * 22> work(2 * (static_cast<size_t>(d) + 2));
     double* u = work.data();
     double* du = u + d + 2;
-    double* crit = du + d + 2;
     for (int i = 0; i <= d; ++i)
         u[i] = c[i] / L;
     while (d > 0 && std::fabs(u[d]) < h)
@@ -284,10 +416,43 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     }
     for (int i = 1; i <= d; ++i)
         du[i - 1] = i * u[i];
-    int k = polyRoots(du, d - 1, a, 0, b, 0, crit, depth + 1);
-    if (k < 0)
-        return 0;
-    PolyRef ref{u, d};
+    // The pieces the Bernstein bound cannot clear; on a cleared piece the
+    // polynomial keeps one sign beyond the band, with the rounding of its
+    // evaluation and of the bound itself as margin.
+    Pieces live;
+    if (d <= kPruneMaxDegree && b > a) {
+        const double M = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+        double A = 0.0, Mi = 1.0;
+        for (int i = 0; i <= d; ++i) {
+            A += std::fabs(u[i]) * Mi;
+            Mi *= M;
+        }
+        const double tau = h + 32.0 * (d + 1) * (d + 1) * AG_EPS * A;
+        double bz[kPruneMaxDegree + 1];
+        bernsteinOn(u, d, a, b, bz);
+        unclearedPieces(bz, d, a, b, tau, 0, live);
+        if (live.n == 0)
+            return 0;
+    } else {
+        live.lo[0] = a;
+        live.hi[0] = b;
+        live.n = 1;
+    }
+    agPrivate::SmallArray<double, 2 * kPruneMaxPieces + 20> splits(static_cast<size_t>(live.n) *
+                                                                   (static_cast<size_t>(d) + 3));
+    int k = 0;
+    for (int p = 0; p < live.n; ++p) {
+        if (live.lo[p] > a)
+            splits[static_cast<size_t>(k++)] = live.lo[p];
+        const int kp = polyRoots(du, d - 1, live.lo[p], 0, live.hi[p], 0, splits.data() + k,
+                                 depth + 1, ha, hb);
+        if (kp < 0)
+            return 0;
+        k += kp;
+        if (live.hi[p] < b)
+            splits[static_cast<size_t>(k++)] = live.hi[p];
+    }
+    const double* cuts = splits.data();
     // A value counts as zero when it lies within the rounding of its own
     // Horner evaluation (sum of |u_i| |t|^i times the degree and epsilon),
     // capped by h: a fixed threshold would swallow the small but exact
@@ -307,7 +472,7 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
         roots[count++] = a;
     for (int seg = 0; seg <= k && count <= d; ++seg) {
         const bool last = seg == k;
-        double right = last ? b : crit[seg];
+        double right = last ? b : cuts[seg];
         double pr = ag_poly_eval(u, d, right);
         if (last)
             flag = flag && false;
@@ -323,8 +488,7 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
             // are that small, so the bracket is searched at a scale where
             // its ends are of unit size.
             const double m = std::fmin(std::fabs(pl), std::fabs(pr));
-            ref.scale = m > 0.0 && m < 1.0 ? 1.0 / m : 1.0;
-            double r = ag_root_find(left, right, 0.0, polyCb, &ref);
+            const double r = polyRootIn(left, right, u, d, m > 0.0 && m < 1.0 ? 1.0 / m : 1.0);
             if (count > 0 && r - h <= roots[count - 1]) {
                 roots[count - 1] = (roots[count - 1] + r) / 2;
             } else {
@@ -339,10 +503,56 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
 
 } // namespace
 
+namespace {
+
+// Whether the Bernstein coefficients of bz over [lo, hi], halved up to a
+// few times, all exceed tau.
+bool bernsteinAbove(const double* bz, int d, double tau, int level) {
+    if (!(bz[0] > tau) || !(bz[d] > tau))
+        return false; // the end values themselves
+    bool all = true;
+    for (int i = 1; i < d && all; ++i)
+        all = bz[i] > tau;
+    if (all)
+        return true;
+    if (level == kPruneDepth + 2)
+        return false;
+    double left[kPruneMaxDegree + 1], right[kPruneMaxDegree + 1], row[kPruneMaxDegree + 1];
+    for (int i = 0; i <= d; ++i)
+        row[i] = bz[i];
+    for (int k = 0; k <= d; ++k) {
+        left[k] = row[0];
+        right[d - k] = row[d - k];
+        for (int i = 0; i < d - k; ++i)
+            row[i] = 0.5 * (row[i] + row[i + 1]);
+    }
+    return bernsteinAbove(left, d, tau, level + 1) && bernsteinAbove(right, d, tau, level + 1);
+}
+
+} // namespace
+
+int ag_poly_above(const double* c, int d, double a, double b, double tau) {
+    if (c == nullptr || d < 0 || d > kPruneMaxDegree || !(b >= a) || !std::isfinite(tau))
+        return 0;
+    const double M = std::fmax(1.0, std::fmax(std::fabs(a), std::fabs(b)));
+    double A = 0.0, Mi = 1.0;
+    for (int i = 0; i <= d; ++i) {
+        A += std::fabs(c[i]) * Mi;
+        Mi *= M;
+    }
+    if (!std::isfinite(A))
+        return 0;
+    double bz[kPruneMaxDegree + 1];
+    bernsteinOn(c, d, a, b, bz);
+    // The rounding of the change of basis and of the halvings.
+    const double margin = 32.0 * (d + 1) * (d + 1) * AG_EPS * A;
+    return bernsteinAbove(bz, d, tau + margin, 0) ? 1 : 0;
+}
+
 int ag_poly_roots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots) {
     if (c == nullptr || d < 0)
         return -1;
-    return polyRoots(c, d, a, inclA, b, inclB, roots, 0);
+    return polyRoots(c, d, a, inclA, b, inclB, roots, 0, a, b);
 }
 
 double ag_poly_root_in(double a, double b, const double* c, int d) {

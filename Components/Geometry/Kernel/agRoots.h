@@ -38,6 +38,10 @@ int ag_poly_roots(const double* c, int d, double a, int inclA, double b, int inc
 int ag_poly_roots_chain(const double* c, int d, double a, int inclA, double b, int inclB,
                         double* roots);
 int ag_poly_has_root_near(const double* c, int d, double x);
+/// 1 when c(t) > tau for every t in [a, b], as its Bernstein coefficients
+/// over the interval (halved a few times) show with room for their
+/// rounding; 0 when they cannot show it (degrees above 40 included).
+int ag_poly_above(const double* c, int d, double a, double b, double tau);
 double ag_poly_root_in(double a, double b, const double* c, int d);
 
 /// Most feet a span with a custom evaluator reports to

@@ -4,39 +4,14 @@
 
 #include <cmath>
 
-void ag_v_sub(const double* a, const double* b, double* out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = a[i] - b[i];
-}
-
-void ag_v_add(const double* a, const double* b, double* out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = a[i] + b[i];
-}
-
 void ag_v_sub_scaled(const double* a, double s, const double* b, double* out, int n) {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] - s * b[i];
 }
 
-void ag_v_add_scaled(const double* a, double s, const double* b, double* out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = a[i] + s * b[i];
-}
-
-void ag_v_scale(double s, const double* a, double* out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = s * a[i];
-}
-
 void ag_v_add_scalar(double s, const double* a, double* out, int n) {
     for (int i = 0; i < n; ++i)
         out[i] = a[i] + s;
-}
-
-void ag_v_combine(double s, const double* a, double t, const double* b, double* out, int n) {
-    for (int i = 0; i < n; ++i)
-        out[i] = s * a[i] + t * b[i];
 }
 
 void ag_v_add_combine(const double* p, double s, const double* a, double t, const double* b,
@@ -117,13 +92,6 @@ void ag_v_mul(const double* a, const double* b, double* out, int n) {
 void ag_v_mul_scaled(double s, const double* a, const double* b, double* out, int n) {
     for (int i = 0; i < n; ++i)
         out[i] = s * a[i] * b[i];
-}
-
-void ag_v_copy(const double* a, double* out, int n) {
-    if (a == out)
-        return;
-    for (int i = 0; i < n; ++i)
-        out[i] = a[i];
 }
 
 void ag_v_fill(double* out, double value, int n) {
@@ -219,26 +187,11 @@ void ag_v_perp(const double* a, int flag, const double* b, double* out, int n) {
     }
 }
 
-double ag_v_dot(const double* a, const double* b, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i)
-        s += a[i] * b[i];
-    return s;
-}
-
 double ag_v_diff_dot(const double* a, const double* b, const double* c, int n) {
     double s = 0.0;
     for (int i = 0; i < n; ++i)
         s += (a[i] - b[i]) * c[i];
     return s;
-}
-
-double ag_v_len2(const double* a, int n) {
-    return ag_v_dot(a, a, n);
-}
-
-double ag_v_len(const double* a, int n) {
-    return std::sqrt(ag_v_len2(a, n));
 }
 
 double ag_v_len_l1(const double* a, int n) {
@@ -253,19 +206,6 @@ double ag_v_sum(const double* a, int n) {
     for (int i = 0; i < n; ++i)
         s += a[i];
     return s;
-}
-
-double ag_v_dist2(const double* a, const double* b, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double d = b[i] - a[i];
-        s += d * d;
-    }
-    return s;
-}
-
-double ag_v_dist(const double* a, const double* b, int n) {
-    return std::sqrt(ag_v_dist2(a, b, n));
 }
 
 double ag_v_dist_l1(const double* a, const double* b, int n) {

@@ -8,16 +8,37 @@
 /// n coordinates (`rat` 0), n coordinates then the weight (`rat` 1) or the
 /// coordinates multiplied by the weight then the weight (`rat` -1). The
 /// tolerance tests use the library's constants (agLibrary.h) exactly as
-/// stated per function. No state; reentrant.
+/// stated per function. No state; reentrant. The small loops every
+/// geometric routine runs many times per point (differences, sums, scaled
+/// sums, copies, dot products, lengths and distances) are defined here, so
+/// that their callers compile them in place instead of calling across
+/// files.
+
+#include <cmath>
 
 // n-dimensional arithmetic.
-void ag_v_sub(const double* a, const double* b, double* out, int n);
-void ag_v_add(const double* a, const double* b, double* out, int n);
+inline void ag_v_sub(const double* a, const double* b, double* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i] - b[i];
+}
+inline void ag_v_add(const double* a, const double* b, double* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i] + b[i];
+}
 void ag_v_sub_scaled(const double* a, double s, const double* b, double* out, int n);
-void ag_v_add_scaled(const double* a, double s, const double* b, double* out, int n);
-void ag_v_scale(double s, const double* a, double* out, int n);
+inline void ag_v_add_scaled(const double* a, double s, const double* b, double* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i] + s * b[i];
+}
+inline void ag_v_scale(double s, const double* a, double* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = s * a[i];
+}
 void ag_v_add_scalar(double s, const double* a, double* out, int n);
-void ag_v_combine(double s, const double* a, double t, const double* b, double* out, int n);
+inline void ag_v_combine(double s, const double* a, double t, const double* b, double* out, int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = s * a[i] + t * b[i];
+}
 void ag_v_add_combine(const double* p, double s, const double* a, double t, const double* b,
                       double* out, int n);
 void ag_v_combine3(double s, const double* a, double t, const double* b, double u, const double* c,
@@ -38,7 +59,12 @@ void ag_v_midpoint(const double* a, const double* b, double* out, int n);
 void ag_v_negate(const double* a, double* out, int n);
 void ag_v_mul(const double* a, const double* b, double* out, int n);
 void ag_v_mul_scaled(double s, const double* a, const double* b, double* out, int n);
-void ag_v_copy(const double* a, double* out, int n);
+inline void ag_v_copy(const double* a, double* out, int n) {
+    if (a == out)
+        return;
+    for (int i = 0; i < n; ++i)
+        out[i] = a[i];
+}
 void ag_v_fill(double* out, double value, int n);
 void ag_v_zero(double* a, int n);
 void ag_v_swap(double* a, double* b, int n);
@@ -57,14 +83,32 @@ double ag_v3_cross_len(const double* a, const double* b);
 void ag_v_perp(const double* a, int flag, const double* b, double* out, int n);
 
 // Products and measures (0 for n <= 0).
-double ag_v_dot(const double* a, const double* b, int n);
+inline double ag_v_dot(const double* a, const double* b, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+        s += a[i] * b[i];
+    return s;
+}
 double ag_v_diff_dot(const double* a, const double* b, const double* c, int n);
-double ag_v_len(const double* a, int n);
-double ag_v_len2(const double* a, int n);
+inline double ag_v_len(const double* a, int n) {
+    return std::sqrt(ag_v_dot(a, a, n));
+}
+inline double ag_v_len2(const double* a, int n) {
+    return ag_v_dot(a, a, n);
+}
 double ag_v_len_l1(const double* a, int n);
 double ag_v_sum(const double* a, int n);
-double ag_v_dist(const double* a, const double* b, int n);
-double ag_v_dist2(const double* a, const double* b, int n);
+inline double ag_v_dist2(const double* a, const double* b, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double d = b[i] - a[i];
+        s += d * d;
+    }
+    return s;
+}
+inline double ag_v_dist(const double* a, const double* b, int n) {
+    return std::sqrt(ag_v_dist2(a, b, n));
+}
 double ag_v_dist_l1(const double* a, const double* b, int n);
 double ag_v_angle(const double* a, const double* b, int n);
 

@@ -339,6 +339,76 @@ bool xccRectsMayMeet(const XccRect& a, const XccRect& b, double tol) {
     return false;
 }
 
+// Whether every point of the span keeps farther than reach from the circle
+// (centre Z, normal N, radius r): its control hull, which holds it when the
+// weights are positive, lies wholly on one side of the circle's plane, or
+// inside the ball the circle bounds, or outside that ball grown by reach.
+// Such a pair has no sample close enough to record, so the candidates and
+// end samples are not worth their polynomials.
+bool xccSpanFarFromCircle(AG_SPLINE* S, const double* Z, const double* N, double r, double reach) {
+    double rows[4 * (AG_CCX_MAX_DEGREE + 1)];
+    const int n = ag_span_ctl_rows(S, rows);
+    double Nn[3] = {N[0], N[1], N[2]};
+    if (n <= 0 || ag_v_normalize(Nn, 3) == 0 || !(reach >= 0.0) || !std::isfinite(r))
+        return false;
+    bool above = true, below = true, inside = true;
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i) {
+        if (S->rat != 0 && !(rows[4 * i + S->dim] > 0.0))
+            return false;
+        double P[3] = {rows[4 * i], S->dim > 1 ? rows[4 * i + 1] : 0.0,
+                       S->dim > 2 ? rows[4 * i + 2] : 0.0};
+        double q[3];
+        ag_v_sub(P, Z, q, 3);
+        const double h = ag_v_dot(q, Nn, 3);
+        above = above && h > reach;
+        below = below && h < -reach;
+        inside = inside && ag_v_len(q, 3) < r - reach;
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = std::min(lo[c], P[c]);
+            hi[c] = std::max(hi[c], P[c]);
+        }
+    }
+    double near2 = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double g = Z[c] < lo[c] ? lo[c] - Z[c] : Z[c] > hi[c] ? Z[c] - hi[c] : 0.0;
+        near2 += g * g;
+    }
+    return above || below || inside || std::sqrt(near2) > r + reach;
+}
+
+// Whether every point of the span keeps farther than reach from the segment
+// L0 L1: its control hull lies wholly beyond one of the planes through the
+// segment's line (along either of two directions across it) or beyond one
+// of its ends along it.
+bool xccSpanFarFromSegment(AG_SPLINE* S, const double* L0, const double* L1, double reach) {
+    double rows[4 * (AG_CCX_MAX_DEGREE + 1)];
+    const int n = ag_span_ctl_rows(S, rows);
+    double D[3], T[3], E1[3], E2[3];
+    ag_v_sub(L1, L0, D, 3);
+    const double len = ag_v_len(D, 3);
+    if (n <= 0 || !(len > 0.0) || !std::isfinite(len) || !(reach >= 0.0) ||
+        ag_v_frame3(D, T, E1, E2) == nullptr)
+        return false;
+    bool before = true, after = true, side[4] = {true, true, true, true};
+    for (int i = 0; i < n; ++i) {
+        if (S->rat != 0 && !(rows[4 * i + S->dim] > 0.0))
+            return false;
+        const double P[3] = {rows[4 * i], S->dim > 1 ? rows[4 * i + 1] : 0.0,
+                             S->dim > 2 ? rows[4 * i + 2] : 0.0};
+        double q[3];
+        ag_v_sub(P, L0, q, 3);
+        const double a = ag_v_dot(q, T, 3), b1 = ag_v_dot(q, E1, 3), b2 = ag_v_dot(q, E2, 3);
+        before = before && a < -reach;
+        after = after && a > len + reach;
+        side[0] = side[0] && b1 > reach;
+        side[1] = side[1] && b1 < -reach;
+        side[2] = side[2] && b2 > reach;
+        side[3] = side[3] && b2 < -reach;
+    }
+    return before || after || side[0] || side[1] || side[2] || side[3];
+}
+
 // Ends of X against Y and of Y against X, as the line and circle cases
 // share them.
 void xccEndSamples(AG_SPLINE* S, AG_SPLINE* Y, XccLocal& L, double eps, int swap) {
@@ -431,7 +501,11 @@ void ag_roots_to_span_exact(AG_SPLINE* S, const double* poly, int degree, double
     ag_roots_to_span(S, roots, k);
 }
 
-int ag_span_line_candidates(AG_SPLINE* S, const double* L0, const double* D, double* out) {
+namespace {
+
+// F = (X.N)^2 + (X.B)^2 of the span's rows X about L0, with N and B across
+// the line's direction: W^2 times the squared distance to the line.
+XccPoly xccLineDistancePoly(AG_SPLINE* S, const double* L0, const double* D, XccPoly& W2) {
     double T[3] = {}, N[3] = {}, B[3] = {}, D3[3] = {D[0], D[1], S->dim == 3 ? D[2] : 0.0};
     ag_v_frame3(D3, T, N, B);
     XccRows rows;
@@ -443,10 +517,13 @@ int ag_span_line_candidates(AG_SPLINE* S, const double* L0, const double* D, dou
             c1[static_cast<size_t>(i)] += rows.X[k][static_cast<size_t>(i)] * N[k];
             c2[static_cast<size_t>(i)] += rows.X[k][static_cast<size_t>(i)] * B[k];
         }
-    const XccPoly F = xccAdd(xccMul(c1, c1), xccMul(c2, c2));
+    W2 = xccMul(rows.W, rows.W);
+    return xccAdd(xccMul(c1, c1), xccMul(c2, c2));
+}
+
+int xccLineCandidatesOf(AG_SPLINE* S, const XccPoly& F, const XccPoly& W2, double* out) {
     if (xccAbsSum(F) <= ag_tol_point)
         return -1;
-    const XccPoly W2 = xccMul(rows.W, rows.W);
     const XccPoly G = xccWronski(F, W2);
     int n = xccRoots(F, out);
     if (n < 0)
@@ -461,8 +538,40 @@ int ag_span_line_candidates(AG_SPLINE* S, const double* L0, const double* D, dou
     return n + g;
 }
 
-int ag_span_circle_candidates(AG_SPLINE* S, const double* centre, const double* normal, double r,
-                              double* out) {
+// Whether F of xccLineDistancePoly proves the span farther than reach from
+// the line everywhere (positive weights).
+bool xccLineClear(AG_SPLINE* S, const XccPoly& F, double reach) {
+    double wmin = 1.0;
+    if (S->rat != 0) {
+        double rows[4 * (AG_CCX_MAX_DEGREE + 1)];
+        const int n = ag_span_ctl_rows(S, rows);
+        if (n <= 0)
+            return false;
+        for (int i = 0; i < n; ++i)
+            wmin = std::min(wmin, rows[4 * i + S->dim]);
+    }
+    if (!(wmin > 0.0))
+        return false;
+    const double bound = reach * wmin;
+    return ag_poly_above(F.data(), xccDegree(F), 0.0, 1.0, bound * bound) != 0;
+}
+
+} // namespace
+
+int ag_span_line_candidates(AG_SPLINE* S, const double* L0, const double* D, double* out) {
+    XccPoly W2;
+    const XccPoly F = xccLineDistancePoly(S, L0, D, W2);
+    return xccLineCandidatesOf(S, F, W2, out);
+}
+
+namespace {
+
+// F = (|X|^2 - r^2 W^2)^2 + 4 r^2 (X.N)^2 W^2 of the span's rows X (about
+// the circle's centre) and weights W: with a unit normal, W^4 times the
+// squared distances to the circle and to its mirror through the axis, so
+// at least W^4 r^2 times the squared distance to the circle.
+XccPoly xccCircleDistancePoly(AG_SPLINE* S, const double* centre, const double* normal, double r,
+                              XccPoly& W2) {
     double Z[3] = {centre[0], centre[1], S->dim == 3 ? centre[2] : 0.0};
     double Nn[3] = {0, 0, 1};
     if (S->dim == 3)
@@ -476,9 +585,12 @@ int ag_span_circle_candidates(AG_SPLINE* S, const double* centre, const double* 
     XccPoly Sq = xccMul(rows.X[0], rows.X[0]);
     Sq = xccAdd(Sq, xccMul(rows.X[1], rows.X[1]));
     Sq = xccAdd(Sq, xccMul(rows.X[2], rows.X[2]));
-    const XccPoly W2 = xccMul(rows.W, rows.W);
+    W2 = xccMul(rows.W, rows.W);
     const XccPoly inner = xccAdd(Sq, W2, -r * r);
-    const XccPoly F = xccAdd(xccMul(inner, inner), xccScale(xccMul(xccMul(H, H), W2), 4.0 * r * r));
+    return xccAdd(xccMul(inner, inner), xccScale(xccMul(xccMul(H, H), W2), 4.0 * r * r));
+}
+
+int xccCircleCandidatesOf(AG_SPLINE* S, const XccPoly& F, const XccPoly& W2, double* out) {
     if (xccAbsSum(F) <= ag_tol_point)
         return -1;
     int n = xccRoots(F, out);
@@ -493,6 +605,35 @@ int ag_span_circle_candidates(AG_SPLINE* S, const double* centre, const double* 
         g = 0;
     ag_roots_to_span(S, out + n, g);
     return n + g;
+}
+
+// Whether F of xccCircleDistancePoly proves the span farther than reach
+// from the circle everywhere (the normal must be of unit length and the
+// weights positive for its bound to hold).
+bool xccCircleClear(AG_SPLINE* S, const XccPoly& F, const double* N, double r, double reach) {
+    double wmin = 1.0;
+    if (S->rat != 0) {
+        double rows[4 * (AG_CCX_MAX_DEGREE + 1)];
+        const int n = ag_span_ctl_rows(S, rows);
+        if (n <= 0)
+            return false;
+        for (int i = 0; i < n; ++i)
+            wmin = std::min(wmin, rows[4 * i + S->dim]);
+    }
+    const double Nz = S->dim == 3 ? ag_v_len(N, 3) : 1.0;
+    if (!(wmin > 0.0) || !(std::fabs(Nz - 1.0) < 1e-12) || !(r > 0.0))
+        return false;
+    const double bound = reach * r * wmin * wmin;
+    return ag_poly_above(F.data(), xccDegree(F), 0.0, 1.0, bound * bound) != 0;
+}
+
+} // namespace
+
+int ag_span_circle_candidates(AG_SPLINE* S, const double* centre, const double* normal, double r,
+                              double* out) {
+    XccPoly W2;
+    const XccPoly F = xccCircleDistancePoly(S, centre, normal, r, W2);
+    return xccCircleCandidatesOf(S, F, W2, out);
 }
 
 void ag_span_point_roots(AG_SPLINE* S, const double* P, double x, double* touch, int* nTouch,
@@ -777,8 +918,16 @@ void ag_xcc_span_line(int swap, AG_SPLINE* S, AG_SPLINE* Y, AG_XCC_HEADER* xcc, 
     ag_spline_end_point(Y, 0, L0);
     ag_spline_end_point(Y, 1, L1);
     ag_v_sub(L1, L0, D, 3);
+    if (xccSpanFarFromSegment(S, L0, L1, 2.0 * eps))
+        return;
+    XccPoly W2;
+    const XccPoly F = xccLineDistancePoly(S, L0, D, W2);
+    // F keeping above W^2 reach^2 keeps the span beyond reach of the whole
+    // line: no sample of the pair could be recorded.
+    if (xccLineClear(S, F, 2.0 * eps))
+        return;
     std::vector<double> roots(8 * static_cast<size_t>(S->m) + 8);
-    const int n = ag_span_line_candidates(S, L0, D, roots.data());
+    const int n = xccLineCandidatesOf(S, F, W2, roots.data());
     for (int i = 0; i < n; ++i) {
         const double u = roots[static_cast<size_t>(i)];
         double P[3] = {};
@@ -810,9 +959,17 @@ void ag_xcc_span_circle(AG_SPLINE* S, AG_SPLINE* C, AG_XCC_HEADER* xcc, int swap
         xccGeneralPair(S, C, xcc, swap, flag);
         return;
     }
+    if (xccSpanFarFromCircle(S, Z, N, r, 2.0 * eps))
+        return;
+    XccPoly W2;
+    const XccPoly F = xccCircleDistancePoly(S, Z, N, r, W2);
+    // F keeping above W^4 r^2 reach^2 keeps the whole span beyond reach of
+    // the circle: no sample of the pair could be recorded.
+    if (xccCircleClear(S, F, N, r, 2.0 * eps))
+        return;
     XccLocal L{xcc, nullptr, {}, S->dim};
     std::vector<double> cand(16 * static_cast<size_t>(S->m) + 8);
-    const int n = ag_span_circle_candidates(S, Z, N, r, cand.data());
+    const int n = xccCircleCandidatesOf(S, F, W2, cand.data());
     const double t0 = ag_span_t0(S), t1 = ag_span_t1(S);
     for (int i = 0; i < n; ++i) {
         double u = cand[static_cast<size_t>(i)];

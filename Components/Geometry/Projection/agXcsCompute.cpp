@@ -110,12 +110,12 @@ bool xcBeyond(const double* F, int d, double mu) {
 
 // G = F' W^k - F (W^k)' for the tangential candidates, and both lists;
 // nothing when F stays beyond the band mu (0: no such test).
-void xcFinish(AG_SPLINE* span, const double* F, int dF, const double* Wk, int dW, double* trans,
+bool xcFinish(AG_SPLINE* span, const double* F, int dF, const double* Wk, int dW, double* trans,
               int* ntrans, double* tang, int* ntang, double mu = 0.0) {
     if (xcBeyond(F, dF, mu)) {
         *ntrans = 0;
         *ntang = 0;
-        return;
+        return true;
     }
     double Fd[kXcLen] = {}, Wd[kXcLen] = {}, a[kXcLen] = {}, b[kXcLen] = {}, G[kXcLen] = {};
     int dFd = -1, dWd = -1, da = -1, db = -1, dG = -1;
@@ -126,6 +126,7 @@ void xcFinish(AG_SPLINE* span, const double* F, int dF, const double* Wk, int dW
     ag_poly_sub(a, da, b, db, G, &dG);
     *ntrans = xcRoots(span, F, dF, trans);
     *ntang = xcRoots(span, G, dG, tang);
+    return false;
 }
 
 // Power-basis rows of the span: the given per-point values (already
@@ -152,11 +153,11 @@ double xcMaxWeight(const double* w, int n) {
 
 // Each candidate routine below takes the band half-width e (0 for none):
 // a span that keeps farther than e from the surface gives no candidates.
-void xcXPlane(AG_SPLINE* span, const double* O, const double* N, double* trans, int* ntrans,
+bool xcXPlane(AG_SPLINE* span, const double* O, const double* N, double* trans, int* ntrans,
               double* tang, int* ntang, double e) {
     xcNone(ntrans, ntang);
     if (!xcSpanUsable(span))
-        return;
+        return false;
     double P[AG_XCS_MAX_DEGREE + 1][3], w[AG_XCS_MAX_DEGREE + 1];
     const int n = xcControls(span, P, w);
     const int m = n - 1;
@@ -169,14 +170,14 @@ void xcXPlane(AG_SPLINE* span, const double* O, const double* N, double* trans, 
     }
     xcToPower(d, m);
     xcToPower(W, m);
-    xcFinish(span, d, m, W, m, trans, ntrans, tang, ntang, e * xcMaxWeight(w, n));
+    return xcFinish(span, d, m, W, m, trans, ntrans, tang, ntang, e * xcMaxWeight(w, n));
 }
 
-void xcXCylinder(AG_SPLINE* span, const double* A, const double* D, double r, double* trans,
+bool xcXCylinder(AG_SPLINE* span, const double* A, const double* D, double r, double* trans,
                  int* ntrans, double* tang, int* ntang, double e) {
     xcNone(ntrans, ntang);
     if (!xcSpanUsable(span))
-        return;
+        return false;
     double T[3], E1[3], E2[3];
     ag_v_frame3(D, T, E1, E2);
     double P[AG_XCS_MAX_DEGREE + 1][3], w[AG_XCS_MAX_DEGREE + 1];
@@ -202,7 +203,8 @@ void xcXCylinder(AG_SPLINE* span, const double* A, const double* D, double r, do
     ag_poly_scale(-r * r, W2, dW2, s, &ds);
     ag_poly_add(F, dF, s, ds, F, &dF);
     const double wm = xcMaxWeight(w, n);
-    xcFinish(span, F, dF, W2, dW2, trans, ntrans, tang, ntang, (2.0 * r * e + e * e) * wm * wm);
+    return xcFinish(span, F, dF, W2, dW2, trans, ntrans, tang, ntang,
+                    (2.0 * r * e + e * e) * wm * wm);
 }
 
 } // namespace
@@ -212,8 +214,8 @@ void ag_span_x_plane(AG_SPLINE* span, const double* O, const double* N, double* 
     xcXPlane(span, O, N, trans, ntrans, tang, ntang, 0.0);
 }
 
-void ag_span_x_cylinder(AG_SPLINE* span, const double* A, const double* D, double r,
-                        double* trans, int* ntrans, double* tang, int* ntang) {
+void ag_span_x_cylinder(AG_SPLINE* span, const double* A, const double* D, double r, double* trans,
+                        int* ntrans, double* tang, int* ntang) {
     xcXCylinder(span, A, D, r, trans, ntrans, tang, ntang, 0.0);
 }
 
@@ -258,11 +260,11 @@ void ag_span_x_cone(AG_SPLINE* span, const double* A, const double* D, double a,
 
 namespace {
 
-void xcXTorus(AG_SPLINE* span, const double* Zc, const double* D, double R, double r,
-              double* trans, int* ntrans, double* tang, int* ntang, double e) {
+bool xcXTorus(AG_SPLINE* span, const double* Zc, const double* D, double R, double r, double* trans,
+              int* ntrans, double* tang, int* ntang, double e) {
     xcNone(ntrans, ntang);
     if (!xcSpanUsable(span))
-        return;
+        return false;
     double P[AG_XCS_MAX_DEGREE + 1][3], w[AG_XCS_MAX_DEGREE + 1];
     const int n = xcControls(span, P, w);
     const int m = n - 1;
@@ -304,8 +306,8 @@ void xcXTorus(AG_SPLINE* span, const double* Zc, const double* D, double R, doub
     for (int i = 0; i < n; ++i)
         qmax = std::max(qmax, ag_v_dist(P[i], Zc, 3));
     const double wm = xcMaxWeight(w, n), s2 = (qmax + R) * (qmax + R);
-    xcFinish(span, F, dF, W4, dW4, trans, ntrans, tang, ntang,
-             (2.0 * r * e + e * e) * s2 * wm * wm * wm * wm);
+    return xcFinish(span, F, dF, W4, dW4, trans, ntrans, tang, ntang,
+                    (2.0 * r * e + e * e) * s2 * wm * wm * wm * wm);
 }
 
 } // namespace
@@ -335,8 +337,12 @@ void xcAddLists(AG_SPLINE* span, AG_XCS_HEADER* h, const double* trans, int ntra
 
 } // namespace
 
-void ag_xcs_span_plane(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
-                       double* tang, int* ntang, int* flag) {
+namespace {
+
+// The plane routine; beyond (when given) tells whether the span keeps
+// wholly outside the tolerance band of the surface.
+void xcsSpanPlane(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans, double* tang,
+                  int* ntang, int* flag, bool* beyond) {
     *flag = 0;
     xcNone(ntrans, ntang);
     void* a = (xcAnalytic(header, flag));
@@ -348,13 +354,26 @@ void ag_xcs_span_plane(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, in
         *flag = 1;
         return;
     }
-    xcXPlane(span, static_cast<AG_PLANE_DATA*>(a)->origin, N, trans, ntrans, tang, ntang,
-             2.0 * header->eps);
+    const bool far = xcXPlane(span, static_cast<AG_PLANE_DATA*>(a)->origin, N, trans, ntrans, tang,
+                              ntang, 2.0 * header->eps);
+    if (beyond != nullptr)
+        *beyond = far;
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
 }
 
-void ag_xcs_span_cylinder(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
-                          double* tang, int* ntang, int* flag) {
+} // namespace
+
+void ag_xcs_span_plane(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
+                       double* tang, int* ntang, int* flag) {
+    xcsSpanPlane(span, header, trans, ntrans, tang, ntang, flag, nullptr);
+}
+
+namespace {
+
+// The cylinder routine; beyond (when given) tells whether the span keeps
+// wholly outside the tolerance band of the surface.
+void xcsSpanCylinder(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
+                     double* tang, int* ntang, int* flag, bool* beyond) {
     *flag = 0;
     xcNone(ntrans, ntang);
     void* a = (xcAnalytic(header, flag));
@@ -366,10 +385,19 @@ void ag_xcs_span_cylinder(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans,
         *flag = 1;
         return;
     }
-    xcXCylinder(span, static_cast<AG_CYLINDER_DATA*>(a)->C0, D,
-                static_cast<AG_CYLINDER_DATA*>(a)->radius, trans, ntrans, tang, ntang,
-                2.0 * header->eps);
+    const bool far = xcXCylinder(span, static_cast<AG_CYLINDER_DATA*>(a)->C0, D,
+                                 static_cast<AG_CYLINDER_DATA*>(a)->radius, trans, ntrans, tang,
+                                 ntang, 2.0 * header->eps);
+    if (beyond != nullptr)
+        *beyond = far;
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
+}
+
+} // namespace
+
+void ag_xcs_span_cylinder(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
+                          double* tang, int* ntang, int* flag) {
+    xcsSpanCylinder(span, header, trans, ntrans, tang, ntang, flag, nullptr);
 }
 
 void ag_xcs_span_cone(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
@@ -401,8 +429,12 @@ void ag_xcs_span_cone(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
 }
 
-void ag_xcs_span_sphere(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
-                        double* tang, int* ntang, int* flag) {
+namespace {
+
+// The sphere routine; beyond (when given) tells whether the span keeps
+// wholly outside the tolerance band of the surface.
+void xcsSpanSphere(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans, double* tang,
+                   int* ntang, int* flag, bool* beyond) {
     *flag = 0;
     xcNone(ntrans, ntang);
     void* a = (xcAnalytic(header, flag));
@@ -421,14 +453,28 @@ void ag_xcs_span_sphere(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, i
         far2 += df * df;
     }
     const double e = 2.0 * header->eps;
-    if (std::sqrt(near2) > r + e || std::sqrt(far2) < r - e)
+    if (std::sqrt(near2) > r + e || std::sqrt(far2) < r - e) {
+        if (beyond != nullptr)
+            *beyond = true;
         return;
+    }
     ag_span_point_roots(span, Z, r, trans, ntrans, tang, ntang);
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
 }
 
-void ag_xcs_span_torus(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
-                       double* tang, int* ntang, int* flag) {
+} // namespace
+
+void ag_xcs_span_sphere(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
+                        double* tang, int* ntang, int* flag) {
+    xcsSpanSphere(span, header, trans, ntrans, tang, ntang, flag, nullptr);
+}
+
+namespace {
+
+// The torus routine; beyond (when given) tells whether the span keeps
+// wholly outside the tolerance band of the surface.
+void xcsSpanTorus(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans, double* tang,
+                  int* ntang, int* flag, bool* beyond) {
     *flag = 0;
     xcNone(ntrans, ntang);
     void* a = (xcAnalytic(header, flag));
@@ -440,13 +486,24 @@ void ag_xcs_span_torus(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, in
         *flag = 1;
         return;
     }
-    xcXTorus(span, static_cast<AG_TORUS_DATA*>(a)->centre, D, static_cast<AG_TORUS_DATA*>(a)->major,
-             static_cast<AG_TORUS_DATA*>(a)->minor, trans, ntrans, tang, ntang, 2.0 * header->eps);
+    const bool far = xcXTorus(
+        span, static_cast<AG_TORUS_DATA*>(a)->centre, D, static_cast<AG_TORUS_DATA*>(a)->major,
+        static_cast<AG_TORUS_DATA*>(a)->minor, trans, ntrans, tang, ntang, 2.0 * header->eps);
+    if (beyond != nullptr)
+        *beyond = far;
     // Touching candidates lie where the span is closest to the spine
     // circle; the derivative's roots are polished on it.
     for (int i = 0; i < *ntang; ++i)
-        ag_span_circle_refine(&tang[i], span, static_cast<AG_TORUS_DATA*>(a)->centre, static_cast<AG_TORUS_DATA*>(a)->major, D, 1e-9, 6);
+        ag_span_circle_refine(&tang[i], span, static_cast<AG_TORUS_DATA*>(a)->centre,
+                              static_cast<AG_TORUS_DATA*>(a)->major, D, 1e-9, 6);
     xcAddLists(span, header, trans, *ntrans, tang, *ntang, flag);
+}
+
+} // namespace
+
+void ag_xcs_span_torus(AG_SPLINE* span, AG_XCS_HEADER* header, double* trans, int* ntrans,
+                       double* tang, int* ntang, int* flag) {
+    xcsSpanTorus(span, header, trans, ntrans, tang, ntang, flag, nullptr);
 }
 
 AG_XCS_POINT* ag_xcs_pt_new(double t, double u, double v, AG_SPLINE* span, AG_SURFACE* srf,
@@ -550,8 +607,8 @@ AG_XCS_POINT* ag_xcs_pt_new(double t, double u, double v, AG_SPLINE* span, AG_SU
     return p;
 }
 
-void ag_xcs_add_at_params(AG_SPLINE* span, AG_XCS_HEADER* header, int n, const double* list1,
-                          int m, const double* list2, int* flag) {
+void ag_xcs_add_at_params(AG_SPLINE* span, AG_XCS_HEADER* header, int n, const double* list1, int m,
+                          const double* list2, int* flag) {
     *flag = 0;
     auto* srf = static_cast<AG_SURFACE*>(header->srf);
     for (int pass = 0; pass < 2; ++pass) {
@@ -793,28 +850,34 @@ void xcSpanAnalytic(AG_SPLINE* span, AG_XCS_HEADER* header, XcIsoSet* isos, int*
     auto* srf = static_cast<AG_SURFACE*>(header->srf);
     double trans[kXcLen], tang[kXcLen];
     int ntrans = 0, ntang = 0, f = 0;
+    bool beyond = false;
     switch (ag_srf_analytic_type(srf)) {
     case 1:
     case 21:
-        ag_xcs_span_plane(span, &local, trans, &ntrans, tang, &ntang, &f);
+        xcsSpanPlane(span, &local, trans, &ntrans, tang, &ntang, &f, &beyond);
         break;
     case 2:
-        ag_xcs_span_cylinder(span, &local, trans, &ntrans, tang, &ntang, &f);
+        xcsSpanCylinder(span, &local, trans, &ntrans, tang, &ntang, &f, &beyond);
         break;
     case 3:
         ag_xcs_span_cone(span, &local, trans, &ntrans, tang, &ntang, &f);
         break;
     case 4:
-        ag_xcs_span_sphere(span, &local, trans, &ntrans, tang, &ntang, &f);
+        xcsSpanSphere(span, &local, trans, &ntrans, tang, &ntang, &f, &beyond);
         break;
     case 5:
-        ag_xcs_span_torus(span, &local, trans, &ntrans, tang, &ntang, &f);
+        xcsSpanTorus(span, &local, trans, &ntrans, tang, &ntang, &f, &beyond);
         break;
     default:
         return;
     }
     if (f != 0)
         *flag = 1;
+    // A span that keeps outside the surface's band comes within the
+    // tolerance of no knot line (they lie on the surface) and of no point
+    // of it at its ends: nothing more can be found on it.
+    if (beyond)
+        return;
     double lo[3], hi[3];
     xcSpanBox(span, lo, hi);
     xcKnotLinesWith(span, &local, isos, lo, hi, &f);
@@ -944,7 +1007,8 @@ void ag_xcs_compute_trees(AG_XCS_HEADER* header, int* status, void** curveTree,
             bs = bs->next;
         } while (bs != nullptr && bs != bs0);
     }
-    if (!processed && !(type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 21)) {
+    if (!processed &&
+        !(type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 21)) {
         // Surfaces without an analytic description go to the general
         // span/patch subdivision.
         int f = 0;

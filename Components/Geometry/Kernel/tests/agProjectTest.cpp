@@ -283,7 +283,9 @@ void projectTestHashCurve(agtest::Random& r, agtest::Fnv1a& hash, int m, int dim
 // the polynomial roots stay bit for bit what they were while their working
 // storage changes: a hash of every result over seeded random curves of
 // degrees 1 to 7 (polynomial and rational, in 2 and 3 dimensions) and
-// random polynomials of degrees 1 to 9.
+// random polynomials of degrees 1 to 9. Pinned again when the root finder
+// began to leave out the parts of its interval that Bernstein bounds clear:
+// the roots, reached from other brackets, moved in their last bits only.
 TEST_F(ProjectFixture, ResultsStayBitForBit) {
     agtest::Random r(54);
     agtest::Fnv1a hash;
@@ -303,7 +305,7 @@ TEST_F(ProjectFixture, ResultsStayBitForBit) {
             for (int i = 0; i < count; ++i)
                 hash.add(roots[i]);
         }
-    EXPECT_EQ(hash.h, 828456040578563028ULL);
+    EXPECT_EQ(hash.h, 5065465989577538354ULL);
 }
 
 // The same results on curves of degree 16 and 18, whose working storage
@@ -326,5 +328,5 @@ TEST_F(ProjectFixture, HeapPathResultsStayBitForBit) {
             for (int i = 0; i < count; ++i)
                 hash.add(roots[static_cast<size_t>(i)]);
         }
-    EXPECT_EQ(hash.h, 13928011435784361185ULL);
+    EXPECT_EQ(hash.h, 2943267307030870238ULL);
 }

@@ -363,6 +363,119 @@ TEST(SmallSolvers, PolynomialRootsAgreeWithEigen) {
     }
 }
 
+// Polynomials whose roots lie in a small part of the search interval, at
+// the halves, quarters and eighths of it, twice over (a touching) or at an
+// end, beside factors that keep their sign: every root is found once, at
+// its place, whatever part of the interval holds none.
+TEST(SmallSolvers, PolynomialRootsWhereFewPartsOfTheIntervalHoldThem) {
+    struct Case {
+        const char* name;
+        std::vector<double> roots;                    // real factors (t - r)
+        std::vector<std::pair<double, double>> bumps; // factors (t - c)^2 + s, s > 0
+        double a, b;
+        int inclA, inclB;
+        std::vector<double> expected;
+        double tol;
+    };
+    const std::vector<Case> cases = {
+        {"one root near the start", {0.1}, {{0.0, 1.0}}, 0, 1, 1, 1, {0.1}, 1e-12},
+        {"a close pair in the middle",
+         {0.499, 0.501},
+         {{3.0, 0.5}},
+         0,
+         1,
+         1,
+         1,
+         {0.499, 0.501},
+         1e-10},
+        {"a touching beside a bump", {0.37, 0.37}, {{0.8, 0.01}}, 0, 1, 1, 1, {0.37}, 1e-7},
+        {"roots on the walls of the halved pieces",
+         {0.125, 0.25, 0.75},
+         {{0.5, 2.0}, {0.5, 2.0}},
+         0,
+         1,
+         1,
+         1,
+         {0.125, 0.25, 0.75},
+         1e-12},
+        {"no root, the least value just above the band", {}, {{0.5, 1e-6}}, 0, 1, 1, 1, {}, 0},
+        {"an interval away from zero", {2.5, 4.9}, {{0.0, 1.0}}, 2, 5, 1, 1, {2.5, 4.9}, 1e-11},
+        {"both signs of the parameter",
+         {-1.2, 0.01, 1.4},
+         {{10.0, 1.0}, {-7.0, 3.0}},
+         -1.5,
+         1.5,
+         1,
+         1,
+         {-1.2, 0.01, 1.4},
+         1e-11},
+        {"a root at the start, admitted", {0.0, 0.6}, {{0.0, 1.0}}, 0, 1, 1, 1, {0.0, 0.6}, 1e-12},
+        {"a root at the start, left out", {0.0, 0.6}, {{0.0, 1.0}}, 0, 1, 0, 1, {0.6}, 1e-12},
+        {"degree twelve, three roots near the end",
+         {0.9, 0.91, 0.92},
+         {{0.1, 0.05}, {0.3, 0.02}, {0.5, 0.2}, {-1.0, 1.0}},
+         0,
+         1,
+         1,
+         1,
+         {0.9, 0.91, 0.92},
+         1e-9},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        std::vector<double> c = {1.0};
+        auto times = [&c](const std::vector<double>& f) {
+            std::vector<double> n(c.size() + f.size() - 1, 0.0);
+            for (size_t i = 0; i < c.size(); ++i)
+                for (size_t j = 0; j < f.size(); ++j)
+                    n[i + j] += c[i] * f[j];
+            c = n;
+        };
+        for (double r : cs.roots)
+            times({-r, 1.0});
+        for (auto [ctr, sq] : cs.bumps)
+            times({ctr * ctr + sq, -2.0 * ctr, 1.0});
+        const int d = static_cast<int>(c.size()) - 1;
+        std::vector<double> got(static_cast<size_t>(d) + 3);
+        const int count = ag_poly_roots(c.data(), d, cs.a, cs.inclA, cs.b, cs.inclB, got.data());
+        ASSERT_EQ(count, static_cast<int>(cs.expected.size()));
+        for (int i = 0; i < count; ++i)
+            EXPECT_NEAR(got[static_cast<size_t>(i)], cs.expected[static_cast<size_t>(i)], cs.tol);
+    }
+}
+
+// The Bernstein bound's claim that a polynomial keeps above a level: made
+// only where it holds, and for a dip at an interior point or at an end,
+// beyond the interval, or of a tiny depth below the level it is not made.
+TEST(SmallSolvers, PolynomialAboveALevel) {
+    struct Case {
+        const char* name;
+        std::vector<double> c;
+        double a, b, tau;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"a parabola well above", {1.0, -1.0, 1.0}, 0, 1, 0.5, 1}, // least 0.75
+        {"the same parabola, level at its least", {1.0, -1.0, 1.0}, 0, 1, 0.75, 0},
+        {"a dip just below the level", {0.25 + 1e-9, -1.0, 1.0}, 0, 1, 2e-9, 0},
+        {"a dip just above the level", {0.25 + 1e-6, -1.0, 1.0}, 0, 1, 5e-7, 1},
+        {"falling below at the end", {1.0, -2.0}, 0, 1, 0.0, 0},
+        {"fine on part of the line", {1.0, -2.0}, 0, 0.4, 0.1, 1},
+        {"negative throughout", {-1.0, 0.0, -1.0}, 0, 1, 0.0, 0},
+        {"a quartic square away from zero", {1.0625, 0.0, -0.5, 0.0, 1.0}, -2, 2, 0.9, 1},
+        {"the same quartic, level above its least", {1.0625, 0.0, -0.5, 0.0, 1.0}, -2, 2, 1.01, 0},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        EXPECT_EQ(ag_poly_above(cs.c.data(), static_cast<int>(cs.c.size()) - 1, cs.a, cs.b, cs.tau),
+                  cs.expected);
+    }
+    std::vector<double> high(42, 0.0);
+    high[0] = 1.0;
+    high[41] = 1e-3;
+    EXPECT_EQ(ag_poly_above(high.data(), 41, 0, 1, 0.5), 0) << "beyond degree 40 no claim is made";
+}
+
 TEST(SmallSolvers, CallersNamesOfTheThreeByThreeSolveAndNullDirections) {
     const double A[3] = {2, 0, 1}, B[3] = {1, 3, 0}, C[3] = {0, 1, 4}, R[3] = {3, 4, 5};
     double x[3], y[3], dx = 0, dy = 0;

@@ -310,7 +310,9 @@ TEST(SrfProject, RoundTripsOnRandomRationalBicubicsSecondHalf) {
 // gave while their working storage changes: a hash of both results for
 // seeded points on, near and far from a polynomial and a rational bicubic.
 // The draws come from the kernel tests' own generator, the same on every
-// standard library.
+// standard library. Pinned again when the polynomial root finder began to
+// leave out the parts of its interval that Bernstein bounds clear: its
+// roots, reached from other brackets, moved in their last bits only.
 TEST(SrfProject, ResultsStayBitForBit) {
     agtest::Random r(54);
     auto draw = [&r](double lo, double hi) { return r.next(lo, hi); };
@@ -338,7 +340,7 @@ TEST(SrfProject, ResultsStayBitForBit) {
         }
         freeSrf(S);
     }
-    EXPECT_EQ(hash.h, 11137684938365685616ULL);
+    EXPECT_EQ(hash.h, 6362134738017510125ULL);
 }
 
 TEST(SrfProject, GlobalSearchMatchesDenseSampling) {
