@@ -1199,6 +1199,83 @@ TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 
+// A faint brush's rings go with the pen while it draws: pressed where it
+// hovered, the rings leave that place, and each point the drag reaches, once
+// the paint laid up to it is shown, gets them round it (a pixel right of
+// and above the hover place: a stroke's point has no half-zoom term); the
+// place they left keeps none.
+TEST_P(MainWindowX11, FaintBrushOutlineFollowsTheStroke) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = brush.maxRadius = 20.0f;
+    brush.minOpacity = brush.maxOpacity = 0.05f;
+    brush.spacingBias = 1.0f;
+    brush.paintOpacity = 1.0f;
+    brush.smear = false;
+    brush.useMarkerBlend = false;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    const CanvasTransform* view = thePaintManager().getStackTransform(PaintManager::kCurrent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->sx, 1.0f) << "the places below are those of zoom 1";
+    constexpr float kRadius = 20.0f;
+    // Dark pixels on the ring's circle about a centre.
+    auto ringAround = [&](const WindowPixels& shown, int cx, int cy) {
+        int onRing = 0;
+        const int reach = static_cast<int>(kRadius) + 4;
+        for (int y = cy - reach; y <= cy + reach; ++y)
+            for (int x = cx - reach; x <= cx + reach; ++x) {
+                const uint32_t p = rgb(shown.at(x, y));
+                const bool dark = (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 200;
+                const float d = std::hypot(float(x - cx), float(y - cy));
+                onRing += dark && d >= kRadius - 1.5f && d <= kRadius + 2.5f;
+            }
+        return onRing;
+    };
+    const int drawn = static_cast<int>(3.0f * kRadius);
+    const RECT c = clientOnScreen();
+    const int row = 300, down = 402;
+    platX11FakeMotion(c.left + 400, c.top + row);
+    settle(4);
+    platX11FakeMotion(c.left + down, c.top + row);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return ringAround(clientPixels(window_), down, row) > drawn; }))
+        << "no ring round the hovering pointer";
+    platX11FakeButton(1, true);
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [&] { return ringAround(clientPixels(window_), down, row) == 0; }))
+        << "the hover rings stayed under the pressed pen";
+    // A mouse presses at full pressure: the stroke's first sample waits for
+    // the second (the start taper), so it is placed, with its rings, only
+    // then.
+    platX11FakeMotion(c.left + 404, c.top + row);
+    settle(4);
+    EXPECT_EQ(ringAround(clientPixels(window_), 405, row - 1), 0) << "rings round a held sample";
+    struct Step {
+        int x;
+        bool clearOfDown; // far enough that no ring may show round the down point
+    };
+    const Step steps[] = {{410, false}, {420, false}, {450, true}, {500, true}, {560, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.x);
+        platX11FakeMotion(c.left + s.x, c.top + row);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return ringAround(clientPixels(window_), s.x + 1, row - 1) > drawn; }))
+            << "no ring round the drawing pen";
+        if (s.clearOfDown) {
+            EXPECT_EQ(ringAround(clientPixels(window_), down, row), 0)
+                << "a ring stayed where the stroke began";
+        }
+    }
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    platX11FakeButton(1, false);
+    settle(10);
+    EXPECT_TRUE(document()->isModified()) << "the stroke painted nothing";
+}
+
 // Image > Invert turns a grey stroke on a transparent layer into its
 // inverse, keeping its coverage: grey 32 at full coverage becomes 223.
 TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
