@@ -22,6 +22,8 @@
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Selection/TpRectCrop.h"
+#include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
@@ -1274,6 +1276,77 @@ TEST_P(MainWindowX11, FaintBrushOutlineFollowsTheStroke) {
     platX11FakeButton(1, false);
     settle(10);
     EXPECT_TRUE(document()->isModified()) << "the stroke painted nothing";
+}
+
+// The crop tool's button stays beside its selection when the canvas moves
+// under a lent pan/zoom tool (Space held): after the drag the button shows
+// where the selection's corner went, and no longer where it was.
+TEST_P(MainWindowX11, CropButtonFollowsTheCanvasPannedUnderIt) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    ASSERT_NE(toolServices().executeCommand, nullptr);
+    toolServices().executeCommand(540);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(16); }));
+    auto* crop = dynamic_cast<TpRectCrop*>(tools.findTool(16));
+    ASSERT_NE(crop, nullptr);
+    const RECT c = clientOnScreen();
+    std::vector<POINT> corners;
+    for (int i = 0; i <= 16; ++i)
+        corners.push_back(POINT{250 + 200 * i / 16, 330 + 100 * i / 16});
+    drag(corners);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return crop->hasCropSelection(); }));
+    ilImage* button = crop->buttonImage();
+    ASSERT_NE(button, nullptr);
+    const int w = button->getWidth(), h = button->getHeight();
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    // The button's top-left pixel in the client area (view rows count up).
+    auto buttonTopLeft = [&] {
+        return POINT{crop->buttonX(), view->viewHeight() - crop->buttonY() - h};
+    };
+    // The pointer rests away from the selection, its puck and the button.
+    const POINT rest{200, 560};
+    platX11FakeMotion(c.left + rest.x, c.top + rest.y);
+    settle(8);
+    const POINT before = buttonTopLeft();
+    WindowPixels shownBefore = clientPixels(window_);
+    auto block = [&](const WindowPixels& shown, POINT at) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(rgb(shown.at(at.x + x, at.y + y)));
+        return pixels;
+    };
+    const std::vector<uint32_t> pictured = block(shownBefore, before);
+    int white = 0;
+    for (uint32_t p : pictured)
+        white += p == 0xFFFFFFu;
+    ASSERT_LT(white, w * h / 2) << "no button beside the selection";
+
+    // Space lends the pan/zoom tool; a drag from its puck's ring moves the
+    // canvas 120 pixels to the right.
+    platX11FakeKey(VK_SPACE, true);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isTemporaryTool(5); }));
+    settle(8);
+    std::vector<POINT> pan;
+    for (int i = 0; i <= 12; ++i)
+        pan.push_back(POINT{rest.x + 50 + 10 * i, rest.y});
+    drag(pan);
+    platX11FakeKey(VK_SPACE, false);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return !tools.isTemporaryTool(5); }));
+    platX11FakeMotion(c.left + rest.x, c.top + rest.y + 60);
+    settle(8);
+    const WindowPixels shownAfter = clientPixels(window_);
+    EXPECT_TRUE(block(shownAfter, before) != pictured) << "the button stayed where it was";
+    bool found = false;
+    for (int dy = -3; dy <= 3 && !found; ++dy)
+        for (int dx = 110; dx <= 130 && !found; ++dx)
+            found = block(shownAfter, POINT{before.x + dx, before.y + dy}) == pictured;
+    EXPECT_TRUE(found) << "no button where the selection's corner went";
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
 }
 
 // Image > Invert turns a grey stroke on a transparent layer into its
