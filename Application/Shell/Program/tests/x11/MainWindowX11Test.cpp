@@ -14,8 +14,10 @@
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpGLDriverCheck.h"
@@ -1142,6 +1144,89 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
         return markedNear(clientPixels(window_), 302, 300) == 0;
     })) << "the dab stayed";
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
+}
+
+// Resting on a lagoon button shows its tip in a window of its own below
+// the pointer: a light box with the button's name written dark on it, as
+// the display shows it. It goes when the pointer moves off the button onto
+// the canvas, and when the pointer leaves the window.
+TEST_P(MainWindowX11, LagoonButtonsShowTheirTipBelowThePointer) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpSketchLagoon* lagoon = programLagoon();
+    ASSERT_NE(lagoon, nullptr);
+    const RECT box = programX11::lagoonBoxOnScreen();
+    ASSERT_GT(box.right - box.left, 200);
+    const RECT c = clientOnScreen();
+    struct Case {
+        const char* name;
+        POINT spot; // in the lagoon, x rightward and y upward from its corner
+        int32_t hotSpot;
+        const char16_t* tip;
+        bool leaveWindow; // else the pointer moves onto the canvas
+    };
+    const Case cases[] = {
+        {"a marking menu's button, left for the canvas", {131, 87}, 2, u"Colors", false},
+        {"the undo button, left for outside the window", {94, 16}, TpSketchLagoon::kUndo,
+         u"Undo (Ctrl+Z)", true},
+    };
+    auto visibleTip = [](const char16_t* text) -> HWND {
+        HWND tip = FindWindowW(TOOLTIPS_CLASSW, text);
+        return tip && IsWindowVisible(tip) ? tip : nullptr;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platX11FakeMotion(c.left + 500, c.top + 200);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return lagoon->hoveredHotSpot() == TpSketchLagoon::kNone; }));
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !visibleTip(k.tip); }));
+        const POINT at{box.left + k.spot.x, box.bottom - 1 - k.spot.y};
+        platX11FakeMotion(at.x, at.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return lagoon->hoveredHotSpot() == k.hotSpot; }));
+
+        // The tip as the display shows it, once it has its text on it.
+        int light = 0, dark = 0, inside = 0;
+        HWND tip = nullptr;
+        const bool drawn = programX11::settleProgramUntil(
+            [&] {
+                tip = visibleTip(k.tip);
+                if (!tip)
+                    return false;
+                const WindowPixels shown = programX11::screenPixelsOverWindow(tip);
+                light = dark = inside = 0;
+                for (int y = 2; y < shown.height - 2; ++y)
+                    for (int x = 2; x < shown.width - 2; ++x) {
+                        const int b = programX11::brightnessOf(shown.at(x, y));
+                        light += b > 600;
+                        dark += b < 200;
+                        ++inside;
+                    }
+                return inside > 0 && light > inside / 2 && dark > 10 && dark < inside / 2;
+            },
+            10.0);
+        ASSERT_TRUE(drawn) << "no tip with its text; light " << light << " dark " << dark
+                           << " of " << inside;
+        RECT r;
+        GetWindowRect(tip, &r);
+        EXPECT_GT(r.top, at.y) << "the tip is not below the pointer";
+        EXPECT_LT(r.top, at.y + 40);
+        EXPECT_LE(r.left, at.x + 4);
+        EXPECT_GT(r.right, at.x);
+        EXPECT_LE(r.right - r.left, 200 + 16) << "a tip wider than its wrapping width";
+        if (const char* shot = std::getenv("QMW_SHOT"))
+            platSnapshotWindowToPng(tip, shot);
+
+        if (k.leaveWindow)
+            platX11FakeMotion(c.right + 200, c.bottom + 100);
+        else
+            platX11FakeMotion(c.left + 500, c.top + 200);
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return !visibleTip(k.tip); }))
+            << "the tip stayed";
+        EXPECT_EQ(lagoon->hoveredHotSpot(), TpSketchLagoon::kNone);
+    }
+    EXPECT_FALSE(document()->isModified()) << "hovering the lagoon changed the picture";
 }
 
 // A faint brush is hard to see under the pen: hovering shows its size as a
