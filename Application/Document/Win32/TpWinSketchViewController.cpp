@@ -6,6 +6,7 @@
 
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
 #include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Cursors.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Monitors.h"
