@@ -84,6 +84,12 @@ void removeOverlayPicture(ilImageRef& held) {
     held.reset();
 }
 
+// The view stops showing the overlay picture held, which is kept.
+void withdrawOverlayPicture(const ilImageRef& held) {
+    if (TpLSVBase* view = canvasOverlays(); view && held && view->hasOverlay(held.get()))
+        (void)view->removeOverlay(held.get(), true, true);
+}
+
 // The current stack's zoom (1 without a stack).
 float currentViewScale() {
     const CanvasTransform* transform = thePaintManager().getStackTransform(PaintManager::kCurrent);
@@ -462,7 +468,9 @@ void TpBrush::beginStroke(float x, float y, uint32_t modifiers) {
     const TpToolServices& guides = toolServices();
     if (guides.snapStrokePoint)
         guides.snapStrokePoint(x, y);
-    hideOutline();
+    // The hover rings leave the canvas; the picture stays for the stroke's
+    // points to place again.
+    withdrawOverlayPicture(outlineImage_);
     endSteadying();
     steadyStroke_ = false;
     penViewX_ = x;
@@ -656,11 +664,11 @@ void TpBrush::endSteadying() {
     hideRope();
 }
 
-void TpBrush::placeOverlay(ilImage* image, float x, float y, bool force) {
+void TpBrush::placeOverlay(ilImage* image, float x, float y, bool force, bool halfZoom) {
     TpLSVBase* view = canvasOverlays();
     if (!view || !image)
         return;
-    const float zoom = currentViewScale();
+    const float zoom = halfZoom ? currentViewScale() : 0.0f;
     // Whole halves: the picture's centre pixel lands on the point's pixel.
     const int32_t halfWidth = image->getWidth() / 2;
     const int32_t halfHeight = image->getHeight() / 2;
@@ -780,6 +788,14 @@ void TpBrush::addPoint(float x, float y, float pressure) {
         anchorPlaced_ = true;
     }
     m.addStrokePoint(x, y, size, opacity, brush.squish, brush.angle, 1, 0);
+    followStrokeWithOutline(x, y);
+}
+
+void TpBrush::followStrokeWithOutline(float x, float y) {
+    // Until the stroke's paint shows under the pen (a faint brush's hardly
+    // does) the rings mark where it goes; the first stamps take over.
+    if (outlineImage_ && !paintManager().getPaintedSinceStrokeStart())
+        placeOverlay(outlineImage_.get(), x, y, true, false);
 }
 
 void TpBrush::endStroke() {

@@ -140,7 +140,12 @@ private:
     void endSteadying();
     /// Puts an overlay picture on the canvas view with its centre at the
     /// view point (moved when shown, else added).
-    void placeOverlay(ilImage* image, float x, float y, bool force);
+    /// Shows the picture centred on a view point. The hover places it half
+    /// a canvas pixel up and left (where the dab lands at that zoom); a
+    /// stroke's point is placed without that term.
+    void placeOverlay(ilImage* image, float x, float y, bool force, bool halfZoom = true);
+    /// While a stroke has laid no stamp yet, the rings go with its points.
+    void followStrokeWithOutline(float x, float y);
 
     TpBrushAction* action_ = nullptr;
     ktRTB::Connection* connections_[8] = {};

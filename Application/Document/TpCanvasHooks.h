@@ -21,6 +21,8 @@ struct TpPenReceivers {
     bool (*lagoonDrag)(const TpPenEvent& event) = nullptr;
     bool (*lagoonUp)(const TpPenEvent& event) = nullptr;
     bool (*lagoonHover)(const TpPenEvent& event) = nullptr;
+    /// The pointer left the canvas: nothing of the lagoon stays hovered.
+    void (*lagoonLeft)() = nullptr;
     /// Whether a shown, enabled pad lies under the event. The pads are
     /// drawn over the lagoon and their default places overlap its box, so
     /// a press there is left to the pad rather than to the lagoon.

@@ -154,8 +154,13 @@ void TpSketchViewController::rightButtonDown(const TpPenEvent& event) {
 }
 
 void TpSketchViewController::pointerLeft() {
-    if (emitsSignals())
-        toolManager().pointerLeft.emit();
+    if (!emitsSignals())
+        return;
+    // A lagoon button the pointer left by leaving the window rolls back and
+    // takes its tip away, as when it moves off onto the canvas.
+    if (penReceivers().lagoonLeft)
+        penReceivers().lagoonLeft();
+    toolManager().pointerLeft.emit();
 }
 
 void TpSketchViewController::pointerRested() {

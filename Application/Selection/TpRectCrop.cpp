@@ -74,6 +74,11 @@ void TpRectCrop::cropNow() {
     layoutButtons();
 }
 
+void TpRectCrop::updateOverlayPosition() {
+    if (hasSelection())
+        layoutButtons();
+}
+
 bool TpRectCrop::hitsButton(float x, float y) const {
     if (!buttonImage_)
         return false;

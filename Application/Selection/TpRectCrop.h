@@ -30,10 +30,15 @@ public:
     bool hasCropSelection() const;
     /// Hides the puck, crops, resets and lays the button out again.
     void cropNow();
+    /// With a selection, the button is laid out again for the view as it
+    /// is now; the tool need not be connected to the view's signals.
+    void updateOverlayPosition();
     /// The button's lower-left corner (view pixels) of the last layout.
     int32_t buttonX() const { return buttonX_; }
     int32_t buttonY() const { return buttonY_; }
     bool buttonHot() const { return buttonHot_; }
+    /// The button's picture (null until the first layout).
+    ilImage* buttonImage() const { return buttonImage_.get(); }
     /// The button's place for a selection box and button size (view).
     static void buttonPlace(const ImageBox& box, int32_t width, int32_t height, int32_t viewWidth,
                             int32_t viewHeight, int32_t& x, int32_t& y);

@@ -110,6 +110,10 @@ void registerSelectionTools() {
         if (auto* crop = dynamic_cast<TpRectCrop*>(tool))
             crop->cropNow();
     };
+    services.placeCropDecorations = [](ktTool* tool) {
+        if (auto* crop = dynamic_cast<TpRectCrop*>(tool))
+            crop->updateOverlayPosition();
+    };
     services.reapplySelectionTransform = [](ktTool* tool) {
         if (TpSelect* select = asSelection(tool))
             select->previewCurrentTransform();

@@ -140,6 +140,9 @@ struct TpToolServices {
     void (*commitSelection)(ktTool* tool, bool refresh) = nullptr;
     /// The crop tool applies its rectangle.
     void (*applyCrop)(ktTool* tool) = nullptr;
+    /// The crop tool, when it holds a selection, places its button again
+    /// for the view as it is now (a view moved while it was suspended).
+    void (*placeCropDecorations)(ktTool* tool) = nullptr;
     /// The selection tool applies its current transform to the current
     /// layer's proxy again (after an undo put the proxy back).
     void (*reapplySelectionTransform)(ktTool* tool) = nullptr;

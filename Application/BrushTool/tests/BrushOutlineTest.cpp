@@ -185,3 +185,38 @@ TEST(TpBrushOutline, RingsAreRedrawnOnlyWhenTheirShapeChanges) {
     EXPECT_EQ(brush.outlineImage(), nullptr);
     thePaintManager().hidePreviewDab();
 }
+
+// The pressed pen takes the hover rings off the canvas but keeps their
+// picture, which the stroke's points place again (the running program shows
+// them following the stroke); the end of the stroke clears the paint core's
+// stamps-laid report that holds them back while laid stamps wait.
+TEST(TpBrushOutline, ThePressedPenKeepsTheRingsForTheStroke) {
+    brushtest::OverlayArtScope art;
+    BrushCanvas canvas(64, 48);
+    brushtest::useRedBrush(3.0f, 10.0f);
+    TpBrushParameters faint = currentBrushParameters();
+    faint.minOpacity = faint.maxOpacity = 0.05f;
+    faint.spacingBias = 1.0f;
+    setCurrentBrushParameters(faint);
+    TpBrush& brush = canvas.brush();
+    PaintManager& m = thePaintManager();
+
+    brush.showPreview(20.0f, 20.0f);
+    ilImage* rings = brush.outlineImage();
+    ASSERT_NE(rings, nullptr);
+    brush.beginStroke(20.0f, 20.0f, 0);
+    ASSERT_TRUE(m.isStrokeActive());
+    EXPECT_EQ(brush.outlineImage(), rings);
+    for (float x : {24.0f, 30.0f, 36.0f, 42.0f})
+        brush.continueStroke(x, 22.0f, 0.5f);
+    EXPECT_GT(canvas.alphaAt(30, 22), 0) << "the stroke laid no paint";
+    EXPECT_EQ(brush.outlineImage(), rings) << "the stroke dropped the rings";
+    brush.endStroke();
+    EXPECT_FALSE(m.getPaintedSinceStrokeStart());
+    // The next hover shows the same picture again: nothing was redrawn.
+    const size_t drawn = brushtest::artCalls().size();
+    brush.showPreview(44.0f, 22.0f);
+    EXPECT_EQ(brush.outlineImage(), rings);
+    EXPECT_EQ(brushtest::artCalls().size(), drawn);
+    thePaintManager().hidePreviewDab();
+}

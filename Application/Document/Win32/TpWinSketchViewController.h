@@ -3,6 +3,7 @@
 #include "Application/Document/TpSketchViewController.h"
 
 #include <memory>
+#include <string>
 
 class TpWin32SketchView;
 
@@ -12,7 +13,8 @@ class TpWin32SketchView;
 /// the cursor, the scroll bars, the pointer and whether the canvas can turn
 /// (only while the window paints through OpenGL).
 ///
-/// Ownership: the window controller owns it; it owns the canvas window.
+/// Ownership: the window controller owns it; it owns the canvas window and
+/// the canvas's tooltip window.
 /// Threads: UI thread.
 class TpWinSketchViewController : public TpSketchViewController {
 public:
@@ -37,9 +39,18 @@ protected:
     void showScrollBars(bool visible) override;
     void setScrollBar(bool vertical, float position, float visibleFraction) override;
     bool canRotate() const override;
+    /// The tip of what lies under the pointer (a lagoon button), in a
+    /// tooltip window of its own below the pointer; null hides it.
+    void presentTooltip(const ktString::IString* text) override;
     /// The canvas window's tablet inputs build their pressure curves again.
     void refreshPenDevices() override;
 
 private:
+    void destroyTooltip();
+
     std::unique_ptr<TpWin32SketchView> window_;
+    /// The tooltip control, made on the first tip shown; its one tool is
+    /// the canvas window, shown on request where the pointer is.
+    HWND tooltipWindow_ = nullptr;
+    std::u16string tooltipText_;
 };

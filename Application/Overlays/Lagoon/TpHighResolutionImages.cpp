@@ -1,7 +1,5 @@
 #include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 
-#include "Application/Document/TpSketchViewController.h"
-
 #include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Memory/ScaledImage.h"
@@ -11,9 +9,26 @@ ktString::IString highResolutionName(const ktString::IString& name) {
     return doubleResolutionName(name);
 }
 
+namespace {
+
+float gApplicationDisplayScale = 1.0f;
+
+} // namespace
+
 bool isHighResolutionDisplay() {
-    const TpSketchViewController* view = TpSketchViewController::current();
-    return view && view->displayScale() > 1.0f;
+    return applicationDisplayScale() > 1.0f;
+}
+
+float applicationDisplayScale() {
+    return gApplicationDisplayScale;
+}
+
+void setApplicationDisplayScale(float scale) {
+    gApplicationDisplayScale = scale > 0.0f ? scale : 1.0f;
+}
+
+float displayScaleForDpi(int dpi) {
+    return dpi >= 144 ? 2.0f : 1.0f;
 }
 
 ilImageRef loadHighResolutionImage(const ktString::IString& name) {

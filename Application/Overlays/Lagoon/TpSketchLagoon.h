@@ -74,6 +74,9 @@ public:
     /// The pen over the canvas; true when the lagoon took the event (it
     /// goes no further then).
     bool onPenHover(const TpPenEvent& event);
+    /// The pointer left the canvas: no hot spot stays hovered (its tip
+    /// goes after the usual delay).
+    void onPointerLeft();
     bool onPenDown(const TpPenEvent& event);
     bool onPenUp(const TpPenEvent& event);
     /// While the lagoon holds a press, the drags are its own.

@@ -80,6 +80,10 @@ bool TpSketchLagoon::onPenHover(const TpPenEvent& event) {
     return true;
 }
 
+void TpSketchLagoon::onPointerLeft() {
+    setHoveredHotSpot(kNone);
+}
+
 bool TpSketchLagoon::onPenDown(const TpPenEvent& event) {
     if (viewController_)
         viewController_->hideTooltip(true);

@@ -15,6 +15,8 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Input/Win32/TpPointerApi.h"
+#include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
+#include "Application/Tools/Canvas/TpPuck.h"
 #include "Application/Input/Win32/TpWinWacomTouchDevice.h"
 #include "Application/Input/Win32/TpWinWindowsTouchDevice.h"
 #include "Application/Shell/Win32/TpWinEyeDropper.h"
@@ -226,6 +228,11 @@ bool TpApplication::run() {
                 std::clamp<int32_t>(placement.y, work.top, work.bottom - placement.height);
         }
     }
+    // The display's resolution, measured once before any window is built,
+    // decides whether the canvas's controls draw with their
+    // double-resolution pictures and lengths.
+    setApplicationDisplayScale(displayScaleForDpi(platDisplayDpi()));
+    TpPuck::setDisplayScaleSource([] { return int32_t(applicationDisplayScale()); });
     // The pen's pointer calls are found before the first canvas window
     // starts its pointer input; the display scale is measured with the
     // main window.

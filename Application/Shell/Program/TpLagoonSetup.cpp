@@ -94,6 +94,10 @@ void installLagoon() {
         TpSketchLagoon* lagoon = currentLagoon(true);
         return lagoon && lagoon->onPenHover(event);
     };
+    receivers.lagoonLeft = [] {
+        if (TpSketchLagoon* lagoon = existingLagoon())
+            lagoon->onPointerLeft();
+    };
     receivers.lagoonDown = [](const TpPenEvent& event) {
         TpSketchLagoon* lagoon = currentLagoon(true);
         return lagoon && lagoon->onPenDown(event);

@@ -96,6 +96,7 @@
 #include "Application/Selection/Warp/TpWarpTool.h"
 #include "Application/Selection/Warp/WarpManip.h"
 #include "Application/Tools/Canvas/TpCanvasTools.h"
+#include "Application/Tools/Canvas/TpTransformLayerTool.h"
 #include "Application/Tools/TpShapeTools.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
@@ -463,6 +464,7 @@ void fillViewHooks(TpActionHooks& hooks) {
         if (View* view = View::current())
             view->refitView();
     };
+    hooks.takeSkipNextRedraw = &TpTransformLayerTool::takeSkipNextRedrawRefresh;
     hooks.redrawView = [] {
         if (View* view = View::current())
             view->redraw();

@@ -464,6 +464,7 @@ void TpWin32Window::startMouseTracking() {
     TrackMouseEvent(&track);
     if (wintab_->isActive())
         wintab_->mouseReentered();
+    restedInside_ = false;
     if (!mouseInside_) {
         mouseInside_ = true;
         onMouseEnter();
@@ -646,12 +647,14 @@ LRESULT TpWin32Window::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEHOVER:
         if (w->mouseInside_) {
             w->mouseInside_ = false;
+            w->restedInside_ = true;
             w->onMouseHover();
         }
         return 0;
     case WM_MOUSELEAVE:
-        if (w->mouseInside_) {
+        if (w->mouseInside_ || w->restedInside_) {
             w->mouseInside_ = false;
+            w->restedInside_ = false;
             w->onMouseLeave();
         }
         return 0;

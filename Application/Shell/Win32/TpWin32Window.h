@@ -204,6 +204,10 @@ protected:
     int32_t width_ = 0;
     int32_t height_ = 0;
     bool mouseInside_ = false;
+    /// A hover ended the pointer's stay without a move since: the leave
+    /// that the server still reports is the window's too (a pointer that
+    /// rested, then left in one jump, would otherwise never leave).
+    bool restedInside_ = false;
 
 private:
     void unregister();

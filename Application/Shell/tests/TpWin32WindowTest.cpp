@@ -218,21 +218,39 @@ TEST_F(TpWin32WindowTest, MouseBecomesPenEventsWithABottomLeftOrigin) {
     EXPECT_EQ(w.events[0].pressure, 1.0f);
 }
 
-TEST_F(TpWin32WindowTest, HoverTrackingComesBackAfterAHover) {
-    Recorder w;
-    w.hover = 300;
-    makeTopLevel(w);
-    platInjectMouseMove(150, 150);
-    pump();
-    platAdvanceVirtualClock(400);
-    pump();
-    platInjectMouseMove(151, 150);
-    pump();
-    std::vector<std::string> seen;
-    for (const std::string& c : w.calls)
-        if (c == "mouseEnter" || c == "mouseHover" || c == "mouseLeave")
-            seen.push_back(c);
-    EXPECT_EQ(seen, (std::vector<std::string>{"mouseEnter", "mouseHover", "mouseEnter"}));
+// After a hover, a move inside arms tracking again (the window is entered
+// again and can rest again), and a jump straight out of the window still
+// leaves it.
+TEST_F(TpWin32WindowTest, AfterAHoverTheNextMoveEntersOrLeaves) {
+    struct Case {
+        const char* name;
+        POINT next;
+        std::vector<std::string> seen;
+    };
+    const std::vector<Case> cases = {
+        {"a move inside", {151, 150}, {"mouseEnter", "mouseHover", "mouseEnter"}},
+        {"a jump outside", {600, 600}, {"mouseEnter", "mouseHover", "mouseLeave"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platInjectMouseMove(700, 700);
+        pump();
+        Recorder w;
+        w.hover = 300;
+        makeTopLevel(w);
+        platInjectMouseMove(150, 150);
+        pump();
+        platAdvanceVirtualClock(400);
+        pump();
+        platInjectMouseMove(c.next.x, c.next.y);
+        pump();
+        std::vector<std::string> seen;
+        for (const std::string& call : w.calls)
+            if (call == "mouseEnter" || call == "mouseHover" || call == "mouseLeave")
+                seen.push_back(call);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(w.isMouseInside(), c.seen.back() == "mouseEnter");
+    }
 }
 
 TEST_F(TpWin32WindowTest, VisibilityAndPlacementFromTheBottomLeft) {

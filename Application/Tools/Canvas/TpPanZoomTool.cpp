@@ -17,6 +17,7 @@
 #include "Application/Shell/EventCompressHelper.h"
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 #include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
 #include "Components/Base/OS/ktNumberFormat.h"
@@ -55,6 +56,12 @@ void afterViewStep(bool notifyFirst) {
     TpSketchViewController* controller = TpSketchViewController::current();
     if (!controller)
         return;
+    // The crop tool lent its canvas to this one and hears no view change:
+    // its button would stay where the selection was before the step.
+    if (const TpToolServices& services = toolServices();
+        services.placeCropDecorations && TpSketchToolManager::exists())
+        if (ktTool* crop = TpSketchToolManager::instance().findTool(TpToolId::kCrop))
+            services.placeCropDecorations(crop);
     if (notifyFirst)
         controller->notifyViewChanged();
     controller->repaint();

@@ -40,6 +40,10 @@
 
 namespace {
 
+// Raised by an undone commit while another tool is current; taken by the
+// next release of a redraw block.
+bool gSkipNextRedrawRefresh = false;
+
 constexpr int32_t kCurrentLayer = -2;
 // The largest side of a scaled layer, and the total scale's range.
 constexpr float kLargestSide = 6000.0f;
@@ -1047,6 +1051,12 @@ void TpTransformLayerTool::applyMatrix(const TpAffineMatrix& matrix, float tx, f
     redrawCanvasOfCurrentStack();
 }
 
+bool TpTransformLayerTool::takeSkipNextRedrawRefresh() {
+    const bool raised = gSkipNextRedrawRefresh;
+    gSkipNextRedrawRefresh = false;
+    return raised;
+}
+
 bool TpTransformLayerTool::undoStep(TpTransformLayerCommand& command) {
     if (command.imageMode()) {
         commitCentreX_ = command.extra(0);
@@ -1060,6 +1070,8 @@ bool TpTransformLayerTool::undoStep(TpTransformLayerCommand& command) {
         committedMatrix_ = command.oldMatrix();
         translateX_ = command.oldPair(0);
         translateY_ = command.oldPair(1);
+        if (command.imageMode())
+            gSkipNextRedrawRefresh = true;
         return true;
     }
     if (!inProxy_)

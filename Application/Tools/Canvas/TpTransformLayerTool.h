@@ -93,6 +93,14 @@ public:
     /// The centre marker, 16 x 16 pixels whatever the display scale.
     static ilImageRef makeCentreMarker();
 
+    /// Whether the next release of a redraw block (TpBlockRedrawCommand)
+    /// should skip its refresh, and the flag cleared. Raised when a commit
+    /// is undone while another tool is current: the tool manager then
+    /// brings this tool back, which shows the restored edit itself, so the
+    /// block's own redraw would only flash the state in between.
+    /// Process-wide; UI thread.
+    static bool takeSkipNextRedrawRefresh();
+
     // Gesture state, for the tests and the edit.
     int32_t mode() const { return mode_; }
     int32_t scaleAxis() const { return scaleAxis_; }

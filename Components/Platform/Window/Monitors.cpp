@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 using namespace PlatWin;
 
@@ -380,4 +383,43 @@ BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
     default:
         return FALSE;
     }
+}
+
+int platDpiFromResources(const char* text) {
+    if (!text)
+        return 0;
+    static constexpr char kName[] = "Xft.dpi:";
+    const size_t nameLength = sizeof kName - 1;
+    // The last line of the name wins, as in a resource database merged
+    // line after line.
+    int found = 0;
+    for (const char* line = text; *line;) {
+        const char* end = std::strchr(line, '\n');
+        const size_t length = end ? size_t(end - line) : std::strlen(line);
+        if (length > nameLength && std::strncmp(line, kName, nameLength) == 0) {
+            const std::string value(line + nameLength, length - nameLength);
+            char* rest = nullptr;
+            const double dpi = std::strtod(value.c_str(), &rest);
+            bool clean = rest != value.c_str();
+            for (const char* c = rest; clean && *c; ++c)
+                clean = *c == ' ' || *c == '\t' || *c == '\r';
+            found = clean && dpi >= 1.0 && dpi <= 2400.0 ? int(dpi + 0.5) : 0;
+        }
+        if (!end)
+            break;
+        line = end + 1;
+    }
+    return found;
+}
+
+int platDpiFromSize(int pixels, int millimetres) {
+    if (pixels <= 0 || millimetres <= 0)
+        return 0;
+    const double dpi = double(pixels) * 25.4 / double(millimetres);
+    return dpi >= 1.0 && dpi <= 2400.0 ? int(dpi + 0.5) : 0;
+}
+
+int platDisplayDpi() {
+    std::lock_guard guard(lock());
+    return backend().dpi();
 }

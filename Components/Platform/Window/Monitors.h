@@ -171,3 +171,19 @@ inline constexpr UINT SPI_GETKEYBOARDCUES = 0x100A;
 /// primary monitor, a UINT or BOOL otherwise); FALSE for an action it does
 /// not know.
 BOOL SystemParametersInfoW(UINT action, UINT param, void* out, UINT winIni);
+
+// The display's resolution.
+
+/// The dots per inch the desktop asks programs to draw at: the "Xft.dpi"
+/// resource the desktop publishes on the root window when there is one,
+/// else the primary monitor's pixels over its physical size (XRandR), else
+/// 96. Read afresh from the server at each call. Headless: 96.
+int platDisplayDpi();
+/// The resolution a resource database text names for "Xft.dpi" (a line
+/// "Xft.dpi:<blanks><number>"), rounded to whole dots; 0 when it names
+/// none or a value outside 1..2400.
+int platDpiFromResources(const char* text);
+/// Pixels over millimetres as dots per inch, rounded; 0 when either is not
+/// positive or the quotient lies outside 1..2400 (a monitor that reports
+/// no size, or a nonsense one).
+int platDpiFromSize(int pixels, int millimetres);

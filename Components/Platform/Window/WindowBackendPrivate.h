@@ -28,6 +28,8 @@ public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
     virtual std::vector<MonitorDesc> monitors() = 0;
+    /// The display's dots per inch (platDisplayDpi).
+    virtual int dpi() { return 96; }
     /// The frame the window manager draws around a captioned window.
     virtual RECT wmFrame(DWORD style, DWORD exStyle) = 0;
     /// A system metric that depends on the display (frame and title-bar

@@ -115,3 +115,7 @@ bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, in
 /// X11 only: the title a window manager would show for the top-level
 /// window, as the server holds it (_NET_WM_NAME).
 bool platX11WindowTitle(HWND window, std::u16string* title);
+/// X11 only: sets the "Xft.dpi" resource in the server's resource database
+/// (the root window's RESOURCE_MANAGER text, other lines kept), as a
+/// desktop's settings daemon or xrdb does; 0 removes it.
+bool platX11SetDpiResource(int dpi);

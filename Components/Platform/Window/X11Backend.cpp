@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -140,6 +141,71 @@ public:
 
     const char* name() const override { return "x11"; }
     std::vector<MonitorDesc> monitors() override { return monitors_; }
+
+    // The desktop's own choice first: the settings daemon (or xrdb)
+    // publishes "Xft.dpi", which is what text and pictures of the other
+    // programs follow; the resource text is read afresh, since the copy
+    // Xlib took at connection time misses later changes. Without it the
+    // primary monitor's physical size decides, as a server started with
+    // -dpi reports it.
+    int dpi() override {
+        if (int fromResources = platDpiFromResources(resourceText().c_str()))
+            return fromResources;
+        int count = 0;
+        int eventBase, errorBase;
+        int fromSize = 0;
+        if (XRRQueryExtension(display_, &eventBase, &errorBase)) {
+            XRRMonitorInfo* info = XRRGetMonitors(display_, root_, True, &count);
+            for (int i = 0; info && i < count && !fromSize; ++i)
+                if (info[i].primary || count == 1)
+                    fromSize = platDpiFromSize(info[i].width, info[i].mwidth);
+            if (info)
+                XRRFreeMonitors(info);
+        }
+        if (!fromSize)
+            fromSize = platDpiFromSize(DisplayWidth(display_, screen_),
+                                       DisplayWidthMM(display_, screen_));
+        return fromSize ? fromSize : 96;
+    }
+
+    // The server's resource database text (RESOURCE_MANAGER on the first
+    // screen's root), empty when none is set.
+    std::string resourceText() {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::string text;
+        if (XGetWindowProperty(display_, RootWindow(display_, 0), XA_RESOURCE_MANAGER, 0,
+                               1 << 20, False, XA_STRING, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && format == 8)
+            text.assign(reinterpret_cast<const char*>(data), items);
+        if (data)
+            XFree(data);
+        return text;
+    }
+
+    bool setDpiResource(int dpi) {
+        std::string kept;
+        const std::string text = resourceText();
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(at, end - at);
+            if (line.rfind("Xft.dpi:", 0) != 0 && !line.empty())
+                kept += line + "\n";
+            at = end + 1;
+        }
+        if (dpi > 0)
+            kept += "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(display_, RootWindow(display_, 0), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(kept.data()),
+                        int(kept.size()));
+        XSync(display_, False);
+        return true;
+    }
 
     RECT wmFrame(DWORD, DWORD) override { return knownFrame_; }
 
@@ -1847,6 +1913,12 @@ bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, in
         (*argb)[i] = static_cast<uint32_t>(image->pixels[i]);
     XFree(image);
     return true;
+}
+
+bool platX11SetDpiResource(int dpi) {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 && gX11->setDpiResource(dpi);
 }
 
 bool platX11WindowTitle(HWND window, std::u16string* title) {

@@ -316,9 +316,14 @@ TEST_F(TransformLayerToolTest, AnUndoWhileAnotherToolIsCurrentWaitsForTheNextAct
     // tool back, which re-enters it.
     TpTransformLayerCommand commit(nullptr, "TransformLayerCommand", identity, 20.0f, 10.0f, 0.0f,
                                    0.0f);
+    (void)TpTransformLayerTool::takeSkipNextRedrawRefresh();
     ASSERT_TRUE(t.undoStep(commit));
     EXPECT_TRUE(t.pendingRestore());
     EXPECT_TRUE(t.hasPendingTransform());
+    // The group's closing redraw block is told to skip its refresh, once:
+    // the tool's return shows the restored edit.
+    EXPECT_TRUE(TpTransformLayerTool::takeSkipNextRedrawRefresh());
+    EXPECT_FALSE(TpTransformLayerTool::takeSkipNextRedrawRefresh());
     ASSERT_TRUE(tools().resumeAfterUndo());
     EXPECT_TRUE(tools().isCurrentTool(TpTransformLayerTool::kId));
     EXPECT_FALSE(t.pendingRestore());
@@ -331,6 +336,25 @@ TEST_F(TransformLayerToolTest, AnUndoWhileAnotherToolIsCurrentWaitsForTheNextAct
     layerOffset(x, y);
     EXPECT_EQ(x, x0);
     EXPECT_EQ(y, y0);
+    // Undone with the tool current, neither a step nor a commit skips a
+    // redraw; nor does a step undone while another tool is current.
+    struct Case {
+        const char* label;
+        bool commit;
+        int current;
+    };
+    for (const Case& c : {Case{"commit, tool current", true, TpTransformLayerTool::kId},
+                          Case{"step, other tool", false, 0}}) {
+        SCOPED_TRACE(c.label);
+        tools().setCurrentTool(c.current);
+        TpTransformLayerCommand again =
+            c.commit ? TpTransformLayerCommand(nullptr, "TransformLayerCommand", identity, 0.0f,
+                                               0.0f, 0.0f, 0.0f)
+                     : TpTransformLayerCommand(nullptr, "TransformLayerCommand", identity, 0.0f,
+                                               0.0f, identity, 0.0f, 0.0f);
+        ASSERT_TRUE(t.undoStep(again));
+        EXPECT_FALSE(TpTransformLayerTool::takeSkipNextRedrawRefresh());
+    }
 }
 
 TEST_F(TransformLayerToolTest, CommittingAWaitingTransformLeavesTheToolDisconnected) {

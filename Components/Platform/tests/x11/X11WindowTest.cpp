@@ -36,6 +36,23 @@ TEST_F(X11Window, MonitorsAreThoseOfTheServer) {
     EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 0) << "a bare server draws no frames";
 }
 
+// The desktop's resource wins over the monitor's size, and a change of it
+// is seen at the next reading; without it the server's own size answers
+// (Xvfb's default screen is near 96 dots per inch, never a double one).
+TEST_F(X11Window, DisplayResolutionFollowsTheDesktopsResource) {
+    const struct {
+        int resource;
+        int low, high; // the answer's range
+    } cases[] = {{192, 192, 192}, {144, 144, 144}, {96, 96, 96}, {0, 60, 130}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resource);
+        ASSERT_TRUE(platX11SetDpiResource(c.resource));
+        const int dpi = platDisplayDpi();
+        EXPECT_GE(dpi, c.low);
+        EXPECT_LE(dpi, c.high);
+    }
+}
+
 TEST_F(X11Window, ExposeGivesPaint) {
     HWND under = popup(100, 100, 200, 150);
     settle();

@@ -127,3 +127,79 @@ TEST(DiagonalLineX11, HoldingDPaintsTheDragAlongTheDiagonal) {
     programX11::expectSessionPasses("DiagonalLineX11Session.HoldingDPaintsTheDragAlongTheDiagonal",
                                     "DIAGONAL_LINE_SESSION");
 }
+
+// The first stroke of a session made with D held: the screen shows the
+// line the document holds, along the diagonal, and never a straight line
+// from the press to where the pen let go.
+TEST(DiagonalLineX11Session, AFirstStrokeWithDHeldShowsOnlyTheDiagonal) {
+    if (!std::getenv("DIAGONAL_FIRST_SESSION"))
+        GTEST_SKIP() << "only as the session of the first diagonal-line test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qdiagonalfirst"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        programX11::settleProgram(8);
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgram(8);
+        TpBrushParameters red = brushTemplate(1);
+        red.minRadius = red.maxRadius = 2.0f;
+        red.minOpacity = red.maxOpacity = 1.0f;
+        red.profile = 4;
+        setCurrentBrushParameters(red);
+        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+        const HWND canvas = diagonalCanvasWindow();
+        ASSERT_NE(canvas, nullptr);
+        RECT client;
+        GetClientRect(canvas, &client);
+        const float x0 = float(client.right / 2) - 60.0f, y0 = float(client.bottom / 2) - 60.0f;
+        const POINT park = diagonalOnScreen(canvas, 12.0f, float(client.bottom) - 12.0f);
+        // Steeply down first (the diagonal runs down-right), then across to
+        // the right: the press and the release lie far off the diagonal's
+        // end, and the pen's path keeps away from the line between them.
+        const POINT from = diagonalOnScreen(canvas, x0, y0);
+        const POINT mid = diagonalOnScreen(canvas, x0 + 10.0f, y0 + 40.0f);
+        const POINT to = diagonalOnScreen(canvas, x0 + 90.0f, y0 + 30.0f);
+        platX11FakeKey('D', true);
+        ASSERT_TRUE(programX11::settleProgramUntil([] { return diagonalLineKeyHeld(); }));
+        pressAt(from);
+        moveTo(from, mid);
+        moveTo(mid, to);
+        platX11FakeButton(1, false);
+        platX11FakeKey('D', false);
+        ASSERT_TRUE(programX11::settleProgramUntil([] { return !diagonalLineKeyHeld(); }));
+        platX11FakeMotion(int(park.x), int(park.y));
+        const POINT onDiagonal = diagonalOnScreen(canvas, x0 + 20.0f, y0 + 20.0f);
+        const struct {
+            const char* label;
+            POINT at;
+            bool painted;
+        } points[] = {
+            {"on the diagonal", onDiagonal, true},
+            {"a third of the way from press to release", diagonalOnScreen(canvas, x0 + 30.0f, y0 + 10.0f), false},
+            {"two thirds of the way from press to release", diagonalOnScreen(canvas, x0 + 60.0f, y0 + 20.0f), false},
+        };
+        programX11::WindowPixels shown;
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            GetWindowRect(window, &frame);
+            shown = programX11::screenPixelsOverWindow(window);
+            return anyNear(shown, frame, onDiagonal, 4, &isRed);
+        }));
+        for (const auto& p : points) {
+            SCOPED_TRACE(p.label);
+            EXPECT_EQ(anyNear(shown, frame, p.at, 4, &isRed), p.painted);
+        }
+        programX11::keepSnapshotOnFailure(window, program.folder(), "diagonalfirst.png");
+    }
+    program.stop();
+}
+
+TEST(DiagonalLineX11, AFirstStrokeWithDHeldShowsOnlyTheDiagonal) {
+    programX11::expectSessionPasses("DiagonalLineX11Session.AFirstStrokeWithDHeldShowsOnlyTheDiagonal",
+                                    "DIAGONAL_FIRST_SESSION");
+}

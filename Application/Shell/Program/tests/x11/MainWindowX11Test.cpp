@@ -14,14 +14,18 @@
 #include "Application/Document/Win32/TpWin32SketchView.h"
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Shell/Program/TpAppRunner.h"
 #include "Application/Shell/Program/TpApplication.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpGLDriverCheck.h"
 #include "Application/Document/Win32/TpSketchWindowHooks.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Selection/TpRectCrop.h"
+#include "Application/Tools/TpToolServices.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/ktTool.h"
 
@@ -1142,6 +1146,89 @@ TEST_P(MainWindowX11, HoverDabGoesWhenThePointerLeaves) {
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
 }
 
+// Resting on a lagoon button shows its tip in a window of its own below
+// the pointer: a light box with the button's name written dark on it, as
+// the display shows it. It goes when the pointer moves off the button onto
+// the canvas, and when the pointer leaves the window.
+TEST_P(MainWindowX11, LagoonButtonsShowTheirTipBelowThePointer) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpSketchLagoon* lagoon = programLagoon();
+    ASSERT_NE(lagoon, nullptr);
+    const RECT box = programX11::lagoonBoxOnScreen();
+    ASSERT_GT(box.right - box.left, 200);
+    const RECT c = clientOnScreen();
+    struct Case {
+        const char* name;
+        POINT spot; // in the lagoon, x rightward and y upward from its corner
+        int32_t hotSpot;
+        const char16_t* tip;
+        bool leaveWindow; // else the pointer moves onto the canvas
+    };
+    const Case cases[] = {
+        {"a marking menu's button, left for the canvas", {131, 87}, 2, u"Colors", false},
+        {"the undo button, left for outside the window", {94, 16}, TpSketchLagoon::kUndo,
+         u"Undo (Ctrl+Z)", true},
+    };
+    auto visibleTip = [](const char16_t* text) -> HWND {
+        HWND tip = FindWindowW(TOOLTIPS_CLASSW, text);
+        return tip && IsWindowVisible(tip) ? tip : nullptr;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        platX11FakeMotion(c.left + 500, c.top + 200);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return lagoon->hoveredHotSpot() == TpSketchLagoon::kNone; }));
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !visibleTip(k.tip); }));
+        const POINT at{box.left + k.spot.x, box.bottom - 1 - k.spot.y};
+        platX11FakeMotion(at.x, at.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return lagoon->hoveredHotSpot() == k.hotSpot; }));
+
+        // The tip as the display shows it, once it has its text on it.
+        int light = 0, dark = 0, inside = 0;
+        HWND tip = nullptr;
+        const bool drawn = programX11::settleProgramUntil(
+            [&] {
+                tip = visibleTip(k.tip);
+                if (!tip)
+                    return false;
+                const WindowPixels shown = programX11::screenPixelsOverWindow(tip);
+                light = dark = inside = 0;
+                for (int y = 2; y < shown.height - 2; ++y)
+                    for (int x = 2; x < shown.width - 2; ++x) {
+                        const int b = programX11::brightnessOf(shown.at(x, y));
+                        light += b > 600;
+                        dark += b < 200;
+                        ++inside;
+                    }
+                return inside > 0 && light > inside / 2 && dark > 10 && dark < inside / 2;
+            },
+            10.0);
+        ASSERT_TRUE(drawn) << "no tip with its text; light " << light << " dark " << dark
+                           << " of " << inside;
+        RECT r;
+        GetWindowRect(tip, &r);
+        EXPECT_GT(r.top, at.y) << "the tip is not below the pointer";
+        EXPECT_LT(r.top, at.y + 40);
+        EXPECT_LE(r.left, at.x + 4);
+        EXPECT_GT(r.right, at.x);
+        EXPECT_LE(r.right - r.left, 200 + 16) << "a tip wider than its wrapping width";
+        if (const char* shot = std::getenv("QMW_SHOT"))
+            platSnapshotWindowToPng(tip, shot);
+
+        if (k.leaveWindow)
+            platX11FakeMotion(c.right + 200, c.bottom + 100);
+        else
+            platX11FakeMotion(c.left + 500, c.top + 200);
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return !visibleTip(k.tip); }))
+            << "the tip stayed";
+        EXPECT_EQ(lagoon->hoveredHotSpot(), TpSketchLagoon::kNone);
+    }
+    EXPECT_FALSE(document()->isModified()) << "hovering the lagoon changed the picture";
+}
+
 // A faint brush is hard to see under the pen: hovering shows its size as a
 // black ring round a white one, and the rings go when the pointer leaves.
 TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
@@ -1197,6 +1284,154 @@ TEST_P(MainWindowX11, FaintBrushShowsItsOutlineWhileHovering) {
         return onRing == 0;
     })) << "the ring stayed";
     EXPECT_EQ(document()->isModified(), false) << "a hover changed the picture";
+}
+
+// A faint brush's rings go with the pen while it draws: pressed where it
+// hovered, the rings leave that place, and each point the drag reaches, once
+// the paint laid up to it is shown, gets them round it (a pixel right of
+// and above the hover place: a stroke's point has no half-zoom term); the
+// place they left keeps none.
+TEST_P(MainWindowX11, FaintBrushOutlineFollowsTheStroke) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpBrushParameters brush = currentBrushParameters();
+    brush.minRadius = brush.maxRadius = 20.0f;
+    brush.minOpacity = brush.maxOpacity = 0.05f;
+    brush.spacingBias = 1.0f;
+    brush.paintOpacity = 1.0f;
+    brush.smear = false;
+    brush.useMarkerBlend = false;
+    setCurrentBrushParameters(brush);
+    setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+    const CanvasTransform* view = thePaintManager().getStackTransform(PaintManager::kCurrent);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->sx, 1.0f) << "the places below are those of zoom 1";
+    constexpr float kRadius = 20.0f;
+    // Dark pixels on the ring's circle about a centre.
+    auto ringAround = [&](const WindowPixels& shown, int cx, int cy) {
+        int onRing = 0;
+        const int reach = static_cast<int>(kRadius) + 4;
+        for (int y = cy - reach; y <= cy + reach; ++y)
+            for (int x = cx - reach; x <= cx + reach; ++x) {
+                const uint32_t p = rgb(shown.at(x, y));
+                const bool dark = (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 200;
+                const float d = std::hypot(float(x - cx), float(y - cy));
+                onRing += dark && d >= kRadius - 1.5f && d <= kRadius + 2.5f;
+            }
+        return onRing;
+    };
+    const int drawn = static_cast<int>(3.0f * kRadius);
+    const RECT c = clientOnScreen();
+    const int row = 300, down = 402;
+    platX11FakeMotion(c.left + 400, c.top + row);
+    settle(4);
+    platX11FakeMotion(c.left + down, c.top + row);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return ringAround(clientPixels(window_), down, row) > drawn; }))
+        << "no ring round the hovering pointer";
+    platX11FakeButton(1, true);
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [&] { return ringAround(clientPixels(window_), down, row) == 0; }))
+        << "the hover rings stayed under the pressed pen";
+    // A mouse presses at full pressure: the stroke's first sample waits for
+    // the second (the start taper), so it is placed, with its rings, only
+    // then.
+    platX11FakeMotion(c.left + 404, c.top + row);
+    settle(4);
+    EXPECT_EQ(ringAround(clientPixels(window_), 405, row - 1), 0) << "rings round a held sample";
+    struct Step {
+        int x;
+        bool clearOfDown; // far enough that no ring may show round the down point
+    };
+    const Step steps[] = {{410, false}, {420, false}, {450, true}, {500, true}, {560, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.x);
+        platX11FakeMotion(c.left + s.x, c.top + row);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return ringAround(clientPixels(window_), s.x + 1, row - 1) > drawn; }))
+            << "no ring round the drawing pen";
+        if (s.clearOfDown) {
+            EXPECT_EQ(ringAround(clientPixels(window_), down, row), 0)
+                << "a ring stayed where the stroke began";
+        }
+    }
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
+    platX11FakeButton(1, false);
+    settle(10);
+    EXPECT_TRUE(document()->isModified()) << "the stroke painted nothing";
+}
+
+// The crop tool's button stays beside its selection when the canvas moves
+// under a lent pan/zoom tool (Space held): after the drag the button shows
+// where the selection's corner went, and no longer where it was.
+TEST_P(MainWindowX11, CropButtonFollowsTheCanvasPannedUnderIt) {
+    start(1000, 700);
+    chord({VK_CONTROL, 'N'});
+    ASSERT_NE(document(), nullptr);
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    ASSERT_NE(toolServices().executeCommand, nullptr);
+    toolServices().executeCommand(540);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(16); }));
+    auto* crop = dynamic_cast<TpRectCrop*>(tools.findTool(16));
+    ASSERT_NE(crop, nullptr);
+    const RECT c = clientOnScreen();
+    std::vector<POINT> corners;
+    for (int i = 0; i <= 16; ++i)
+        corners.push_back(POINT{250 + 200 * i / 16, 330 + 100 * i / 16});
+    drag(corners);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return crop->hasCropSelection(); }));
+    ilImage* button = crop->buttonImage();
+    ASSERT_NE(button, nullptr);
+    const int w = button->getWidth(), h = button->getHeight();
+    TpSketchViewController* view = TpSketchViewController::current();
+    ASSERT_NE(view, nullptr);
+    // The button's top-left pixel in the client area (view rows count up).
+    auto buttonTopLeft = [&] {
+        return POINT{crop->buttonX(), view->viewHeight() - crop->buttonY() - h};
+    };
+    // The pointer rests away from the selection, its puck and the button.
+    const POINT rest{200, 560};
+    platX11FakeMotion(c.left + rest.x, c.top + rest.y);
+    settle(8);
+    const POINT before = buttonTopLeft();
+    WindowPixels shownBefore = clientPixels(window_);
+    auto block = [&](const WindowPixels& shown, POINT at) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pixels.push_back(rgb(shown.at(at.x + x, at.y + y)));
+        return pixels;
+    };
+    const std::vector<uint32_t> pictured = block(shownBefore, before);
+    int white = 0;
+    for (uint32_t p : pictured)
+        white += p == 0xFFFFFFu;
+    ASSERT_LT(white, w * h / 2) << "no button beside the selection";
+
+    // Space lends the pan/zoom tool; a drag from its puck's ring moves the
+    // canvas 120 pixels to the right.
+    platX11FakeKey(VK_SPACE, true);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isTemporaryTool(5); }));
+    settle(8);
+    std::vector<POINT> pan;
+    for (int i = 0; i <= 12; ++i)
+        pan.push_back(POINT{rest.x + 50 + 10 * i, rest.y});
+    drag(pan);
+    platX11FakeKey(VK_SPACE, false);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return !tools.isTemporaryTool(5); }));
+    platX11FakeMotion(c.left + rest.x, c.top + rest.y + 60);
+    settle(8);
+    const WindowPixels shownAfter = clientPixels(window_);
+    EXPECT_TRUE(block(shownAfter, before) != pictured) << "the button stayed where it was";
+    bool found = false;
+    for (int dy = -3; dy <= 3 && !found; ++dy)
+        for (int dx = 110; dx <= 130 && !found; ++dx)
+            found = block(shownAfter, POINT{before.x + dx, before.y + dy}) == pictured;
+    EXPECT_TRUE(found) << "no button where the selection's corner went";
+    if (const char* shot = std::getenv("QMW_SHOT"))
+        platSnapshotWindowToPng(window_, shot);
 }
 
 // Image > Invert turns a grey stroke on a transparent layer into its
