@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,17 @@
 namespace tiledtest {
 
 /// Serves the tile memory manager from the C heap while alive, counting the
-/// units and refusing them on demand.
+/// units and refusing them on demand. Units are asked for from the threads
+/// that fill tiles (the polygon shader's workers among them), so the counts
+/// are atomic.
 class UnitSource {
 public:
     UnitSource() {
-        state() = State{};
+        State& s = state();
+        s.inUse = 0;
+        s.handedOut = 0;
+        s.allFixed = true;
+        s.refusing = false;
         ktTiledImage::MemoryManager::setUnitSourceForTesting(allocate, release);
     }
     ~UnitSource() { ktTiledImage::MemoryManager::setUnitSourceForTesting(nullptr, nullptr); }
@@ -32,10 +39,10 @@ public:
 
 private:
     struct State {
-        int inUse = 0;
-        int handedOut = 0;
-        bool allFixed = true;
-        bool refusing = false;
+        std::atomic<int> inUse{0};
+        std::atomic<int> handedOut{0};
+        std::atomic<bool> allFixed{true};
+        std::atomic<bool> refusing{false};
     };
     static State& state() {
         static State s;
@@ -44,13 +51,15 @@ private:
     static void* allocate(bool, bool fixed) {
         if (state().refusing)
             return nullptr;
-        state().allFixed = state().allFixed && fixed;
+        if (!fixed)
+            state().allFixed = false;
         ++state().inUse;
         ++state().handedOut;
         return std::aligned_alloc(65536, 65536);
     }
     static void release(void* unit, bool fixed) {
-        state().allFixed = state().allFixed && fixed;
+        if (!fixed)
+            state().allFixed = false;
         --state().inUse;
         std::free(unit);
     }
