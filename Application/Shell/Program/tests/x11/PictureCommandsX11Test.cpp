@@ -8,6 +8,7 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -29,11 +30,12 @@ namespace picturecommands {
 
 namespace Menu = TpSketchMenuIds;
 
-// The picture as the document holds it: its sides and the current layer's
-// pixels over the whole canvas.
+// The picture as the document holds it: its sides, the current layer's
+// pixels over the whole canvas and the composite of every layer.
 struct Picture {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> composite;
     bool operator==(const Picture&) const = default;
 };
 
@@ -56,10 +58,16 @@ Picture pictureOf(TpWinSketchWindowController& controller) {
 // is typed there.
 struct Command {
     const char* name;
-    UINT item;
+    UINT item;     // 0: the item of that label
     int field = 0; // 0: no dialog
     const char* typed = "";
+    const char16_t* label = nullptr;
 };
+
+bool choose(HWND window, const Command& c) {
+    return c.item ? programX11::chooseMenuItemById(window, u"&Image", c.item)
+                  : programX11::chooseMenuItem(window, u"&Image", c.label);
+}
 
 // At rest: the server has answered everything asked of it and no message
 // waits in the queue.
@@ -113,7 +121,11 @@ void answerDialog(HWND dialog, uint32_t) {
             for (int i = 0; i < 12; ++i)
                 programX11::tapKey(VK_BACK);
             for (const char* c = gRun.command->typed; *c; ++c)
-                programX11::tapKey(*c == '-' ? VK_OEM_MINUS : UINT(*c));
+                // A letter's key is its capital; unshifted it types the
+                // small letter.
+                programX11::tapKey(*c == '-'                  ? VK_OEM_MINUS
+                                   : (*c >= 'a' && *c <= 'z') ? UINT(*c - 'a' + 'A')
+                                                              : UINT(*c));
             auto shown = [&] {
                 char16_t text[64] = {};
                 GetWindowTextW(field, text, 63);
@@ -140,7 +152,7 @@ bool runDialog(HWND window, const Command& c, bool confirm) {
     gRun.command = &c;
     gRun.confirm = confirm;
     platSetDialogIdleHook(answerDialog);
-    const bool chosen = programX11::chooseMenuItemById(window, u"&Image", c.item);
+    const bool chosen = choose(window, c);
     const bool closed =
         chosen && programX11::settleProgramUntil(
                       [] { return gRun.opened && platModalDialogDepth() == 0 && atRest(); }, 60.0);
@@ -187,7 +199,7 @@ void runCommands(const std::vector<Command>& commands) {
             EXPECT_TRUE(pictureOf(controller) == before) << "Cancel changed the picture";
             ASSERT_TRUE(runDialog(window, c, true)) << "OK did not close the dialog";
         } else {
-            ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Image", c.item));
+            ASSERT_TRUE(choose(window, c));
         }
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] { return pictureOf(controller) != before && atRest(); }, 30.0))
@@ -216,6 +228,7 @@ const std::vector<Command>& imageMenuCommands() {
         {"Flip canvas vertically", Menu::kFlipCanvasVertically},
         {"Mirror layer", Menu::kMirrorLayer},
         {"Flip layer vertically", Menu::kFlipLayerVertically},
+        {"Add Text Layer", 0, 1018, "ab", u"Add &Text Layer..."},
     };
     return commands;
 }
