@@ -107,8 +107,7 @@ bool turnToPage(HWND sheet, int page) {
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(tab, &centre);
     programX11::clickScreenPoint(centre.x, centre.y);
-    return programX11::pumpDialogUntil(
-        sheet, [&] { return currentPage(sheet) == page; }, 10.0);
+    return programX11::pumpDialogUntil(sheet, [&] { return currentPage(sheet) == page; }, 10.0);
 }
 
 bool chooseItem(HWND window, const DialogCase& c) {
@@ -228,18 +227,14 @@ void typeInto(HWND dialog, const Field& f, Outcome* out) {
         return;
     }
     programX11::clickItemCentre(field);
-    if (!programX11::pumpDialogUntil(
-            dialog, [&] { return GetFocus() == field; }, 10.0))
+    if (!programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 10.0))
         out->faults.push_back("the field took no focus");
     const Step steps[] = {
         {"a digit", {VK_END, '7'}, false, false, false},
         {"a letter", {'K'}, false, false, false},
         {"emptied", {}, true, true, false},
         {"a negative number", {VK_OEM_MINUS, '5'}, true, true, false},
-        {"a huge number",
-         {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
-         true,
-         true,
+        {"a huge number", {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'}, true, true,
          false},
     };
     for (const Step& s : steps) {
@@ -461,29 +456,19 @@ constexpr double kSide = Limits::kMaxSide;
 
 const std::vector<DialogCase>& imageMenuDialogs() {
     static const std::vector<DialogCase> cases = {
-        {"Canvas Size",
-         u"&Image",
-         Menu::kCanvasSize,
+        {"Canvas Size", u"&Image", Menu::kCanvasSize,
          {{1003, true, 0.01, kSide}, {1005, true, 0.01, kSide}}},
-        {"Image Size",
-         u"&Image",
-         Menu::kImageSize,
+        {"Image Size", u"&Image", Menu::kImageSize,
          {{1001, true, 0.01, kSide},
           {1003, true, 0.01, kSide},
           {1006, true, 0.01, kSide},
           {1008, true, 0.01, kSide},
           {1011, true, Limits::kMinResolution, Limits::kMaxResolution}}},
-        {"Brightness/Contrast",
-         u"&Image",
-         Menu::kBrightnessContrast,
+        {"Brightness/Contrast", u"&Image", Menu::kBrightnessContrast,
          {{7705, true, -150, 150}, {7708, true, -50, 100}}},
-        {"Hue/Saturation",
-         u"&Image",
-         Menu::kHueSaturation,
+        {"Hue/Saturation", u"&Image", Menu::kHueSaturation,
          {{7711, true, -180, 180}, {7714, true, -100, 100}, {7717, true, -100, 100}}},
-        {"Color Balance",
-         u"&Image",
-         Menu::kColorBalance,
+        {"Color Balance", u"&Image", Menu::kColorBalance,
          {{7739, true, -100, 100}, {7738, true, -100, 100}, {7737, true, -100, 100}}},
     };
     return cases;
@@ -494,29 +479,19 @@ const std::vector<DialogCase>& otherMenuDialogs() {
         {"Preferences", u"&Edit", Menu::kPreferences, {{1010, true, 1, 75}}},
         // The default canvas size follows the window at first: only the
         // resolution takes typing.
-        {"Preferences, Canvas",
-         u"&Edit",
-         Menu::kPreferences,
-         {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}},
-         nullptr,
-         2},
+        {"Preferences, Canvas", u"&Edit", Menu::kPreferences,
+         {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}}, nullptr, 2},
         // With the window's size no longer followed, width and height take
         // typing too.
-        {"Preferences, Canvas width and height",
-         u"&Edit",
-         Menu::kPreferences,
+        {"Preferences, Canvas width and height", u"&Edit", Menu::kPreferences,
          {{1025, true, 0.01, kSide},
           {1027, true, 0.01, kSide},
           {1029, true, Limits::kMinResolution, Limits::kMaxResolution}},
-         nullptr,
-         2,
-         1024},
-        {"Add Text Layer",
-         u"&Image",
-         0,
-         {{1018, false, 0, 0}, {1020, true, 8, 288}},
-         u"Add &Text Layer..."},
-        {"Loop Parameters", u"&Recording", Menu::kLoopParameters, {{1001, true, 0, 9999}}},
+         nullptr, 2, 1024},
+        {"Add Text Layer", u"&Image", 0,
+         {{1018, false, 0, 0}, {1020, true, 8, 288}}, u"Add &Text Layer..."},
+        {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
+         {{1001, true, 0, 9999}}},
     };
     return cases;
 }
@@ -541,9 +516,7 @@ const std::vector<DialogCase>& paneAndFileDialogs() {
 
 const std::vector<EditorCase>& editorWindows() {
     static const std::vector<EditorCase> cases = {
-        {"Color Editor",
-         Menu::kColorEditor,
-         shownColorEditor,
+        {"Color Editor", Menu::kColorEditor, shownColorEditor,
          {{1, true, 0, 255}, {2, true, 0, 255}, {3, true, 0, 255}}},
         // A factory brush is edited through its sliders alone: the window
         // shows no field that takes typing.
