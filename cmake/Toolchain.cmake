@@ -142,14 +142,8 @@ find_package(Threads REQUIRED)
 # checker's defaults of SanitizerOptions.cpp, as an object of its own: the
 # sanitizer runtime defines the same function weakly, so a member of an
 # archive would never be taken. Created before any other target.
-# The thread sanitizer's builds carry the suppressions of
-# ThreadSanitizerOptions.cpp the same way.
 if(KT_SANITIZE STREQUAL "address" OR KT_SANITIZE STREQUAL "fuzz")
     add_library(kt_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp)
-elseif(KT_SANITIZE STREQUAL "thread")
-    add_library(kt_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizerOptions.cpp)
-endif()
-if(TARGET kt_sanitizer_options)
     set(_kt_linked_type "$<TARGET_PROPERTY:TYPE>")
     link_libraries("$<$<OR:$<STREQUAL:${_kt_linked_type},EXECUTABLE>,$<STREQUAL:${_kt_linked_type},MODULE_LIBRARY>,$<STREQUAL:${_kt_linked_type},SHARED_LIBRARY>>:kt_sanitizer_options>")
 endif()
