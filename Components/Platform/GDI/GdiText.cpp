@@ -805,9 +805,9 @@ void realizeLogFont(const LOGFONTW& lf, RealizedFont* out) {
 //   threads take their work (strings made with g_strconcat, blocks from
 //   g_slice_alloc0, which GIO frees on the dialog's thread once done, and
 //   GObject closures either side may drop last) from the dialog's thread
-//   through GLib's queues, which wait on futexes as well. The chooser is driven from the dialog's thread
-//   alone and is handed copies of our strings: nothing of ours reaches
-//   those threads.
+//   through GLib's queues, which wait on futexes as well. The chooser is
+//   driven from the dialog's thread alone and is handed copies of our
+//   strings: nothing of ours reaches those threads.
 // Races with a frame in those libraries are set aside for that reason;
 // nothing else is.
 extern "C" const char* __tsan_default_suppressions() {
