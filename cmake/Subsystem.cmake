@@ -148,6 +148,16 @@ macro(_kt_private_folders folder)
     set(_private "TEST_TMPDIR=${folder}/;TMPDIR=${folder};XDG_RUNTIME_DIR=${folder}")
 endmacro()
 
+# Every entry's time-out. The thread sanitizer runs the same code several
+# times slower than the other builds (it records every memory access and
+# every lock), so its entries get three times as long: on a loaded machine a
+# file-format shard took more than ten minutes.
+if(KT_SANITIZE STREQUAL "thread")
+    set(KT_TEST_TIMEOUT 1800)
+else()
+    set(KT_TEST_TIMEOUT 600)
+endif()
+
 # kt_register_tests(<exe> [SHARDS <n>] [X11] [WINDOW_MANAGER <name>] [ALONE <tests...>]
 #                   [DESKTOP <filters...>])
 # (default 4 shards)
@@ -211,7 +221,7 @@ function(kt_register_tests exe)
         set_tests_properties(${exe}.${i} PROPERTIES
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i};${_private}"
             LABELS ${_label}
-            TIMEOUT 600
+            TIMEOUT ${KT_TEST_TIMEOUT}
             COST ${_cost})
         if(_env)
             set_property(TEST ${exe}.${i} APPEND PROPERTY ENVIRONMENT ${_env}
@@ -229,7 +239,7 @@ function(kt_register_tests exe)
             set_tests_properties(${exe}.desktop.${_wm} PROPERTIES
                 ENVIRONMENT "${_private};KT_WINDOW_MANAGER=${_wm}"
                 LABELS ${_label}
-                TIMEOUT 600
+                TIMEOUT ${KT_TEST_TIMEOUT}
                 COST 100)
             set_property(TEST ${exe}.desktop.${_wm} APPEND PROPERTY ENVIRONMENT ${_env})
         endforeach()
@@ -246,7 +256,7 @@ function(kt_register_tests exe)
         set_tests_properties(${exe}.${_name} PROPERTIES
             ENVIRONMENT "${_private}"
             LABELS ${_label}
-            TIMEOUT 600
+            TIMEOUT ${KT_TEST_TIMEOUT}
             COST 1000)
         if(_env)
             set_property(TEST ${exe}.${_name} APPEND PROPERTY ENVIRONMENT ${_env}

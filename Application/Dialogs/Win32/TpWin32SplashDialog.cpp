@@ -61,6 +61,7 @@ bool TpWin32SplashDialog::setPage(int32_t kind, const IString& pictureName) {
         if (ktWinResourceManager* resources = ktWinResourceManager::fromInstance())
             slot.reset(resources->loadDataImage(pictureName));
     current_ = slot.get();
+    pageTimerPending_ = true;
     if (hwnd_)
         InvalidateRect(getItem(kPicture), nullptr, TRUE);
     return true;
@@ -79,8 +80,10 @@ INT_PTR TpWin32SplashDialog::onInitDialog() {
     if (controller_)
         controller_->showCurrentPage();
     fitToImage();
-    if (!SetTimer(hwnd_, kPageTimer, kPageMilliseconds, nullptr) && controller_)
-        controller_->nextPage();
+    // The page's time starts once it is drawn (onDrawItem): on a busy
+    // machine a program still starting kept the splash from drawing for
+    // longer than a page stays, and it went before it was ever seen.
+    pageTimerPending_ = true;
     return 1;
 }
 
@@ -105,5 +108,10 @@ INT_PTR TpWin32SplashDialog::onDrawItem(DRAWITEMSTRUCT* item) {
         return TpWin32Dialog::onDrawItem(item);
     if (current_)
         drawImageCentered(item, current_);
+    if (pageTimerPending_) {
+        pageTimerPending_ = false;
+        if (!SetTimer(hwnd_, kPageTimer, kPageMilliseconds, nullptr) && controller_)
+            controller_->nextPage();
+    }
     return 1;
 }

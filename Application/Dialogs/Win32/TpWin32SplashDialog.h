@@ -10,8 +10,8 @@ class TpSplashController;
 
 /// The borderless splash window (template 5100): the current page's
 /// picture fills its client area (item 1000, drawn by the owner); each
-/// page stays 4 seconds, then the next one shows, past the last the dialog
-/// closes. The start-up picture may be replaced by one in the program
+/// page stays 4 seconds from when it is first drawn, then the next one
+/// shows, past the last the dialog closes. The start-up picture may be replaced by one in the program
 /// folder's "Help" folders (see `TpSplashController::helpPicturePath`).
 /// Ownership: `TpWinSplashController`. Threads: UI thread.
 class TpWin32SplashDialog : public TpWin32Dialog {
@@ -44,4 +44,6 @@ private:
     TpSplashController* controller_;
     std::array<std::unique_ptr<Gdiplus::Image>, 5> pictures_;
     Gdiplus::Image* current_ = nullptr;
+    /// The page's 4 seconds start at its first drawing.
+    bool pageTimerPending_ = false;
 };

@@ -2,12 +2,16 @@
 
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 
+#include <atomic>
+
 namespace ktTiledImage {
 
 namespace {
 
-MemoryManager::AllocateUnit testAllocate = nullptr;
-MemoryManager::ReleaseUnit testRelease = nullptr;
+// Read by every thread that fills tiles (the polygon shader's workers
+// among them) while a test may set them on its own thread.
+std::atomic<MemoryManager::AllocateUnit> testAllocate{nullptr};
+std::atomic<MemoryManager::ReleaseUnit> testRelease{nullptr};
 
 class ProcessMemoryManager final : public MemoryManager {};
 
@@ -21,23 +25,23 @@ MemoryManager& MemoryManager::instance() {
 void* MemoryManager::allocate(int32_t) {
     // Tile arrays stay put for their whole life (readers hand out pixel
     // addresses), so they are fixed units that reclaim never moves.
-    if (testAllocate)
-        return testAllocate(true, true);
+    if (const AllocateUnit allocateUnit = testAllocate.load(std::memory_order_acquire))
+        return allocateUnit(true, true);
     return PaintCoreMemoryManager::allocatePage64K(true, true);
 }
 
 void MemoryManager::release(void* unit) {
     if (!unit)
         return;
-    if (testRelease)
-        testRelease(unit, true);
+    if (const ReleaseUnit releaseUnit = testRelease.load(std::memory_order_acquire))
+        releaseUnit(unit, true);
     else
         PaintCoreMemoryManager::releasePage64K(unit, true);
 }
 
 void MemoryManager::setUnitSourceForTesting(AllocateUnit allocate, ReleaseUnit release) {
-    testAllocate = allocate;
-    testRelease = release;
+    testAllocate.store(allocate, std::memory_order_release);
+    testRelease.store(release, std::memory_order_release);
 }
 
 } // namespace ktTiledImage

@@ -26,8 +26,12 @@
 namespace PlatClipboardX11 {
 namespace {
 
-// How long a request to another program may take, per step.
-constexpr int kStepTimeoutMs = 3000;
+// How long a request to another program may take, per step. An owner
+// converts on the first request for a type (a large picture into PNG takes
+// seconds, more on a busy machine), and the wait ends as soon as its answer
+// comes: the limit only ends the wait for an owner that never answers
+// (GTK gives up on a silent owner after the same 30 seconds).
+constexpr int kStepTimeoutMs = 30000;
 // A transfer to another program that makes no progress for this long is
 // dropped.
 constexpr uint64_t kStalledTransferMs = 10000;

@@ -801,9 +801,17 @@ void realizeLogFont(const LOGFONTW& lf, RealizedFont* out) {
 // - Mesa's software rasteriser (llvmpipe) renders on a pool of threads that
 //   it waits for on futexes too; a context destroyed after its last frame
 //   then looks unordered with the pool's last lock of its own mutexes.
+// - GTK's file chooser reads folders on GIO's task pool ("pool-exe"), whose
+//   threads take their work (strings made with g_strconcat, blocks from
+//   g_slice_alloc0, which GIO frees on the dialog's thread once done, and
+//   GObject closures either side may drop last) from the dialog's thread
+//   through GLib's queues, which wait on futexes as well. The chooser is
+//   driven from the dialog's thread alone and is handed copies of our
+//   strings: nothing of ours reaches those threads.
 // Races with a frame in those libraries are set aside for that reason;
 // nothing else is.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libharfbuzz.so\n"
-           "race:swrast_dri.so\n";
+           "race:swrast_dri.so\nrace:libglib-2.0.so\nrace:libgio-2.0.so\n"
+           "race:libgobject-2.0.so\n";
 }

@@ -608,3 +608,53 @@ TEST_F(CompositingTest, PinnedBlockPassEqualsTheBlendThroughPaintOps) {
         }
     }
 }
+
+// Each layer blend mode gives, over an opaque layer below, the colour its
+// formula gives: Normal the layer's own, Multiply s x d, Add s + d clamped,
+// Screen s + d - s x d, Overlay 2 s d where the colour below is dark and
+// 1 - 2 (1 - s)(1 - d) where it is light (channels as fractions of 255).
+// The kernels round with floors of /256, so a few levels either way hold.
+TEST_F(CompositingTest, EveryLayerBlendModeGivesItsFormulasColour) {
+    auto f = [](uint32_t v) { return double(v) / 255.0; };
+    using Formula = double (*)(double s, double d);
+    struct Mode {
+        const char* name;
+        int32_t mode;
+        Formula formula;
+        int tolerance;
+    };
+    const Mode modes[] = {
+        {"normal", 0, [](double s, double) { return s; }, 1},
+        {"multiply", 1, [](double s, double d) { return s * d; }, 3},
+        {"add", 2, [](double s, double d) { return std::min(1.0, s + d); }, 6},
+        {"screen", 3, [](double s, double d) { return s + d - s * d; }, 3},
+        {"overlay", 4,
+         [](double s, double d) { return d < 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d); }, 4},
+    };
+    // Opaque colours (0xAABBGGRR in memory order: red in the low byte),
+    // with channels on both sides of the middle.
+    const uint32_t below = 0xff30a0e0u, above = 0xffc05028u;
+    Layer* bottom = noiseLayer(ImageBox(0, 0, 0, 1, 1, 1), 1);
+    fillBox(bottom->colorImage.get(), ImageBox(0, 0, 0, kWidth, kHeight, 1), below);
+    Layer* top = noiseLayer(ImageBox(0, 0, 0, 1, 1, 1), 2);
+    fillBox(top->colorImage.get(), ImageBox(0, 0, 0, kWidth, kHeight, 1), above);
+    emptyCurrentLayer();
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        top->setBlendMode(m.mode);
+        stack->compositeCache.clear();
+        ilImageRef composite;
+        stack->compositeBelow(composite);
+        ASSERT_TRUE(composite);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kWidth / 2, kHeight / 2},
+                                   std::pair{kWidth - 1, kHeight - 1}}) {
+            const uint32_t got = pixelAt(composite.get(), x, y);
+            EXPECT_EQ(channel(got, 3), 255u) << "opaque";
+            for (int c = 0; c < 3; ++c) {
+                const double want = 255.0 * m.formula(f(channel(above, c)), f(channel(below, c)));
+                EXPECT_NEAR(double(channel(got, c)), want, m.tolerance)
+                    << "channel " << c << " at " << x << ", " << y;
+            }
+        }
+    }
+}

@@ -550,3 +550,78 @@ TEST_F(PaintManagerStrokes, SmearModesAreUndoneConfinedAndMirrored) {
         EXPECT_GT(mirrored[1], 20);
     }
 }
+
+// Every paint mode changes the picture along the stroke's path and nowhere
+// far from it, over stripes of middle tones (which every mode, the
+// sharpening one too, has room to change), and the change goes with undo.
+TEST_F(PaintManagerStrokes, EveryPaintModeChangesThePixelsAlongItsPathOnly) {
+    std::vector<uint32_t> stripes(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            stripes[size_t(y) * 64 + x] = (x / 3) % 2 ? 0xff806040u : 0xff4070a0u;
+    struct Mode {
+        const char* name;
+        int paintMode;
+        bool marker, blur, sharpen;
+    };
+    const Mode modes[] = {
+        {"plain", 0, false, false, false},
+        {"marker", 0, true, false, false},
+        {"marker by number", 1, false, false, false},
+        {"smudge", 2, false, false, false},
+        {"blender", 3, false, false, false},
+        {"synthetic paint", 4, false, false, false},
+        {"blur", 0, false, true, false},
+        {"sharpen", 0, false, false, true},
+    };
+    constexpr int kRow = 20, kFrom = 8, kTo = 40, kRadius = 5;
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        ASSERT_EQ(layer->colorImage->writeRegion(0, 0, 0, 64, 64, 1, stripes.data(), 0, 0, 0, 64,
+                                                 64, 1, nullptr),
+                  0);
+        StrokeSettings settings;
+        settings.interpolation = 0;
+        settings.paintMode = m.paintMode;
+        settings.useMarkerBlend = m.marker;
+        manager.setStrokeSettings(settings);
+        PaintParams params = *manager.getPaintParams();
+        params.color = ktColor(0.9f, 0.1f, 0.2f, 1);
+        params.radiusMin = params.radiusMax = kRadius;
+        params.opacityMin = params.opacityMax = 1;
+        params.modeParam1 = params.modeParam2 = 0.5f;
+        manager.setPaintParams(params, true);
+        manager.setBlurMode(m.blur, true);
+        manager.setSharpenMode(m.sharpen, true);
+
+        const size_t records = handed.size();
+        stroke(kFrom, kRow, kTo, kRow, kRadius);
+        manager.setBlurMode(false, false);
+        manager.setSharpenMode(false, false);
+        const std::vector<uint32_t> after = canvasPixels();
+        // Along the path: every column between the ends has a changed pixel
+        // within the stamp's reach of the row.
+        int columnsUnchanged = 0;
+        for (int x = kFrom + 2; x <= kTo - 2; ++x) {
+            bool changed = false;
+            for (int y = kRow - kRadius; y <= kRow + kRadius; ++y)
+                changed = changed || after[size_t(y) * 64 + x] != stripes[size_t(y) * 64 + x];
+            columnsUnchanged += !changed;
+        }
+        EXPECT_EQ(columnsUnchanged, 0) << "columns along the path the stroke left as they were";
+        // Away from the path: nothing beyond the stamp's reach and a pixel
+        // of soft edge changed.
+        int changedAway = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool near = y >= kRow - kRadius - 2 && y <= kRow + kRadius + 2 &&
+                                  x >= kFrom - kRadius - 2 && x <= kTo + kRadius + 2;
+                changedAway += !near && after[size_t(y) * 64 + x] != stripes[size_t(y) * 64 + x];
+            }
+        EXPECT_EQ(changedAway, 0) << "pixels changed away from the path";
+        ASSERT_EQ(handed.size(), records + 1) << "one undo step";
+        bool changed = false;
+        ASSERT_TRUE(list->undo(handed.back(), &changed));
+        EXPECT_EQ(canvasPixels(), stripes) << "undo gives the stripes back";
+    }
+}

@@ -14,8 +14,9 @@
 namespace tiledtest {
 
 /// Serves the tile memory manager from the C heap while alive, counting the
-/// units and refusing them on demand. Threads: units may be asked for on
-/// the pool's helpers (a shader's fresh tiles) at once.
+/// units and refusing them on demand. Units are asked for from the threads
+/// that fill tiles (the polygon shader's workers among them), so the counts
+/// are atomic.
 class UnitSource {
 public:
     UnitSource() {

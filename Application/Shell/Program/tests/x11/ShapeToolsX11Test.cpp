@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -236,4 +237,131 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
 TEST(ShapeToolsX11, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
     programX11::expectSessionPasses(
         "ShapeToolsX11Session.ShapeModesOfTheToolsMenuPaintWithTheBrush", "SHAPE_TOOLS_SESSION");
+}
+
+namespace {
+
+// A shape mode drawn by the mouse around the window's centre (offsets in
+// screen pixels): a drag from the first point to the last, or, for the
+// polyline, a click at each point and Enter.
+struct ShapeCase {
+    const char* name;
+    int32_t command;
+    const char16_t* label;
+    bool clicks;
+    std::vector<POINT> points;
+    std::vector<POINT> inked;     // brush red must show near each
+    std::vector<POINT> untouched; // the window must not change near each
+};
+
+} // namespace
+
+// Every shape mode paints the outline its points give, in the brush's
+// colour, and nothing away from it; Ctrl+Z gives back the document's very
+// pixels.
+TEST(ShapeToolsX11Session, EveryShapeModePaintsItsOutlineOnlyAndUndoGivesThePictureBack) {
+    if (!std::getenv("SHAPE_MODES_SESSION"))
+        GTEST_SKIP() << "only as the session of the shape modes test";
+    const ShapeCase cases[] = {
+        {"line",
+         TpToolCommand::kLine,
+         u"Line",
+         false,
+         {{-60, -40}, {60, 40}},
+         {{-30, -20}, {0, 0}, {30, 20}},
+         {{-30, 20}, {30, -20}, {0, 40}}},
+        {"rectangle",
+         TpToolCommand::kRectangle,
+         u"Rectangle",
+         false,
+         {{-60, -40}, {60, 40}},
+         {{0, -40}, {0, 40}, {-60, 0}, {60, 0}},
+         {{0, 0}, {-30, -15}, {30, 20}, {90, 0}}},
+        {"oval",
+         TpToolCommand::kOval,
+         u"Oval",
+         false,
+         {{0, 0}, {50, 30}},
+         {{50, 0}, {-50, 0}, {0, -30}, {0, 30}},
+         {{0, 0}, {20, 8}, {50, 30}, {-50, -30}}},
+        {"polyline",
+         TpToolCommand::kPolyline,
+         u"Polyline",
+         true,
+         {{-60, 40}, {0, -40}, {60, 40}},
+         {{-30, 0}, {30, 0}, {0, -40}},
+         {{0, 0}, {0, 40}, {-60, -40}, {60, -40}}},
+    };
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qshapemodes"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        shapeToolsSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        programX11::settleProgramUntil([&] { return controller.document() != nullptr; });
+        ASSERT_NE(controller.document(), nullptr);
+        TpBrushParameters red = brushTemplate(1);
+        red.minRadius = red.maxRadius = 2.0f;
+        red.minOpacity = red.maxOpacity = 1.0f;
+        red.profile = 4;
+        setCurrentBrushParameters(red);
+        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+        auto documentNow = [&] {
+            std::vector<uint8_t> pixels;
+            int32_t w = 0, h = 0;
+            documentPixels(*controller.document(), pixels, w, h);
+            return pixels;
+        };
+
+        for (const ShapeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_NO_FATAL_FAILURE(shapeToolsChooseToolsItem(window, c.command, c.label));
+            shapeToolsParkPointer(centre);
+            const std::vector<uint8_t> before = documentNow();
+            const programX11::WindowPixels blank = programX11::displayedPixelsOf(window);
+            auto at = [&](const POINT& p) { return POINT{centre.x + p.x, centre.y + p.y}; };
+            if (c.clicks) {
+                for (const POINT& p : c.points) {
+                    programX11::clickScreenPoint(at(p).x, at(p).y);
+                    shapeToolsSettle();
+                }
+                programX11::pressChord({VK_RETURN});
+            } else {
+                shapeToolsPressAt(at(c.points.front()).x, at(c.points.front()).y);
+                shapeToolsMoveTo(at(c.points.front()).x, at(c.points.front()).y,
+                                 at(c.points.back()).x, at(c.points.back()).y);
+                shapeToolsRelease();
+            }
+            shapeToolsParkPointer(centre);
+            ASSERT_TRUE(programX11::settleProgramUntil([&] { return documentNow() != before; }))
+                << "the shape left the picture as it was";
+            shapeToolsSettle();
+            const programX11::WindowPixels shape = programX11::displayedPixelsOf(window);
+            for (const POINT& p : c.inked)
+                EXPECT_TRUE(brushRedNear(shape, frame, int(at(p).x), int(at(p).y)))
+                    << "no red on the outline near " << p.x << ", " << p.y;
+            for (const POINT& p : c.untouched)
+                EXPECT_FALSE(shapeToolsChangedNear(blank, shape, frame, int(at(p).x), int(at(p).y)))
+                    << "the window changed off the outline near " << p.x << ", " << p.y;
+            programX11::keepSnapshotOnFailure(window, program.folder(), c.name);
+
+            programX11::pressChord({VK_CONTROL, 'Z'});
+            EXPECT_TRUE(programX11::settleProgramUntil([&] { return documentNow() == before; }))
+                << "undo did not give the picture of before back";
+        }
+    }
+    program.stop();
+}
+
+TEST(ShapeToolsX11, EveryShapeModePaintsItsOutlineOnlyAndUndoGivesThePictureBack) {
+    programX11::expectSessionPasses(
+        "ShapeToolsX11Session.EveryShapeModePaintsItsOutlineOnlyAndUndoGivesThePictureBack",
+        "SHAPE_MODES_SESSION");
 }

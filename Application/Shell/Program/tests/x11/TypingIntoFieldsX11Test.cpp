@@ -6,12 +6,21 @@
 // field settles on once it is left must be one the field allows.
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
+#include "Application/Editors/TpBrushEditorController.h"
+#include "Application/Editors/TpColorEditorController.h"
 #include "Application/Editors/TpImageSizeController.h"
+#include "Application/Editors/Win32/TpWin32ColorEditorDialog.h"
+#include "Application/Editors/Win32/TpWin32BrushEditorDialog.h"
+#include "Application/Editors/Win32/TpWinBrushEditorController.h"
+#include "Application/Editors/Win32/TpWinColorEditorController.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
-#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
+#include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
@@ -19,8 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace typingfields {
@@ -43,6 +56,12 @@ struct DialogCase {
     std::vector<Field> fields;
     const char16_t* itemLabel = nullptr;
     int page = -1; // the page of a sheet the fields are on
+    // A check box unticked before the fields are looked at: ticked, it
+    // greys fields that take typing otherwise.
+    int untickFirst = 0;
+    // Opens the dialog otherwise than by the menu bar (item 0 and no
+    // label); true when it was asked for.
+    bool (*open)(HWND window) = nullptr;
 };
 
 std::u16string textOf(HWND window) {
@@ -92,8 +111,43 @@ bool turnToPage(HWND sheet, int page) {
 }
 
 bool chooseItem(HWND window, const DialogCase& c) {
+    if (c.open)
+        return c.open(window);
     return c.item ? programX11::chooseMenuItemById(window, c.barTitle, c.item)
                   : programX11::chooseMenuItem(window, c.barTitle, c.itemLabel);
+}
+
+// The shown descendant of the dialog of that id (an item may sit on a
+// page inside it), or null.
+HWND shownItemById(HWND dialog, int id) {
+    std::pair<int, HWND> search{id, nullptr};
+    EnumChildWindows(
+        dialog,
+        [](HWND w, LPARAM into) -> BOOL {
+            auto* s = reinterpret_cast<std::pair<int, HWND>*>(into);
+            if (GetDlgCtrlID(w) == s->first && IsWindowVisible(w)) {
+                s->second = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.second;
+}
+
+// The check box of the case unticked by a click when it is ticked, and
+// the loop until it shows so; true when it does (or the case has none).
+// An earlier OK may have kept it unticked.
+bool untickBox(HWND dialog, int id) {
+    if (!id)
+        return true;
+    HWND box = shownItemById(dialog, id);
+    if (!box)
+        return false;
+    if (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        programX11::clickItemCentre(box);
+    return programX11::pumpDialogUntil(
+        dialog, [&] { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, 10.0);
 }
 
 // Every edit field of the dialog that takes typing (shown and not greyed),
@@ -139,6 +193,11 @@ bool atRest() {
     platSyncDisplay();
     MSG msg;
     return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+// The dialog has ended, or the window beside the canvas has hidden itself.
+bool closed(HWND dialog) {
+    return !IsWindow(dialog) || platDialogEnded(dialog) || !IsWindowVisible(dialog);
 }
 
 struct Step {
@@ -215,54 +274,71 @@ void typeInto(HWND dialog, const Field& f, Outcome* out) {
         out->faults.push_back("not at rest after Enter");
         return;
     }
-    if (platDialogEnded(dialog) || !IsWindow(dialog))
+    if (closed(dialog))
         return;
     if (!allowed(f, textOf(field)))
         out->faults.push_back("after Enter it shows \"" + narrow(textOf(field)) + "\"");
     programX11::tapKey(VK_ESCAPE);
-    if (!programX11::pumpDialogUntil(dialog, [&] { return platDialogEnded(dialog); }, 20.0))
+    if (!programX11::pumpDialogUntil(
+            dialog, [&] { return closed(dialog); }, 20.0))
         out->faults.push_back("Escape left the dialog open");
 }
 
-void exercise(HWND dialog, const Field& f, int page, Outcome* out) {
+void exercise(HWND dialog, const Field& f, int page, int untickFirst, Outcome* out) {
     out->opened = true;
-    if (turnToPage(dialog, page))
-        typeInto(dialog, f, out);
-    else
+    if (!turnToPage(dialog, page))
         out->faults.push_back("page " + std::to_string(page) + " did not show");
+    else if (!untickBox(dialog, untickFirst))
+        out->faults.push_back("the box " + std::to_string(untickFirst) + " stayed ticked");
+    else
+        typeInto(dialog, f, out);
     // A dialog the typing left open, whatever stopped it, is ended here: the
     // loop of a dialog nobody answers would hold the session for ever.
     if (IsWindow(dialog) && !platDialogEnded(dialog))
         EndDialog(dialog, IDCANCEL);
 }
 
-void runDialogCases(const std::vector<DialogCase>& cases) {
-    programX11::ProgramSession program;
+// The program started with a new picture; with the layer pane beside it
+// when asked (its rows' commands open dialogs).
+void startWithAPicture(programX11::ProgramSession& program, bool layerPane, HWND* window) {
     ASSERT_NO_FATAL_FAILURE(program.prepare("qtyping"));
-    ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+    if (layerPane) {
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureBesideTheLayerPane(program, window));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(program.launch([] {}));
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
+        programX11::settleProgram(8);
+        programX11::pressChord({VK_CONTROL, 'N'});
+    }
     TpWinSketchWindowController& controller = program.controller();
-    HWND window = nullptr;
-    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-    programX11::settleProgram(8);
-    programX11::pressChord({VK_CONTROL, 'N'});
     programX11::settleProgramUntil([&] { return controller.document() != nullptr; });
     ASSERT_NE(controller.document(), nullptr);
+}
+
+void runDialogCases(const std::vector<DialogCase>& cases, bool layerPane = false) {
+    programX11::ProgramSession program;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithAPicture(program, layerPane, &window));
+    TpWinSketchWindowController& controller = program.controller();
 
     for (const DialogCase& c : cases) {
         // Every edit field the dialog shows is in the table.
         {
             static std::vector<int> ids;
             static bool seen;
-            static int page;
+            static int page, untickFirst;
             ids.clear();
             seen = false;
             page = c.page;
+            untickFirst = c.untickFirst;
             platSetDialogIdleHook([](HWND dialog, uint32_t) {
                 if (seen)
                     return;
                 seen = true;
                 if (!turnToPage(dialog, page))
                     ids.push_back(-page);
+                if (!untickBox(dialog, untickFirst))
+                    ids.push_back(-untickFirst);
                 for (HWND w : editFieldsOf(dialog))
                     ids.push_back(GetDlgCtrlID(w));
                 EndDialog(dialog, IDCANCEL);
@@ -283,14 +359,15 @@ void runDialogCases(const std::vector<DialogCase>& cases) {
             SCOPED_TRACE(std::string(c.name) + ", field " + std::to_string(f.id));
             static Outcome outcome;
             static const Field* current;
-            static int page;
+            static int page, untickFirst;
             outcome = Outcome();
             current = &f;
             page = c.page;
+            untickFirst = c.untickFirst;
             platSetDialogIdleHook([](HWND dialog, uint32_t) {
                 if (outcome.opened)
                     return;
-                exercise(dialog, *current, page, &outcome);
+                exercise(dialog, *current, page, untickFirst, &outcome);
             });
             ASSERT_TRUE(chooseItem(window, c));
             const bool rested = programX11::settleProgramUntil(
@@ -311,6 +388,68 @@ void runDialogCases(const std::vector<DialogCase>& cases) {
         }
     }
     program.stop();
+}
+
+// A window that stays beside the canvas: shown by its item of the Window
+// menu, typed into from the program's own loop, hidden by Escape.
+struct EditorCase {
+    const char* name;
+    UINT item;
+    HWND (*shown)(); // the window while it shows, else null
+    std::vector<Field> fields;
+};
+
+void runEditorCases(const std::vector<EditorCase>& cases) {
+    programX11::ProgramSession program;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithAPicture(program, false, &window));
+    auto show = [&](const EditorCase& c) {
+        if (!c.shown()) {
+            ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", c.item));
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return c.shown() && atRest(); }, 30.0))
+            << c.name << " did not show";
+    };
+    for (const EditorCase& c : cases) {
+        // Every edit field the window shows is in the table.
+        ASSERT_NO_FATAL_FAILURE(show(c));
+        for (HWND w : editFieldsOf(c.shown())) {
+            bool listed = false;
+            for (const Field& f : c.fields)
+                listed = listed || f.id == GetDlgCtrlID(w);
+            EXPECT_TRUE(listed) << c.name << ": edit field " << GetDlgCtrlID(w)
+                                << " is not in the table";
+        }
+        for (const Field& f : c.fields) {
+            SCOPED_TRACE(std::string(c.name) + ", field " + std::to_string(f.id));
+            ASSERT_NO_FATAL_FAILURE(show(c));
+            Outcome outcome;
+            outcome.opened = true;
+            typeInto(c.shown(), f, &outcome);
+            EXPECT_TRUE(programX11::settleProgramUntil([] { return atRest(); }, 30.0))
+                << c.name << ": the program did not rest";
+            for (const std::string& fault : outcome.faults)
+                ADD_FAILURE() << c.name << ", field " << f.id << ": " << fault;
+        }
+    }
+    program.stop();
+}
+
+HWND shownColorEditor() {
+    TpColorEditorController* controller = existingColorEditorController();
+    auto* native = dynamic_cast<TpWinColorEditorController*>(controller);
+    if (!controller || !controller->isShown() || !native || !native->dialog())
+        return nullptr;
+    HWND editor = native->dialog()->getHwnd();
+    return editor && IsWindowVisible(editor) ? editor : nullptr;
+}
+
+HWND shownBrushEditor() {
+    auto* native = dynamic_cast<TpWinBrushEditorController*>(existingBrushEditorController());
+    if (!native || !native->dialog())
+        return nullptr;
+    HWND editor = native->dialog()->getHwnd();
+    return editor && IsWindowVisible(editor) ? editor : nullptr;
 }
 
 constexpr double kSide = Limits::kMaxSide;
@@ -342,10 +481,46 @@ const std::vector<DialogCase>& otherMenuDialogs() {
         // resolution takes typing.
         {"Preferences, Canvas", u"&Edit", Menu::kPreferences,
          {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}}, nullptr, 2},
+        // With the window's size no longer followed, width and height take
+        // typing too.
+        {"Preferences, Canvas width and height", u"&Edit", Menu::kPreferences,
+         {{1025, true, 0.01, kSide},
+          {1027, true, 0.01, kSide},
+          {1029, true, Limits::kMinResolution, Limits::kMaxResolution}},
+         nullptr, 2, 1024},
         {"Add Text Layer", u"&Image", 0,
          {{1018, false, 0, 0}, {1020, true, 8, 288}}, u"Add &Text Layer..."},
         {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
          {{1001, true, 0, 9999}}},
+    };
+    return cases;
+}
+
+// Name Layer from the current row's rename command of the layer pane.
+bool openNameLayer(HWND) {
+    TpLayerPaneController* layers = existingLayerPaneController();
+    if (!layers)
+        return false;
+    layers->executeOperation(591);
+    return true;
+}
+
+const std::vector<DialogCase>& paneAndFileDialogs() {
+    static const std::vector<DialogCase> cases = {
+        {"Name Layer", nullptr, 0, {{1003, false, 0, 0}}, nullptr, -1, 0, openNameLayer},
+        // Save As a JPEG (answered by a rule): the quality asked.
+        {"JPEG options", u"&File", Menu::kSaveAs, {{1000, true, 0, 100}}},
+    };
+    return cases;
+}
+
+const std::vector<EditorCase>& editorWindows() {
+    static const std::vector<EditorCase> cases = {
+        {"Color Editor", Menu::kColorEditor, shownColorEditor,
+         {{1, true, 0, 255}, {2, true, 0, 255}, {3, true, 0, 255}}},
+        // A factory brush is edited through its sliders alone: the window
+        // shows no field that takes typing.
+        {"Brush Properties", Menu::kBrushProperties, shownBrushEditor, std::vector<Field>()},
     };
     return cases;
 }
@@ -375,4 +550,37 @@ TEST(TypingIntoFieldsX11, TheEditAndRecordingMenusDialogsTakeAnyTyping) {
     programX11::expectSessionPasses(
         "TypingIntoFieldsX11Session.TheEditAndRecordingMenusDialogsTakeAnyTyping",
         "TYPING_FIELDS_OTHER_SESSION");
+}
+
+TEST(TypingIntoFieldsX11Session, TheLayerPanesAndFileDialogsTakeAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_PANE_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    // Save As is answered with a JPEG in the session's folder, and saving
+    // over it (or flattening for it) is confirmed.
+    char folder[] = "/tmp/qtypingsave-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_TRUE(platSetFileDialogRulesText(std::string("savefile * ") + folder +
+                                           "/typed.jpg\noverwrite * yes\n"));
+    ASSERT_TRUE(platSetAutoAnswerRulesText("messagebox \"*layers*\" ok\n"));
+    typingfields::runDialogCases(typingfields::paneAndFileDialogs(), true);
+    std::remove((std::string(folder) + "/typed.jpg").c_str());
+    rmdir(folder);
+}
+
+TEST(TypingIntoFieldsX11, TheLayerPanesAndFileDialogsTakeAnyTyping) {
+    programX11::expectSessionPasses(
+        "TypingIntoFieldsX11Session.TheLayerPanesAndFileDialogsTakeAnyTyping",
+        "TYPING_FIELDS_PANE_SESSION");
+}
+
+TEST(TypingIntoFieldsX11Session, TheEditorsBesideTheCanvasTakeAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_EDITOR_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    typingfields::runEditorCases(typingfields::editorWindows());
+}
+
+TEST(TypingIntoFieldsX11, TheEditorsBesideTheCanvasTakeAnyTyping) {
+    programX11::expectSessionPasses(
+        "TypingIntoFieldsX11Session.TheEditorsBesideTheCanvasTakeAnyTyping",
+        "TYPING_FIELDS_EDITOR_SESSION");
 }
