@@ -14,6 +14,7 @@
 #include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Input/TpGestureNotificationCenter.h"
 #include "Application/Input/Win32/TpPointerApi.h"
 #include "Application/Overlays/Lagoon/TpHighResolutionImages.h"
 #include "Application/Tools/Canvas/TpPuck.h"
@@ -456,6 +457,9 @@ void TpApplication::shutdown() {
         // The touch screen's device filters the canvas window's messages:
         // it goes before the window.
         deleteTouchDevices();
+        // A two-finger gesture's sender thread may still be delivering to
+        // the window: it ends, and is joined, before the window goes.
+        TpGestureNotificationCenter::instance().shutdown();
         windowController_.reset();
         if (commandHandler_) {
             commandHandler_->clearExchangeFolder();
