@@ -106,9 +106,6 @@ enum : int {
     AG_ATTR_TORUS = 36,
     AG_ATTR_REVOLUTION = 37,
     AG_ATTR_SRF_CUSTOM_EVAL = 38,
-    /// A 64-bit stamp of the surface's type, degrees, knots and control
-    /// net taken when its analytic description (32-37) was made.
-    AG_ATTR_ANALYTIC_STAMP = 39,
 };
 
 /// Writes of node pointer fields so far: every assignment to a link, control

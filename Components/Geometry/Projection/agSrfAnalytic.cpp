@@ -176,6 +176,10 @@ void anaReleaseRev(AG_SRF_REV_DATA* rev) {
                        sizeof(AG_CNODE) * static_cast<size_t>(rev->owned.count[k]));
 }
 
+// The attribute key of the stamp: the next after the keys in use (up to
+// the surface evaluator's 38).
+constexpr int kAnaStampKey = AG_ATTR_SRF_CUSTOM_EVAL + 1;
+
 // A 64-bit hash, a word at a time (FNV-1a's step on whole words, each
 // word's high bits folded down so that they reach the low ones), of what
 // the description is derived from: the type, degrees, spans, rational
@@ -224,8 +228,8 @@ void anaDropCached(AG_SURFACE* s) {
     for (int type : {1, 2, 3, 4, 5, 6})
         while (void* value = ag_attr_take(&s->attr, anaKey(type)))
             ag_attr_free_value(anaKey(type), &value, anaSize(type));
-    while (void* value = ag_attr_take(&s->attr, AG_ATTR_ANALYTIC_STAMP))
-        ag_attr_free_value(AG_ATTR_ANALYTIC_STAMP, &value, sizeof(uint64_t));
+    while (void* value = ag_attr_take(&s->attr, kAnaStampKey))
+        ag_attr_free_value(kAnaStampKey, &value, sizeof(uint64_t));
 }
 
 // The cached record of the surface's type, derived and attached when
@@ -240,8 +244,7 @@ void* anaCached(AG_SURFACE* s) {
         return nullptr;
     const uint64_t stamp = anaStamp(s);
     if (void* have = ag_attr_find(&s->attr, key)) {
-        const auto* was =
-            static_cast<const uint64_t*>(ag_attr_find(&s->attr, AG_ATTR_ANALYTIC_STAMP));
+        const auto* was = static_cast<const uint64_t*>(ag_attr_find(&s->attr, kAnaStampKey));
         if (was != nullptr && *was == stamp)
             return have;
     }
@@ -255,7 +258,7 @@ void* anaCached(AG_SURFACE* s) {
         auto* kept = static_cast<uint64_t*>(ag_alloc(sizeof(uint64_t)));
         if (kept != nullptr) {
             *kept = stamp;
-            if (ag_attr_set(&s->attr, kept, AG_ATTR_ANALYTIC_STAMP, sizeof(uint64_t), 2) == 0)
+            if (ag_attr_set(&s->attr, kept, kAnaStampKey, sizeof(uint64_t), 2) == 0)
                 ag_dealloc(&kept, sizeof(uint64_t));
         }
         return rec;
