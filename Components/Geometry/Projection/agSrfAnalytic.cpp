@@ -6,6 +6,7 @@
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -175,22 +176,93 @@ void anaReleaseRev(AG_SRF_REV_DATA* rev) {
                        sizeof(AG_CNODE) * static_cast<size_t>(rev->owned.count[k]));
 }
 
+// The attribute key of the stamp: the next after the keys in use (up to
+// the surface evaluator's 38).
+constexpr int kAnaStampKey = AG_ATTR_SRF_CUSTOM_EVAL + 1;
+
+// A 64-bit hash, a word at a time (FNV-1a's step on whole words, each
+// word's high bits folded down so that they reach the low ones), of what
+// the description is derived from: the type, degrees, spans, rational
+// flags and forms, and every knot and control point of the net from its
+// first corner.
+uint64_t anaStamp(const AG_SURFACE* s) {
+    uint64_t h = 14695981039346656037ULL;
+    auto word = [&h](uint64_t w) {
+        h ^= w ^ (w >> 29);
+        h *= 1099511628211ULL;
+    };
+    auto number = [&word](double x) {
+        uint64_t w;
+        std::memcpy(&w, &x, sizeof(w));
+        word(w);
+    };
+    for (int x : {s->stype, s->dim, s->mu, s->mv, s->nu, s->nv, s->ratu, s->ratv, s->formu,
+                  s->formv, s->poleu, s->polev})
+        word(static_cast<uint64_t>(static_cast<int64_t>(x)));
+    for (const AG_SNODE* end : {s->node0, s->noden})
+        if (end != nullptr && end->u != nullptr && end->v != nullptr) {
+            number(*end->u);
+            number(*end->v);
+        }
+    const int width = s->dim + (anaRational(s) ? 1 : 0);
+    const AG_SNODE* corner = s->node0;
+    for (int guard = 0; corner != nullptr && corner->uprev != nullptr && guard < 1 << 20; ++guard)
+        corner = corner->uprev;
+    for (int guard = 0; corner != nullptr && corner->vprev != nullptr && guard < 1 << 20; ++guard)
+        corner = corner->vprev;
+    for (const AG_SNODE* row = corner; row != nullptr; row = row->vnext)
+        for (const AG_SNODE* n = row; n != nullptr; n = n->unext) {
+            if (n->Pw != nullptr)
+                for (int k = 0; k < width; ++k)
+                    number(n->Pw[k]);
+            if (n->u != nullptr)
+                number(*n->u);
+            if (n->v != nullptr)
+                number(*n->v);
+        }
+    return h;
+}
+
+// Drops every cached description and its stamp.
+void anaDropCached(AG_SURFACE* s) {
+    for (int type : {1, 2, 3, 4, 5, 6})
+        while (void* value = ag_attr_take(&s->attr, anaKey(type)))
+            ag_attr_free_value(anaKey(type), &value, anaSize(type));
+    while (void* value = ag_attr_take(&s->attr, kAnaStampKey))
+        ag_attr_free_value(kAnaStampKey, &value, sizeof(uint64_t));
+}
+
 // The cached record of the surface's type, derived and attached when
-// missing; null when the net fails or the type has none.
+// missing; null when the net fails or the type has none. A record made
+// for another net (the surface transformed, trimmed, extended, refined or
+// its points moved since) is dropped and derived again: the description
+// holds ends, heights and frames that any such edit changes.
 void* anaCached(AG_SURFACE* s) {
     const int type = s->stype;
     const int key = anaKey(type);
     if (key == 0)
         return nullptr;
-    if (void* have = ag_attr_find(&s->attr, key))
-        return have;
+    const uint64_t stamp = anaStamp(s);
+    if (void* have = ag_attr_find(&s->attr, key)) {
+        const auto* was = static_cast<const uint64_t*>(ag_attr_find(&s->attr, kAnaStampKey));
+        if (was != nullptr && *was == stamp)
+            return have;
+    }
+    anaDropCached(s);
     const size_t size = anaSize(type);
     void* rec = ag_alloc(size);
     if (rec == nullptr)
         return nullptr;
     std::memset(rec, 0, size);
-    if (anaDeriveInto(s, type, rec) == 1 && ag_attr_set(&s->attr, rec, key, size, 2) == 1)
+    if (anaDeriveInto(s, type, rec) == 1 && ag_attr_set(&s->attr, rec, key, size, 2) == 1) {
+        auto* kept = static_cast<uint64_t*>(ag_alloc(sizeof(uint64_t)));
+        if (kept != nullptr) {
+            *kept = stamp;
+            if (ag_attr_set(&s->attr, kept, kAnaStampKey, sizeof(uint64_t), 2) == 0)
+                ag_dealloc(&kept, sizeof(uint64_t));
+        }
         return rec;
+    }
     if (type == 6)
         anaReleaseRev(static_cast<AG_SRF_REV_DATA*>(rec));
     ag_dealloc(&rec, size);

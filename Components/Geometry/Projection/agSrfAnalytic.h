@@ -8,9 +8,12 @@
 /// cylinder, cone, sphere, torus or surface of revolution is checked
 /// against its control net and described by its closed-form data (centre,
 /// axis, radii, frame). The description is cached on the surface under its
-/// attribute key (32-37), so each surface is analysed once; it stays valid
-/// while the net is unchanged and goes with the attribute list. A net that
-/// fails the check is treated as having no analytic type (nothing cached).
+/// attribute key (32-37), with a stamp of the type, knots and net (key 39)
+/// taken when it was made; each use compares the stamp, so a surface is
+/// analysed again once it is transformed, trimmed, extended, refined or
+/// its points are moved, and otherwise only once. The cache goes with the
+/// attribute list. A net that fails the check is treated as having no
+/// analytic type (nothing cached).
 /// Threads: one thread at a time; the derivation counter is process-wide.
 
 /// A row (direction 1, along u) or column (2, along v) of a surface's

@@ -1,4 +1,5 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
+#include "Components/Geometry/Projection/agSrfExtend.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -331,6 +332,54 @@ TEST(SurfaceAnalytic, MovedSurfaceIsDescribedAfresh) {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(sphere->centre[k], c.centre[k], 1e-12) << k;
         EXPECT_NEAR(sphere->radius, c.radius, 1e-12);
+        agalgtest::freeSrf(s);
+    }
+}
+
+// A cylinder's description read before an edit must not answer for the
+// surface after it: the ends and height are checked against the edited
+// cylinder as built: radius 1 about z, z = 2u for u in [0, 1].
+TEST(SurfaceAnalytic, EditedSurfaceIsDescribedAfresh) {
+    struct Case {
+        const char* name;
+        bool (*edit)(AG_SURFACE* s);
+        double c0z; // centre of the u-min circle
+        double c1z; // centre of the u-max circle
+    };
+    const Case cases[] = {
+        {"shorten at u max", [](AG_SURFACE* s) { return ag_srf_set_umax(s, 0.5) == 1; }, 0.0, 1.0},
+        {"shorten at u min", [](AG_SURFACE* s) { return ag_srf_set_umin(s, 0.25) == 1; }, 0.5, 2.0},
+        {"lengthen at u max", [](AG_SURFACE* s) { return ag_srf_set_umax(s, 1.5) == 1; }, 0.0, 3.0},
+        {"control points raised by 1",
+         [](AG_SURFACE* s) {
+             const bool homogeneous = s->ratu == -1 || s->ratv == -1;
+             for (AG_SNODE* row = s->node0; row != nullptr; row = row->vnext)
+                 for (AG_SNODE* n = row; n != nullptr; n = n->unext)
+                     n->Pw[2] += homogeneous ? n->Pw[3] : 1.0;
+             return true;
+         },
+         1.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* s = revolve(line(1, 0, 1, 2), 2, true);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->mu, 1);
+        ASSERT_EQ(ag_srf_analytic_type(s), 2);
+        const auto* before = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(s, nullptr));
+        ASSERT_NE(before, nullptr);
+        EXPECT_NEAR(before->height, 2.0, 1e-12);
+        ASSERT_TRUE(c.edit(s));
+        ASSERT_EQ(ag_srf_analytic_type(s), 2);
+        const auto* cyl = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(s, nullptr));
+        ASSERT_NE(cyl, nullptr);
+        const double C0[3] = {0, 0, c.c0z}, C1[3] = {0, 0, c.c1z};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(cyl->C0[k], C0[k], 1e-9) << k;
+            EXPECT_NEAR(cyl->C1[k], C1[k], 1e-9) << k;
+        }
+        EXPECT_NEAR(cyl->height, c.c1z - c.c0z, 1e-9);
+        EXPECT_NEAR(cyl->radius, 1.0, 1e-9);
         agalgtest::freeSrf(s);
     }
 }

@@ -498,3 +498,117 @@ TEST(SmallSolvers, CallersNamesOfTheThreeByThreeSolveAndNullDirections) {
     EXPECT_NE(d1[1], d2[1]);
     EXPECT_EQ(ag_quad_form_roots(1, 0, 1, 1e-12, d1, d2), 0);
 }
+
+namespace {
+
+// The real roots in [0, 1] of the polynomial whose coefficients are c as
+// given (ascending powers, doubles): sign changes of its value in extended
+// precision over a fine grid, each narrowed by bisection. With each root
+// goes the reach of a double evaluation there: the rounding bound of
+// Horner's rule over the slope.
+struct ExtendedRoot {
+    double x;
+    double reach;
+};
+
+std::vector<ExtendedRoot> extendedRoots(const std::vector<double>& c) {
+    const int d = static_cast<int>(c.size()) - 1;
+    auto value = [&](long double x) {
+        long double v = 0;
+        for (int k = d; k >= 0; --k)
+            v = v * x + c[static_cast<size_t>(k)];
+        return v;
+    };
+    std::vector<ExtendedRoot> out;
+    constexpr int kCells = 20000;
+    long double x0 = 0, v0 = value(0);
+    for (int i = 1; i <= kCells; ++i) {
+        long double x1 = static_cast<long double>(i) / kCells, v1 = value(x1);
+        if ((v0 < 0) != (v1 < 0) && v0 != 0) {
+            long double lo = x0, hi = x1, vlo = v0;
+            for (int it = 0; it < 80; ++it) {
+                const long double mid = (lo + hi) / 2, vm = value(mid);
+                if ((vm < 0) == (vlo < 0))
+                    lo = mid, vlo = vm;
+                else
+                    hi = mid;
+            }
+            const long double x = (lo + hi) / 2;
+            long double v = 0, dv = 0, bound = 0;
+            for (int k = d; k >= 0; --k) {
+                dv = dv * x + v;
+                v = v * x + c[static_cast<size_t>(k)];
+                bound = bound * std::fabs(x) + std::fabs(c[static_cast<size_t>(k)]);
+            }
+            const long double reach =
+                8 * (d + 1) * std::numeric_limits<double>::epsilon() * bound / std::fabs(dv);
+            out.push_back({static_cast<double>(x), std::max(1e-14, static_cast<double>(reach))});
+        }
+        x0 = x1;
+        v0 = v1;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(SmallSolvers, PolynomialRootsOfHighDegreesAgreeWithExtendedPrecision) {
+    // The curve/sphere and curve/torus closed forms compose polynomials of
+    // degrees 11 to 23 whose real roots in the parameter interval sit among
+    // complex pairs and roots outside it. Each case is built from its
+    // roots: k real roots in [0, 1] (one in each of k equal cells, off the
+    // cell walls), r real roots outside it and quadratic factors
+    // (t - a)^2 + b^2 up to the degree. Rounding the coefficients moves the
+    // roots (by up to 5e-2 for twelve in [0, 1] at degree 23); the
+    // reference is the roots of the rounded coefficients found in extended
+    // precision, and Eigen's companion matrix must agree on how many there
+    // are. Far more crowded sets (all seventeen or more roots in [0, 1])
+    // leave values between neighbours below the coefficients' own rounding,
+    // where a separated pair and the touching root of a tangency, which the
+    // intersections take at the critical point, cannot be told apart.
+    struct Case {
+        int degree;
+        int inside;  // real roots in [0, 1]
+        int outside; // real roots in [-2, -0.2] or [1.2, 3]
+        unsigned seed;
+    };
+    const Case cases[] = {{17, 5, 2, 1},  {18, 6, 0, 2},   {19, 3, 4, 3},   {20, 8, 0, 4},
+                          {21, 7, 2, 5},  {22, 4, 6, 6},   {23, 9, 2, 7},   {23, 1, 0, 8},
+                          {20, 0, 2, 9},  {21, 11, 0, 10}, {22, 2, 2, 11}, {23, 12, 0, 12},
+                          {19, 10, 3, 13}};
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(testing::Message() << "degree " << cs.degree << " seed " << cs.seed);
+        std::mt19937 rng(cs.seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<double> c = {1.0};
+        auto times = [&c](const std::vector<double>& f) {
+            std::vector<double> n(c.size() + f.size() - 1, 0.0);
+            for (size_t i = 0; i < c.size(); ++i)
+                for (size_t j = 0; j < f.size(); ++j)
+                    n[i + j] += c[i] * f[j];
+            c = n;
+        };
+        for (int i = 0; i < cs.inside; ++i)
+            times({-(i + 0.2 + 0.6 * unit(rng)) / cs.inside, 1.0});
+        for (int i = 0; i < cs.outside; ++i)
+            times({-(i % 2 == 0 ? -2.0 + 1.8 * unit(rng) : 1.2 + 1.8 * unit(rng)), 1.0});
+        while (static_cast<int>(c.size()) - 1 + 2 <= cs.degree) {
+            const double a = -0.5 + 2.0 * unit(rng), b = 0.05 + 0.5 * unit(rng);
+            times({a * a + b * b, -2.0 * a, 1.0});
+        }
+        if (static_cast<int>(c.size()) - 1 < cs.degree)
+            times({-(3.5 + unit(rng)), 1.0});
+        ASSERT_EQ(static_cast<int>(c.size()) - 1, cs.degree);
+
+        const std::vector<ExtendedRoot> ref = extendedRoots(c);
+        size_t eigenInside = 0;
+        for (const auto& z : eigenPolynomialRoots(c))
+            eigenInside += std::abs(z.imag()) < 1e-6 && z.real() >= 0.0 && z.real() <= 1.0;
+        ASSERT_EQ(ref.size(), eigenInside);
+        std::vector<double> ours(static_cast<size_t>(cs.degree) + 1);
+        const int count = ag_poly_roots(c.data(), cs.degree, 0.0, 1, 1.0, 1, ours.data());
+        ASSERT_EQ(count, static_cast<int>(ref.size()));
+        for (size_t i = 0; i < ref.size(); ++i)
+            EXPECT_NEAR(ours[i], ref[i].x, ref[i].reach) << "root " << i;
+    }
+}
