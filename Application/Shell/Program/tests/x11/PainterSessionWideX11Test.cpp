@@ -1,0 +1,1027 @@
+// A second painter's session, wide where the first walks one road: the
+// release program under a window manager, on both canvas paths, driven
+// only through what a painter touches (keys, clicks and drags through
+// XTest, pen strokes with pressure and tilt through the pen injection
+// source) and seen only through its windows, the files it writes and how
+// it ends. The session is split into cases, each a process of its own that
+// starts the program; after every step the program's console has stayed
+// quiet and the program has come to rest (its thread has nothing to do and
+// no other thread of it is running).
+#include "Application/Shell/Program/tests/x11/PainterSessionX11Support.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Application/FileIO/ktLayeredDocument.h"
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "Application/FileIO/ktPsdFormat.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/Panes/TpPane.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Input/PenTestHooks.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/HelperProcess.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIRectangle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace wideSession {
+
+namespace fs = std::filesystem;
+using programX11::WindowPixels;
+using painterSession::PenPoint;
+
+int red(uint32_t p) {
+    return int((p >> 16) & 0xFF);
+}
+int green(uint32_t p) {
+    return int((p >> 8) & 0xFF);
+}
+int blue(uint32_t p) {
+    return int(p & 0xFF);
+}
+
+// ---------------------------------------------------------------------------
+// What every step ends with: a quiet console and a program at rest.
+
+// The console the program writes to: its standard error, sent to a file of
+// the session's folder for the session's length (the test's own report
+// goes to standard output, which the parent reads).
+class Console {
+public:
+    void begin(const std::string& path) {
+        std::fflush(stderr);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_GE(::dup2(fd, 2), 0);
+        ::close(fd);
+        path_ = path;
+    }
+    // What the console was given since the last call.
+    std::string fresh() {
+        std::fflush(stderr);
+        std::ifstream in(path_);
+        std::ostringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        const std::string news = text.size() > read_ ? text.substr(read_) : std::string();
+        read_ = text.size();
+        return news;
+    }
+
+private:
+    std::string path_;
+    size_t read_ = 0;
+};
+
+Console gConsole;
+
+// The threads of this process other than the calling one that the system
+// has running or ready to run, as "tid:name" words; empty when all wait.
+std::string runningOtherThreads() {
+    const long self = long(::syscall(SYS_gettid));
+    std::string running;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        const std::string tid = task.path().filename().string();
+        if (tid == std::to_string(self))
+            continue;
+        std::ifstream in(task.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line))
+            continue;
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
+            continue;
+        if (line[close + 2] == 'R')
+            running += " " + tid + ":" + line.substr(open + 1, close - open - 1);
+    }
+    return running;
+}
+
+// The step is done: the program comes to rest (the thread of its windows
+// has drawn all it was given and nothing falls due, no other thread of it
+// runs) and said nothing on its console meanwhile.
+void stepDone(const char* step) {
+    std::string others;
+    const bool rest = programX11::settleProgramUntil(
+        [&] {
+            others = runningOtherThreads();
+            return platThreadIdle() && others.empty();
+        },
+        20.0);
+    EXPECT_TRUE(rest) << step << ": the program did not come to rest: "
+                      << platThreadBusyWith() << others;
+    const std::string said = gConsole.fresh();
+    EXPECT_EQ(said, "") << step << ": the program wrote on its console";
+}
+
+// ---------------------------------------------------------------------------
+// The session's facts, given by the parent test through the environment.
+
+struct Facts {
+    bool openGL = true;
+    std::string folder; // shared by the runs of one case
+    std::string run;    // which run of a case of several
+};
+
+Facts facts() {
+    Facts f;
+    const char* path = std::getenv("WIDE_SESSION_PATH");
+    f.openGL = path && std::string(path) == "opengl";
+    if (const char* folder = std::getenv("WIDE_SESSION_FOLDER"))
+        f.folder = folder;
+    if (const char* run = std::getenv("WIDE_SESSION_RUN"))
+        f.run = run;
+    return f;
+}
+
+painterSession::Tour gTour;
+
+// The whole screen, as the display shows it now.
+RECT screenBox() {
+    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+WindowPixels screenNow() {
+    platSyncDisplay();
+    return programX11::screenPixelsOver(screenBox());
+}
+
+bool inside(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+HWND paneWindowOf(TpPane* pane) {
+    auto* native = pane ? dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()) : nullptr;
+    return native ? native->hwnd() : nullptr;
+}
+
+// A layout item's rectangle on the screen (panes count their rows upward
+// from their foot; the screen downward from its top).
+bool itemOnScreen(TpPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
+    HWND window = paneWindowOf(pane);
+    ktUI::Rectangle slot;
+    if (!window || !item || !findItemRect(pane, item, slot))
+        return false;
+    RECT box;
+    GetWindowRect(window, &box);
+    out->left = box.left + int(slot.x());
+    out->right = out->left + int(slot.width());
+    out->bottom = box.bottom - int(slot.y());
+    out->top = out->bottom - int(slot.height());
+    return true;
+}
+
+// Pixels of a screen box the window's store holds opaque that the screen
+// shows otherwise: zero once the window is drawn where it is held.
+int notAsDrawn(HWND window) {
+    const WindowPixels stored = programX11::storedPixelsOf(window);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const WindowPixels shown = programX11::screenPixelsOver(frame);
+    if (stored.width != shown.width || stored.height != shown.height)
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < stored.pixels.size(); ++i)
+        n += (stored.pixels[i] >> 24) == 0xFFu &&
+             (stored.pixels[i] & 0xFFFFFFu) != (shown.pixels[i] & 0xFFFFFFu);
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// One run of the program: started on the session's folder, the pen
+// declared, the main window found.
+
+class Run {
+public:
+    void start(const Facts& f, const char* name) {
+        facts_ = f;
+        folder_ = f.folder;
+        ASSERT_FALSE(folder_.empty());
+        ASSERT_NO_FATAL_FAILURE(gConsole.begin(folder_ + "/console-" + name + f.run + ".txt"));
+        ASSERT_NO_FATAL_FAILURE(program_.prepareIn(folder_));
+        // The configuration lives in the folder too: the first run of a
+        // case starts with none.
+        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+        fs::create_directories(folder_ + "/config");
+        if (!f.openGL)
+            unsetenv("KLV_DISABLE_ICD_CHECK");
+        gTour.begin(folder_);
+        // The tour's pictures are numbered on from the earlier cases'.
+        const char* tour = std::getenv("PAINTER_TOUR_DIR");
+        int earlier = 0;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(tour && *tour ? std::string(tour) : folder_ + "/tour", error))
+            earlier += entry.path().extension() == ".png";
+        gTour.continueFrom(earlier);
+        ASSERT_NO_FATAL_FAILURE(program_.launch());
+        ASSERT_NO_FATAL_FAILURE(program_.findMainWindow(&window_));
+        PlatPenDeviceSpec spec;
+        spec.name = "Painter's pen";
+        spec.pressureMax = 1023;
+        pen_ = platDeclarePenDevice(spec);
+        ASSERT_GT(pen_, 0);
+        stepDone("start");
+    }
+    void stop() { program_.stop(); }
+
+    HWND window() const { return window_; }
+    int pen() const { return pen_; }
+    const std::string& folder() const { return folder_; }
+    programX11::ProgramSession& program() { return program_; }
+
+    RECT client() const {
+        RECT c;
+        GetClientRect(window_, &c);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        return RECT{origin.x, origin.y, origin.x + c.right, origin.y + c.bottom};
+    }
+
+private:
+    Facts facts_;
+    std::string folder_;
+    programX11::ProgramSession program_;
+    HWND window_ = nullptr;
+    int pen_ = 0;
+};
+
+// The box of the canvas showing the picture: the run of pixels unlike the
+// grey around it through the client area's middle, across and down.
+RECT pictureBox(const WindowPixels& s, const RECT& client) {
+    const int cx = (client.left + client.right) / 2, cy = (client.top + client.bottom) / 2;
+    const uint32_t ground = s.at(client.left + 4, cy) & 0xFFFFFF;
+    auto unlike = [&](int x, int y) { return (s.at(x, y) & 0xFFFFFF) != ground; };
+    RECT box{cx, cy, cx, cy};
+    while (box.left > client.left && unlike(box.left - 1, cy))
+        --box.left;
+    while (box.right < client.right && unlike(box.right, cy))
+        ++box.right;
+    while (box.top > client.top && unlike(cx, box.top - 1))
+        --box.top;
+    while (box.bottom < client.bottom && unlike(cx, box.bottom))
+        ++box.bottom;
+    return box;
+}
+
+// ---------------------------------------------------------------------------
+// Case: the first start.
+
+// The first start on an empty configuration: the main window, its menu bar,
+// the brush pane and the lagoon lie inside the work area and show as the
+// program drew them; the menu bar shows its colour and its titles.
+void firstStart(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "first-start"));
+    HWND window = run.window();
+    RECT work{};
+    ASSERT_TRUE(programX11::workAreaOf(window, &work));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_TRUE(inside(work, frame)) << "the window " << describe(frame) << " leaves the work area "
+                                     << describe(work);
+
+    // The menu bar: the band from the first title to the last.
+    HMENU bar = GetMenu(window);
+    const int titles = GetMenuItemCount(bar);
+    ASSERT_GT(titles, 3);
+    RECT first{}, last{};
+    ASSERT_TRUE(GetMenuItemRect(window, bar, 0, &first));
+    ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(titles - 1), &last));
+    const RECT band{first.left, first.top, last.right, first.bottom};
+    EXPECT_TRUE(inside(work, band)) << describe(band);
+    const COLORREF c = GetSysColor(COLOR_MENUBAR);
+    const uint32_t barColour =
+        (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    int plain = 0, dark = 0, total = 0;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels shown = programX11::screenPixelsOver(band);
+            plain = dark = 0;
+            total = int(shown.pixels.size());
+            for (uint32_t p : shown.pixels) {
+                plain += (p & 0xFFFFFF) == barColour;
+                dark += programX11::brightnessOf(p) < 250;
+            }
+            return plain > total / 2 && dark > 30 * titles;
+        },
+        20.0))
+        << "the menu bar shows " << plain << " of " << total << " pixels in its colour and "
+        << dark << " dark ones";
+
+    // The brush pane and the main window show as drawn.
+    HWND pane = paneWindowOf(getBrushPaneController().pane());
+    ASSERT_NE(pane, nullptr) << "no brush pane";
+    EXPECT_TRUE(IsWindowVisible(pane));
+    RECT paneBox{};
+    GetWindowRect(pane, &paneBox);
+    EXPECT_TRUE(inside(work, paneBox)) << "the brush pane " << describe(paneBox);
+    for (HWND w : {window, pane}) {
+        int differ = -1;
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return (differ = notAsDrawn(w)) == 0; }, 20.0))
+            << differ << " pixels of a window differ from its drawing";
+    }
+    // The lagoon in the canvas's corner: inside the work area and drawn
+    // (more than one colour).
+    const RECT lagoon = programX11::lagoonBoxOnScreen();
+    ASSERT_GT(lagoon.right, lagoon.left) << "no lagoon";
+    EXPECT_TRUE(inside(work, lagoon)) << "the lagoon " << describe(lagoon);
+    const WindowPixels l = programX11::screenPixelsOver(lagoon);
+    int notBlack = 0;
+    for (uint32_t p : l.pixels)
+        notBlack += programX11::brightnessOf(p) > 60;
+    EXPECT_GT(notBlack, int(l.pixels.size()) / 4) << "the lagoon is not drawn";
+    gTour.picture("first-start", screenBox());
+    stepDone("first start");
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: a stroke with a preset of every factory group over stripes.
+
+constexpr int kStripe = 12;
+constexpr uint32_t kStripeRed = 0xFFE02020u, kStripeBlue = 0xFF2030E0u;
+
+// A picture of red and blue upright stripes, as a painter's PNG.
+bool writeStripes(const std::string& path, int w, int h) {
+    std::vector<uint32_t> argb(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            argb[size_t(y) * size_t(w) + size_t(x)] = (x / kStripe) % 2 ? kStripeBlue : kStripeRed;
+    return painterSession::savePng(path, argb, w, h);
+}
+
+bool reddish(uint32_t p) {
+    return red(p) > 90 && red(p) > blue(p) + 40 && red(p) > green(p) + 40;
+}
+bool bluish(uint32_t p) {
+    return blue(p) > 90 && blue(p) > red(p) + 40 && blue(p) > green(p) + 40;
+}
+
+// Stripe colour carried across: pixels deep inside a blue stripe that show
+// red, or deep inside a red one that show blue, on the given rows.
+int movedStripeColour(const WindowPixels& s, const RECT& picture, int top, int bottom) {
+    int moved = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = picture.left + 2 * kStripe; x < picture.right - 2 * kStripe; ++x) {
+            const int inStripe = (x - picture.left) % kStripe;
+            if (inStripe < 3 || inStripe > kStripe - 4)
+                continue;
+            const bool blueStripe = ((x - picture.left) / kStripe) % 2;
+            const uint32_t p = s.at(x, y);
+            moved += blueStripe ? reddish(p) : bluish(p);
+        }
+    return moved;
+}
+
+struct GroupStroke {
+    const char16_t* group;
+    bool movesColour; // the stroke carries the stripes' colour along
+};
+
+constexpr GroupStroke kGroups[] = {
+    {u"Basic", false},   {u"Nuvex", false}, {u"Synthetic Paint", true}, {u"Traditional", false},
+    {u"Texture", false}, {u"Shape", false}, {u"Splatter", false},       {u"Smudge", true},
+};
+
+// The library opened by its toggle, the group's second preset scrolled into
+// view and clicked, the library closed: its icon showed a change when
+// clicked. The preset's id, or -1.
+int32_t chooseFromLibrary(const char16_t* groupName) {
+    TpBrushPane* pane = getBrushPaneController().pane();
+    HWND paneWindow = paneWindowOf(pane);
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    int32_t group = -1;
+    if (!pane || !paneWindow || !library.findGroup(ktString::IString(groupName), group) ||
+        library.presetCount(group) == 0)
+        return -1;
+    const int32_t preset = library.cmdIdAt(group, std::min(1, library.presetCount(group) - 1));
+    RECT toggle;
+    if (!itemOnScreen(pane, pane->libraryToggle(), &toggle))
+        return -1;
+    programX11::clickCentreOf(toggle);
+    if (!programX11::settleProgramUntil([&] { return pane->isLibraryShown(); }, 10.0))
+        return -1;
+    RECT panel{}, foot{}, icon{};
+    auto inView = [&] {
+        TpBrushLayoutItem* item = pane->groupContainer()->findItem(preset);
+        return itemOnScreen(pane, pane->previewPanel(), &panel) &&
+               itemOnScreen(pane, pane->operationStrip(), &foot) &&
+               itemOnScreen(pane, item, &icon) && icon.top >= panel.bottom &&
+               icon.bottom <= foot.top;
+    };
+    RECT open{};
+    GetWindowRect(paneWindow, &open);
+    platX11FakeMotion(open.left + 400, (open.top + open.bottom) / 2);
+    programX11::settleProgram(4);
+    for (int notch = 0; notch < 60 && !inView(); ++notch) {
+        platX11FakeWheel(icon.top < panel.bottom ? 1 : -1);
+        programX11::settleProgram(4);
+    }
+    if (!inView())
+        return -1;
+    const WindowPixels before = programX11::screenPixelsOver(icon);
+    programX11::clickCentreOf(icon);
+    const bool marked = programX11::settleProgramUntil(
+        [&] { return !programX11::sameRgb(before, programX11::screenPixelsOver(icon)); }, 10.0);
+    programX11::clickCentreOf(toggle);
+    if (!programX11::settleProgramUntil([&] { return !pane->isLibraryShown(); }, 10.0) || !marked)
+        return -1;
+    return preset;
+}
+
+void factoryGroups(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "brushes"));
+    const std::string stripes = f.folder + "/stripes.png";
+    ASSERT_TRUE(writeStripes(stripes, 840, 8 * 90));
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, stripes))
+        << "the chooser never took the keyboard";
+    // At actual size the stripes show whole.
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    RECT picture{};
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picture = pictureBox(screenNow(), client);
+            return picture.right - picture.left == 840 && picture.bottom - picture.top == 720;
+        },
+        20.0))
+        << "the stripes do not show at actual size: " << describe(picture);
+    stepDone("stripes opened");
+
+    std::vector<WindowPixels> marks;
+    for (size_t i = 0; i < std::size(kGroups); ++i) {
+        const GroupStroke& g = kGroups[i];
+        const std::u16string name16 = g.group;
+        const std::string name(name16.begin(), name16.end());
+        SCOPED_TRACE(name);
+        ASSERT_GE(chooseFromLibrary(g.group), 0) << "no preset of the group could be chosen";
+        const int row = int(picture.top) + 45 + 90 * int(i);
+        const POINT from{picture.left + 60, row}, to{picture.right - 60, row};
+        const RECT band{picture.left, row - 44, picture.right, row + 44};
+        platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+        programX11::settleProgram(4);
+        const WindowPixels before = programX11::screenPixelsOver(band);
+        painterSession::penStroke(run.pen(), painterSession::swell(from, to));
+        platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+        int changed = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                changed = programX11::changedWithin(before, programX11::screenPixelsOver(band), 0,
+                                                    0, before.width, before.height);
+                return changed > 400;
+            },
+            10.0))
+            << "the stroke left no mark (" << changed << " pixels changed)";
+        stepDone("stroke");
+        const WindowPixels after = programX11::screenPixelsOver(band);
+        const RECT inBand{0, 0, after.width, after.height};
+        const int moved = movedStripeColour(after, inBand, 20, after.height - 20) -
+                          movedStripeColour(before, inBand, 20, after.height - 20);
+        if (g.movesColour) {
+            EXPECT_GT(moved, 40) << "the stroke did not carry the stripes' colour";
+        }
+        // Each mark is its own: unlike every other group's.
+        for (size_t k = 0; k < marks.size(); ++k)
+            EXPECT_GT(programX11::changedWithin(after, marks[k], 0, 20, after.width,
+                                                after.height - 20),
+                      200)
+                << "the mark is like that of group " << k;
+        marks.push_back(after);
+    }
+    gTour.picture("factory-groups", screenBox());
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps of the cases below.
+
+struct FoundWindow {
+    std::u16string caption;
+    HWND window = nullptr;
+};
+
+BOOL findCaption(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<FoundWindow*>(data);
+    char16_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    if (found->caption == text && IsWindowVisible(window)) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A shown top-level window of that caption, or null.
+HWND shownWindowCalled(const std::u16string& caption) {
+    FoundWindow found{caption};
+    EnumWindows(&findCaption, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// A new picture the size the window gives, at rest, its box on the screen.
+void newPicture(Run& run, RECT* picture) {
+    programX11::pressChord({VK_CONTROL, 'N'});
+    const RECT client = run.client();
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            *picture = pictureBox(screenNow(), client);
+            return picture->right - picture->left > 300 && picture->bottom - picture->top > 200;
+        },
+        20.0))
+        << "no new picture showed";
+    stepDone("new picture");
+}
+
+// The paint brush, third row right in the brush pane's column (a solid,
+// round brush whose middle lays the full colour).
+void choosePaintBrush() {
+    HWND pane = paneWindowOf(getBrushPaneController().pane());
+    ASSERT_NE(pane, nullptr);
+    RECT box;
+    GetWindowRect(pane, &box);
+    const POINT cell{box.left + 10 + 40, box.top + 66 + 80};
+    auto chosen = [](uint32_t p) { return blue(p) > red(p) + 20 && blue(p) > 200; };
+    programX11::clickScreenPoint(cell.x + 10, cell.y + 10);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return chosen(programX11::screenPixelsOver(RECT{cell.x, cell.y, cell.x + 1,
+                                                               cell.y + 1})
+                                .at(0, 0)); },
+        10.0))
+        << "the paint brush's cell does not show it chosen";
+    stepDone("paint brush");
+}
+
+// A pen stroke across the row, pressure swelling: the ink's colour at its
+// heaviest (the pixel farthest from white along the row's neighbourhood).
+uint32_t strokeColour(Run& run, POINT from, POINT to) {
+    const RECT client = run.client();
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    programX11::settleProgram(4);
+    const RECT band{std::min(from.x, to.x) - 10, std::min(from.y, to.y) - 20,
+                    std::max(from.x, to.x) + 10, std::max(from.y, to.y) + 20};
+    const WindowPixels before = programX11::screenPixelsOver(band);
+    painterSession::penStroke(run.pen(), painterSession::swell(from, to));
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            return programX11::changedWithin(before, programX11::screenPixelsOver(band), 0, 0,
+                                             before.width, before.height) > 200;
+        },
+        10.0))
+        << "the stroke left no mark";
+    stepDone("stroke");
+    const WindowPixels after = programX11::screenPixelsOver(band);
+    uint32_t heaviest = 0xFFFFFF;
+    int farthest = -1;
+    for (uint32_t p : after.pixels) {
+        const int away = 3 * 255 - programX11::brightnessOf(p);
+        if (away > farthest) {
+            farthest = away;
+            heaviest = p & 0xFFFFFF;
+        }
+    }
+    return heaviest;
+}
+
+bool nearColour(uint32_t a, uint32_t b, int tolerance) {
+    return std::abs(red(a) - red(b)) <= tolerance && std::abs(green(a) - green(b)) <= tolerance &&
+           std::abs(blue(a) - blue(b)) <= tolerance;
+}
+
+std::string hex(uint32_t rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFF);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Case: the colour editor and the marker-colour library give the next
+// stroke its colour.
+
+constexpr UINT kColorEditorItem = 33054;
+constexpr UINT kNuvexLibraryItem = 33056;
+constexpr int kColorWheelItem = 1001;
+constexpr int kColorSwatchItem = 1002;
+
+void colours(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "colours"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    auto rowOf = [&](int i) { return int(picture.top) + 40 + 50 * i; };
+    const int x0 = int(picture.left) + 40, x1 = int(picture.right) - 40;
+
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", kColorEditorItem));
+    HWND editor = nullptr;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return (editor = shownWindowCalled(u"Colors")) != nullptr; }, 10.0))
+        << "the colour editor did not show";
+    stepDone("colour editor");
+    HWND wheel = GetDlgItem(editor, kColorWheelItem);
+    HWND swatch = GetDlgItem(editor, kColorSwatchItem);
+    ASSERT_TRUE(wheel && swatch);
+    // The number fields R, G and B: the wheel's edit children, left to
+    // right.
+    std::vector<HWND> fields;
+    for (HWND child = GetWindow(wheel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        fields.push_back(child);
+    std::sort(fields.begin(), fields.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left || (ra.left == rb.left && ra.top < rb.top);
+    });
+    ASSERT_GE(fields.size(), 3u) << "no number fields under the wheel";
+    RECT swatchBox;
+    GetWindowRect(swatch, &swatchBox);
+    auto swatchShows = [&] {
+        return programX11::screenPixelsOver(RECT{swatchBox.left + 4, swatchBox.top + 4,
+                                                 swatchBox.left + 5, swatchBox.top + 5})
+                   .at(0, 0) &
+               0xFFFFFF;
+    };
+
+    // Typed: each field emptied with Backspace, then digits; a value past
+    // 255 stops at 255.
+    struct Typed {
+        int field;
+        const char* digits;
+        const char16_t* shown;
+    };
+    const Typed typed[] = {{0, "300", u"255"}, {1, "128", u"128"}, {2, "0", u"0"}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.digits);
+        HWND field = fields[size_t(t.field)];
+        RECT box;
+        GetWindowRect(field, &box);
+        programX11::clickCentreOf(box);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return GetFocus() == field; }, 10.0));
+        programX11::pressChord({VK_END});
+        for (int i = 0; i < 4; ++i)
+            programX11::pressChord({VK_BACK});
+        for (const char* d = t.digits; *d; ++d)
+            programX11::pressChord({UINT(*d)});
+        char16_t text[16] = {};
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                GetWindowTextW(field, text, 16);
+                return std::u16string(text) == t.shown;
+            },
+            10.0))
+            << "the field shows " << std::string(text, text + std::char_traits<char16_t>::length(text));
+        stepDone("typed");
+    }
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return swatchShows() == 0xFF8000u; }, 10.0))
+        << "the swatch shows " << hex(swatchShows());
+    gTour.picture("colour-typed", screenBox());
+    {
+        const uint32_t ink = strokeColour(run, POINT{x0, rowOf(0)}, POINT{x1, rowOf(0)});
+        EXPECT_TRUE(nearColour(ink, 0xFF8000u, 24)) << "the typed colour's stroke is " << hex(ink);
+    }
+
+    // Picked on the wheel's ring at 240 degrees: blue.
+    const double a = 240.0 * M_PI / 180.0;
+    POINT ring{LONG(66 + 50 * std::cos(a)), LONG(66 - 50 * std::sin(a))};
+    ClientToScreen(wheel, &ring);
+    programX11::clickScreenPoint(ring.x, ring.y);
+    uint32_t picked = 0;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picked = swatchShows();
+            return blue(picked) > 120 && blue(picked) > std::max(red(picked), green(picked)) + 60;
+        },
+        10.0))
+        << "the swatch shows " << hex(swatchShows());
+    stepDone("wheel");
+    {
+        const uint32_t ink = strokeColour(run, POINT{x0, rowOf(1)}, POINT{x1, rowOf(1)});
+        EXPECT_TRUE(nearColour(ink, picked, 24))
+            << "the wheel's colour " << hex(picked) << " gave a stroke of " << hex(ink);
+    }
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", kColorEditorItem));
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return !IsWindowVisible(editor); }, 10.0));
+    stepDone("colour editor closed");
+
+    // The marker-colour library: a click on its most vivid swatch.
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", kNuvexLibraryItem));
+    HWND library = nullptr;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return (library = shownWindowCalled(u"Nuvex Library")) != nullptr; }, 10.0))
+        << "the marker-colour library did not show";
+    stepDone("marker library");
+    RECT libraryBox;
+    GetWindowRect(library, &libraryBox);
+    // The swatches lie in the library's upper part, the banner at its
+    // foot: the most saturated pixel whose 5 x 5 block is one colour.
+    const WindowPixels shown = programX11::screenPixelsOver(libraryBox);
+    POINT vivid{-1, -1};
+    int best = -1;
+    for (int y = 3; y < shown.height * 2 / 3; ++y)
+        for (int x = 3; x < shown.width - 3; ++x) {
+            const uint32_t p = shown.at(x, y) & 0xFFFFFF;
+            const int saturation = std::max({red(p), green(p), blue(p)}) -
+                                   std::min({red(p), green(p), blue(p)});
+            if (saturation <= best)
+                continue;
+            bool even = true;
+            for (int dy = -2; dy <= 2 && even; ++dy)
+                for (int dx = -2; dx <= 2 && even; ++dx)
+                    even = (shown.at(x + dx, y + dy) & 0xFFFFFF) == p;
+            if (even) {
+                best = saturation;
+                vivid = POINT{x, y};
+            }
+        }
+    ASSERT_GT(best, 100) << "no vivid swatch in the library";
+    const uint32_t marker = shown.at(vivid.x, vivid.y) & 0xFFFFFF;
+    gTour.picture("marker-library", screenBox());
+    programX11::clickScreenPoint(libraryBox.left + vivid.x, libraryBox.top + vivid.y);
+    stepDone("marker picked");
+    {
+        const uint32_t ink = strokeColour(run, POINT{x0, rowOf(2)}, POINT{x1, rowOf(2)});
+        EXPECT_TRUE(nearColour(ink, marker, 24))
+            << "the marker's colour " << hex(marker) << " gave a stroke of " << hex(ink);
+    }
+    gTour.picture("colour-strokes", screenBox());
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: saved as PSD, layered TIFF and KDM through the file chooser and
+// reopened; then three runs that quit with the save question answered Yes,
+// No and Cancel.
+
+struct SaveQuestion {
+    int asked = 0;
+    int answer = 0;
+};
+SaveQuestion gQuestion;
+
+// File > Exit with the save question answered; whether the program ended.
+bool exitAnswering(Run& run, int answer) {
+    gQuestion = SaveQuestion{0, answer};
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gQuestion.asked;
+        if (HWND button = GetDlgItem(box, gQuestion.answer))
+            programX11::clickItemCentre(button);
+        platSyncDisplay();
+    });
+    EXPECT_TRUE(programX11::chooseMenuItem(run.window(), u"&File", u"E&xit"));
+    bool quit = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!quit && std::chrono::steady_clock::now() < deadline) {
+        programX11::pumpProgram(&quit);
+        if (!quit && gQuestion.asked > 0 && answer == IDCANCEL && platModalDialogDepth() == 0 &&
+            platThreadIdle())
+            break;
+        if (!quit)
+            platWaitForQueue(10);
+    }
+    platSetDialogIdleHook(nullptr);
+    EXPECT_EQ(gQuestion.asked, 1) << "the save question was not asked once";
+    return quit;
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The picture's box after File > Open of the path through the chooser and
+// Fit to View.
+void reopen(const std::string& path, const WindowPixels& expected, const RECT& box) {
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, path));
+    programX11::pressChord({VK_CONTROL, '0'});
+    int differ = -1;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels now = programX11::screenPixelsOver(box);
+            differ = programX11::changedWithin(expected, now, 0, 0, now.width, now.height);
+            return differ == 0;
+        },
+        20.0))
+        << path << " reopened shows " << differ << " pixels otherwise";
+    stepDone("reopened");
+}
+
+void saveAndQuit(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "save"));
+    const std::string psd = f.folder + "/session.psd";
+    const RECT client = run.client();
+    if (f.run == "saved") {
+        RECT picture{};
+        ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+        (void)strokeColour(run, POINT{picture.left + 40, picture.top + 60},
+                           POINT{picture.right - 40, picture.bottom - 60});
+        programX11::pressChord({VK_CONTROL, 'L'});
+        stepDone("new layer");
+        (void)strokeColour(run, POINT{picture.left + 40, picture.bottom - 60},
+                           POINT{picture.right - 40, picture.top + 60});
+        programX11::pressChord({VK_CONTROL, '0'});
+        platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+        stepDone("fit");
+        const WindowPixels saved = programX11::screenPixelsOver(picture);
+        struct Format {
+            const char* file;
+        };
+        const Format formats[] = {{"session.psd"}, {"session.tif"}, {"session.kdm"}};
+        for (const Format& format : formats) {
+            SCOPED_TRACE(format.file);
+            const std::string path = f.folder + "/" + format.file;
+            ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, VK_SHIFT, 'S'}, path))
+                << "the chooser never took the keyboard";
+            ASSERT_TRUE(programX11::settleProgramUntil([&] { return fs::exists(path); }, 20.0))
+                << "nothing was written";
+            stepDone("saved");
+        }
+        // The layered files hold both layers.
+        ktLayeredDocument fromPsd, fromTiff;
+        ktString::CString error;
+        ASSERT_TRUE(
+            ktPsd::read(ktString::IString(psd.c_str(), ktString::UTF8), fromPsd, nullptr, error))
+            << error.asChar();
+        ASSERT_TRUE(ktLayeredTiff::read(
+            ktString::IString((f.folder + "/session.tif").c_str(), ktString::UTF8), fromTiff,
+            nullptr, error))
+            << error.asChar();
+        EXPECT_EQ(fromPsd.layers.size(), 2u);
+        EXPECT_EQ(fromTiff.layers.size(), 2u);
+        for (const Format& format : formats) {
+            SCOPED_TRACE(format.file);
+            programX11::pressChord({VK_CONTROL, 'N'});
+            stepDone("new");
+            ASSERT_NO_FATAL_FAILURE(reopen(f.folder + "/" + format.file, saved, picture));
+        }
+        gTour.picture("reopened", screenBox());
+        // Quit, answering No: nothing changed since the last open anyway.
+        EXPECT_TRUE(exitAnswering(run, IDNO) || gQuestion.asked == 0);
+        platSetDialogIdleHook(nullptr);
+        run.stop();
+        return;
+    }
+    // The later runs: the PSD opened, a stroke, then File > Exit.
+    const int answer = f.run == "yes" ? IDYES : f.run == "no" ? IDNO : IDCANCEL;
+    const std::string before = bytesOf(psd);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, psd));
+    programX11::pressChord({VK_CONTROL, '0'});
+    stepDone("opened");
+    const RECT picture = pictureBox(screenNow(), client);
+    (void)strokeColour(run, POINT{picture.left + 40, (picture.top + picture.bottom) / 2},
+                       POINT{picture.right - 40, (picture.top + picture.bottom) / 2});
+    const bool quit = exitAnswering(run, answer);
+    if (answer == IDCANCEL) {
+        EXPECT_FALSE(quit) << "Cancel ended the program";
+        EXPECT_TRUE(IsWindowVisible(run.window()));
+        stepDone("cancelled");
+        EXPECT_EQ(bytesOf(psd), before) << "Cancel wrote the file";
+        run.stop();
+        return;
+    }
+    EXPECT_TRUE(quit) << "the program did not end";
+    run.stop();
+    if (answer == IDYES) {
+        EXPECT_NE(bytesOf(psd), before) << "Yes did not save the stroke";
+        ktLayeredDocument again;
+        ktString::CString error;
+        EXPECT_TRUE(
+            ktPsd::read(ktString::IString(psd.c_str(), ktString::UTF8), again, nullptr, error))
+            << error.asChar();
+    } else {
+        EXPECT_EQ(bytesOf(psd), before) << "No wrote the file";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The cases, each the session of one process.
+
+using CaseBody = void (*)(const Facts&);
+
+struct Case {
+    const char* name;
+    CaseBody body;
+};
+
+void runCase(CaseBody body) {
+    if (!std::getenv("WIDE_SESSION_PATH"))
+        GTEST_SKIP() << "only as a case of the wide painter's session";
+    struct KeepScreen {
+        std::string folder;
+        ~KeepScreen() {
+            if (!::testing::Test::HasFailure() || folder.empty())
+                return;
+            const WindowPixels s = screenNow();
+            std::vector<uint32_t> argb(s.pixels.size());
+            for (size_t i = 0; i < argb.size(); ++i)
+                argb[i] = 0xFF000000u | s.pixels[i];
+            const std::string path = folder + "/failed-screen.png";
+            if (painterSession::savePng(path, argb, s.width, s.height))
+                std::printf("the screen at the failure: %s\n", path.c_str());
+        }
+    } keep{facts().folder};
+    body(facts());
+}
+
+// The parent: the case in a process of its own on this screen, for each
+// run named; its standard output holds nothing but the test's report.
+void expectCasePasses(const char* sessionTest, const char* path,
+                      std::initializer_list<const char*> runs = {""}) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = "/tmp/qwide-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* r : runs) {
+        SCOPED_TRACE(std::string("run ") + r);
+        PlatformTestSupport::HelperProcess session(
+            std::string("PainterSessionWideX11Session.") + sessionTest,
+            {std::string("WIDE_SESSION_PATH=") + path, "WIDE_SESSION_FOLDER=" + folder,
+             std::string("WIDE_SESSION_RUN=") + r});
+        ASSERT_TRUE(session.started());
+        const bool ended = session.finish();
+        const std::string out = session.output();
+        EXPECT_TRUE(ended) << out;
+        ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.empty() || line[0] == '[' || line.rfind("Note: ", 0) == 0 ||
+                        line.rfind("Running main()", 0) == 0)
+                << "the program wrote on its standard output: " << line;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+} // namespace wideSession
+
+TEST(PainterSessionWideX11Session, FirstStart) {
+    wideSession::runCase(&wideSession::firstStart);
+}
+TEST(PainterSessionWideX11Session, FactoryGroups) {
+    wideSession::runCase(&wideSession::factoryGroups);
+}
+TEST(PainterSessionWideX11Session, Colours) {
+    wideSession::runCase(&wideSession::colours);
+}
+TEST(PainterSessionWideX11Session, SaveAndQuit) {
+    wideSession::runCase(&wideSession::saveAndQuit);
+}
+
+class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PainterSessionWideX11, FirstStartShowsEveryWindowDrawn) {
+    wideSession::expectCasePasses("FirstStart", GetParam());
+}
+TEST_P(PainterSessionWideX11, EveryFactoryGroupLeavesItsOwnMark) {
+    wideSession::expectCasePasses("FactoryGroups", GetParam());
+}
+TEST_P(PainterSessionWideX11, TypedPickedAndLibraryColoursPaintTheNextStroke) {
+    wideSession::expectCasePasses("Colours", GetParam());
+}
+TEST_P(PainterSessionWideX11, SavedFilesReopenAndTheSaveQuestionIsAnsweredEachWay) {
+    wideSession::expectCasePasses("SaveAndQuit", GetParam(), {"saved", "yes", "no", "cancel"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),
+                         [](const ::testing::TestParamInfo<const char*>& path) {
+                             return std::string(path.param);
+                         });
