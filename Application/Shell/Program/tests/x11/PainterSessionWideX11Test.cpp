@@ -22,6 +22,7 @@
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
@@ -44,9 +45,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace wideSession {
 
@@ -934,6 +939,149 @@ void saveAndQuit(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Case: a session recorded through the Recording menu, played headless to
+// the same picture.
+
+// The pixels of a PNG as 0xAARRGGBB, top row first; empty when unreadable.
+std::vector<uint32_t> pngPixels(const std::string& path, int& width, int& height) {
+    std::vector<uint32_t> out;
+    const std::u16string wide = fs::path(path).u16string();
+    Gdiplus::Bitmap picture(wide.c_str());
+    if (picture.GetLastStatus() != Gdiplus::Ok)
+        return out;
+    width = int(picture.GetWidth());
+    height = int(picture.GetHeight());
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect all(0, 0, width, height);
+    if (picture.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
+        Gdiplus::Ok)
+        return out;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(data.Scan0) + y * data.Stride);
+        out.insert(out.end(), row, row + width);
+    }
+    picture.UnlockBits(&data);
+    return out;
+}
+
+// The program run headless on the recording, as a user runs it from a
+// shell, in a home of its own; its exit status (-1 when it did not exit).
+int playHeadless(const std::string& folder, const std::string& recording,
+                 const std::string& picture, int width, int height) {
+    const fs::path home = fs::path(folder) / "playback";
+    for (const char* sub : {"config", "data", "runtime", "tmp"})
+        fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    std::vector<std::string> env = {
+        "HOME=" + home.string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+        "TMPDIR=" + (home / "tmp").string(),
+        "PLAT_BACKEND=headless",
+    };
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(keep))
+            env.push_back(std::string(keep) + "=" + value);
+    std::vector<std::string> args = {KT_PROGRAM_PATH,
+                                     "/TESTRECORDING=" + recording,
+                                     "/TESTSAVEIMAGE=" + picture,
+                                     "/CANVASX=" + std::to_string(width),
+                                     "/CANVASY=" + std::to_string(height),
+                                     "/Speed=100"};
+    std::vector<char*> envp, argv;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string log = (home / "playback.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every message box that opens is answered with its OK button.
+void answerBoxesWithOk() {
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        if (HWND ok = GetDlgItem(box, IDOK))
+            programX11::clickItemCentre(ok);
+        platSyncDisplay();
+    });
+}
+
+void recording(const Facts& f) {
+    // The Recording menu shows for a user who asks for it.
+    setenv("KLV_ACTION", "1", 1);
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "recording"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Recording", u"&Record"));
+    stepDone("record");
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    const int x0 = int(picture.left) + 40, x1 = int(picture.right) - 40;
+    (void)strokeColour(run, POINT{x0, picture.top + 50}, POINT{x1, picture.top + 90});
+    (void)strokeColour(run, POINT{x0, picture.top + 140}, POINT{x1, picture.top + 100});
+    programX11::pressChord({VK_CONTROL, 'L'});
+    stepDone("new layer");
+    (void)strokeColour(run, POINT{(x0 + x1) / 2, picture.top + 30},
+                       POINT{(x0 + x1) / 2 + 30, picture.bottom - 30});
+    ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Recording", u"&Stop"));
+    stepDone("stop");
+
+    const std::string recorded = f.folder + "/session.xml";
+    ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Recording", u"Sa&ve Recording..."));
+    ASSERT_TRUE(painterSession::throughChooser({}, recorded))
+        << "the chooser never took the keyboard";
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return fs::exists(recorded); }, 20.0))
+        << "the recording was not saved";
+    stepDone("recording saved");
+
+    // The picture as the painter saves it: a PNG, the warning that the
+    // layers are flattened answered.
+    const std::string live = f.folder + "/live.png";
+    answerBoxesWithOk();
+    const bool typed = painterSession::throughChooser({VK_CONTROL, VK_SHIFT, 'S'}, live);
+    const bool saved = programX11::settleProgramUntil([&] { return fs::exists(live); }, 20.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(typed && saved) << "the picture was not saved";
+    stepDone("picture saved");
+    run.stop();
+
+    int lw = 0, lh = 0, pw = 0, ph = 0;
+    const std::vector<uint32_t> a = pngPixels(live, lw, lh);
+    ASSERT_FALSE(a.empty());
+    const std::string played = f.folder + "/played.png";
+    ASSERT_EQ(playHeadless(f.folder, recorded, played, lw, lh), 0)
+        << "see " << f.folder << "/playback/playback.log";
+    const std::vector<uint32_t> b = pngPixels(played, pw, ph);
+    ASSERT_EQ(pw, lw);
+    ASSERT_EQ(ph, lh);
+    int painted = 0, differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        painted += (a[i] >> 24) != 0 && (a[i] & 0xFFFFFF) != 0xFFFFFF;
+        differing += a[i] != b[i];
+    }
+    EXPECT_GT(painted, 2000) << "the session painted";
+    EXPECT_EQ(differing, 0) << "the playback differs from the session in " << differing
+                            << " pixels";
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -1005,6 +1153,9 @@ TEST(PainterSessionWideX11Session, Colours) {
 TEST(PainterSessionWideX11Session, SaveAndQuit) {
     wideSession::runCase(&wideSession::saveAndQuit);
 }
+TEST(PainterSessionWideX11Session, Recording) {
+    wideSession::runCase(&wideSession::recording);
+}
 
 class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
 
@@ -1019,6 +1170,9 @@ TEST_P(PainterSessionWideX11, TypedPickedAndLibraryColoursPaintTheNextStroke) {
 }
 TEST_P(PainterSessionWideX11, SavedFilesReopenAndTheSaveQuestionIsAnsweredEachWay) {
     wideSession::expectCasePasses("SaveAndQuit", GetParam(), {"saved", "yes", "no", "cancel"});
+}
+TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePicture) {
+    wideSession::expectCasePasses("Recording", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),
