@@ -21,7 +21,9 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/Input.h"
@@ -40,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -1082,6 +1085,206 @@ void recording(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Case: one change on every page of Preferences, read back at the next
+// start.
+
+constexpr UINT kPreferencesItem = 33023;
+constexpr UINT kTabItemRect = 0x130A;
+constexpr int kLagoonTab = 4;
+
+HWND sheetPage(HWND sheet) {
+    return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+int sheetTab(HWND sheet) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    return int(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
+}
+
+// A click on the sheet's tab of that position, then its loop until the
+// page shows.
+bool clickSheetTab(HWND sheet, int index) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    RECT r{};
+    if (!SendMessageW(tab, kTabItemRect, WPARAM(index), reinterpret_cast<LPARAM>(&r)))
+        return false;
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &centre);
+    programX11::clickScreenPoint(centre.x, centre.y);
+    return programX11::pumpDialogUntil(sheet, [&] { return sheetTab(sheet) == index; }, 10.0);
+}
+
+// The box or dot a check box or radio button draws at its left, as the
+// control drew it.
+std::vector<uint32_t> markOf(HWND button) {
+    std::vector<uint32_t> pixels, mark;
+    int w = 0, h = 0;
+    if (!platSnapshotWindow(button, &pixels, &w, &h))
+        return mark;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < std::min(14, w); ++x)
+            mark.push_back(pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);
+    return mark;
+}
+
+void writeMark(const std::string& path, const std::vector<uint32_t>& mark) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mark.data()), std::streamsize(mark.size() * 4));
+}
+
+std::vector<uint32_t> readMark(const std::string& path) {
+    const std::string bytes = bytesOf(path);
+    std::vector<uint32_t> mark(bytes.size() / 4);
+    std::memcpy(mark.data(), bytes.data(), mark.size() * 4);
+    return mark;
+}
+
+// A button of each page the session changes (the Factory Defaults page
+// holds only resets, which keep nothing of their own).
+struct PageChange {
+    int tab;
+    int button;
+    const char* what;
+};
+constexpr PageChange kPageChanges[] = {
+    {0, 1078, "General: transparent background"},
+    {1, 1020, "Brush: no cross-hair"},
+    {2, 1024, "Canvas: the window's width and height"},
+    {3, 1014, "System: PNG files"},
+};
+
+struct SheetRun {
+    std::string folder;
+    bool first = true;
+    bool seen = false;
+    std::vector<std::string> failures;
+};
+SheetRun gSheet;
+
+// The Lagoon page's preview: the child of the page 240 x 200 pixels.
+HWND lagoonPreview(HWND page) {
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        if (r.right - r.left == 240 && r.bottom - r.top == 200)
+            return child;
+    }
+    return nullptr;
+}
+
+void driveSheet(HWND sheet) {
+    platSetDialogIdleHook(nullptr);
+    gSheet.seen = true;
+    gTour.picture("preferences", screenBox());
+    for (const PageChange& c : kPageChanges) {
+        if (!clickSheetTab(sheet, c.tab)) {
+            gSheet.failures.push_back(std::string(c.what) + ": the tab did not open");
+            continue;
+        }
+        HWND button = GetDlgItem(sheetPage(sheet), c.button);
+        const std::string kept = gSheet.folder + "/mark-" + std::to_string(c.button);
+        if (gSheet.first) {
+            const std::vector<uint32_t> before = markOf(button);
+            programX11::clickItemCentre(button);
+            std::vector<uint32_t> after;
+            programX11::pumpDialogUntil(
+                sheet, [&] { return (after = markOf(button)) != before; }, 10.0);
+            if (after == before)
+                gSheet.failures.push_back(std::string(c.what) + ": the click changed no mark");
+            writeMark(kept + ".before", before);
+            writeMark(kept + ".after", after);
+        } else {
+            const std::vector<uint32_t> shown = markOf(button);
+            if (shown != readMark(kept + ".after") || shown == readMark(kept + ".before"))
+                gSheet.failures.push_back(std::string(c.what) + ": not as set before");
+        }
+    }
+    if (gSheet.first) {
+        // The Lagoon page: spot 2 chosen in the preview, the first custom
+        // icon given to it.
+        if (clickSheetTab(sheet, kLagoonTab)) {
+            HWND page = sheetPage(sheet);
+            HWND preview = nullptr;
+            programX11::pumpDialogUntil(
+                sheet, [&] { return (preview = lagoonPreview(page)) != nullptr; }, 10.0);
+            RECT iconFrame{};
+            GetWindowRect(GetDlgItem(page, 1051), &iconFrame);
+            HWND icon = nullptr;
+            for (HWND child = GetWindow(page, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r{};
+                GetWindowRect(child, &r);
+                if (r.left == iconFrame.left + 1 && r.top == iconFrame.top + 1)
+                    icon = child;
+            }
+            if (preview && icon) {
+                RECT client{};
+                GetClientRect(preview, &client);
+                POINT spot{131, client.bottom - 1 - 87};
+                ClientToScreen(preview, &spot);
+                const std::vector<uint32_t> was = markOf(preview);
+                programX11::clickScreenPoint(spot.x, spot.y);
+                programX11::pumpDialogUntil(
+                    sheet, [&] { return markOf(preview) != was; }, 10.0);
+                programX11::clickItemCentre(icon);
+                const std::vector<uint32_t> chosen = markOf(preview);
+                programX11::pumpDialogUntil(
+                    sheet, [&] { return markOf(preview) != chosen; }, 10.0);
+            } else {
+                gSheet.failures.push_back("Lagoon: no preview or custom icon");
+            }
+        } else {
+            gSheet.failures.push_back("Lagoon: the tab did not open");
+        }
+    }
+    programX11::clickItemCentre(GetDlgItem(sheet, gSheet.first ? IDOK : IDCANCEL));
+    programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 10.0);
+}
+
+// The lagoon's spot 2 (its icon's disc 14 pixels right of the spot's
+// centre) on the screen.
+uint32_t lagoonSpot2() {
+    const RECT box = programX11::lagoonBoxOnScreen();
+    const POINT spot{box.left + 131 + 14, box.bottom - 1 - 87};
+    return programX11::screenPixelsOver(RECT{spot.x, spot.y, spot.x + 1, spot.y + 1}).at(0, 0) &
+           0xFFFFFF;
+}
+
+void preferences(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences"));
+    gSheet = SheetRun{f.folder, f.run == "first", false, {}};
+    const std::string spotFile = f.folder + "/lagoon-spot2";
+    if (!gSheet.first) {
+        // The lagoon on the canvas shows the icon given at spot 2.
+        const std::vector<uint32_t> given = readMark(spotFile);
+        ASSERT_EQ(given.size(), 1u);
+        uint32_t shown = 0;
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return (shown = lagoonSpot2()) == given[0]; }, 10.0))
+            << "the lagoon's spot 2 shows " << hex(shown) << ", not " << hex(given[0]);
+    }
+    const uint32_t spotBefore = lagoonSpot2();
+    platSetDialogIdleHook([](HWND sheet, uint32_t) { driveSheet(sheet); });
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Edit", kPreferencesItem));
+    programX11::settleProgramUntil([] { return gSheet.seen && platModalDialogDepth() == 0; },
+                                   30.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(gSheet.seen) << "the sheet never opened";
+    for (const std::string& failure : gSheet.failures)
+        ADD_FAILURE() << failure;
+    stepDone("preferences");
+    if (gSheet.first) {
+        uint32_t spot = spotBefore;
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return (spot = lagoonSpot2()) != spotBefore; }, 10.0))
+            << "the canvas's lagoon did not take the new icon";
+        writeMark(spotFile, {spot});
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -1153,6 +1356,9 @@ TEST(PainterSessionWideX11Session, Colours) {
 TEST(PainterSessionWideX11Session, SaveAndQuit) {
     wideSession::runCase(&wideSession::saveAndQuit);
 }
+TEST(PainterSessionWideX11Session, Preferences) {
+    wideSession::runCase(&wideSession::preferences);
+}
 TEST(PainterSessionWideX11Session, Recording) {
     wideSession::runCase(&wideSession::recording);
 }
@@ -1170,6 +1376,9 @@ TEST_P(PainterSessionWideX11, TypedPickedAndLibraryColoursPaintTheNextStroke) {
 }
 TEST_P(PainterSessionWideX11, SavedFilesReopenAndTheSaveQuestionIsAnsweredEachWay) {
     wideSession::expectCasePasses("SaveAndQuit", GetParam(), {"saved", "yes", "no", "cancel"});
+}
+TEST_P(PainterSessionWideX11, OneChangeOnEveryPreferencesPageIsReadBackAtTheNextStart) {
+    wideSession::expectCasePasses("Preferences", GetParam(), {"first", "second"});
 }
 TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePicture) {
     wideSession::expectCasePasses("Recording", GetParam());
