@@ -18,6 +18,7 @@
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/Panes/TpPane.h"
+#include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
@@ -1285,6 +1286,170 @@ void preferences(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Case: a pen-ink document opened with symmetry on, a broken one, and the
+// gallery opened and closed by keys.
+
+constexpr UINT kSymmetryXItem = 33044;
+
+// The ink of a pen-ink document: one diagonal stroke from the page's top
+// left to its bottom right, at full pressure.
+constexpr char kPenInk[] =
+    "<ink><tracegroup id='layer0'><trace contextRef='#c'>"
+    "0 0 0 1023,50 25 0 1023,100 50 0 1023,150 75 0 1023,200 100 0 1023"
+    "</trace></tracegroup></ink>";
+
+bool inkPixel(uint32_t p) {
+    return programX11::brightnessOf(p) < 3 * 255 - 200;
+}
+
+struct BoxSeen {
+    int asked = 0;
+    std::u16string text;
+};
+BoxSeen gBox;
+
+// Every message box is read (its texts joined) and answered with OK.
+void readAndAnswerBoxes() {
+    gBox = BoxSeen{};
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gBox.asked;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char16_t text[512] = {};
+            GetWindowTextW(child, text, 512);
+            gBox.text += text;
+            gBox.text += u" ";
+        }
+        gTour.picture("broken-pen-ink", screenBox());
+        if (HWND ok = GetDlgItem(box, IDOK))
+            programX11::clickItemCentre(ok);
+        platSyncDisplay();
+    });
+}
+
+HWND galleryShown() {
+    TpPane* pane = getPaneManager()->paneAt(TpPaneMgr::GalleryWindow);
+    HWND window = paneWindowOf(pane);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+void penInkAndGallery(const Facts& f) {
+    if (f.run == "gallery") {
+        // A cloud folder of the user's (the gallery shows what it holds).
+        const std::string vault = f.folder + "/vault";
+        fs::create_directories(vault);
+        ASSERT_TRUE(writeStripes(vault + "/stripes.png", 300, 300));
+        setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    }
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "pen-ink"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    const RECT client = run.client();
+    if (f.run == "gallery") {
+        const WindowPixels before = programX11::screenPixelsOver(picture);
+        programX11::pressChord({VK_CONTROL, 'O'});
+        HWND gallery = nullptr;
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return (gallery = galleryShown()) != nullptr; },
+                                           20.0))
+            << "Ctrl+O did not show the gallery";
+        int differ = -1;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return (differ = notAsDrawn(gallery)) == 0; }, 20.0))
+            << "the gallery shows " << differ << " pixels unlike its drawing";
+        stepDone("gallery");
+        gTour.picture("gallery", screenBox());
+        programX11::pressChord({VK_ESCAPE});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return galleryShown() == nullptr; }, 20.0))
+            << "Escape did not close the gallery";
+        stepDone("gallery closed");
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return programX11::sameRgb(before, programX11::screenPixelsOver(picture)); },
+            10.0))
+            << "closing the gallery changed the picture";
+        run.stop();
+        return;
+    }
+
+    // Symmetry X on: its axis shows down the picture's middle.
+    const WindowPixels blank = programX11::screenPixelsOver(picture);
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&View", kSymmetryXItem));
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            return !programX11::sameRgb(blank, programX11::screenPixelsOver(picture));
+        },
+        10.0))
+        << "no symmetry axis";
+    stepDone("symmetry");
+
+    const std::string ink = f.folder + "/diagonal.wac";
+    std::ofstream(ink) << kPenInk;
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, ink));
+    programX11::pressChord({VK_CONTROL, '0'});
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    RECT opened{};
+    int inked = 0;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels s = screenNow();
+            opened = pictureBox(s, client);
+            inked = programX11::countWithin(s, int(opened.left), int(opened.top),
+                                            int(opened.right), int(opened.bottom), &inkPixel);
+            return inked > 300;
+        },
+        20.0))
+        << "the pen-ink document shows no ink";
+    stepDone("pen ink opened");
+    gTour.picture("pen-ink-symmetry", screenBox());
+    // The stroke is drawn once, as the file holds it: ink in the upper
+    // left quarter of the ink's box, none in the upper right (where a
+    // mirror would put it), the axis's column left out.
+    const WindowPixels s = screenNow();
+    RECT box{opened.right, opened.bottom, opened.left, opened.top};
+    const int middle = int(opened.left + opened.right) / 2;
+    for (int y = int(opened.top); y < int(opened.bottom); ++y)
+        for (int x = int(opened.left); x < int(opened.right); ++x)
+            if (std::abs(x - middle) > 3 && inkPixel(s.at(x, y))) {
+                box.left = std::min(box.left, LONG(x));
+                box.top = std::min(box.top, LONG(y));
+                box.right = std::max(box.right, LONG(x + 1));
+                box.bottom = std::max(box.bottom, LONG(y + 1));
+            }
+    ASSERT_GT(box.right - box.left, 40) << describe(box);
+    const int cx = int(box.left + box.right) / 2, cy = int(box.top + box.bottom) / 2;
+    auto inkIn = [&](int l, int t, int r, int b) {
+        int n = 0;
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x)
+                n += std::abs(x - middle) > 3 && inkPixel(s.at(x, y));
+        return n;
+    };
+    EXPECT_GT(inkIn(int(box.left), int(box.top), cx - 4, cy - 4), 20) << "the stroke's start";
+    EXPECT_EQ(inkIn(cx + 4, int(box.top), int(box.right), cy - 4), 0) << "a mirrored stroke";
+
+    // A broken pen-ink document: a message, and the picture stays.
+    const WindowPixels kept = programX11::screenPixelsOver(opened);
+    const std::string broken = f.folder + "/broken.wac";
+    std::ofstream(broken) << "<notink/>";
+    readAndAnswerBoxes();
+    const bool typed = painterSession::throughChooser({VK_CONTROL, 'O'}, broken);
+    programX11::settleProgramUntil([] { return gBox.asked > 0 && platModalDialogDepth() == 0; },
+                                   20.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(gBox.asked, 1) << "no message for the broken document";
+    EXPECT_GT(gBox.text.size(), 10u) << "the message says nothing";
+    stepDone("broken pen ink");
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [&] { return programX11::sameRgb(kept, programX11::screenPixelsOver(opened)); }, 10.0))
+        << "the picture was not kept";
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -1359,6 +1524,9 @@ TEST(PainterSessionWideX11Session, SaveAndQuit) {
 TEST(PainterSessionWideX11Session, Preferences) {
     wideSession::runCase(&wideSession::preferences);
 }
+TEST(PainterSessionWideX11Session, PenInkAndGallery) {
+    wideSession::runCase(&wideSession::penInkAndGallery);
+}
 TEST(PainterSessionWideX11Session, Recording) {
     wideSession::runCase(&wideSession::recording);
 }
@@ -1379,6 +1547,9 @@ TEST_P(PainterSessionWideX11, SavedFilesReopenAndTheSaveQuestionIsAnsweredEachWa
 }
 TEST_P(PainterSessionWideX11, OneChangeOnEveryPreferencesPageIsReadBackAtTheNextStart) {
     wideSession::expectCasePasses("Preferences", GetParam(), {"first", "second"});
+}
+TEST_P(PainterSessionWideX11, PenInkOpensOnceWithSymmetryABrokenOneIsRefusedAndTheGalleryAnswersKeys) {
+    wideSession::expectCasePasses("PenInkAndGallery", GetParam(), {"ink", "gallery"});
 }
 TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePicture) {
     wideSession::expectCasePasses("Recording", GetParam());
