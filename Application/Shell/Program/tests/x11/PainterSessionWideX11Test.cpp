@@ -20,6 +20,9 @@
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Selection/TpLassoSelect.h"
+#include "Application/Tools/Canvas/TpTransformPuck.h"
+#include "Application/Tools/TpSketchToolManager.h"
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Controls.h"
@@ -47,6 +50,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <spawn.h>
@@ -1450,6 +1454,412 @@ void penInkAndGallery(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Case: guides, a lasso selection transformed, Warp Layer on a picture
+// whose sides are not multiples of 128, flood fill, each colour adjustment
+// with its preview, Canvas Size and Image Size.
+
+constexpr int kToolsW = 600, kToolsH = 420;
+constexpr UINT kSymmetryYItem = 33045;
+
+// White, with red and blue stripes in the upper left and a black frame in
+// the lower right whose inside is white.
+bool writeToolsPicture(const std::string& path) {
+    std::vector<uint32_t> argb(size_t(kToolsW) * size_t(kToolsH), 0xFFFFFFFFu);
+    for (int y = 0; y < kToolsH; ++y)
+        for (int x = 0; x < kToolsW; ++x) {
+            uint32_t& p = argb[size_t(y) * size_t(kToolsW) + size_t(x)];
+            if (x >= 40 && x < 280 && y >= 40 && y < 200)
+                p = (x / kStripe) % 2 ? kStripeBlue : kStripeRed;
+            const bool inFrame = x >= 350 && x < 550 && y >= 250 && y < 390;
+            const bool inInside = x >= 356 && x < 544 && y >= 256 && y < 384;
+            if (inFrame && !inInside)
+                p = 0xFF000000u;
+        }
+    return painterSession::savePng(path, argb, kToolsW, kToolsH);
+}
+
+// The modal dialog's driver, run by the dialog hook once the dialog waits.
+std::function<void(HWND)> gDriver;
+bool gDriven = false;
+
+// The menu item chosen with the driver ready for the dialog it opens;
+// true once the dialog was driven and closed.
+bool throughDialog(HWND window, const std::u16string& menu, const std::u16string& item,
+                   std::function<void(HWND)> driver) {
+    gDriver = std::move(driver);
+    gDriven = false;
+    platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        platSetDialogIdleHook(nullptr);
+        gDriven = true;
+        gDriver(dialog);
+    });
+    const bool chosen = programX11::chooseMenuItem(window, menu, item);
+    programX11::settleProgramUntil([] { return gDriven && platModalDialogDepth() == 0; }, 30.0);
+    platSetDialogIdleHook(nullptr);
+    return chosen && gDriven && platModalDialogDepth() == 0;
+}
+
+// Inside a dialog: the field emptied and the number typed, until it shows.
+bool typeIntoField(HWND dialog, HWND field, int value) {
+    programX11::clickItemCentre(field);
+    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 5.0);
+    programX11::tapKey(VK_END);
+    for (int i = 0; i < 8; ++i)
+        programX11::tapKey(VK_BACK);
+    for (char digit : std::to_string(value))
+        programX11::tapKey(UINT(digit));
+    const std::string digits = std::to_string(value);
+    const std::u16string wanted(digits.begin(), digits.end());
+    return programX11::pumpDialogUntil(
+        dialog,
+        [&] {
+            char16_t text[16] = {};
+            GetWindowTextW(field, text, 16);
+            return std::u16string(text) == wanted;
+        },
+        5.0);
+}
+
+// A left-button drag between two screen points inside a dialog's loop,
+// each move taken before the next.
+void dragInDialog(HWND dialog, POINT from, POINT to) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+    platX11FakeButton(1, true);
+    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
+    for (int i = 1; i <= 10; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+    }
+    platX11FakeButton(1, false);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+}
+
+// A left-button drag through the screen points, the loop settled at each.
+void dragThrough(const std::vector<POINT>& points) {
+    platX11FakeMotion(points.front().x, points.front().y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const POINT a = points[i - 1], b = points[i];
+        const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
+        for (int k = 1; k <= steps; ++k) {
+            platX11FakeMotion(a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps);
+            programX11::settleProgram(1);
+        }
+    }
+    platX11FakeButton(1, false);
+    programX11::settleProgram(2);
+}
+
+void canvasTools(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "canvas-tools"));
+    const std::string file = f.folder + "/tools.png";
+    ASSERT_TRUE(writeToolsPicture(file));
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, file));
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    platX11FakeMotion(rest.x, rest.y);
+    RECT picture{};
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picture = pictureBox(screenNow(), client);
+            return picture.right - picture.left == kToolsW &&
+                   picture.bottom - picture.top == kToolsH;
+        },
+        20.0))
+        << "the picture does not show at actual size: " << describe(picture);
+    stepDone("opened");
+    auto at = [&](int x, int y) { return POINT{picture.left + x, picture.top + y}; };
+    auto shownNow = [&] { return programX11::screenPixelsOver(picture); };
+
+    // The guides: each key shows its guide over the picture, and again
+    // hides it; Symmetry Y shows its axis and hides it.
+    {
+        const WindowPixels bare = shownNow();
+        struct Guide {
+            const char* name;
+            UINT key;
+            UINT item;
+        };
+        const Guide guides[] = {{"ruler", 'R', 0},
+                                {"ellipse", 'E', 0},
+                                {"french-curve", 'F', 0},
+                                {"symmetry", 0, kSymmetryYItem}};
+        for (const Guide& g : guides) {
+            SCOPED_TRACE(g.name);
+            auto toggle = [&] {
+                if (g.key)
+                    programX11::pressChord({g.key});
+                else
+                    EXPECT_TRUE(programX11::chooseMenuItemById(run.window(), u"&View", g.item));
+                platX11FakeMotion(rest.x, rest.y);
+            };
+            toggle();
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return !programX11::sameRgb(bare, shownNow()); }, 10.0))
+                << "the guide does not show";
+            stepDone("guide shown");
+            gTour.picture(g.name, screenBox());
+            toggle();
+            int left = -1;
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = shownNow();
+                    left = programX11::changedWithin(bare, now, 0, 0, now.width, now.height);
+                    return left == 0;
+                },
+                10.0))
+                << "the guide leaves " << left << " pixels behind";
+            stepDone("guide hidden");
+        }
+    }
+
+    // The lasso (L): a loop around the stripes lifts them; the puck that
+    // follows the pen scales them from its middle; Escape commits.
+    {
+        const WindowPixels before = shownNow();
+        programX11::pressChord({'L'});
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return tools.isCurrentTool(TpLassoSelect::kId); }));
+        stepDone("lasso");
+        dragThrough({at(30, 30), at(290, 30), at(290, 210), at(30, 210), at(30, 32)});
+        auto* lasso = dynamic_cast<TpSelect*>(tools.findTool(TpLassoSelect::kId));
+        ASSERT_NE(lasso, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return lasso->isFloating(); }, 10.0))
+            << "the loop lifted nothing";
+        stepDone("lifted");
+        const TpPuck& puck = *lasso->transformPuck();
+        const POINT over = at(160, 120);
+        platX11FakeMotion(over.x, over.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }, 10.0));
+        stepDone("puck");
+        gTour.picture("lasso-puck", screenBox());
+        const POINT middle{over.x + (puck.centreX() - puck.penX()),
+                           over.y - (puck.centreY() - puck.penY())};
+        dragThrough({middle, POINT{middle.x + 60, middle.y}});
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(4);
+        programX11::pressChord({VK_ESCAPE});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !lasso->isFloating(); }, 10.0))
+            << "Escape did not commit";
+        stepDone("committed");
+        // Larger by 1.005^60: stripes now reach past where they ended.
+        const WindowPixels after = shownNow();
+        int grown = 0;
+        for (int y = 205; y < 235; ++y)
+            for (int x = 60; x < 260; ++x)
+                grown += reddish(after.at(x, y)) || bluish(after.at(x, y));
+        EXPECT_GT(grown, 500) << "the lifted stripes were not scaled";
+        EXPECT_GT(programX11::changedWithin(before, after, 0, 0, after.width, after.height), 2000);
+    }
+
+    // Image > Warp Layer: grips on the picture's four corners.
+    {
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+        platX11FakeMotion(rest.x, rest.y);
+        stepDone("brush");
+        const WindowPixels before = screenNow();
+        ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Image", u"War&p Layer"));
+        platX11FakeMotion(rest.x, rest.y);
+        struct Corner {
+            const char* name;
+            POINT p;
+        };
+        const Corner corners[] = {{"top left", at(0, 0)},
+                                  {"top right", at(kToolsW, 0)},
+                                  {"bottom left", at(0, kToolsH)},
+                                  {"bottom right", at(kToolsW, kToolsH)}};
+        for (const Corner& c : corners) {
+            SCOPED_TRACE(c.name);
+            const RECT box{c.p.x - 6, c.p.y - 6, c.p.x + 7, c.p.y + 7};
+            int changed = 0;
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = programX11::screenPixelsOver(box);
+                    const WindowPixels was = [&] {
+                        WindowPixels w;
+                        w.width = now.width;
+                        w.height = now.height;
+                        for (int y = 0; y < now.height; ++y)
+                            for (int x = 0; x < now.width; ++x)
+                                w.pixels.push_back(before.at(box.left + x, box.top + y));
+                        return w;
+                    }();
+                    changed = programX11::changedWithin(was, now, 0, 0, now.width, now.height);
+                    return changed > 20;
+                },
+                10.0))
+                << "no grip on the corner";
+        }
+        stepDone("warp");
+        gTour.picture("warp", screenBox());
+        // The top right grip pulled out; leaving the tool keeps the warp.
+        const WindowPixels open = shownNow();
+        dragThrough({at(kToolsW, 0), at(kToolsW - 80, 60)});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+        platX11FakeMotion(rest.x, rest.y);
+        stepDone("warped");
+        const WindowPixels warped = shownNow();
+        EXPECT_GT(programX11::changedWithin(open, warped, kToolsW - 120, 0, kToolsW, 120), 200)
+            << "the warp did not move the corner";
+    }
+
+    // Tools > Flood Fill, a click inside the frame: its inside takes the
+    // colour.
+    {
+        ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Tools", u"Flood Fill"));
+        stepDone("flood fill tool");
+        const POINT inside = at(450, 320);
+        programX11::clickScreenPoint(inside.x, inside.y);
+        platX11FakeMotion(rest.x, rest.y);
+        int filled = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                filled = programX11::countWithin(now, 370, 270, 530, 370, &inkPixel);
+                return filled > 160 * 100 * 9 / 10;
+            },
+            10.0))
+            << "the frame's inside was not filled (" << filled << " pixels)";
+        stepDone("filled");
+        gTour.picture("flood-fill", screenBox());
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    }
+
+    // Each colour adjustment: the slider dragged in its dialog changes the
+    // dialog's preview; OK changes the stripes.
+    {
+        struct Adjustment {
+            const char* name;
+            const char16_t* item;
+            int slider;
+        };
+        const Adjustment adjustments[] = {
+            {"brightness-contrast", u"&Brightness/Contrast...", 7704},
+            {"hue-saturation", u"&Hue/Saturation...", 7710},
+            {"colour-balance", u"Color &Balance...", 7734},
+        };
+        for (const Adjustment& a : adjustments) {
+            SCOPED_TRACE(a.name);
+            const WindowPixels before = shownNow();
+            static bool previewChanged, found;
+            static const char* name;
+            previewChanged = found = false;
+            name = a.name;
+            const int slider = a.slider;
+            ASSERT_TRUE(throughDialog(run.window(), u"&Image", a.item, [slider](HWND dialog) {
+                HWND track = nullptr, preview = nullptr;
+                programX11::pumpDialogUntil(
+                    dialog,
+                    [&] {
+                        track = GetDlgItem(dialog, slider);
+                        if (!track) {
+                            for (HWND c = GetWindow(dialog, GW_CHILD); c && !track;
+                                 c = GetWindow(c, GW_HWNDNEXT))
+                                track = GetDlgItem(c, slider);
+                        }
+                        preview = GetDlgItem(dialog, 7743);
+                        return track && preview && IsWindowVisible(track);
+                    },
+                    5.0);
+                found = track && preview;
+                if (!found) {
+                    programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+                    return;
+                }
+                std::vector<uint32_t> was, now;
+                int w = 0, h = 0;
+                platSnapshotWindow(preview, &was, &w, &h);
+                RECT r;
+                GetWindowRect(track, &r);
+                const int row = (r.top + r.bottom) / 2, mid = (r.left + r.right) / 2;
+                dragInDialog(dialog, POINT{mid, row}, POINT{mid + (r.right - r.left) / 3, row});
+                previewChanged = programX11::pumpDialogUntil(
+                    dialog,
+                    [&] {
+                        platSnapshotWindow(preview, &now, &w, &h);
+                        return now != was;
+                    },
+                    10.0);
+                gTour.picture(name, screenBox());
+                programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+                platSyncDisplay();
+            })) << "the dialog did not open and close";
+            EXPECT_TRUE(found) << "no slider or preview";
+            EXPECT_TRUE(previewChanged) << "the preview did not follow the slider";
+            platX11FakeMotion(rest.x, rest.y);
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = shownNow();
+                    return programX11::changedWithin(before, now, 40, 40, 280, 200) > 1000;
+                },
+                10.0))
+                << "OK did not change the stripes";
+            stepDone("adjusted");
+        }
+        // Grayscale and Invert act at once.
+        for (const char16_t* item : {u"&Grayscale", u"In&vert"}) {
+            const WindowPixels before = shownNow();
+            ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Image", item));
+            platX11FakeMotion(rest.x, rest.y);
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = shownNow();
+                    return programX11::changedWithin(before, now, 40, 40, 280, 200) > 1000;
+                },
+                10.0))
+                << "the picture did not change";
+            stepDone("grayscale or invert");
+        }
+    }
+
+    // Canvas Size to 700 x 500, then Image Size to 350 wide (the height
+    // follows): at actual size the picture shows so.
+    {
+        ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Canvas Si&ze...", [](HWND dialog) {
+            typeIntoField(dialog, GetDlgItem(dialog, 1003), 700);
+            typeIntoField(dialog, GetDlgItem(dialog, 1005), 500);
+            gTour.picture("canvas-size", screenBox());
+            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+            platSyncDisplay();
+        }));
+        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                picture = pictureBox(screenNow(), client);
+                return picture.right - picture.left == 700 && picture.bottom - picture.top == 500;
+            },
+            10.0))
+            << "after Canvas Size the picture shows " << describe(picture);
+        stepDone("canvas size");
+        ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Image S&ize...", [](HWND dialog) {
+            typeIntoField(dialog, GetDlgItem(dialog, 1001), 350);
+            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+            platSyncDisplay();
+        }));
+        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                picture = pictureBox(screenNow(), client);
+                return picture.right - picture.left == 350 && picture.bottom - picture.top == 250;
+            },
+            10.0))
+            << "after Image Size the picture shows " << describe(picture);
+        stepDone("image size");
+        gTour.picture("sized", screenBox());
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -1527,6 +1937,9 @@ TEST(PainterSessionWideX11Session, Preferences) {
 TEST(PainterSessionWideX11Session, PenInkAndGallery) {
     wideSession::runCase(&wideSession::penInkAndGallery);
 }
+TEST(PainterSessionWideX11Session, CanvasTools) {
+    wideSession::runCase(&wideSession::canvasTools);
+}
 TEST(PainterSessionWideX11Session, Recording) {
     wideSession::runCase(&wideSession::recording);
 }
@@ -1550,6 +1963,9 @@ TEST_P(PainterSessionWideX11, OneChangeOnEveryPreferencesPageIsReadBackAtTheNext
 }
 TEST_P(PainterSessionWideX11, PenInkOpensOnceWithSymmetryABrokenOneIsRefusedAndTheGalleryAnswersKeys) {
     wideSession::expectCasePasses("PenInkAndGallery", GetParam(), {"ink", "gallery"});
+}
+TEST_P(PainterSessionWideX11, GuidesLassoWarpFillAdjustmentsAndSizesShowOnThePicture) {
+    wideSession::expectCasePasses("CanvasTools", GetParam());
 }
 TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePicture) {
     wideSession::expectCasePasses("Recording", GetParam());
