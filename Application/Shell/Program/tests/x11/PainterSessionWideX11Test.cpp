@@ -267,7 +267,11 @@ public:
         ASSERT_GT(pen_, 0);
         stepDone("start");
     }
-    void stop() { program_.stop(); }
+    void stop() {
+        keepScreenOnFailure();
+        program_.stop();
+    }
+    ~Run() { keepScreenOnFailure(); }
 
     HWND window() const { return window_; }
     int pen() const { return pen_; }
@@ -283,7 +287,23 @@ public:
     }
 
 private:
+    // What the screen showed when a step failed stays in the folder, taken
+    // while the program still shows.
+    void keepScreenOnFailure() {
+        if (!::testing::Test::HasFailure() || folder_.empty() || kept_)
+            return;
+        kept_ = true;
+        const WindowPixels s = screenNow();
+        std::vector<uint32_t> argb(s.pixels.size());
+        for (size_t i = 0; i < argb.size(); ++i)
+            argb[i] = 0xFF000000u | s.pixels[i];
+        const std::string path = folder_ + "/failed-screen" + facts_.run + ".png";
+        if (painterSession::savePng(path, argb, s.width, s.height))
+            std::printf("[ SCREEN   ] %s\n", path.c_str());
+    }
+
     Facts facts_;
+    bool kept_ = false;
     std::string folder_;
     programX11::ProgramSession program_;
     HWND window_ = nullptr;
@@ -353,18 +373,19 @@ void firstStart(const Facts& f) {
         << "the menu bar shows " << plain << " of " << total << " pixels in its colour and "
         << dark << " dark ones";
 
-    // The brush pane and the main window show as drawn.
+    // The brush pane shows as drawn (the canvas's own pixels, drawn by
+    // OpenGL on that path, are not in the main window's store).
     HWND pane = paneWindowOf(getBrushPaneController().pane());
     ASSERT_NE(pane, nullptr) << "no brush pane";
     EXPECT_TRUE(IsWindowVisible(pane));
     RECT paneBox{};
     GetWindowRect(pane, &paneBox);
     EXPECT_TRUE(inside(work, paneBox)) << "the brush pane " << describe(paneBox);
-    for (HWND w : {window, pane}) {
+    {
         int differ = -1;
         EXPECT_TRUE(programX11::settleProgramUntil(
-            [&] { return (differ = notAsDrawn(w)) == 0; }, 20.0))
-            << differ << " pixels of a window differ from its drawing";
+            [&] { return (differ = notAsDrawn(pane)) == 0; }, 20.0))
+            << differ << " pixels of the brush pane differ from its drawing";
     }
     // The lagoon in the canvas's corner: inside the work area and drawn
     // (more than one colour).
@@ -396,6 +417,12 @@ bool writeStripes(const std::string& path, int w, int h) {
     return painterSession::savePng(path, argb, w, h);
 }
 
+// Red and blue mixed: a stroke carried one stripe's colour into the other.
+bool purplish(uint32_t p) {
+    return red(p) > 60 && blue(p) > 60 && std::abs(red(p) - blue(p)) < 100 &&
+           green(p) + 30 < std::min(red(p), blue(p));
+}
+
 bool reddish(uint32_t p) {
     return red(p) > 90 && red(p) > blue(p) + 40 && red(p) > green(p) + 40;
 }
@@ -403,20 +430,11 @@ bool bluish(uint32_t p) {
     return blue(p) > 90 && blue(p) > red(p) + 40 && blue(p) > green(p) + 40;
 }
 
-// Stripe colour carried across: pixels deep inside a blue stripe that show
-// red, or deep inside a red one that show blue, on the given rows.
+// Stripe colour carried across: pixels on the given rows that show red and
+// blue mixed (the stripes themselves are pure, and their edges sharp).
 int movedStripeColour(const WindowPixels& s, const RECT& picture, int top, int bottom) {
-    int moved = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = picture.left + 2 * kStripe; x < picture.right - 2 * kStripe; ++x) {
-            const int inStripe = (x - picture.left) % kStripe;
-            if (inStripe < 3 || inStripe > kStripe - 4)
-                continue;
-            const bool blueStripe = ((x - picture.left) / kStripe) % 2;
-            const uint32_t p = s.at(x, y);
-            moved += blueStripe ? reddish(p) : bluish(p);
-        }
-    return moved;
+    return programX11::countWithin(s, int(picture.left), top, int(picture.right), bottom,
+                                   &purplish);
 }
 
 struct GroupStroke {
@@ -525,7 +543,7 @@ void factoryGroups(const Facts& f) {
         const int moved = movedStripeColour(after, inBand, 20, after.height - 20) -
                           movedStripeColour(before, inBand, 20, after.height - 20);
         if (g.movesColour) {
-            EXPECT_GT(moved, 40) << "the stroke did not carry the stripes' colour";
+            EXPECT_GT(moved, 400) << "the stroke did not carry the stripes' colour";
         }
         // Each mark is its own: unlike every other group's.
         for (size_t k = 0; k < marks.size(); ++k)
@@ -1872,20 +1890,6 @@ struct Case {
 void runCase(CaseBody body) {
     if (!std::getenv("WIDE_SESSION_PATH"))
         GTEST_SKIP() << "only as a case of the wide painter's session";
-    struct KeepScreen {
-        std::string folder;
-        ~KeepScreen() {
-            if (!::testing::Test::HasFailure() || folder.empty())
-                return;
-            const WindowPixels s = screenNow();
-            std::vector<uint32_t> argb(s.pixels.size());
-            for (size_t i = 0; i < argb.size(); ++i)
-                argb[i] = 0xFF000000u | s.pixels[i];
-            const std::string path = folder + "/failed-screen.png";
-            if (painterSession::savePng(path, argb, s.width, s.height))
-                std::printf("the screen at the failure: %s\n", path.c_str());
-        }
-    } keep{facts().folder};
     body(facts());
 }
 
