@@ -583,14 +583,102 @@ HWND shownWindowCalled(const std::u16string& caption) {
     return found.window;
 }
 
-// A new picture the size the window gives, at rest, its box on the screen.
+// The modal dialog's driver, run by the dialog hook once the dialog waits.
+std::function<void(HWND)> gDriver;
+bool gDriven = false;
+
+// The menu item chosen with the driver ready for the dialog it opens;
+// true once the dialog was driven and closed.
+bool throughDialog(HWND window, const std::u16string& menu, const std::u16string& item,
+                   std::function<void(HWND)> driver) {
+    gDriver = std::move(driver);
+    gDriven = false;
+    platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        platSetDialogIdleHook(nullptr);
+        gDriven = true;
+        gDriver(dialog);
+    });
+    const bool chosen = programX11::chooseMenuItem(window, menu, item);
+    programX11::settleProgramUntil([] { return gDriven && platModalDialogDepth() == 0; }, 30.0);
+    platSetDialogIdleHook(nullptr);
+    return chosen && gDriven && platModalDialogDepth() == 0;
+}
+
+// Inside a dialog: the field emptied and the number typed, until it shows.
+bool typeIntoField(HWND dialog, HWND field, int value) {
+    programX11::clickItemCentre(field);
+    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 5.0);
+    programX11::tapKey(VK_END);
+    for (int i = 0; i < 8; ++i)
+        programX11::tapKey(VK_BACK);
+    for (char digit : std::to_string(value))
+        programX11::tapKey(UINT(digit));
+    const std::string digits = std::to_string(value);
+    const std::u16string wanted(digits.begin(), digits.end());
+    return programX11::pumpDialogUntil(
+        dialog,
+        [&] {
+            char16_t text[16] = {};
+            GetWindowTextW(field, text, 16);
+            return std::u16string(text) == wanted;
+        },
+        5.0);
+}
+
+// A left-button drag between two screen points inside a dialog's loop,
+// each move taken before the next.
+void dragInDialog(HWND dialog, POINT from, POINT to) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+    platX11FakeButton(1, true);
+    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
+    for (int i = 1; i <= 10; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+    }
+    platX11FakeButton(1, false);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+}
+
+// A left-button drag through the screen points, the loop settled at each.
+void dragThrough(const std::vector<POINT>& points) {
+    platX11FakeMotion(points.front().x, points.front().y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const POINT a = points[i - 1], b = points[i];
+        const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
+        for (int k = 1; k <= steps; ++k) {
+            platX11FakeMotion(a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps);
+            programX11::settleProgram(1);
+        }
+    }
+    platX11FakeButton(1, false);
+    programX11::settleProgram(2);
+}
+
+constexpr int kNewW = 800, kNewH = 560;
+
+// File > New, then Image > Canvas Size to 800 x 560 at actual size: the
+// white picture with the grey around it; its box on the screen.
 void newPicture(Run& run, RECT* picture) {
     programX11::pressChord({VK_CONTROL, 'N'});
+    stepDone("new");
+    ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Canvas Si&ze...", [](HWND dialog) {
+        typeIntoField(dialog, GetDlgItem(dialog, 1003), kNewW);
+        typeIntoField(dialog, GetDlgItem(dialog, 1005), kNewH);
+        programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+        platSyncDisplay();
+    })) << "Canvas Size did not open and close";
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
     const RECT client = run.client();
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
             *picture = pictureBox(screenNow(), client);
-            return picture->right - picture->left > 300 && picture->bottom - picture->top > 200;
+            return picture->right - picture->left == kNewW &&
+                   picture->bottom - picture->top == kNewH;
         },
         20.0))
         << "no new picture showed";
@@ -638,7 +726,10 @@ uint32_t strokeColour(Run& run, POINT from, POINT to) {
     const WindowPixels after = programX11::screenPixelsOver(band);
     uint32_t heaviest = 0xFFFFFF;
     int farthest = -1;
-    for (uint32_t p : after.pixels) {
+    for (size_t i = 0; i < after.pixels.size(); ++i) {
+        const uint32_t p = after.pixels[i];
+        if ((p & 0xFFFFFF) == (before.pixels[i] & 0xFFFFFF))
+            continue;
         const int away = 3 * 255 - programX11::brightnessOf(p);
         if (away > farthest) {
             farthest = away;
@@ -777,28 +868,28 @@ void colours(const Facts& f) {
     stepDone("marker library");
     RECT libraryBox;
     GetWindowRect(library, &libraryBox);
-    // The swatches lie in the library's upper part, the banner at its
-    // foot: the most saturated pixel whose 5 x 5 block is one colour.
+    // The swatches: cells of about 30 pixels, larger than the banner's
+    // markers; the most saturated pixel whose 15 x 15 block is one colour.
     const WindowPixels shown = programX11::screenPixelsOver(libraryBox);
     POINT vivid{-1, -1};
     int best = -1;
-    for (int y = 3; y < shown.height * 2 / 3; ++y)
-        for (int x = 3; x < shown.width - 3; ++x) {
+    for (int y = 8; y < shown.height - 8; ++y)
+        for (int x = 8; x < shown.width - 8; ++x) {
             const uint32_t p = shown.at(x, y) & 0xFFFFFF;
             const int saturation = std::max({red(p), green(p), blue(p)}) -
                                    std::min({red(p), green(p), blue(p)});
             if (saturation <= best)
                 continue;
             bool even = true;
-            for (int dy = -2; dy <= 2 && even; ++dy)
-                for (int dx = -2; dx <= 2 && even; ++dx)
+            for (int dy = -7; dy <= 7 && even; ++dy)
+                for (int dx = -7; dx <= 7 && even; ++dx)
                     even = (shown.at(x + dx, y + dy) & 0xFFFFFF) == p;
             if (even) {
                 best = saturation;
                 vivid = POINT{x, y};
             }
         }
-    ASSERT_GT(best, 100) << "no vivid swatch in the library";
+    ASSERT_GT(best, 60) << "no coloured swatch in the library";
     const uint32_t marker = shown.at(vivid.x, vivid.y) & 0xFFFFFF;
     gTour.picture("marker-library", screenBox());
     programX11::clickScreenPoint(libraryBox.left + vivid.x, libraryBox.top + vivid.y);
@@ -824,7 +915,7 @@ struct SaveQuestion {
 SaveQuestion gQuestion;
 
 // File > Exit with the save question answered; whether the program ended.
-bool exitAnswering(Run& run, int answer) {
+bool exitAnswering(Run& run, int answer, bool asked = true) {
     gQuestion = SaveQuestion{0, answer};
     platSetDialogIdleHook([](HWND box, uint32_t id) {
         if (id != 0)
@@ -846,7 +937,7 @@ bool exitAnswering(Run& run, int answer) {
             platWaitForQueue(10);
     }
     platSetDialogIdleHook(nullptr);
-    EXPECT_EQ(gQuestion.asked, 1) << "the save question was not asked once";
+    EXPECT_EQ(gQuestion.asked, asked ? 1 : 0) << "the save question was asked otherwise";
     return quit;
 }
 
@@ -857,11 +948,11 @@ std::string bytesOf(const std::string& path) {
     return all.str();
 }
 
-// The picture's box after File > Open of the path through the chooser and
-// Fit to View.
+// File > Open of the path through the chooser, at actual size: the
+// picture's box shows what it showed when saved.
 void reopen(const std::string& path, const WindowPixels& expected, const RECT& box) {
     ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, path));
-    programX11::pressChord({VK_CONTROL, '0'});
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
     int differ = -1;
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
@@ -889,9 +980,9 @@ void saveAndQuit(const Facts& f) {
         stepDone("new layer");
         (void)strokeColour(run, POINT{picture.left + 40, picture.bottom - 60},
                            POINT{picture.right - 40, picture.top + 60});
-        programX11::pressChord({VK_CONTROL, '0'});
+        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
         platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
-        stepDone("fit");
+        stepDone("actual size");
         const WindowPixels saved = programX11::screenPixelsOver(picture);
         struct Format {
             const char* file;
@@ -925,8 +1016,8 @@ void saveAndQuit(const Facts& f) {
             ASSERT_NO_FATAL_FAILURE(reopen(f.folder + "/" + format.file, saved, picture));
         }
         gTour.picture("reopened", screenBox());
-        // Quit, answering No: nothing changed since the last open anyway.
-        EXPECT_TRUE(exitAnswering(run, IDNO) || gQuestion.asked == 0);
+        // Nothing changed since the last open: no question.
+        EXPECT_TRUE(exitAnswering(run, IDNO, false));
         platSetDialogIdleHook(nullptr);
         run.stop();
         return;
@@ -936,7 +1027,7 @@ void saveAndQuit(const Facts& f) {
     const std::string before = bytesOf(psd);
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, psd));
-    programX11::pressChord({VK_CONTROL, '0'});
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
     stepDone("opened");
     const RECT picture = pictureBox(screenNow(), client);
     (void)strokeColour(run, POINT{picture.left + 40, (picture.top + picture.bottom) / 2},
@@ -1410,7 +1501,7 @@ void penInkAndGallery(const Facts& f) {
     const std::string ink = f.folder + "/diagonal.wac";
     std::ofstream(ink) << kPenInk;
     ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, ink));
-    programX11::pressChord({VK_CONTROL, '0'});
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
     platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
     RECT opened{};
     int inked = 0;
@@ -1494,81 +1585,6 @@ bool writeToolsPicture(const std::string& path) {
                 p = 0xFF000000u;
         }
     return painterSession::savePng(path, argb, kToolsW, kToolsH);
-}
-
-// The modal dialog's driver, run by the dialog hook once the dialog waits.
-std::function<void(HWND)> gDriver;
-bool gDriven = false;
-
-// The menu item chosen with the driver ready for the dialog it opens;
-// true once the dialog was driven and closed.
-bool throughDialog(HWND window, const std::u16string& menu, const std::u16string& item,
-                   std::function<void(HWND)> driver) {
-    gDriver = std::move(driver);
-    gDriven = false;
-    platSetDialogIdleHook([](HWND dialog, uint32_t) {
-        platSetDialogIdleHook(nullptr);
-        gDriven = true;
-        gDriver(dialog);
-    });
-    const bool chosen = programX11::chooseMenuItem(window, menu, item);
-    programX11::settleProgramUntil([] { return gDriven && platModalDialogDepth() == 0; }, 30.0);
-    platSetDialogIdleHook(nullptr);
-    return chosen && gDriven && platModalDialogDepth() == 0;
-}
-
-// Inside a dialog: the field emptied and the number typed, until it shows.
-bool typeIntoField(HWND dialog, HWND field, int value) {
-    programX11::clickItemCentre(field);
-    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 5.0);
-    programX11::tapKey(VK_END);
-    for (int i = 0; i < 8; ++i)
-        programX11::tapKey(VK_BACK);
-    for (char digit : std::to_string(value))
-        programX11::tapKey(UINT(digit));
-    const std::string digits = std::to_string(value);
-    const std::u16string wanted(digits.begin(), digits.end());
-    return programX11::pumpDialogUntil(
-        dialog,
-        [&] {
-            char16_t text[16] = {};
-            GetWindowTextW(field, text, 16);
-            return std::u16string(text) == wanted;
-        },
-        5.0);
-}
-
-// A left-button drag between two screen points inside a dialog's loop,
-// each move taken before the next.
-void dragInDialog(HWND dialog, POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-    platX11FakeButton(1, true);
-    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
-    for (int i = 1; i <= 10; ++i) {
-        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
-        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-    }
-    platX11FakeButton(1, false);
-    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-}
-
-// A left-button drag through the screen points, the loop settled at each.
-void dragThrough(const std::vector<POINT>& points) {
-    platX11FakeMotion(points.front().x, points.front().y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
-    for (size_t i = 1; i < points.size(); ++i) {
-        const POINT a = points[i - 1], b = points[i];
-        const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
-        for (int k = 1; k <= steps; ++k) {
-            platX11FakeMotion(a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps);
-            programX11::settleProgram(1);
-        }
-    }
-    platX11FakeButton(1, false);
-    programX11::settleProgram(2);
 }
 
 void canvasTools(const Facts& f) {
