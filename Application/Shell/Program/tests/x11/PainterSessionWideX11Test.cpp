@@ -1085,7 +1085,7 @@ std::vector<uint32_t> pngPixels(const std::string& path, int& width, int& height
 // The program run headless on the recording, as a user runs it from a
 // shell, in a home of its own; its exit status (-1 when it did not exit).
 int playHeadless(const std::string& folder, const std::string& recording,
-                 const std::string& picture, int width, int height) {
+                 const std::string& picture, int width, int height, const RECT& window) {
     const fs::path home = fs::path(folder) / "playback";
     for (const char* sub : {"config", "data", "runtime", "tmp"})
         fs::create_directories(home / sub);
@@ -1106,6 +1106,8 @@ int playHeadless(const std::string& folder, const std::string& recording,
                                      "/TESTSAVEIMAGE=" + picture,
                                      "/CANVASX=" + std::to_string(width),
                                      "/CANVASY=" + std::to_string(height),
+                                     "/AppWidth=" + std::to_string(window.right - window.left),
+                                     "/AppHeight=" + std::to_string(window.bottom - window.top),
                                      "/Speed=100"};
     std::vector<char*> envp, argv;
     for (std::string& e : env)
@@ -1177,13 +1179,16 @@ void recording(const Facts& f) {
     platSetDialogIdleHook(nullptr);
     ASSERT_TRUE(typed && saved) << "the picture was not saved";
     stepDone("picture saved");
+    // The recording holds the strokes where they were on the canvas's view:
+    // it plays back in a window of the size it was made in.
+    const RECT window = programX11::storedRectOnScreen(run.window());
     run.stop();
 
     int lw = 0, lh = 0, pw = 0, ph = 0;
     const std::vector<uint32_t> a = pngPixels(live, lw, lh);
     ASSERT_FALSE(a.empty());
     const std::string played = f.folder + "/played.png";
-    ASSERT_EQ(playHeadless(f.folder, recorded, played, lw, lh), 0)
+    ASSERT_EQ(playHeadless(f.folder, recorded, played, lw, lh, window), 0)
         << "see " << f.folder << "/playback/playback.log";
     const std::vector<uint32_t> b = pngPixels(played, pw, ph);
     ASSERT_EQ(pw, lw);
@@ -1241,6 +1246,17 @@ std::vector<uint32_t> markOf(HWND button) {
     return mark;
 }
 
+// A control's whole picture, as it drew it.
+std::vector<uint32_t> pictureOf(HWND window) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!platSnapshotWindow(window, &pixels, &w, &h))
+        pixels.clear();
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
 void writeMark(const std::string& path, const std::vector<uint32_t>& mark) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(mark.data()), std::streamsize(mark.size() * 4));
@@ -1253,8 +1269,10 @@ std::vector<uint32_t> readMark(const std::string& path) {
     return mark;
 }
 
-// A button of each page the session changes (the Factory Defaults page
-// holds only resets, which keep nothing of their own).
+// A button of each page the session changes. The Factory Defaults page
+// holds only resets, which keep nothing of their own; the System page's
+// file types can be changed only where the desktop already knows them,
+// which a fresh configuration does not (its boxes show disabled).
 struct PageChange {
     int tab;
     int button;
@@ -1264,7 +1282,6 @@ constexpr PageChange kPageChanges[] = {
     {0, 1078, "General: transparent background"},
     {1, 1020, "Brush: no cross-hair"},
     {2, 1024, "Canvas: the window's width and height"},
-    {3, 1014, "System: PNG files"},
 };
 
 struct SheetRun {
@@ -1313,6 +1330,19 @@ void driveSheet(HWND sheet) {
                 gSheet.failures.push_back(std::string(c.what) + ": not as set before");
         }
     }
+    if (!gSheet.first) {
+        // The Lagoon page's preview shows spot 2 with the icon given.
+        if (clickSheetTab(sheet, kLagoonTab)) {
+            HWND preview = nullptr;
+            programX11::pumpDialogUntil(
+                sheet, [&] { return (preview = lagoonPreview(sheetPage(sheet))) != nullptr; },
+                10.0);
+            if (!preview || pictureOf(preview) != readMark(gSheet.folder + "/lagoon-preview"))
+                gSheet.failures.push_back("Lagoon: the preview does not show the icon given");
+        } else {
+            gSheet.failures.push_back("Lagoon: the tab did not open");
+        }
+    }
     if (gSheet.first) {
         // The Lagoon page: spot 2 chosen in the preview, the first custom
         // icon given to it.
@@ -1336,14 +1366,21 @@ void driveSheet(HWND sheet) {
                 GetClientRect(preview, &client);
                 POINT spot{131, client.bottom - 1 - 87};
                 ClientToScreen(preview, &spot);
-                const std::vector<uint32_t> was = markOf(preview);
+                const std::vector<uint32_t> was = pictureOf(preview);
                 programX11::clickScreenPoint(spot.x, spot.y);
                 programX11::pumpDialogUntil(
-                    sheet, [&] { return markOf(preview) != was; }, 10.0);
+                    sheet, [&] { return pictureOf(preview) != was; }, 10.0);
+                const std::vector<uint32_t> chosen = pictureOf(preview);
+                if (chosen == was)
+                    gSheet.failures.push_back("Lagoon: the click chose no spot");
                 programX11::clickItemCentre(icon);
-                const std::vector<uint32_t> chosen = markOf(preview);
                 programX11::pumpDialogUntil(
-                    sheet, [&] { return markOf(preview) != chosen; }, 10.0);
+                    sheet, [&] { return pictureOf(preview) != chosen; }, 10.0);
+                const std::vector<uint32_t> given = pictureOf(preview);
+                if (given == chosen)
+                    gSheet.failures.push_back("Lagoon: the icon was not given");
+                // The preview's left columns show spot 2 (at x 131).
+                writeMark(gSheet.folder + "/lagoon-preview", given);
             } else {
                 gSheet.failures.push_back("Lagoon: no preview or custom icon");
             }
@@ -1355,30 +1392,10 @@ void driveSheet(HWND sheet) {
     programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 10.0);
 }
 
-// The lagoon's spot 2 (its icon's disc 14 pixels right of the spot's
-// centre) on the screen.
-uint32_t lagoonSpot2() {
-    const RECT box = programX11::lagoonBoxOnScreen();
-    const POINT spot{box.left + 131 + 14, box.bottom - 1 - 87};
-    return programX11::screenPixelsOver(RECT{spot.x, spot.y, spot.x + 1, spot.y + 1}).at(0, 0) &
-           0xFFFFFF;
-}
-
 void preferences(const Facts& f) {
     Run run;
     ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences"));
     gSheet = SheetRun{f.folder, f.run == "first", false, {}};
-    const std::string spotFile = f.folder + "/lagoon-spot2";
-    if (!gSheet.first) {
-        // The lagoon on the canvas shows the icon given at spot 2.
-        const std::vector<uint32_t> given = readMark(spotFile);
-        ASSERT_EQ(given.size(), 1u);
-        uint32_t shown = 0;
-        EXPECT_TRUE(programX11::settleProgramUntil(
-            [&] { return (shown = lagoonSpot2()) == given[0]; }, 10.0))
-            << "the lagoon's spot 2 shows " << hex(shown) << ", not " << hex(given[0]);
-    }
-    const uint32_t spotBefore = lagoonSpot2();
     platSetDialogIdleHook([](HWND sheet, uint32_t) { driveSheet(sheet); });
     ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Edit", kPreferencesItem));
     programX11::settleProgramUntil([] { return gSheet.seen && platModalDialogDepth() == 0; },
@@ -1388,13 +1405,6 @@ void preferences(const Facts& f) {
     for (const std::string& failure : gSheet.failures)
         ADD_FAILURE() << failure;
     stepDone("preferences");
-    if (gSheet.first) {
-        uint32_t spot = spotBefore;
-        EXPECT_TRUE(programX11::settleProgramUntil(
-            [&] { return (spot = lagoonSpot2()) != spotBefore; }, 10.0))
-            << "the canvas's lagoon did not take the new icon";
-        writeMark(spotFile, {spot});
-    }
     run.stop();
 }
 
@@ -1498,9 +1508,23 @@ void penInkAndGallery(const Facts& f) {
         << "no symmetry axis";
     stepDone("symmetry");
 
+    // The new picture was sized: the save question comes first, answered
+    // No.
     const std::string ink = f.folder + "/diagonal.wac";
     std::ofstream(ink) << kPenInk;
-    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, ink));
+    gQuestion = SaveQuestion{0, IDNO};
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gQuestion.asked;
+        if (HWND button = GetDlgItem(box, gQuestion.answer))
+            programX11::clickItemCentre(button);
+        platSyncDisplay();
+    });
+    const bool inkTyped = painterSession::throughChooser({VK_CONTROL, 'O'}, ink);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(inkTyped);
+    EXPECT_EQ(gQuestion.asked, 1) << "the sized picture's save question";
     programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
     platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
     RECT opened{};
