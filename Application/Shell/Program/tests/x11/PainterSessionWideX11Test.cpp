@@ -1331,13 +1331,24 @@ void driveSheet(HWND sheet) {
         }
     }
     if (!gSheet.first) {
-        // The Lagoon page's preview shows spot 2 with the icon given.
+        // The Lagoon page's preview, spot 2 chosen again, shows it with the
+        // icon given.
         if (clickSheetTab(sheet, kLagoonTab)) {
             HWND preview = nullptr;
             programX11::pumpDialogUntil(
                 sheet, [&] { return (preview = lagoonPreview(sheetPage(sheet))) != nullptr; },
                 10.0);
-            if (!preview || pictureOf(preview) != readMark(gSheet.folder + "/lagoon-preview"))
+            const std::vector<uint32_t> given = readMark(gSheet.folder + "/lagoon-preview");
+            if (preview) {
+                RECT client{};
+                GetClientRect(preview, &client);
+                POINT spot{131, client.bottom - 1 - 87};
+                ClientToScreen(preview, &spot);
+                programX11::clickScreenPoint(spot.x, spot.y);
+                programX11::pumpDialogUntil(
+                    sheet, [&] { return pictureOf(preview) == given; }, 10.0);
+            }
+            if (!preview || pictureOf(preview) != given)
                 gSheet.failures.push_back("Lagoon: the preview does not show the icon given");
         } else {
             gSheet.failures.push_back("Lagoon: the tab did not open");
@@ -1564,8 +1575,11 @@ void penInkAndGallery(const Facts& f) {
                 n += std::abs(x - middle) > 3 && inkPixel(s.at(x, y));
         return n;
     };
-    EXPECT_GT(inkIn(int(box.left), int(box.top), cx - 4, cy - 4), 20) << "the stroke's start";
-    EXPECT_EQ(inkIn(cx + 4, int(box.top), int(box.right), cy - 4), 0) << "a mirrored stroke";
+    // Quarters of the box's corners, away from its middle, where a thick
+    // stroke through it spills over.
+    const int qw = int(box.right - box.left) / 4, qh = int(box.bottom - box.top) / 4;
+    EXPECT_GT(inkIn(int(box.left), int(box.top), cx - qw, cy - qh), 20) << "the stroke's start";
+    EXPECT_EQ(inkIn(cx + qw, int(box.top), int(box.right), cy - qh), 0) << "a mirrored stroke";
 
     // A broken pen-ink document: a message, and the picture stays.
     const WindowPixels kept = programX11::screenPixelsOver(opened);

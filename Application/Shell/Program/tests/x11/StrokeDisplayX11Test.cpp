@@ -6,6 +6,7 @@
 // the next one is sent, on both canvas paths. Nothing here is timed.
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 #include "Components/Platform/tests/HelperProcess.h"
