@@ -1306,7 +1306,8 @@ HWND lagoonPreview(HWND page) {
 void driveSheet(HWND sheet) {
     platSetDialogIdleHook(nullptr);
     gSheet.seen = true;
-    gTour.picture("preferences", screenBox());
+    if (gSheet.first)
+        gTour.picture("preferences", screenBox());
     for (const PageChange& c : kPageChanges) {
         if (!clickSheetTab(sheet, c.tab)) {
             gSheet.failures.push_back(std::string(c.what) + ": the tab did not open");
@@ -1552,34 +1553,20 @@ void penInkAndGallery(const Facts& f) {
         << "the pen-ink document shows no ink";
     stepDone("pen ink opened");
     gTour.picture("pen-ink-symmetry", screenBox());
-    // The stroke is drawn once, as the file holds it: ink in the upper
-    // left quarter of the ink's box, none in the upper right (where a
-    // mirror would put it), the axis's column left out.
+    // The stroke is drawn once, as the file holds it: no ink pixel away
+    // from the axis has ink at its mirror image across the axis (the
+    // diagonal's mirror would cross it everywhere but at the middle).
     const WindowPixels s = screenNow();
-    RECT box{opened.right, opened.bottom, opened.left, opened.top};
     const int middle = int(opened.left + opened.right) / 2;
+    int mirrored = 0, away = 0;
     for (int y = int(opened.top); y < int(opened.bottom); ++y)
-        for (int x = int(opened.left); x < int(opened.right); ++x)
-            if (std::abs(x - middle) > 3 && inkPixel(s.at(x, y))) {
-                box.left = std::min(box.left, LONG(x));
-                box.top = std::min(box.top, LONG(y));
-                box.right = std::max(box.right, LONG(x + 1));
-                box.bottom = std::max(box.bottom, LONG(y + 1));
-            }
-    ASSERT_GT(box.right - box.left, 40) << describe(box);
-    const int cx = int(box.left + box.right) / 2, cy = int(box.top + box.bottom) / 2;
-    auto inkIn = [&](int l, int t, int r, int b) {
-        int n = 0;
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x)
-                n += std::abs(x - middle) > 3 && inkPixel(s.at(x, y));
-        return n;
-    };
-    // Quarters of the box's corners, away from its middle, where a thick
-    // stroke through it spills over.
-    const int qw = int(box.right - box.left) / 4, qh = int(box.bottom - box.top) / 4;
-    EXPECT_GT(inkIn(int(box.left), int(box.top), cx - qw, cy - qh), 20) << "the stroke's start";
-    EXPECT_EQ(inkIn(cx + qw, int(box.top), int(box.right), cy - qh), 0) << "a mirrored stroke";
+        for (int x = middle + 20; x < int(opened.right); ++x) {
+            const bool here = inkPixel(s.at(x, y)), there = inkPixel(s.at(2 * middle - x, y));
+            away += here || there;
+            mirrored += here && there;
+        }
+    EXPECT_GT(away, 200) << "the stroke shows away from the axis";
+    EXPECT_EQ(mirrored, 0) << "the stroke shows mirrored";
 
     // A broken pen-ink document: a message, and the picture stays.
     const WindowPixels kept = programX11::screenPixelsOver(opened);
