@@ -13,6 +13,7 @@
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
+#include "Application/Online/TpGalleryWindowController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
@@ -311,20 +312,31 @@ private:
 };
 
 // The box of the canvas showing the picture: the run of pixels unlike the
-// grey around it through the client area's middle, across and down.
+// grey around it, across and down. The runs are read a quarter of the way
+// in, away from the middle lines: a symmetry axis lies there and reaches a
+// pixel past the picture's edge with its round end.
 RECT pictureBox(const WindowPixels& s, const RECT& client) {
     const int cx = (client.left + client.right) / 2, cy = (client.top + client.bottom) / 2;
     const uint32_t ground = s.at(client.left + 4, cy) & 0xFFFFFF;
     auto unlike = [&](int x, int y) { return (s.at(x, y) & 0xFFFFFF) != ground; };
+    auto across = [&](RECT& box, int y) {
+        box.left = box.right = cx;
+        while (box.left > client.left && unlike(box.left - 1, y))
+            --box.left;
+        while (box.right < client.right && unlike(box.right, y))
+            ++box.right;
+    };
+    auto down = [&](RECT& box, int x) {
+        box.top = box.bottom = cy;
+        while (box.top > client.top && unlike(x, box.top - 1))
+            --box.top;
+        while (box.bottom < client.bottom && unlike(x, box.bottom))
+            ++box.bottom;
+    };
     RECT box{cx, cy, cx, cy};
-    while (box.left > client.left && unlike(box.left - 1, cy))
-        --box.left;
-    while (box.right < client.right && unlike(box.right, cy))
-        ++box.right;
-    while (box.top > client.top && unlike(cx, box.top - 1))
-        --box.top;
-    while (box.bottom < client.bottom && unlike(cx, box.bottom))
-        ++box.bottom;
+    across(box, cy);
+    down(box, cx - (box.right - box.left) / 4);
+    across(box, cy - (box.bottom - box.top) / 4);
     return box;
 }
 
@@ -1469,6 +1481,37 @@ HWND galleryShown() {
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
+// What the timer saw and did while the gallery ran.
+struct GallerySeen {
+    int ticks = 0;
+    bool shown = false;
+    int differ = -1;
+    bool escaped = false;
+    bool endedByTimer = false;
+};
+GallerySeen gGallery;
+
+// Each tick inside the gallery's loop: once it shows as it drew itself, its
+// picture goes in the tour and Escape is pressed. A gallery that never gets
+// there is ended after 20 seconds, so the session fails instead of hanging.
+void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ++gGallery.ticks;
+    HWND gallery = galleryShown();
+    if (!gallery || gGallery.escaped)
+        return;
+    gGallery.shown = true;
+    if (gGallery.ticks > 500) {
+        gGallery.endedByTimer = gGallery.escaped = true;
+        TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if ((gGallery.differ = notAsDrawn(gallery)) != 0)
+        return;
+    gTour.picture("gallery", screenBox());
+    gGallery.escaped = true;
+    programX11::tapKey(VK_ESCAPE);
+}
+
 void penInkAndGallery(const Facts& f) {
     if (f.run == "gallery") {
         // A cloud folder of the user's (the gallery shows what it holds).
@@ -1484,21 +1527,18 @@ void penInkAndGallery(const Facts& f) {
     const RECT client = run.client();
     if (f.run == "gallery") {
         const WindowPixels before = programX11::screenPixelsOver(picture);
+        // The gallery runs modally inside the key's handling: what the
+        // painter sees of it is read, and Escape pressed, from a timer
+        // that runs in its loop.
+        gGallery = GallerySeen();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryTimer);
         programX11::pressChord({VK_CONTROL, 'O'});
-        HWND gallery = nullptr;
-        ASSERT_TRUE(
-            programX11::settleProgramUntil([&] { return (gallery = galleryShown()) != nullptr; },
-                                           20.0))
-            << "Ctrl+O did not show the gallery";
-        int differ = -1;
-        ASSERT_TRUE(programX11::settleProgramUntil(
-            [&] { return (differ = notAsDrawn(gallery)) == 0; }, 20.0))
-            << "the gallery shows " << differ << " pixels unlike its drawing";
-        stepDone("gallery");
-        gTour.picture("gallery", screenBox());
-        programX11::pressChord({VK_ESCAPE});
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return galleryShown() == nullptr; }, 20.0))
-            << "Escape did not close the gallery";
+        const bool closed = programX11::settleProgramUntil(
+            [] { return gGallery.escaped && galleryShown() == nullptr; }, 30.0);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(gGallery.shown) << "Ctrl+O did not show the gallery";
+        EXPECT_EQ(gGallery.differ, 0) << "the gallery shows pixels unlike its drawing";
+        ASSERT_TRUE(closed && !gGallery.endedByTimer) << "Escape did not close the gallery";
         stepDone("gallery closed");
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] { return programX11::sameRgb(before, programX11::screenPixelsOver(picture)); },
