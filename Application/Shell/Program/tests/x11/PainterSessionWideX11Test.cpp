@@ -1726,9 +1726,34 @@ void canvasTools(const Facts& f) {
         ASSERT_TRUE(
             programX11::settleProgramUntil([&] { return tools.isCurrentTool(TpLassoSelect::kId); }));
         stepDone("lasso");
-        dragThrough({at(30, 30), at(290, 30), at(290, 210), at(30, 210), at(30, 32)});
         auto* lasso = dynamic_cast<TpSelect*>(tools.findTool(TpLassoSelect::kId));
         ASSERT_NE(lasso, nullptr);
+        // Drawn as a hand draws it: each step of the pen reaches the
+        // outline before the next (the outline follows the pen through a
+        // smoother that moves a part of the way at each point it takes, so
+        // steps run together cut its corners short).
+        {
+            const std::vector<POINT> loop = {at(30, 30), at(290, 30), at(290, 210), at(30, 210),
+                                             at(30, 32)};
+            platX11FakeMotion(loop.front().x, loop.front().y);
+            programX11::settleProgram(2);
+            platX11FakeButton(1, true);
+            (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; },
+                                                 5.0);
+            for (size_t i = 1; i < loop.size(); ++i) {
+                const POINT a = loop[i - 1], b = loop[i];
+                const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
+                for (int k = 1; k <= steps; ++k) {
+                    const int32_t had = lasso->pointCount();
+                    platX11FakeMotion(a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps);
+                    EXPECT_TRUE(programX11::settleProgramUntil(
+                        [&] { return lasso->pointCount() > had; }, 5.0))
+                        << "the outline did not take the pen's step";
+                }
+            }
+            platX11FakeButton(1, false);
+            programX11::settleProgram(2);
+        }
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return lasso->isFloating(); }, 10.0))
             << "the loop lifted nothing";
         stepDone("lifted");
