@@ -1765,14 +1765,16 @@ void canvasTools(const Facts& f) {
         gTour.picture("lasso-puck", screenBox());
         const POINT middle{over.x + (puck.centreX() - puck.penX()),
                            over.y - (puck.centreY() - puck.penY())};
-        dragThrough({middle, POINT{middle.x + 60, middle.y}});
+        dragThrough({middle, POINT{middle.x + 40, middle.y}});
         platX11FakeMotion(rest.x, rest.y);
         programX11::settleProgram(4);
         programX11::pressChord({VK_ESCAPE});
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return !lasso->isFloating(); }, 10.0))
             << "Escape did not commit";
         stepDone("committed");
-        // Larger by 1.005^60: stripes now reach past where they ended.
+        // Larger by 1.005^40 (1.22) about the loop's middle: stripes now
+        // reach past where they ended, and the layer still ends at the
+        // picture's edges (the warp below puts its grips on the layer's).
         const WindowPixels after = shownNow();
         int grown = 0;
         for (int y = 205; y < 235; ++y)
