@@ -1824,7 +1824,10 @@ void canvasTools(const Facts& f) {
         }
         stepDone("warp");
         gTour.picture("warp", screenBox());
-        // The top right grip pulled out; leaving the tool keeps the warp.
+        // The top right grip pulled in; leaving the tool keeps the warp.
+        // The picture is white about that corner, as is the paper the warp
+        // uncovers there: the stripes, which the pull carries along, show
+        // it.
         const WindowPixels open = shownNow();
         dragThrough({at(kToolsW, 0), at(kToolsW - 80, 60)});
         platX11FakeMotion(rest.x, rest.y);
@@ -1832,7 +1835,7 @@ void canvasTools(const Facts& f) {
         platX11FakeMotion(rest.x, rest.y);
         stepDone("warped");
         const WindowPixels warped = shownNow();
-        EXPECT_GT(programX11::changedWithin(open, warped, kToolsW - 120, 0, kToolsW, 120), 200)
+        EXPECT_GT(programX11::changedWithin(open, warped, 0, 0, 340, 240), 2000)
             << "the warp did not move the corner";
     }
 
