@@ -101,7 +101,9 @@ endfunction()
 #
 # ALONE names tests (Suite.Name) that take minutes each: each one runs as an
 # entry of its own, <exe>.<Suite.Name>, that starts before the shards, and the
-# shards leave them out. A shard holding one of them would otherwise come
+# shards leave them out. An item written <pattern>=<filter> names its entry
+# and the shards' exclusion by the pattern but runs only what the filter
+# picks, so an entry can hold back some of the tests its pattern covers. A shard holding one of them would otherwise come
 # near its time-out on a busy machine, and start last it would end the run
 # last.
 #
@@ -191,7 +193,11 @@ function(kt_register_tests exe)
         set(_label x11)
         set(_env PLAT_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1)
     endif()
-    set(_excluded ${A_ALONE} ${A_DESKTOP})
+    set(_excluded ${A_DESKTOP})
+    foreach(_name IN LISTS A_ALONE)
+        string(REGEX REPLACE "=.*$" "" _name "${_name}")
+        list(APPEND _excluded ${_name})
+    endforeach()
     # Each shard gets a scratch folder of its own (GoogleTest's TempDir()),
     # so shards and test runs of other build folders never share files.
     # It stays short: tests make Unix sockets in it, whose paths hold at
@@ -246,12 +252,17 @@ function(kt_register_tests exe)
     endif()
     set(_n 0)
     foreach(_name IN LISTS A_ALONE)
+        set(_filter ${_name})
+        if(_name MATCHES "^([^=]+)=(.+)$")
+            set(_name ${CMAKE_MATCH_1})
+            set(_filter ${CMAKE_MATCH_2})
+        endif()
         # Numbered, not named: socket paths in the folder must stay short.
         set(_tmp /tmp/kt-${_build_key}/${exe}.a${_n})
         math(EXPR _n "${_n} + 1")
         file(MAKE_DIRECTORY ${_tmp})
         _kt_private_folders(${_tmp})
-        add_test(NAME ${exe}.${_name} COMMAND ${_command} --gtest_brief=1 --gtest_filter=${_name}
+        add_test(NAME ${exe}.${_name} COMMAND ${_command} --gtest_brief=1 --gtest_filter=${_filter}
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}.${_name} PROPERTIES
             ENVIRONMENT "${_private}"

@@ -9,6 +9,8 @@
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
+#include "Components/Base/OS/ktLog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -76,7 +78,9 @@ void TpBSplineCurveDefinition::setShape(TpBSplineDataProvider* provider) {
 bool TpBSplineCurveDefinition::setScale(float scale) {
     const float d = std::fabs(scale - scale_);
     if (d < 0.02f) {
-        std::printf("skip scale within %f.\n", double(d));
+        // A note for whoever follows the guide's steps in the log; the
+        // painter's console stays quiet.
+        ktLog::log("Guides", "skip scale within %f.\n", double(d));
         return false;
     }
     const float old = scale_;
@@ -90,7 +94,7 @@ bool TpBSplineCurveDefinition::setScale(float scale) {
 bool TpBSplineCurveDefinition::setRotation(float radians) {
     const float d = std::fabs(rotation_ - radians);
     if (d < 0.017f) {
-        std::printf("skip rotate within %f.\n", double(d));
+        ktLog::log("Guides", "skip rotate within %f.\n", double(d));
         return false;
     }
     const float old = rotation_;

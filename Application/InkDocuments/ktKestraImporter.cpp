@@ -6,6 +6,7 @@
 
 #include "Application/FileIO/ktImageFileManager.h"
 
+#include "Components/Base/OS/ktLog.h"
 #include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -197,7 +198,9 @@ ktKestraImporter::Painter::Painter(int32_t stack, const Epos::Document& document
     : document_(&document), stack_(stack), squish_(squish), angle_(angle) {
     int32_t canvasWidth = 0, canvasHeight = 0;
     kestraCanvasSize(canvasWidth, canvasHeight);
-    std::printf("there are %d layers in this document\n", int(document.count()));
+    // For whoever follows an import in the log; the painter's console stays
+    // quiet.
+    ktLog::log("PenInk", "there are %d layers in this document\n", int(document.count()));
     fit_ = fitToCanvas(document, canvasWidth, canvasHeight);
     layerCount_ = document.items.size();
     for (const Epos::Layer& layer : document.items) {

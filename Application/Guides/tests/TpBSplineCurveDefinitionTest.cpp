@@ -3,10 +3,13 @@
 #include "Application/Guides/TpFrenchCurveDataProviders.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Base/OS/ktLog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -116,14 +119,44 @@ TEST(TpBSplineCurveDefinition, ANewShapeKeepsTheOnScreenHeightAndTheRotation) {
     EXPECT_NEAR(samples[0].y, s * (p[0] * std::sin(r) + p[1] * std::cos(r)), 1e-3);
 }
 
+// The guides' channel of the log, kept while it lives.
+class GuidesLog : public ktLogWriter {
+public:
+    GuidesLog() {
+        setConsoleLogWriter(this);
+        ktLog::enableLogging();
+        ktLog::enableChannel("Guides");
+    }
+    ~GuidesLog() override {
+        ktLog::disableChannel("Guides");
+        ktLog::disableLogging();
+        setConsoleLogWriter(nullptr);
+    }
+    void write(const char*, const char* format, va_list arguments) override
+        __attribute__((format(printf, 3, 0))) {
+        char line[256];
+        std::vsnprintf(line, sizeof line, format, arguments);
+        said += line;
+    }
+    void writeW(const char*, const char16_t*, va_list) override {}
+
+    std::string said;
+};
+
 TEST(TpBSplineCurveDefinition, StepsUnderTheThresholdsAreRefusedWithAMessage) {
     Shapes shapes;
     TpBSplineCurveDefinition d;
     d.setShape(&shapes.two);
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(d.setScale(12.01f));
-    EXPECT_FALSE(d.setRotation(0.01f));
-    const std::string said = testing::internal::GetCapturedStdout();
+    std::string said;
+    {
+        GuidesLog log;
+        EXPECT_FALSE(d.setScale(12.01f));
+        EXPECT_FALSE(d.setRotation(0.01f));
+        said = log.said;
+    }
+    // In the log, not on the painter's console.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(said.find("skip scale within 0.0"), std::string::npos) << said;
     EXPECT_NE(said.find("skip rotate within 0.010000.\n"), std::string::npos) << said;
     EXPECT_EQ(d.scale(), 12.0f);

@@ -1,5 +1,7 @@
 #include "Application/Overlays/Pads/TpPadDiagnostics.h"
 
+#include "Components/Base/OS/ktLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,8 +21,9 @@ void padDiagnostic(const char* format, ...) {
         gPadSink(line);
         return;
     }
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    // The channel log, silent unless its channel is on: a painter's console
+    // stays quiet while the pads move.
+    ktLog::log("Pads", "%s", line);
 }
 
 TpPadDiagnosticSink setPadDiagnosticSink(TpPadDiagnosticSink sink) {

@@ -1,5 +1,7 @@
 #include "Application/Selection/Warp/WarpDiagnostics.h"
 
+#include "Components/Base/OS/ktLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,8 +21,9 @@ void warpDiagnostic(const char* format, ...) {
         gWarpSink(line);
         return;
     }
-    std::fputs(line, stdout);
-    std::fflush(stdout);
+    // For whoever follows the warp in the log; the painter's console stays
+    // quiet.
+    ktLog::log("Warp", "%s", line);
 }
 
 WarpDiagnosticSink setWarpDiagnosticSink(WarpDiagnosticSink sink) {

@@ -117,8 +117,9 @@ bool AutoAnswerRules::find(const std::string& kind, const std::string& subject, 
     return false;
 }
 
-void AutoAnswerRules::log(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+void AutoAnswerRules::log(const std::string& line, bool echo) {
+    if (echo)
+        std::fprintf(stderr, "%s\n", line.c_str());
     std::lock_guard lock(mutex_);
     log_.push_back(line);
 }

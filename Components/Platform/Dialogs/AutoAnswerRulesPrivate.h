@@ -50,8 +50,10 @@ public:
     /// and "?" wildcards and ASCII case ignored; false when none does.
     bool find(const std::string& kind, const std::string& subject, Rule* match);
 
-    /// Writes the line to standard error and keeps it.
-    void log(const std::string& line);
+    /// Keeps the line, and writes it to standard error when `echo`: an
+    /// answer given for the user is worth a line there (a batch run shows
+    /// what it said yes to), one the user gave on the screen is not.
+    void log(const std::string& line, bool echo = true);
     /// The lines kept since the start or the last clear, oldest first.
     std::vector<std::string> logLines();
     void clearLog();

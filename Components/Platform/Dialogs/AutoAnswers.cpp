@@ -83,8 +83,8 @@ std::string find(const std::string& kind, const std::string& subject, std::strin
     return match.answer;
 }
 
-void log(const std::string& line) {
-    rules().log(line);
+void log(const std::string& line, bool echo) {
+    rules().log(line, echo);
 }
 
 } // namespace PlatAutoAnswers

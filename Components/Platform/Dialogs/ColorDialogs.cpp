@@ -49,12 +49,12 @@ BOOL ChooseColorW(CHOOSECOLORW* choose) {
     if (answer.empty() && std::strcmp(platWindowBackendName(), "x11") == 0) {
         switch (PlatColorChooser::run(choose->hwndOwner, initial, choose->lpCustColors, &chosen)) {
         case PlatColorChooser::Outcome::Chosen:
-            PlatAutoAnswers::log(head + hexOf(chosen) + " (chooser)");
+            PlatAutoAnswers::log(head + hexOf(chosen) + " (chooser)", false);
             keepCustom(choose->lpCustColors, chosen);
             choose->rgbResult = chosen;
             return TRUE;
         case PlatColorChooser::Outcome::Cancelled:
-            PlatAutoAnswers::log(head + "cancelled (chooser)");
+            PlatAutoAnswers::log(head + "cancelled (chooser)", false);
             return FALSE;
         case PlatColorChooser::Outcome::Unavailable:
             break;

@@ -115,6 +115,20 @@ gboolean onMapped(GtkWidget* widget, GdkEvent*, gpointer) {
     return FALSE;
 }
 
+// The file chooser inside the dialog GTK made for the native chooser.
+GtkWidget* chooserWidgetIn(GtkWidget* widget) {
+    if (GTK_IS_FILE_CHOOSER_WIDGET(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* l = children; l && !found; l = l->next)
+        found = chooserWidgetIn(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return found;
+}
+
 void placeOverOwner(Run* run) {
     if (run->placed)
         return;
@@ -146,6 +160,15 @@ void placeOverOwner(Run* run) {
         }
         if (own && gdk_window_is_viewable(own))
             gdk_window_focus(own, GDK_CURRENT_TIME);
+        // An open dialog shows its location field from the start: a path
+        // typed from its "/" on then goes into a field on the screen.
+        // Hidden, the field was made by that first key, which GTK then
+        // handed to it before it was realized (a critical warning on the
+        // console for each path typed).
+        GtkWidget* inner = chooserWidgetIn(widget);
+        if (inner &&
+            gtk_file_chooser_get_action(GTK_FILE_CHOOSER(inner)) == GTK_FILE_CHOOSER_ACTION_OPEN)
+            g_signal_emit_by_name(inner, "location-popup", "");
         break;
     }
     g_list_free(toplevels);

@@ -77,8 +77,10 @@ std::string findRule(const std::string& kind, const std::string& subject, std::s
     return match.answer;
 }
 
-void logLine(const std::string& line) {
-    fileDialogRules().log(line);
+// The user's own answers in the chooser are kept in the log but not
+// written on the console, which stays the painter's.
+void logLine(const std::string& line, bool echo = true) {
+    fileDialogRules().log(line, echo);
 }
 
 // Gives the caller the chosen path: in lpstrFile when it fits, with the
@@ -112,7 +114,8 @@ BOOL fillAnswer(OPENFILENAMEW* ofn, bool open, bool readOnly, const std::string&
         ofn->Flags |= OFN_READONLY;
     else
         ofn->Flags &= ~OFN_READONLY;
-    logLine(head + "chose " + path + (open && readOnly ? " read-only" : "") + rule);
+    logLine(head + "chose " + path + (open && readOnly ? " read-only" : "") + rule,
+            rule != " (chooser)");
     return TRUE;
 }
 
@@ -160,7 +163,7 @@ BOOL runDialog(OPENFILENAMEW* ofn, bool open) {
                 ofn->nFilterIndex = filterIndex;
             return fillAnswer(ofn, open, false, chosen, head, " (chooser)");
         case PlatFileChooser::Outcome::Cancelled:
-            logLine(head + "cancelled (chooser)");
+            logLine(head + "cancelled (chooser)", false);
             return FALSE;
         case PlatFileChooser::Outcome::Unavailable:
             break;

@@ -80,7 +80,8 @@ Outcome answer(const std::string& kind, const std::string& subject, const std::s
     if (std::string(platWindowBackendName()) == "x11" && kind == "printdialog") {
         const std::u16string question = u"Print on \u201C" + start.name + u"\u201D?";
         const int pressed = MessageBoxW(nullptr, question.c_str(), u"Print", MB_OKCANCEL);
-        PlatAutoAnswers::log(head + (pressed == IDOK ? " -> ok (the user)" : " -> cancel (the user)"));
+        PlatAutoAnswers::log(head + (pressed == IDOK ? " -> ok (the user)" : " -> cancel (the user)"),
+                             false);
         return pressed == IDOK ? Outcome::Ok : Outcome::Cancel;
     }
     PlatAutoAnswers::log(head + " -> Cancel (as Esc)");

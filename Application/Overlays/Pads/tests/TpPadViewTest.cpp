@@ -143,6 +143,13 @@ TEST(TpPadView, KeptOnTheCanvasSaysWhereItWas) {
     pad.setPosition(TpViewPosition{990, -20});
     EXPECT_EQ(pad.keepOnCanvas(), (TpViewPosition{905, 0}));
     EXPECT_EQ(gLines, (std::vector<std::string>{"Before: 990, -20\n", "After: 905, 0\n"}));
+    // Without a sink the lines go to the log, whose channel is off: the
+    // painter's console stays quiet.
+    setPadDiagnosticSink(nullptr);
+    testing::internal::CaptureStdout();
+    pad.setPosition(TpViewPosition{990, -20});
+    EXPECT_EQ(pad.keepOnCanvas(), (TpViewPosition{905, 0}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(TpColorIndicator, DragThresholdSaturationStepsAndTap) {

@@ -2,6 +2,7 @@
 #include "Application/Selection/Warp/WarpDiagnostics.h"
 #include "Application/Selection/Warp/WarpEngine.h"
 
+#include "Components/Base/OS/ktLog.h"
 #include "Components/Base/Utility/ktUtilThreadedTaskQueue.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Stores/PolygonShader.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,29 @@ public:
     int begins = 0, ends = 0, ran = 0;
     std::vector<int32_t> batches;
     TexTriangle first;
+};
+
+// The channel log's "Warp" lines for the object's lifetime, logging on.
+class WarpLog : public ktLogWriter {
+public:
+    WarpLog() {
+        setConsoleLogWriter(this);
+        ktLog::enableLogging();
+        ktLog::enableChannel("Warp");
+    }
+    ~WarpLog() override {
+        ktLog::disableChannel("Warp");
+        ktLog::disableLogging();
+        setConsoleLogWriter(nullptr);
+    }
+    void write(const char* channel, const char* format, va_list arguments) override
+        __attribute__((format(printf, 3, 0))) {
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, arguments);
+        text += std::string(channel) + "|" + line;
+    }
+    void writeW(const char*, const char16_t*, va_list) override {}
+    std::string text;
 };
 
 } // namespace warpmeshtest
@@ -359,4 +384,30 @@ TEST(DrawCoordTrianglesTask, ThreeChannelImagesDrawNothingAndEmptyGridsTouchNoQu
     engine.drawTriangles(nullptr);
     EXPECT_EQ(queue.begins, 1);
     EXPECT_EQ(captured(), "");
+}
+
+// Without a sink the lines go to the channel log, never to the painter's
+// console.
+TEST(WarpDiagnostics, WithoutASinkEachLineGoesToTheWarpChannelAndNotToStandardOutput) {
+    struct Case {
+        const char* what;
+        void (*run)(WarpEngine&);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"grid", [](WarpEngine& e) { e.setCellSize(4); (void)e.generateGrip(); },
+         "Warp|generateGrip time cost: "},
+        {"dump", [](WarpEngine& e) { e.dumpParameters(); },
+         "Warp|===== warpEngine parameters BEGIN====== \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WarpEngine engine;
+        boxQuad(engine, 10, 20, 40, 30);
+        WarpLog log;
+        testing::internal::CaptureStdout();
+        c.run(engine);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(log.text.rfind(c.line, 0), 0u) << log.text;
+    }
 }

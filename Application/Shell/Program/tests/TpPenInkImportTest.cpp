@@ -194,7 +194,11 @@ TEST_F(TpPenInkImport, DocumentsWithoutExtentPaintAtTheCentre) {
         file("dot.wac",
              "<ink><tracegroup id='layer0'><trace contextRef='#c'>7 7 0 1023,7 7 0 1023</trace>"
              "</tracegroup></ink>");
-    ASSERT_TRUE(open(path));
+    // Opened quietly: nothing on the painter's console.
+    testing::internal::CaptureStdout();
+    const bool opened = open(path);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_TRUE(opened);
     EXPECT_GT(alphaAt(1, 200, 150), 0);
     EXPECT_EQ(alphaAt(1, 100, 50), 0);
 }

@@ -9,6 +9,7 @@
 
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"

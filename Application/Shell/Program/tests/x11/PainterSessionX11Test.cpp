@@ -6,6 +6,7 @@
 // file chooser. The test finds the program's windows through the window
 // system and reads only the screen's pixels and the files it saved; at each
 // step it keeps a picture of the screen for the README's tour.
+#include "Application/Shell/Program/tests/x11/PainterSessionX11Support.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Application/FileIO/ktLayeredDocument.h"
@@ -154,63 +155,49 @@ bool savePng(const std::string& path, const std::vector<uint32_t>& argb, int w, 
     return false;
 }
 
-class Tour {
-public:
-    // The pictures go to the folder named by PAINTER_TOUR_DIR (the
-    // README's docs/tour/ when the tour is made), else to the session's
-    // own folder.
-    void begin(const std::string& fallback) {
-        const char* chosen = std::getenv("PAINTER_TOUR_DIR");
-        folder_ = chosen && *chosen ? chosen : fallback + "/tour";
-        fs::create_directories(folder_);
-    }
-    // The box of the screen, halved by averaging each 2 x 2 block.
-    void picture(const char* name, const RECT& box) {
-        const WindowPixels s = screen();
-        const int w = int(box.right - box.left) / 2, h = int(box.bottom - box.top) / 2;
-        std::vector<uint32_t> out(size_t(w) * size_t(h));
-        // Through plain pointers, two screen rows at a time: test code is
-        // built without optimisation.
-        for (int y = 0; y < h; ++y) {
-            const uint32_t* upper =
-                s.pixels.data() + size_t(box.top + 2 * y) * size_t(s.width) + size_t(box.left);
-            const uint32_t* lower = upper + s.width;
-            uint32_t* to = out.data() + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x) {
-                const uint32_t block[4] = {upper[2 * x], upper[2 * x + 1], lower[2 * x],
-                                           lower[2 * x + 1]};
-                int r = 0, g = 0, b = 0;
-                for (const uint32_t p : block) {
-                    r += red(p);
-                    g += green(p);
-                    b += blue(p);
-                }
-                to[x] =
-                    0xFF000000u | uint32_t(r / 4) << 16 | uint32_t(g / 4) << 8 | uint32_t(b / 4);
-            }
-        }
-        char file[96];
-        std::snprintf(file, sizeof file, "%02d-%s.png", ++count_, name);
-        EXPECT_TRUE(savePng(folder_ + "/" + file, out, w, h)) << file;
-    }
+void Tour::begin(const std::string& fallback) {
+    const char* chosen = std::getenv("PAINTER_TOUR_DIR");
+    folder_ = chosen && *chosen ? chosen : fallback + "/tour";
+    fs::create_directories(folder_);
+}
 
-private:
-    std::string folder_;
-    int count_ = 0;
-};
+void Tour::picture(const char* name, const RECT& box) {
+    // Only the box is read: the screen's size is the session's.
+    platSyncDisplay();
+    const WindowPixels s = programX11::screenPixelsOver(box);
+    const int w = int(box.right - box.left) / 2, h = int(box.bottom - box.top) / 2;
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    // Through plain pointers, two screen rows at a time: test code is
+    // built without optimisation.
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* upper =
+            s.pixels.data() + size_t(2 * y) * size_t(s.width);
+        const uint32_t* lower = upper + s.width;
+        uint32_t* to = out.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t block[4] = {upper[2 * x], upper[2 * x + 1], lower[2 * x],
+                                       lower[2 * x + 1]};
+            int r = 0, g = 0, b = 0;
+            for (const uint32_t p : block) {
+                r += red(p);
+                g += green(p);
+                b += blue(p);
+            }
+            to[x] =
+                0xFF000000u | uint32_t(r / 4) << 16 | uint32_t(g / 4) << 8 | uint32_t(b / 4);
+        }
+    }
+    char file[96];
+    std::snprintf(file, sizeof file, "%02d-%s.png", ++count_, name);
+    EXPECT_TRUE(savePng(folder_ + "/" + file, out, w, h)) << file;
+}
 
 // ---------------------------------------------------------------------------
 // The pen.
 
-struct PenPoint {
-    double x, y;
-    int pressure; // 0..1023
-    int tiltX, tiltY;
-};
-
 // A stroke of the pen through the points: it comes near and hovers, touches
 // and moves with the points' pressure and tilt, lifts and leaves.
-void penStroke(int device, const std::vector<PenPoint>& points, bool eraser = false) {
+void penStroke(int device, const std::vector<PenPoint>& points, bool eraser) {
     const PenPoint& first = points.front();
     platInjectPenProximity(device, true, first.x - 3, first.y);
     settle(2);
@@ -229,7 +216,7 @@ void penStroke(int device, const std::vector<PenPoint>& points, bool eraser = fa
 
 // A straight stroke whose pressure and tilt rise to the middle and fall
 // again; `wobble` pixels of zigzag across its way.
-std::vector<PenPoint> swell(POINT from, POINT to, int steps = 80, double wobble = 0) {
+std::vector<PenPoint> swell(POINT from, POINT to, int steps, double wobble) {
     std::vector<PenPoint> points;
     const double length = std::hypot(double(to.x - from.x), double(to.y - from.y));
     const double nx = -(to.y - from.y) / length, ny = (to.x - from.x) / length;

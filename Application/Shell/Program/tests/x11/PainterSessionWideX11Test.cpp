@@ -1,0 +1,2092 @@
+// A second painter's session, wide where the first walks one road: the
+// release program under a window manager, on both canvas paths, driven
+// only through what a painter touches (keys, clicks and drags through
+// XTest, pen strokes with pressure and tilt through the pen injection
+// source) and seen only through its windows, the files it writes and how
+// it ends. The session is split into cases, each a process of its own that
+// starts the program; after every step the program's console has stayed
+// quiet and the program has come to rest (its thread has nothing to do and
+// no other thread of it is running).
+#include "Application/Shell/Program/tests/x11/PainterSessionX11Support.h"
+#include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+
+#include "Application/FileIO/ktLayeredDocument.h"
+#include "Application/FileIO/ktLayeredTiff.h"
+#include "Application/FileIO/ktPsdFormat.h"
+#include "Application/Online/TpGalleryWindowController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/Panes/TpPane.h"
+#include "Application/Panes/TpPaneMgr.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
+#include "Application/Selection/TpLassoSelect.h"
+#include "Application/Tools/Canvas/TpTransformPuck.h"
+#include "Application/Tools/TpSketchToolManager.h"
+
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/MessageBox.h"
+#include "Components/Platform/Dialogs/PropertySheets.h"
+#include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Input/PenTestHooks.h"
+#include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Menus.h"
+#include "Components/Platform/Window/Messages.h"
+#include "Components/Platform/Window/Monitors.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+#include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/HelperProcess.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIRectangle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace wideSession {
+
+namespace fs = std::filesystem;
+using programX11::WindowPixels;
+using painterSession::PenPoint;
+
+int red(uint32_t p) {
+    return int((p >> 16) & 0xFF);
+}
+int green(uint32_t p) {
+    return int((p >> 8) & 0xFF);
+}
+int blue(uint32_t p) {
+    return int(p & 0xFF);
+}
+
+// ---------------------------------------------------------------------------
+// What every step ends with: a quiet console and a program at rest.
+
+// The console the program writes to: its standard error, sent to a file of
+// the session's folder for the session's length (the test's own report
+// goes to standard output, which the parent reads).
+class Console {
+public:
+    void begin(const std::string& path) {
+        std::fflush(stderr);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_GE(::dup2(fd, 2), 0);
+        ::close(fd);
+        path_ = path;
+    }
+    // What the console was given since the last call.
+    std::string fresh() {
+        std::fflush(stderr);
+        std::ifstream in(path_);
+        std::ostringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        const std::string news = text.size() > read_ ? text.substr(read_) : std::string();
+        read_ = text.size();
+        return news;
+    }
+
+private:
+    std::string path_;
+    size_t read_ = 0;
+};
+
+Console gConsole;
+
+// The threads of this process other than the calling one that the system
+// has running or ready to run, as "tid:name" words; empty when all wait.
+std::string runningOtherThreads() {
+    const long self = long(::syscall(SYS_gettid));
+    std::string running;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        const std::string tid = task.path().filename().string();
+        if (tid == std::to_string(self))
+            continue;
+        std::ifstream in(task.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line))
+            continue;
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size())
+            continue;
+        if (line[close + 2] == 'R')
+            running += " " + tid + ":" + line.substr(open + 1, close - open - 1);
+    }
+    return running;
+}
+
+// The step is done: the program comes to rest (the thread of its windows
+// has drawn all it was given and nothing falls due, no other thread of it
+// runs) and said nothing on its console meanwhile.
+void stepDone(const char* step) {
+    std::string others;
+    const bool rest = programX11::settleProgramUntil(
+        [&] {
+            others = runningOtherThreads();
+            return platThreadIdle() && others.empty();
+        },
+        20.0);
+    EXPECT_TRUE(rest) << step << ": the program did not come to rest: "
+                      << platThreadBusyWith() << others;
+    const std::string said = gConsole.fresh();
+    EXPECT_EQ(said, "") << step << ": the program wrote on its console";
+}
+
+// ---------------------------------------------------------------------------
+// The session's facts, given by the parent test through the environment.
+
+struct Facts {
+    bool openGL = true;
+    std::string folder; // shared by the runs of one case
+    std::string run;    // which run of a case of several
+};
+
+Facts facts() {
+    Facts f;
+    const char* path = std::getenv("WIDE_SESSION_PATH");
+    f.openGL = path && std::string(path) == "opengl";
+    if (const char* folder = std::getenv("WIDE_SESSION_FOLDER"))
+        f.folder = folder;
+    if (const char* run = std::getenv("WIDE_SESSION_RUN"))
+        f.run = run;
+    return f;
+}
+
+painterSession::Tour gTour;
+
+// The whole screen, as the display shows it now.
+RECT screenBox() {
+    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+WindowPixels screenNow() {
+    platSyncDisplay();
+    return programX11::screenPixelsOver(screenBox());
+}
+
+bool inside(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+HWND paneWindowOf(TpPane* pane) {
+    auto* native = pane ? dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()) : nullptr;
+    return native ? native->hwnd() : nullptr;
+}
+
+// A layout item's rectangle on the screen (panes count their rows upward
+// from their foot; the screen downward from its top).
+bool itemOnScreen(TpPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
+    HWND window = paneWindowOf(pane);
+    ktUI::Rectangle slot;
+    if (!window || !item || !findItemRect(pane, item, slot))
+        return false;
+    RECT box;
+    GetWindowRect(window, &box);
+    out->left = box.left + int(slot.x());
+    out->right = out->left + int(slot.width());
+    out->bottom = box.bottom - int(slot.y());
+    out->top = out->bottom - int(slot.height());
+    return true;
+}
+
+// Pixels of a screen box the window's store holds opaque that the screen
+// shows otherwise: zero once the window is drawn where it is held.
+int notAsDrawn(HWND window) {
+    const WindowPixels stored = programX11::storedPixelsOf(window);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const WindowPixels shown = programX11::screenPixelsOver(frame);
+    if (stored.width != shown.width || stored.height != shown.height)
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < stored.pixels.size(); ++i)
+        n += (stored.pixels[i] >> 24) == 0xFFu &&
+             (stored.pixels[i] & 0xFFFFFFu) != (shown.pixels[i] & 0xFFFFFFu);
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// One run of the program: started on the session's folder, the pen
+// declared, the main window found.
+
+class Run {
+public:
+    void start(const Facts& f, const char* name) {
+        facts_ = f;
+        folder_ = f.folder;
+        ASSERT_FALSE(folder_.empty());
+        ASSERT_NO_FATAL_FAILURE(gConsole.begin(folder_ + "/console-" + name + f.run + ".txt"));
+        ASSERT_NO_FATAL_FAILURE(program_.prepareIn(folder_));
+        // The configuration lives in the folder too: the first run of a
+        // case starts with none.
+        setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
+        fs::create_directories(folder_ + "/config");
+        if (!f.openGL)
+            unsetenv("KLV_DISABLE_ICD_CHECK");
+        gTour.begin(folder_);
+        // The tour's pictures are numbered on from the earlier cases'.
+        const char* tour = std::getenv("PAINTER_TOUR_DIR");
+        int earlier = 0;
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator(tour && *tour ? std::string(tour) : folder_ + "/tour", error))
+            earlier += entry.path().extension() == ".png";
+        gTour.continueFrom(earlier);
+        ASSERT_NO_FATAL_FAILURE(program_.launch());
+        ASSERT_NO_FATAL_FAILURE(program_.findMainWindow(&window_));
+        PlatPenDeviceSpec spec;
+        spec.name = "Painter's pen";
+        spec.pressureMax = 1023;
+        pen_ = platDeclarePenDevice(spec);
+        ASSERT_GT(pen_, 0);
+        stepDone("start");
+    }
+    void stop() {
+        keepScreenOnFailure();
+        program_.stop();
+    }
+    ~Run() { keepScreenOnFailure(); }
+
+    HWND window() const { return window_; }
+    int pen() const { return pen_; }
+    const std::string& folder() const { return folder_; }
+    programX11::ProgramSession& program() { return program_; }
+
+    RECT client() const {
+        RECT c;
+        GetClientRect(window_, &c);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        return RECT{origin.x, origin.y, origin.x + c.right, origin.y + c.bottom};
+    }
+
+private:
+    // What the screen showed when a step failed stays in the folder, taken
+    // while the program still shows.
+    void keepScreenOnFailure() {
+        if (!::testing::Test::HasFailure() || folder_.empty() || kept_)
+            return;
+        kept_ = true;
+        const WindowPixels s = screenNow();
+        std::vector<uint32_t> argb(s.pixels.size());
+        for (size_t i = 0; i < argb.size(); ++i)
+            argb[i] = 0xFF000000u | s.pixels[i];
+        const std::string path = folder_ + "/failed-screen" + facts_.run + ".png";
+        if (painterSession::savePng(path, argb, s.width, s.height))
+            std::printf("[ SCREEN   ] %s\n", path.c_str());
+    }
+
+    Facts facts_;
+    bool kept_ = false;
+    std::string folder_;
+    programX11::ProgramSession program_;
+    HWND window_ = nullptr;
+    int pen_ = 0;
+};
+
+// The box of the canvas showing the picture: the run of pixels unlike the
+// grey around it, across and down. The runs are read a quarter of the way
+// in, away from the middle lines: a symmetry axis lies there and reaches a
+// pixel past the picture's edge with its round end.
+RECT pictureBox(const WindowPixels& s, const RECT& client) {
+    const int cx = (client.left + client.right) / 2, cy = (client.top + client.bottom) / 2;
+    const uint32_t ground = s.at(client.left + 4, cy) & 0xFFFFFF;
+    auto unlike = [&](int x, int y) { return (s.at(x, y) & 0xFFFFFF) != ground; };
+    auto across = [&](RECT& box, int y) {
+        box.left = box.right = cx;
+        while (box.left > client.left && unlike(box.left - 1, y))
+            --box.left;
+        while (box.right < client.right && unlike(box.right, y))
+            ++box.right;
+    };
+    auto down = [&](RECT& box, int x) {
+        box.top = box.bottom = cy;
+        while (box.top > client.top && unlike(x, box.top - 1))
+            --box.top;
+        while (box.bottom < client.bottom && unlike(x, box.bottom))
+            ++box.bottom;
+    };
+    RECT box{cx, cy, cx, cy};
+    across(box, cy);
+    down(box, cx - (box.right - box.left) / 4);
+    across(box, cy - (box.bottom - box.top) / 4);
+    return box;
+}
+
+// ---------------------------------------------------------------------------
+// Case: the first start.
+
+// The first start on an empty configuration: the main window, its menu bar,
+// the brush pane and the lagoon lie inside the work area and show as the
+// program drew them; the menu bar shows its colour and its titles.
+void firstStart(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "first-start"));
+    HWND window = run.window();
+    RECT work{};
+    ASSERT_TRUE(programX11::workAreaOf(window, &work));
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_TRUE(inside(work, frame)) << "the window " << describe(frame) << " leaves the work area "
+                                     << describe(work);
+
+    // The menu bar: the band from the first title to the last.
+    HMENU bar = GetMenu(window);
+    const int titles = GetMenuItemCount(bar);
+    ASSERT_GT(titles, 3);
+    RECT first{}, last{};
+    ASSERT_TRUE(GetMenuItemRect(window, bar, 0, &first));
+    ASSERT_TRUE(GetMenuItemRect(window, bar, UINT(titles - 1), &last));
+    const RECT band{first.left, first.top, last.right, first.bottom};
+    EXPECT_TRUE(inside(work, band)) << describe(band);
+    const COLORREF c = GetSysColor(COLOR_MENUBAR);
+    const uint32_t barColour =
+        (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    int plain = 0, dark = 0, total = 0;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels shown = programX11::screenPixelsOver(band);
+            plain = dark = 0;
+            total = int(shown.pixels.size());
+            for (uint32_t p : shown.pixels) {
+                plain += (p & 0xFFFFFF) == barColour;
+                dark += programX11::brightnessOf(p) < 250;
+            }
+            return plain > total / 2 && dark > 30 * titles;
+        },
+        20.0))
+        << "the menu bar shows " << plain << " of " << total << " pixels in its colour and "
+        << dark << " dark ones";
+
+    // The brush pane shows as drawn (the canvas's own pixels, drawn by
+    // OpenGL on that path, are not in the main window's store).
+    HWND pane = paneWindowOf(getBrushPaneController().pane());
+    ASSERT_NE(pane, nullptr) << "no brush pane";
+    EXPECT_TRUE(IsWindowVisible(pane));
+    RECT paneBox{};
+    GetWindowRect(pane, &paneBox);
+    EXPECT_TRUE(inside(work, paneBox)) << "the brush pane " << describe(paneBox);
+    {
+        int differ = -1;
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return (differ = notAsDrawn(pane)) == 0; }, 20.0))
+            << differ << " pixels of the brush pane differ from its drawing";
+    }
+    // The lagoon in the canvas's corner: inside the work area and drawn
+    // (more than one colour).
+    const RECT lagoon = programX11::lagoonBoxOnScreen();
+    ASSERT_GT(lagoon.right, lagoon.left) << "no lagoon";
+    EXPECT_TRUE(inside(work, lagoon)) << "the lagoon " << describe(lagoon);
+    const WindowPixels l = programX11::screenPixelsOver(lagoon);
+    int notBlack = 0;
+    for (uint32_t p : l.pixels)
+        notBlack += programX11::brightnessOf(p) > 60;
+    EXPECT_GT(notBlack, int(l.pixels.size()) / 4) << "the lagoon is not drawn";
+    gTour.picture("first-start", screenBox());
+    stepDone("first start");
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: a stroke with a preset of every factory group over stripes.
+
+constexpr int kStripe = 12;
+constexpr uint32_t kStripeRed = 0xFFE02020u, kStripeBlue = 0xFF2030E0u;
+
+// A picture of red and blue upright stripes, as a painter's PNG.
+bool writeStripes(const std::string& path, int w, int h) {
+    std::vector<uint32_t> argb(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            argb[size_t(y) * size_t(w) + size_t(x)] = (x / kStripe) % 2 ? kStripeBlue : kStripeRed;
+    return painterSession::savePng(path, argb, w, h);
+}
+
+// Red and blue mixed: a stroke carried one stripe's colour into the other.
+bool purplish(uint32_t p) {
+    return red(p) > 60 && blue(p) > 60 && std::abs(red(p) - blue(p)) < 100 &&
+           green(p) + 30 < std::min(red(p), blue(p));
+}
+
+bool reddish(uint32_t p) {
+    return red(p) > 90 && red(p) > blue(p) + 40 && red(p) > green(p) + 40;
+}
+bool bluish(uint32_t p) {
+    return blue(p) > 90 && blue(p) > red(p) + 40 && blue(p) > green(p) + 40;
+}
+
+// Stripe colour carried across: pixels on the given rows that show red and
+// blue mixed (the stripes themselves are pure, and their edges sharp).
+int movedStripeColour(const WindowPixels& s, const RECT& picture, int top, int bottom) {
+    return programX11::countWithin(s, int(picture.left), top, int(picture.right), bottom,
+                                   &purplish);
+}
+
+struct GroupStroke {
+    const char16_t* group;
+    bool movesColour; // the stroke carries the stripes' colour along
+};
+
+constexpr GroupStroke kGroups[] = {
+    {u"Basic", false},   {u"Nuvex", false}, {u"Synthetic Paint", true}, {u"Traditional", false},
+    {u"Texture", false}, {u"Shape", false}, {u"Splatter", false},       {u"Smudge", true},
+};
+
+// The library opened by its toggle, the group's second preset scrolled into
+// view and clicked, the library closed: its icon showed a change when
+// clicked. The preset's id, or -1.
+int32_t chooseFromLibrary(const char16_t* groupName) {
+    TpBrushPane* pane = getBrushPaneController().pane();
+    HWND paneWindow = paneWindowOf(pane);
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    int32_t group = -1;
+    if (!pane || !paneWindow || !library.findGroup(ktString::IString(groupName), group) ||
+        library.presetCount(group) == 0)
+        return -1;
+    const int32_t preset = library.cmdIdAt(group, std::min(1, library.presetCount(group) - 1));
+    RECT toggle;
+    if (!itemOnScreen(pane, pane->libraryToggle(), &toggle))
+        return -1;
+    programX11::clickCentreOf(toggle);
+    if (!programX11::settleProgramUntil([&] { return pane->isLibraryShown(); }, 10.0))
+        return -1;
+    RECT panel{}, foot{}, icon{};
+    auto inView = [&] {
+        TpBrushLayoutItem* item = pane->groupContainer()->findItem(preset);
+        return itemOnScreen(pane, pane->previewPanel(), &panel) &&
+               itemOnScreen(pane, pane->operationStrip(), &foot) &&
+               itemOnScreen(pane, item, &icon) && icon.top >= panel.bottom &&
+               icon.bottom <= foot.top;
+    };
+    RECT open{};
+    GetWindowRect(paneWindow, &open);
+    platX11FakeMotion(open.left + 400, (open.top + open.bottom) / 2);
+    programX11::settleProgram(4);
+    for (int notch = 0; notch < 60 && !inView(); ++notch) {
+        platX11FakeWheel(icon.top < panel.bottom ? 1 : -1);
+        programX11::settleProgram(4);
+    }
+    if (!inView())
+        return -1;
+    const WindowPixels before = programX11::screenPixelsOver(icon);
+    programX11::clickCentreOf(icon);
+    const bool marked = programX11::settleProgramUntil(
+        [&] { return !programX11::sameRgb(before, programX11::screenPixelsOver(icon)); }, 10.0);
+    programX11::clickCentreOf(toggle);
+    if (!programX11::settleProgramUntil([&] { return !pane->isLibraryShown(); }, 10.0) || !marked)
+        return -1;
+    return preset;
+}
+
+void factoryGroups(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "brushes"));
+    const std::string stripes = f.folder + "/stripes.png";
+    ASSERT_TRUE(writeStripes(stripes, 840, 8 * 90));
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, stripes))
+        << "the chooser never took the keyboard";
+    // At actual size the stripes show whole.
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    RECT picture{};
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picture = pictureBox(screenNow(), client);
+            return picture.right - picture.left == 840 && picture.bottom - picture.top == 720;
+        },
+        20.0))
+        << "the stripes do not show at actual size: " << describe(picture);
+    stepDone("stripes opened");
+
+    std::vector<WindowPixels> marks;
+    for (size_t i = 0; i < std::size(kGroups); ++i) {
+        const GroupStroke& g = kGroups[i];
+        const std::u16string name16 = g.group;
+        const std::string name(name16.begin(), name16.end());
+        SCOPED_TRACE(name);
+        ASSERT_GE(chooseFromLibrary(g.group), 0) << "no preset of the group could be chosen";
+        const int row = int(picture.top) + 45 + 90 * int(i);
+        const POINT from{picture.left + 60, row}, to{picture.right - 60, row};
+        const RECT band{picture.left, row - 44, picture.right, row + 44};
+        platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+        programX11::settleProgram(4);
+        const WindowPixels before = programX11::screenPixelsOver(band);
+        painterSession::penStroke(run.pen(), painterSession::swell(from, to));
+        platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+        int changed = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                changed = programX11::changedWithin(before, programX11::screenPixelsOver(band), 0,
+                                                    0, before.width, before.height);
+                return changed > 400;
+            },
+            10.0))
+            << "the stroke left no mark (" << changed << " pixels changed)";
+        stepDone("stroke");
+        const WindowPixels after = programX11::screenPixelsOver(band);
+        const RECT inBand{0, 0, after.width, after.height};
+        const int moved = movedStripeColour(after, inBand, 20, after.height - 20) -
+                          movedStripeColour(before, inBand, 20, after.height - 20);
+        if (g.movesColour) {
+            EXPECT_GT(moved, 400) << "the stroke did not carry the stripes' colour";
+        }
+        // Each mark is its own: unlike every other group's.
+        for (size_t k = 0; k < marks.size(); ++k)
+            EXPECT_GT(programX11::changedWithin(after, marks[k], 0, 20, after.width,
+                                                after.height - 20),
+                      200)
+                << "the mark is like that of group " << k;
+        marks.push_back(after);
+    }
+    gTour.picture("factory-groups", screenBox());
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps of the cases below.
+
+struct FoundWindow {
+    std::u16string caption;
+    HWND window = nullptr;
+};
+
+BOOL findCaption(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<FoundWindow*>(data);
+    char16_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    if (found->caption == text && IsWindowVisible(window)) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A shown top-level window of that caption, or null.
+HWND shownWindowCalled(const std::u16string& caption) {
+    FoundWindow found{caption};
+    EnumWindows(&findCaption, reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// The modal dialog's driver, run by the dialog hook once the dialog waits.
+std::function<void(HWND)> gDriver;
+bool gDriven = false;
+
+// The menu item chosen with the driver ready for the dialog it opens;
+// true once the dialog was driven and closed.
+bool throughDialog(HWND window, const std::u16string& menu, const std::u16string& item,
+                   std::function<void(HWND)> driver) {
+    gDriver = std::move(driver);
+    gDriven = false;
+    platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        platSetDialogIdleHook(nullptr);
+        gDriven = true;
+        gDriver(dialog);
+    });
+    const bool chosen = programX11::chooseMenuItem(window, menu, item);
+    programX11::settleProgramUntil([] { return gDriven && platModalDialogDepth() == 0; }, 30.0);
+    platSetDialogIdleHook(nullptr);
+    return chosen && gDriven && platModalDialogDepth() == 0;
+}
+
+// Inside a dialog: the field emptied and the number typed, until it shows.
+bool typeIntoField(HWND dialog, HWND field, int value) {
+    programX11::clickItemCentre(field);
+    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 5.0);
+    programX11::tapKey(VK_END);
+    for (int i = 0; i < 8; ++i)
+        programX11::tapKey(VK_BACK);
+    for (char digit : std::to_string(value))
+        programX11::tapKey(UINT(digit));
+    const std::string digits = std::to_string(value);
+    const std::u16string wanted(digits.begin(), digits.end());
+    return programX11::pumpDialogUntil(
+        dialog,
+        [&] {
+            char16_t text[16] = {};
+            GetWindowTextW(field, text, 16);
+            return std::u16string(text) == wanted;
+        },
+        5.0);
+}
+
+// A left-button drag between two screen points inside a dialog's loop,
+// each move taken before the next.
+void dragInDialog(HWND dialog, POINT from, POINT to) {
+    platX11FakeMotion(from.x, from.y);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+    platX11FakeButton(1, true);
+    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
+    for (int i = 1; i <= 10; ++i) {
+        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
+        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+    }
+    platX11FakeButton(1, false);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
+}
+
+// A left-button drag through the screen points, the loop settled at each.
+void dragThrough(const std::vector<POINT>& points) {
+    platX11FakeMotion(points.front().x, points.front().y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+    for (size_t i = 1; i < points.size(); ++i) {
+        const POINT a = points[i - 1], b = points[i];
+        const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
+        for (int k = 1; k <= steps; ++k) {
+            platX11FakeMotion(a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps);
+            programX11::settleProgram(1);
+        }
+    }
+    platX11FakeButton(1, false);
+    programX11::settleProgram(2);
+}
+
+constexpr int kNewW = 800, kNewH = 560;
+
+// File > New, then Image > Canvas Size to 800 x 560 at actual size: the
+// white picture with the grey around it; its box on the screen.
+void newPicture(Run& run, RECT* picture) {
+    programX11::pressChord({VK_CONTROL, 'N'});
+    stepDone("new");
+    ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Canvas Si&ze...", [](HWND dialog) {
+        typeIntoField(dialog, GetDlgItem(dialog, 1003), kNewW);
+        typeIntoField(dialog, GetDlgItem(dialog, 1005), kNewH);
+        programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+        platSyncDisplay();
+    })) << "Canvas Size did not open and close";
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            *picture = pictureBox(screenNow(), client);
+            return picture->right - picture->left == kNewW &&
+                   picture->bottom - picture->top == kNewH;
+        },
+        20.0))
+        << "no new picture showed";
+    stepDone("new picture");
+}
+
+// The paint brush, third row right in the brush pane's column (a solid,
+// round brush whose middle lays the full colour).
+void choosePaintBrush() {
+    HWND pane = paneWindowOf(getBrushPaneController().pane());
+    ASSERT_NE(pane, nullptr);
+    RECT box;
+    GetWindowRect(pane, &box);
+    const POINT cell{box.left + 10 + 40, box.top + 66 + 80};
+    auto chosen = [](uint32_t p) { return blue(p) > red(p) + 20 && blue(p) > 200; };
+    programX11::clickScreenPoint(cell.x + 10, cell.y + 10);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return chosen(programX11::screenPixelsOver(RECT{cell.x, cell.y, cell.x + 1,
+                                                               cell.y + 1})
+                                .at(0, 0)); },
+        10.0))
+        << "the paint brush's cell does not show it chosen";
+    stepDone("paint brush");
+}
+
+// A pen stroke across the row, pressure swelling: the ink's colour at its
+// heaviest (the pixel farthest from white along the row's neighbourhood).
+uint32_t strokeColour(Run& run, POINT from, POINT to) {
+    const RECT client = run.client();
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    programX11::settleProgram(4);
+    const RECT band{std::min(from.x, to.x) - 10, std::min(from.y, to.y) - 20,
+                    std::max(from.x, to.x) + 10, std::max(from.y, to.y) + 20};
+    const WindowPixels before = programX11::screenPixelsOver(band);
+    painterSession::penStroke(run.pen(), painterSession::swell(from, to));
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            return programX11::changedWithin(before, programX11::screenPixelsOver(band), 0, 0,
+                                             before.width, before.height) > 200;
+        },
+        10.0))
+        << "the stroke left no mark";
+    stepDone("stroke");
+    const WindowPixels after = programX11::screenPixelsOver(band);
+    uint32_t heaviest = 0xFFFFFF;
+    int farthest = -1;
+    for (size_t i = 0; i < after.pixels.size(); ++i) {
+        const uint32_t p = after.pixels[i];
+        if ((p & 0xFFFFFF) == (before.pixels[i] & 0xFFFFFF))
+            continue;
+        const int away = 3 * 255 - programX11::brightnessOf(p);
+        if (away > farthest) {
+            farthest = away;
+            heaviest = p & 0xFFFFFF;
+        }
+    }
+    return heaviest;
+}
+
+bool nearColour(uint32_t a, uint32_t b, int tolerance) {
+    return std::abs(red(a) - red(b)) <= tolerance && std::abs(green(a) - green(b)) <= tolerance &&
+           std::abs(blue(a) - blue(b)) <= tolerance;
+}
+
+std::string hex(uint32_t rgb) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFF);
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// Case: the colour editor and the marker-colour library give the next
+// stroke its colour.
+
+constexpr UINT kColorEditorItem = 33054;
+constexpr UINT kNuvexLibraryItem = 33056;
+constexpr int kColorWheelItem = 1001;
+constexpr int kColorSwatchItem = 1002;
+
+void colours(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "colours"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    auto rowOf = [&](int i) { return int(picture.top) + 40 + 50 * i; };
+    const int x0 = int(picture.left) + 40, x1 = int(picture.right) - 40;
+
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", kColorEditorItem));
+    HWND editor = nullptr;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return (editor = shownWindowCalled(u"Colors")) != nullptr; }, 10.0))
+        << "the colour editor did not show";
+    stepDone("colour editor");
+    HWND wheel = GetDlgItem(editor, kColorWheelItem);
+    HWND swatch = GetDlgItem(editor, kColorSwatchItem);
+    ASSERT_TRUE(wheel && swatch);
+    // The number fields R, G and B: the wheel's edit children, left to
+    // right.
+    std::vector<HWND> fields;
+    for (HWND child = GetWindow(wheel, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        fields.push_back(child);
+    std::sort(fields.begin(), fields.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.left < rb.left || (ra.left == rb.left && ra.top < rb.top);
+    });
+    ASSERT_GE(fields.size(), 3u) << "no number fields under the wheel";
+    RECT swatchBox;
+    GetWindowRect(swatch, &swatchBox);
+    auto swatchShows = [&] {
+        return programX11::screenPixelsOver(RECT{swatchBox.left + 4, swatchBox.top + 4,
+                                                 swatchBox.left + 5, swatchBox.top + 5})
+                   .at(0, 0) &
+               0xFFFFFF;
+    };
+
+    // Typed: each field emptied with Backspace, then digits; a value past
+    // 255 stops at 255.
+    struct Typed {
+        int field;
+        const char* digits;
+        const char16_t* shown;
+    };
+    const Typed typed[] = {{0, "300", u"255"}, {1, "128", u"128"}, {2, "0", u"0"}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.digits);
+        HWND field = fields[size_t(t.field)];
+        RECT box;
+        GetWindowRect(field, &box);
+        programX11::clickCentreOf(box);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return GetFocus() == field; }, 10.0));
+        programX11::pressChord({VK_END});
+        for (int i = 0; i < 4; ++i)
+            programX11::pressChord({VK_BACK});
+        for (const char* d = t.digits; *d; ++d)
+            programX11::pressChord({UINT(*d)});
+        char16_t text[16] = {};
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                GetWindowTextW(field, text, 16);
+                return std::u16string(text) == t.shown;
+            },
+            10.0))
+            << "the field shows " << std::string(text, text + std::char_traits<char16_t>::length(text));
+        stepDone("typed");
+    }
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return swatchShows() == 0xFF8000u; }, 10.0))
+        << "the swatch shows " << hex(swatchShows());
+    gTour.picture("colour-typed", screenBox());
+    {
+        const uint32_t ink = strokeColour(run, POINT{x0, rowOf(0)}, POINT{x1, rowOf(0)});
+        EXPECT_TRUE(nearColour(ink, 0xFF8000u, 24)) << "the typed colour's stroke is " << hex(ink);
+    }
+
+    // Picked on the wheel's ring at 240 degrees: blue.
+    const double a = 240.0 * M_PI / 180.0;
+    POINT ring{LONG(66 + 50 * std::cos(a)), LONG(66 - 50 * std::sin(a))};
+    ClientToScreen(wheel, &ring);
+    programX11::clickScreenPoint(ring.x, ring.y);
+    uint32_t picked = 0;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picked = swatchShows();
+            return blue(picked) > 120 && blue(picked) > std::max(red(picked), green(picked)) + 60;
+        },
+        10.0))
+        << "the swatch shows " << hex(swatchShows());
+    stepDone("wheel");
+    {
+        const uint32_t ink = strokeColour(run, POINT{x0, rowOf(1)}, POINT{x1, rowOf(1)});
+        EXPECT_TRUE(nearColour(ink, picked, 24))
+            << "the wheel's colour " << hex(picked) << " gave a stroke of " << hex(ink);
+    }
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", kColorEditorItem));
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return !IsWindowVisible(editor); }, 10.0));
+    stepDone("colour editor closed");
+
+    // The marker-colour library: a click on its most vivid swatch.
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", kNuvexLibraryItem));
+    HWND library = nullptr;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] { return (library = shownWindowCalled(u"Nuvex Library")) != nullptr; }, 10.0))
+        << "the marker-colour library did not show";
+    stepDone("marker library");
+    RECT libraryBox;
+    GetWindowRect(library, &libraryBox);
+    // The swatches: cells of about 30 pixels, larger than the banner's
+    // markers; the most saturated pixel whose 15 x 15 block is one colour.
+    const WindowPixels shown = programX11::screenPixelsOver(libraryBox);
+    POINT vivid{-1, -1};
+    int best = -1;
+    for (int y = 8; y < shown.height - 8; ++y)
+        for (int x = 8; x < shown.width - 8; ++x) {
+            const uint32_t p = shown.at(x, y) & 0xFFFFFF;
+            const int saturation = std::max({red(p), green(p), blue(p)}) -
+                                   std::min({red(p), green(p), blue(p)});
+            if (saturation <= best)
+                continue;
+            bool even = true;
+            for (int dy = -7; dy <= 7 && even; ++dy)
+                for (int dx = -7; dx <= 7 && even; ++dx)
+                    even = (shown.at(x + dx, y + dy) & 0xFFFFFF) == p;
+            if (even) {
+                best = saturation;
+                vivid = POINT{x, y};
+            }
+        }
+    ASSERT_GT(best, 60) << "no coloured swatch in the library";
+    const uint32_t marker = shown.at(vivid.x, vivid.y) & 0xFFFFFF;
+    gTour.picture("marker-library", screenBox());
+    programX11::clickScreenPoint(libraryBox.left + vivid.x, libraryBox.top + vivid.y);
+    stepDone("marker picked");
+    {
+        const uint32_t ink = strokeColour(run, POINT{x0, rowOf(2)}, POINT{x1, rowOf(2)});
+        EXPECT_TRUE(nearColour(ink, marker, 24))
+            << "the marker's colour " << hex(marker) << " gave a stroke of " << hex(ink);
+    }
+    gTour.picture("colour-strokes", screenBox());
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: saved as PSD, layered TIFF and KDM through the file chooser and
+// reopened; then three runs that quit with the save question answered Yes,
+// No and Cancel.
+
+struct SaveQuestion {
+    int asked = 0;
+    int answer = 0;
+};
+SaveQuestion gQuestion;
+
+// File > Exit with the save question answered; whether the program ended.
+bool exitAnswering(Run& run, int answer, bool asked = true) {
+    gQuestion = SaveQuestion{0, answer};
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gQuestion.asked;
+        if (HWND button = GetDlgItem(box, gQuestion.answer))
+            programX11::clickItemCentre(button);
+        platSyncDisplay();
+    });
+    EXPECT_TRUE(programX11::chooseMenuItem(run.window(), u"&File", u"E&xit"));
+    bool quit = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!quit && std::chrono::steady_clock::now() < deadline) {
+        programX11::pumpProgram(&quit);
+        if (!quit && gQuestion.asked > 0 && answer == IDCANCEL && platModalDialogDepth() == 0 &&
+            platThreadIdle())
+            break;
+        if (!quit)
+            platWaitForQueue(10);
+    }
+    platSetDialogIdleHook(nullptr);
+    EXPECT_EQ(gQuestion.asked, asked ? 1 : 0) << "the save question was asked otherwise";
+    return quit;
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// File > Open of the path through the chooser, at actual size: the
+// picture's box shows what it showed when saved.
+void reopen(const std::string& path, const WindowPixels& expected, const RECT& box) {
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, path));
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    int differ = -1;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels now = programX11::screenPixelsOver(box);
+            differ = programX11::changedWithin(expected, now, 0, 0, now.width, now.height);
+            return differ == 0;
+        },
+        20.0))
+        << path << " reopened shows " << differ << " pixels otherwise";
+    stepDone("reopened");
+}
+
+void saveAndQuit(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "save"));
+    const std::string psd = f.folder + "/session.psd";
+    const RECT client = run.client();
+    if (f.run == "saved") {
+        RECT picture{};
+        ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+        (void)strokeColour(run, POINT{picture.left + 40, picture.top + 60},
+                           POINT{picture.right - 40, picture.bottom - 60});
+        programX11::pressChord({VK_CONTROL, 'L'});
+        stepDone("new layer");
+        (void)strokeColour(run, POINT{picture.left + 40, picture.bottom - 60},
+                           POINT{picture.right - 40, picture.top + 60});
+        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+        platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+        stepDone("actual size");
+        const WindowPixels saved = programX11::screenPixelsOver(picture);
+        struct Format {
+            const char* file;
+        };
+        const Format formats[] = {{"session.psd"}, {"session.tif"}, {"session.kdm"}};
+        for (const Format& format : formats) {
+            SCOPED_TRACE(format.file);
+            const std::string path = f.folder + "/" + format.file;
+            ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, VK_SHIFT, 'S'}, path))
+                << "the chooser never took the keyboard";
+            ASSERT_TRUE(programX11::settleProgramUntil([&] { return fs::exists(path); }, 20.0))
+                << "nothing was written";
+            stepDone("saved");
+        }
+        // The layered files hold both layers.
+        ktLayeredDocument fromPsd, fromTiff;
+        ktString::CString error;
+        ASSERT_TRUE(
+            ktPsd::read(ktString::IString(psd.c_str(), ktString::UTF8), fromPsd, nullptr, error))
+            << error.asChar();
+        ASSERT_TRUE(ktLayeredTiff::read(
+            ktString::IString((f.folder + "/session.tif").c_str(), ktString::UTF8), fromTiff,
+            nullptr, error))
+            << error.asChar();
+        EXPECT_EQ(fromPsd.layers.size(), 2u);
+        EXPECT_EQ(fromTiff.layers.size(), 2u);
+        for (const Format& format : formats) {
+            SCOPED_TRACE(format.file);
+            programX11::pressChord({VK_CONTROL, 'N'});
+            stepDone("new");
+            ASSERT_NO_FATAL_FAILURE(reopen(f.folder + "/" + format.file, saved, picture));
+        }
+        gTour.picture("reopened", screenBox());
+        // Nothing changed since the last open: no question.
+        EXPECT_TRUE(exitAnswering(run, IDNO, false));
+        platSetDialogIdleHook(nullptr);
+        run.stop();
+        return;
+    }
+    // The later runs: the PSD opened, a stroke, then File > Exit.
+    const int answer = f.run == "yes" ? IDYES : f.run == "no" ? IDNO : IDCANCEL;
+    const std::string before = bytesOf(psd);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, psd));
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    stepDone("opened");
+    const RECT picture = pictureBox(screenNow(), client);
+    (void)strokeColour(run, POINT{picture.left + 40, (picture.top + picture.bottom) / 2},
+                       POINT{picture.right - 40, (picture.top + picture.bottom) / 2});
+    const bool quit = exitAnswering(run, answer);
+    if (answer == IDCANCEL) {
+        EXPECT_FALSE(quit) << "Cancel ended the program";
+        EXPECT_TRUE(IsWindowVisible(run.window()));
+        stepDone("cancelled");
+        EXPECT_EQ(bytesOf(psd), before) << "Cancel wrote the file";
+        run.stop();
+        return;
+    }
+    EXPECT_TRUE(quit) << "the program did not end";
+    run.stop();
+    if (answer == IDYES) {
+        EXPECT_NE(bytesOf(psd), before) << "Yes did not save the stroke";
+        ktLayeredDocument again;
+        ktString::CString error;
+        EXPECT_TRUE(
+            ktPsd::read(ktString::IString(psd.c_str(), ktString::UTF8), again, nullptr, error))
+            << error.asChar();
+    } else {
+        EXPECT_EQ(bytesOf(psd), before) << "No wrote the file";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Case: a session recorded through the Recording menu, played headless to
+// the same picture.
+
+// The pixels of a PNG as 0xAARRGGBB, top row first; empty when unreadable.
+std::vector<uint32_t> pngPixels(const std::string& path, int& width, int& height) {
+    std::vector<uint32_t> out;
+    const std::u16string wide = fs::path(path).u16string();
+    Gdiplus::Bitmap picture(wide.c_str());
+    if (picture.GetLastStatus() != Gdiplus::Ok)
+        return out;
+    width = int(picture.GetWidth());
+    height = int(picture.GetHeight());
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect all(0, 0, width, height);
+    if (picture.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
+        Gdiplus::Ok)
+        return out;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(data.Scan0) + y * data.Stride);
+        out.insert(out.end(), row, row + width);
+    }
+    picture.UnlockBits(&data);
+    return out;
+}
+
+// The program run headless on the recording, as a user runs it from a
+// shell, in a home of its own; its exit status (-1 when it did not exit).
+int playHeadless(const std::string& folder, const std::string& recording,
+                 const std::string& picture, int width, int height, const RECT& window) {
+    const fs::path home = fs::path(folder) / "playback";
+    for (const char* sub : {"config", "data", "runtime", "tmp"})
+        fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    std::vector<std::string> env = {
+        "HOME=" + home.string(),
+        "XDG_CONFIG_HOME=" + (home / "config").string(),
+        "XDG_DATA_HOME=" + (home / "data").string(),
+        "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
+        "TMPDIR=" + (home / "tmp").string(),
+        "PLAT_BACKEND=headless",
+    };
+    for (const char* keep : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(keep))
+            env.push_back(std::string(keep) + "=" + value);
+    std::vector<std::string> args = {KT_PROGRAM_PATH,
+                                     "/TESTRECORDING=" + recording,
+                                     "/TESTSAVEIMAGE=" + picture,
+                                     "/CANVASX=" + std::to_string(width),
+                                     "/CANVASY=" + std::to_string(height),
+                                     "/AppWidth=" + std::to_string(window.right - window.left),
+                                     "/AppHeight=" + std::to_string(window.bottom - window.top),
+                                     "/Speed=100"};
+    std::vector<char*> envp, argv;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string log = (home / "playback.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every message box that opens is answered with its OK button.
+void answerBoxesWithOk() {
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        if (HWND ok = GetDlgItem(box, IDOK))
+            programX11::clickItemCentre(ok);
+        platSyncDisplay();
+    });
+}
+
+void recording(const Facts& f) {
+    // The Recording menu shows for a user who asks for it.
+    setenv("KLV_ACTION", "1", 1);
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "recording"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Recording", u"&Record"));
+    stepDone("record");
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    const int x0 = int(picture.left) + 40, x1 = int(picture.right) - 40;
+    (void)strokeColour(run, POINT{x0, picture.top + 50}, POINT{x1, picture.top + 90});
+    (void)strokeColour(run, POINT{x0, picture.top + 140}, POINT{x1, picture.top + 100});
+    programX11::pressChord({VK_CONTROL, 'L'});
+    stepDone("new layer");
+    (void)strokeColour(run, POINT{(x0 + x1) / 2, picture.top + 30},
+                       POINT{(x0 + x1) / 2 + 30, picture.bottom - 30});
+    ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Recording", u"&Stop"));
+    stepDone("stop");
+
+    const std::string recorded = f.folder + "/session.xml";
+    ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Recording", u"Sa&ve Recording..."));
+    ASSERT_TRUE(painterSession::throughChooser({}, recorded))
+        << "the chooser never took the keyboard";
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return fs::exists(recorded); }, 20.0))
+        << "the recording was not saved";
+    stepDone("recording saved");
+
+    // The picture as the painter saves it: a PNG, the warning that the
+    // layers are flattened answered.
+    const std::string live = f.folder + "/live.png";
+    answerBoxesWithOk();
+    const bool typed = painterSession::throughChooser({VK_CONTROL, VK_SHIFT, 'S'}, live);
+    const bool saved = programX11::settleProgramUntil([&] { return fs::exists(live); }, 20.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(typed && saved) << "the picture was not saved";
+    stepDone("picture saved");
+    // The recording holds the strokes where they were on the canvas's view:
+    // it plays back in a window of the size it was made in.
+    const RECT window = programX11::storedRectOnScreen(run.window());
+    run.stop();
+
+    int lw = 0, lh = 0, pw = 0, ph = 0;
+    const std::vector<uint32_t> a = pngPixels(live, lw, lh);
+    ASSERT_FALSE(a.empty());
+    const std::string played = f.folder + "/played.png";
+    ASSERT_EQ(playHeadless(f.folder, recorded, played, lw, lh, window), 0)
+        << "see " << f.folder << "/playback/playback.log";
+    const std::vector<uint32_t> b = pngPixels(played, pw, ph);
+    ASSERT_EQ(pw, lw);
+    ASSERT_EQ(ph, lh);
+    int painted = 0, differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        painted += (a[i] >> 24) != 0 && (a[i] & 0xFFFFFF) != 0xFFFFFF;
+        differing += a[i] != b[i];
+    }
+    EXPECT_GT(painted, 2000) << "the session painted";
+    EXPECT_EQ(differing, 0) << "the playback differs from the session in " << differing
+                            << " pixels";
+}
+
+// ---------------------------------------------------------------------------
+// Case: one change on every page of Preferences, read back at the next
+// start.
+
+constexpr UINT kPreferencesItem = 33023;
+constexpr UINT kTabItemRect = 0x130A;
+constexpr int kLagoonTab = 4;
+
+HWND sheetPage(HWND sheet) {
+    return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+int sheetTab(HWND sheet) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    return int(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
+}
+
+// A click on the sheet's tab of that position, then its loop until the
+// page shows.
+bool clickSheetTab(HWND sheet, int index) {
+    HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+    RECT r{};
+    if (!SendMessageW(tab, kTabItemRect, WPARAM(index), reinterpret_cast<LPARAM>(&r)))
+        return false;
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tab, &centre);
+    programX11::clickScreenPoint(centre.x, centre.y);
+    return programX11::pumpDialogUntil(sheet, [&] { return sheetTab(sheet) == index; }, 10.0);
+}
+
+// The box or dot a check box or radio button draws at its left, as the
+// control drew it.
+std::vector<uint32_t> markOf(HWND button) {
+    std::vector<uint32_t> pixels, mark;
+    int w = 0, h = 0;
+    if (!platSnapshotWindow(button, &pixels, &w, &h))
+        return mark;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < std::min(14, w); ++x)
+            mark.push_back(pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);
+    return mark;
+}
+
+// A control's whole picture, as it drew it.
+std::vector<uint32_t> pictureOf(HWND window) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!platSnapshotWindow(window, &pixels, &w, &h))
+        pixels.clear();
+    for (uint32_t& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+void writeMark(const std::string& path, const std::vector<uint32_t>& mark) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mark.data()), std::streamsize(mark.size() * 4));
+}
+
+std::vector<uint32_t> readMark(const std::string& path) {
+    const std::string bytes = bytesOf(path);
+    std::vector<uint32_t> mark(bytes.size() / 4);
+    std::memcpy(mark.data(), bytes.data(), mark.size() * 4);
+    return mark;
+}
+
+// A button of each page the session changes. The Factory Defaults page
+// holds only resets, which keep nothing of their own; the System page's
+// file types can be changed only where the desktop already knows them,
+// which a fresh configuration does not (its boxes show disabled).
+struct PageChange {
+    int tab;
+    int button;
+    const char* what;
+};
+constexpr PageChange kPageChanges[] = {
+    {0, 1078, "General: transparent background"},
+    {1, 1020, "Brush: no cross-hair"},
+    {2, 1024, "Canvas: the window's width and height"},
+};
+
+struct SheetRun {
+    std::string folder;
+    bool first = true;
+    bool seen = false;
+    std::vector<std::string> failures;
+};
+SheetRun gSheet;
+
+// The Lagoon page's preview: the child of the page 240 x 200 pixels.
+HWND lagoonPreview(HWND page) {
+    for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        if (r.right - r.left == 240 && r.bottom - r.top == 200)
+            return child;
+    }
+    return nullptr;
+}
+
+void driveSheet(HWND sheet) {
+    platSetDialogIdleHook(nullptr);
+    gSheet.seen = true;
+    if (gSheet.first)
+        gTour.picture("preferences", screenBox());
+    for (const PageChange& c : kPageChanges) {
+        if (!clickSheetTab(sheet, c.tab)) {
+            gSheet.failures.push_back(std::string(c.what) + ": the tab did not open");
+            continue;
+        }
+        HWND button = GetDlgItem(sheetPage(sheet), c.button);
+        const std::string kept = gSheet.folder + "/mark-" + std::to_string(c.button);
+        if (gSheet.first) {
+            const std::vector<uint32_t> before = markOf(button);
+            programX11::clickItemCentre(button);
+            std::vector<uint32_t> after;
+            programX11::pumpDialogUntil(
+                sheet, [&] { return (after = markOf(button)) != before; }, 10.0);
+            if (after == before)
+                gSheet.failures.push_back(std::string(c.what) + ": the click changed no mark");
+            writeMark(kept + ".before", before);
+            writeMark(kept + ".after", after);
+        } else {
+            const std::vector<uint32_t> shown = markOf(button);
+            if (shown != readMark(kept + ".after") || shown == readMark(kept + ".before"))
+                gSheet.failures.push_back(std::string(c.what) + ": not as set before");
+        }
+    }
+    if (!gSheet.first) {
+        // The Lagoon page's preview, spot 2 chosen again, shows it with the
+        // icon given.
+        if (clickSheetTab(sheet, kLagoonTab)) {
+            HWND preview = nullptr;
+            programX11::pumpDialogUntil(
+                sheet, [&] { return (preview = lagoonPreview(sheetPage(sheet))) != nullptr; },
+                10.0);
+            const std::vector<uint32_t> given = readMark(gSheet.folder + "/lagoon-preview");
+            if (preview) {
+                RECT client{};
+                GetClientRect(preview, &client);
+                POINT spot{131, client.bottom - 1 - 87};
+                ClientToScreen(preview, &spot);
+                programX11::clickScreenPoint(spot.x, spot.y);
+                programX11::pumpDialogUntil(
+                    sheet, [&] { return pictureOf(preview) == given; }, 10.0);
+            }
+            if (!preview || pictureOf(preview) != given)
+                gSheet.failures.push_back("Lagoon: the preview does not show the icon given");
+        } else {
+            gSheet.failures.push_back("Lagoon: the tab did not open");
+        }
+    }
+    if (gSheet.first) {
+        // The Lagoon page: spot 2 chosen in the preview, the first custom
+        // icon given to it.
+        if (clickSheetTab(sheet, kLagoonTab)) {
+            HWND page = sheetPage(sheet);
+            HWND preview = nullptr;
+            programX11::pumpDialogUntil(
+                sheet, [&] { return (preview = lagoonPreview(page)) != nullptr; }, 10.0);
+            RECT iconFrame{};
+            GetWindowRect(GetDlgItem(page, 1051), &iconFrame);
+            HWND icon = nullptr;
+            for (HWND child = GetWindow(page, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r{};
+                GetWindowRect(child, &r);
+                if (r.left == iconFrame.left + 1 && r.top == iconFrame.top + 1)
+                    icon = child;
+            }
+            if (preview && icon) {
+                RECT client{};
+                GetClientRect(preview, &client);
+                POINT spot{131, client.bottom - 1 - 87};
+                ClientToScreen(preview, &spot);
+                const std::vector<uint32_t> was = pictureOf(preview);
+                programX11::clickScreenPoint(spot.x, spot.y);
+                programX11::pumpDialogUntil(
+                    sheet, [&] { return pictureOf(preview) != was; }, 10.0);
+                const std::vector<uint32_t> chosen = pictureOf(preview);
+                if (chosen == was)
+                    gSheet.failures.push_back("Lagoon: the click chose no spot");
+                programX11::clickItemCentre(icon);
+                programX11::pumpDialogUntil(
+                    sheet, [&] { return pictureOf(preview) != chosen; }, 10.0);
+                const std::vector<uint32_t> given = pictureOf(preview);
+                if (given == chosen)
+                    gSheet.failures.push_back("Lagoon: the icon was not given");
+                // The preview's left columns show spot 2 (at x 131).
+                writeMark(gSheet.folder + "/lagoon-preview", given);
+            } else {
+                gSheet.failures.push_back("Lagoon: no preview or custom icon");
+            }
+        } else {
+            gSheet.failures.push_back("Lagoon: the tab did not open");
+        }
+    }
+    programX11::clickItemCentre(GetDlgItem(sheet, gSheet.first ? IDOK : IDCANCEL));
+    programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 10.0);
+}
+
+void preferences(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences"));
+    gSheet = SheetRun{f.folder, f.run == "first", false, {}};
+    platSetDialogIdleHook([](HWND sheet, uint32_t) { driveSheet(sheet); });
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Edit", kPreferencesItem));
+    programX11::settleProgramUntil([] { return gSheet.seen && platModalDialogDepth() == 0; },
+                                   30.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(gSheet.seen) << "the sheet never opened";
+    for (const std::string& failure : gSheet.failures)
+        ADD_FAILURE() << failure;
+    stepDone("preferences");
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: a pen-ink document opened with symmetry on, a broken one, and the
+// gallery opened and closed by keys.
+
+constexpr UINT kSymmetryXItem = 33044;
+
+// The ink of a pen-ink document: one diagonal stroke from the page's top
+// left to its bottom right, at full pressure.
+constexpr char kPenInk[] =
+    "<ink><tracegroup id='layer0'><trace contextRef='#c'>"
+    "0 0 0 1023,50 25 0 1023,100 50 0 1023,150 75 0 1023,200 100 0 1023"
+    "</trace></tracegroup></ink>";
+
+bool inkPixel(uint32_t p) {
+    return programX11::brightnessOf(p) < 3 * 255 - 200;
+}
+
+struct BoxSeen {
+    int asked = 0;
+    std::u16string text;
+};
+BoxSeen gBox;
+
+// Every message box is read (its texts joined) and answered with OK.
+void readAndAnswerBoxes() {
+    gBox = BoxSeen{};
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gBox.asked;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char16_t text[512] = {};
+            GetWindowTextW(child, text, 512);
+            gBox.text += text;
+            gBox.text += u" ";
+        }
+        gTour.picture("broken-pen-ink", screenBox());
+        if (HWND ok = GetDlgItem(box, IDOK))
+            programX11::clickItemCentre(ok);
+        platSyncDisplay();
+    });
+}
+
+HWND galleryShown() {
+    TpPane* pane = getPaneManager()->paneAt(TpPaneMgr::GalleryWindow);
+    HWND window = paneWindowOf(pane);
+    return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+// What the timer saw and did while the gallery ran.
+struct GallerySeen {
+    int ticks = 0;
+    bool shown = false;
+    int differ = -1;
+    bool escaped = false;
+    bool endedByTimer = false;
+};
+GallerySeen gGallery;
+
+// Each tick inside the gallery's loop: once it shows as it drew itself, its
+// picture goes in the tour and Escape is pressed. A gallery that never gets
+// there is ended after 20 seconds, so the session fails instead of hanging.
+void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
+    ++gGallery.ticks;
+    HWND gallery = galleryShown();
+    if (!gallery || gGallery.escaped)
+        return;
+    gGallery.shown = true;
+    if (gGallery.ticks > 500) {
+        gGallery.endedByTimer = gGallery.escaped = true;
+        TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if ((gGallery.differ = notAsDrawn(gallery)) != 0)
+        return;
+    gTour.picture("gallery", screenBox());
+    gGallery.escaped = true;
+    programX11::tapKey(VK_ESCAPE);
+}
+
+void penInkAndGallery(const Facts& f) {
+    if (f.run == "gallery") {
+        // A cloud folder of the user's (the gallery shows what it holds).
+        const std::string vault = f.folder + "/vault";
+        fs::create_directories(vault);
+        ASSERT_TRUE(writeStripes(vault + "/stripes.png", 300, 300));
+        setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    }
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "pen-ink"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    const RECT client = run.client();
+    if (f.run == "gallery") {
+        const WindowPixels before = programX11::screenPixelsOver(picture);
+        // The gallery runs modally inside the key's handling: what the
+        // painter sees of it is read, and Escape pressed, from a timer
+        // that runs in its loop.
+        gGallery = GallerySeen();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryTimer);
+        programX11::pressChord({VK_CONTROL, 'O'});
+        const bool closed = programX11::settleProgramUntil(
+            [] { return gGallery.escaped && galleryShown() == nullptr; }, 30.0);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(gGallery.shown) << "Ctrl+O did not show the gallery";
+        EXPECT_EQ(gGallery.differ, 0) << "the gallery shows pixels unlike its drawing";
+        ASSERT_TRUE(closed && !gGallery.endedByTimer) << "Escape did not close the gallery";
+        stepDone("gallery closed");
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return programX11::sameRgb(before, programX11::screenPixelsOver(picture)); },
+            10.0))
+            << "closing the gallery changed the picture";
+        run.stop();
+        return;
+    }
+
+    // Symmetry X on: its axis shows down the picture's middle.
+    const WindowPixels blank = programX11::screenPixelsOver(picture);
+    ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&View", kSymmetryXItem));
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            return !programX11::sameRgb(blank, programX11::screenPixelsOver(picture));
+        },
+        10.0))
+        << "no symmetry axis";
+    stepDone("symmetry");
+
+    // The new picture was sized: the save question comes first, answered
+    // No.
+    const std::string ink = f.folder + "/diagonal.wac";
+    std::ofstream(ink) << kPenInk;
+    gQuestion = SaveQuestion{0, IDNO};
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gQuestion.asked;
+        if (HWND button = GetDlgItem(box, gQuestion.answer))
+            programX11::clickItemCentre(button);
+        platSyncDisplay();
+    });
+    const bool inkTyped = painterSession::throughChooser({VK_CONTROL, 'O'}, ink);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(inkTyped);
+    EXPECT_EQ(gQuestion.asked, 1) << "the sized picture's save question";
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    RECT opened{};
+    int inked = 0;
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            const WindowPixels s = screenNow();
+            opened = pictureBox(s, client);
+            inked = programX11::countWithin(s, int(opened.left), int(opened.top),
+                                            int(opened.right), int(opened.bottom), &inkPixel);
+            return inked > 300;
+        },
+        20.0))
+        << "the pen-ink document shows no ink";
+    stepDone("pen ink opened");
+    gTour.picture("pen-ink-symmetry", screenBox());
+    // The stroke is drawn once, as the file holds it: no ink pixel away
+    // from the axis has ink at its mirror image across the axis (the
+    // diagonal's mirror would cross it everywhere but at the middle).
+    const WindowPixels s = screenNow();
+    const int middle = int(opened.left + opened.right) / 2;
+    int mirrored = 0, away = 0;
+    for (int y = int(opened.top); y < int(opened.bottom); ++y)
+        for (int x = middle + 20; x < int(opened.right); ++x) {
+            const bool here = inkPixel(s.at(x, y)), there = inkPixel(s.at(2 * middle - x, y));
+            away += here || there;
+            mirrored += here && there;
+        }
+    EXPECT_GT(away, 200) << "the stroke shows away from the axis";
+    EXPECT_EQ(mirrored, 0) << "the stroke shows mirrored";
+
+    // A broken pen-ink document: a message, and the picture stays.
+    const WindowPixels kept = programX11::screenPixelsOver(opened);
+    const std::string broken = f.folder + "/broken.wac";
+    std::ofstream(broken) << "<notink/>";
+    readAndAnswerBoxes();
+    const bool typed = painterSession::throughChooser({VK_CONTROL, 'O'}, broken);
+    programX11::settleProgramUntil([] { return gBox.asked > 0 && platModalDialogDepth() == 0; },
+                                   20.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(gBox.asked, 1) << "no message for the broken document";
+    EXPECT_GT(gBox.text.size(), 10u) << "the message says nothing";
+    stepDone("broken pen ink");
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [&] { return programX11::sameRgb(kept, programX11::screenPixelsOver(opened)); }, 10.0))
+        << "the picture was not kept";
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: guides, a lasso selection transformed, Warp Layer on a picture
+// whose sides are not multiples of 128, flood fill, each colour adjustment
+// with its preview, Canvas Size and Image Size.
+
+constexpr int kToolsW = 600, kToolsH = 420;
+constexpr UINT kSymmetryYItem = 33045;
+
+// White, with red and blue stripes in the upper left and a black frame in
+// the lower right whose inside is white.
+bool writeToolsPicture(const std::string& path) {
+    std::vector<uint32_t> argb(size_t(kToolsW) * size_t(kToolsH), 0xFFFFFFFFu);
+    for (int y = 0; y < kToolsH; ++y)
+        for (int x = 0; x < kToolsW; ++x) {
+            uint32_t& p = argb[size_t(y) * size_t(kToolsW) + size_t(x)];
+            if (x >= 40 && x < 280 && y >= 40 && y < 200)
+                p = (x / kStripe) % 2 ? kStripeBlue : kStripeRed;
+            const bool inFrame = x >= 350 && x < 550 && y >= 250 && y < 390;
+            const bool inInside = x >= 356 && x < 544 && y >= 256 && y < 384;
+            if (inFrame && !inInside)
+                p = 0xFF000000u;
+        }
+    return painterSession::savePng(path, argb, kToolsW, kToolsH);
+}
+
+void canvasTools(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "canvas-tools"));
+    const std::string file = f.folder + "/tools.png";
+    ASSERT_TRUE(writeToolsPicture(file));
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, file));
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    platX11FakeMotion(rest.x, rest.y);
+    RECT picture{};
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picture = pictureBox(screenNow(), client);
+            return picture.right - picture.left == kToolsW &&
+                   picture.bottom - picture.top == kToolsH;
+        },
+        20.0))
+        << "the picture does not show at actual size: " << describe(picture);
+    stepDone("opened");
+    auto at = [&](int x, int y) { return POINT{picture.left + x, picture.top + y}; };
+    auto shownNow = [&] { return programX11::screenPixelsOver(picture); };
+
+    // The guides: each key shows its guide over the picture, and again
+    // hides it; Symmetry Y shows its axis and hides it.
+    {
+        const WindowPixels bare = shownNow();
+        struct Guide {
+            const char* name;
+            UINT key;
+            UINT item;
+        };
+        const Guide guides[] = {{"ruler", 'R', 0},
+                                {"ellipse", 'E', 0},
+                                {"french-curve", 'F', 0},
+                                {"symmetry", 0, kSymmetryYItem}};
+        for (const Guide& g : guides) {
+            SCOPED_TRACE(g.name);
+            auto toggle = [&] {
+                if (g.key)
+                    programX11::pressChord({g.key});
+                else
+                    EXPECT_TRUE(programX11::chooseMenuItemById(run.window(), u"&View", g.item));
+                platX11FakeMotion(rest.x, rest.y);
+            };
+            toggle();
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return !programX11::sameRgb(bare, shownNow()); }, 10.0))
+                << "the guide does not show";
+            stepDone("guide shown");
+            gTour.picture(g.name, screenBox());
+            toggle();
+            int left = -1;
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = shownNow();
+                    left = programX11::changedWithin(bare, now, 0, 0, now.width, now.height);
+                    return left == 0;
+                },
+                10.0))
+                << "the guide leaves " << left << " pixels behind";
+            stepDone("guide hidden");
+        }
+    }
+
+    // The lasso (L): a loop around the stripes lifts them; the puck that
+    // follows the pen scales them from its middle; Escape commits.
+    {
+        const WindowPixels before = shownNow();
+        programX11::pressChord({'L'});
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return tools.isCurrentTool(TpLassoSelect::kId); }));
+        stepDone("lasso");
+        auto* lasso = dynamic_cast<TpSelect*>(tools.findTool(TpLassoSelect::kId));
+        ASSERT_NE(lasso, nullptr);
+        // Drawn as a hand draws it: each step of the pen reaches the
+        // outline before the next (the outline follows the pen through a
+        // smoother that moves a part of the way at each point it takes, so
+        // steps run together cut its corners short).
+        {
+            const std::vector<POINT> loop = {at(30, 30), at(290, 30), at(290, 210), at(30, 210),
+                                             at(30, 32)};
+            platX11FakeMotion(loop.front().x, loop.front().y);
+            programX11::settleProgram(2);
+            platX11FakeButton(1, true);
+            (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; },
+                                                 5.0);
+            for (size_t i = 1; i < loop.size(); ++i) {
+                const POINT a = loop[i - 1], b = loop[i];
+                const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
+                for (int k = 1; k <= steps; ++k) {
+                    const int32_t had = lasso->pointCount();
+                    platX11FakeMotion(a.x + (b.x - a.x) * k / steps, a.y + (b.y - a.y) * k / steps);
+                    EXPECT_TRUE(programX11::settleProgramUntil(
+                        [&] { return lasso->pointCount() > had; }, 5.0))
+                        << "the outline did not take the pen's step";
+                }
+            }
+            platX11FakeButton(1, false);
+            programX11::settleProgram(2);
+        }
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return lasso->isFloating(); }, 10.0))
+            << "the loop lifted nothing";
+        stepDone("lifted");
+        const TpPuck& puck = *lasso->transformPuck();
+        const POINT over = at(160, 120);
+        platX11FakeMotion(over.x, over.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }, 10.0));
+        stepDone("puck");
+        gTour.picture("lasso-puck", screenBox());
+        const POINT middle{over.x + (puck.centreX() - puck.penX()),
+                           over.y - (puck.centreY() - puck.penY())};
+        dragThrough({middle, POINT{middle.x + 40, middle.y}});
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(4);
+        programX11::pressChord({VK_ESCAPE});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !lasso->isFloating(); }, 10.0))
+            << "Escape did not commit";
+        stepDone("committed");
+        // Larger by 1.005^40 (1.22) about the loop's middle: stripes now
+        // reach past where they ended, and the layer still ends at the
+        // picture's edges (the warp below puts its grips on the layer's).
+        const WindowPixels after = shownNow();
+        int grown = 0;
+        for (int y = 205; y < 235; ++y)
+            for (int x = 60; x < 260; ++x)
+                grown += reddish(after.at(x, y)) || bluish(after.at(x, y));
+        EXPECT_GT(grown, 500) << "the lifted stripes were not scaled";
+        EXPECT_GT(programX11::changedWithin(before, after, 0, 0, after.width, after.height), 2000);
+    }
+
+    // Image > Warp Layer: grips on the picture's four corners.
+    {
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+        platX11FakeMotion(rest.x, rest.y);
+        stepDone("brush");
+        const WindowPixels before = screenNow();
+        ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Image", u"War&p Layer"));
+        platX11FakeMotion(rest.x, rest.y);
+        struct Corner {
+            const char* name;
+            POINT p;
+        };
+        const Corner corners[] = {{"top left", at(0, 0)},
+                                  {"top right", at(kToolsW, 0)},
+                                  {"bottom left", at(0, kToolsH)},
+                                  {"bottom right", at(kToolsW, kToolsH)}};
+        for (const Corner& c : corners) {
+            SCOPED_TRACE(c.name);
+            const RECT box{c.p.x - 6, c.p.y - 6, c.p.x + 7, c.p.y + 7};
+            int changed = 0;
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = programX11::screenPixelsOver(box);
+                    const WindowPixels was = [&] {
+                        WindowPixels w;
+                        w.width = now.width;
+                        w.height = now.height;
+                        for (int y = 0; y < now.height; ++y)
+                            for (int x = 0; x < now.width; ++x)
+                                w.pixels.push_back(before.at(box.left + x, box.top + y));
+                        return w;
+                    }();
+                    changed = programX11::changedWithin(was, now, 0, 0, now.width, now.height);
+                    return changed > 20;
+                },
+                10.0))
+                << "no grip on the corner";
+        }
+        stepDone("warp");
+        gTour.picture("warp", screenBox());
+        // The top right grip pulled in; leaving the tool keeps the warp.
+        // The picture is white about that corner, as is the paper the warp
+        // uncovers there: the stripes, which the pull carries along, show
+        // it.
+        const WindowPixels open = shownNow();
+        dragThrough({at(kToolsW, 0), at(kToolsW - 80, 60)});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+        platX11FakeMotion(rest.x, rest.y);
+        stepDone("warped");
+        const WindowPixels warped = shownNow();
+        EXPECT_GT(programX11::changedWithin(open, warped, 0, 0, 340, 240), 2000)
+            << "the warp did not move the corner";
+    }
+
+    // Tools > Flood Fill, a click inside the frame: its inside takes the
+    // colour.
+    {
+        ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Tools", u"Flood Fill"));
+        stepDone("flood fill tool");
+        const POINT inside = at(450, 320);
+        programX11::clickScreenPoint(inside.x, inside.y);
+        platX11FakeMotion(rest.x, rest.y);
+        int filled = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                filled = programX11::countWithin(now, 370, 270, 530, 370, &inkPixel);
+                return filled > 160 * 100 * 9 / 10;
+            },
+            10.0))
+            << "the frame's inside was not filled (" << filled << " pixels)";
+        stepDone("filled");
+        gTour.picture("flood-fill", screenBox());
+        ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    }
+
+    // Each colour adjustment: the slider dragged in its dialog changes the
+    // dialog's preview; OK changes the stripes.
+    {
+        struct Adjustment {
+            const char* name;
+            const char16_t* item;
+            int slider;
+        };
+        const Adjustment adjustments[] = {
+            {"brightness-contrast", u"&Brightness/Contrast...", 7704},
+            {"hue-saturation", u"&Hue/Saturation...", 7710},
+            {"colour-balance", u"Color &Balance...", 7734},
+        };
+        for (const Adjustment& a : adjustments) {
+            SCOPED_TRACE(a.name);
+            const WindowPixels before = shownNow();
+            static bool previewChanged, found;
+            static const char* name;
+            previewChanged = found = false;
+            name = a.name;
+            const int slider = a.slider;
+            ASSERT_TRUE(throughDialog(run.window(), u"&Image", a.item, [slider](HWND dialog) {
+                HWND track = nullptr, preview = nullptr;
+                programX11::pumpDialogUntil(
+                    dialog,
+                    [&] {
+                        track = GetDlgItem(dialog, slider);
+                        if (!track) {
+                            for (HWND c = GetWindow(dialog, GW_CHILD); c && !track;
+                                 c = GetWindow(c, GW_HWNDNEXT))
+                                track = GetDlgItem(c, slider);
+                        }
+                        preview = GetDlgItem(dialog, 7743);
+                        return track && preview && IsWindowVisible(track);
+                    },
+                    5.0);
+                found = track && preview;
+                if (!found) {
+                    programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+                    return;
+                }
+                std::vector<uint32_t> was, now;
+                int w = 0, h = 0;
+                platSnapshotWindow(preview, &was, &w, &h);
+                RECT r;
+                GetWindowRect(track, &r);
+                const int row = (r.top + r.bottom) / 2, mid = (r.left + r.right) / 2;
+                dragInDialog(dialog, POINT{mid, row}, POINT{mid + (r.right - r.left) / 3, row});
+                previewChanged = programX11::pumpDialogUntil(
+                    dialog,
+                    [&] {
+                        platSnapshotWindow(preview, &now, &w, &h);
+                        return now != was;
+                    },
+                    10.0);
+                gTour.picture(name, screenBox());
+                programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+                platSyncDisplay();
+            })) << "the dialog did not open and close";
+            EXPECT_TRUE(found) << "no slider or preview";
+            EXPECT_TRUE(previewChanged) << "the preview did not follow the slider";
+            platX11FakeMotion(rest.x, rest.y);
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = shownNow();
+                    return programX11::changedWithin(before, now, 40, 40, 280, 200) > 1000;
+                },
+                10.0))
+                << "OK did not change the stripes";
+            stepDone("adjusted");
+        }
+        // Grayscale and Invert act at once.
+        for (const char16_t* item : {u"&Grayscale", u"In&vert"}) {
+            const WindowPixels before = shownNow();
+            ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Image", item));
+            platX11FakeMotion(rest.x, rest.y);
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    const WindowPixels now = shownNow();
+                    return programX11::changedWithin(before, now, 40, 40, 280, 200) > 1000;
+                },
+                10.0))
+                << "the picture did not change";
+            stepDone("grayscale or invert");
+        }
+    }
+
+    // Canvas Size to 700 x 500, then Image Size to 350 wide (the height
+    // follows): at actual size the picture shows so.
+    {
+        ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Canvas Si&ze...", [](HWND dialog) {
+            typeIntoField(dialog, GetDlgItem(dialog, 1003), 700);
+            typeIntoField(dialog, GetDlgItem(dialog, 1005), 500);
+            gTour.picture("canvas-size", screenBox());
+            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+            platSyncDisplay();
+        }));
+        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                picture = pictureBox(screenNow(), client);
+                return picture.right - picture.left == 700 && picture.bottom - picture.top == 500;
+            },
+            10.0))
+            << "after Canvas Size the picture shows " << describe(picture);
+        stepDone("canvas size");
+        ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Image S&ize...", [](HWND dialog) {
+            typeIntoField(dialog, GetDlgItem(dialog, 1001), 350);
+            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
+            platSyncDisplay();
+        }));
+        programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                picture = pictureBox(screenNow(), client);
+                return picture.right - picture.left == 350 && picture.bottom - picture.top == 250;
+            },
+            10.0))
+            << "after Image Size the picture shows " << describe(picture);
+        stepDone("image size");
+        gTour.picture("sized", screenBox());
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// The cases, each the session of one process.
+
+using CaseBody = void (*)(const Facts&);
+
+struct Case {
+    const char* name;
+    CaseBody body;
+};
+
+void runCase(CaseBody body) {
+    if (!std::getenv("WIDE_SESSION_PATH"))
+        GTEST_SKIP() << "only as a case of the wide painter's session";
+    body(facts());
+}
+
+// The parent: the case in a process of its own on this screen, for each
+// run named; its standard output holds nothing but the test's report.
+void expectCasePasses(const char* sessionTest, const char* path,
+                      std::initializer_list<const char*> runs = {""}) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    std::string folder = "/tmp/qwide-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    for (const char* r : runs) {
+        SCOPED_TRACE(std::string("run ") + r);
+        PlatformTestSupport::HelperProcess session(
+            std::string("PainterSessionWideX11Session.") + sessionTest,
+            {std::string("WIDE_SESSION_PATH=") + path, "WIDE_SESSION_FOLDER=" + folder,
+             std::string("WIDE_SESSION_RUN=") + r});
+        ASSERT_TRUE(session.started());
+        const bool ended = session.finish();
+        const std::string out = session.output();
+        EXPECT_TRUE(ended) << out;
+        ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_TRUE(line.empty() || line[0] == '[' || line.rfind("Note: ", 0) == 0 ||
+                        line.rfind("Running main()", 0) == 0)
+                << "the program wrote on its standard output: " << line;
+    }
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+} // namespace wideSession
+
+TEST(PainterSessionWideX11Session, FirstStart) {
+    wideSession::runCase(&wideSession::firstStart);
+}
+TEST(PainterSessionWideX11Session, FactoryGroups) {
+    wideSession::runCase(&wideSession::factoryGroups);
+}
+TEST(PainterSessionWideX11Session, Colours) {
+    wideSession::runCase(&wideSession::colours);
+}
+TEST(PainterSessionWideX11Session, SaveAndQuit) {
+    wideSession::runCase(&wideSession::saveAndQuit);
+}
+TEST(PainterSessionWideX11Session, Preferences) {
+    wideSession::runCase(&wideSession::preferences);
+}
+TEST(PainterSessionWideX11Session, PenInkAndGallery) {
+    wideSession::runCase(&wideSession::penInkAndGallery);
+}
+TEST(PainterSessionWideX11Session, CanvasTools) {
+    wideSession::runCase(&wideSession::canvasTools);
+}
+TEST(PainterSessionWideX11Session, Recording) {
+    wideSession::runCase(&wideSession::recording);
+}
+
+class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PainterSessionWideX11, FirstStartShowsEveryWindowDrawn) {
+    wideSession::expectCasePasses("FirstStart", GetParam());
+}
+TEST_P(PainterSessionWideX11, EveryFactoryGroupLeavesItsOwnMark) {
+    wideSession::expectCasePasses("FactoryGroups", GetParam());
+}
+TEST_P(PainterSessionWideX11, TypedPickedAndLibraryColoursPaintTheNextStroke) {
+    wideSession::expectCasePasses("Colours", GetParam());
+}
+TEST_P(PainterSessionWideX11, SavedFilesReopenAndTheSaveQuestionIsAnsweredEachWay) {
+    wideSession::expectCasePasses("SaveAndQuit", GetParam(), {"saved", "yes", "no", "cancel"});
+}
+TEST_P(PainterSessionWideX11, OneChangeOnEveryPreferencesPageIsReadBackAtTheNextStart) {
+    wideSession::expectCasePasses("Preferences", GetParam(), {"first", "second"});
+}
+TEST_P(PainterSessionWideX11, PenInkOpensOnceWithSymmetryABrokenOneIsRefusedAndTheGalleryAnswersKeys) {
+    wideSession::expectCasePasses("PenInkAndGallery", GetParam(), {"ink", "gallery"});
+}
+TEST_P(PainterSessionWideX11, GuidesLassoWarpFillAdjustmentsAndSizesShowOnThePicture) {
+    wideSession::expectCasePasses("CanvasTools", GetParam());
+}
+TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePicture) {
+    wideSession::expectCasePasses("Recording", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),
+                         [](const ::testing::TestParamInfo<const char*>& path) {
+                             return std::string(path.param);
+                         });
