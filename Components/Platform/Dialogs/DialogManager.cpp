@@ -13,8 +13,11 @@
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace PlatDlg {
 
@@ -347,6 +350,20 @@ HWND create(const PlatTemplates::Dialog& d, const Creation& how) {
     return dialog;
 }
 
+// Whether the display shows the dialog where the window layer holds it (at
+// once on a bare server; under a window manager once it has mapped it).
+// Without a display there is nothing to wait for.
+bool shownOnDisplay(HWND dialog) {
+    if (std::string(platWindowBackendName()) != "x11")
+        return true;
+    POINT held{}, native{};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    return platWindowStoreOrigin(dialog, &held) && platNativeWindowOrigin(dialog, &native) &&
+           held.x == native.x && held.y == native.y &&
+           platReadNativeWindow(dialog, &pixels, &width, &height);
+}
+
 INT_PTR runModal(HWND dialog, HWND owner) {
     std::shared_ptr<DialogState> state = stateOf(dialog);
     if (!state)
@@ -367,8 +384,18 @@ INT_PTR runModal(HWND dialog, HWND owner) {
     WPARAM quitCode = 0;
     DWORD style = static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE));
     MSG msg;
+    const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!state->ended && IsWindow(dialog)) {
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!idleSeen && tIdleHook && !shownOnDisplay(dialog) &&
+                std::chrono::steady_clock::now() < shownBy) {
+                // Under a window manager the dialog shows once the manager
+                // has framed and mapped it, which brings no message of its
+                // own: the hook is about the dialog the user sees.
+                platSyncDisplay();
+                platWaitForQueue(10);
+                continue;
+            }
             if (!idleSeen) {
                 idleSeen = true;
                 if (tIdleHook) {

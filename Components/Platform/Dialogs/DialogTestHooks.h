@@ -10,8 +10,10 @@
 /// Threads: the thread that runs the dialogs.
 
 /// Called once for each modal dialog (and property sheet, and message box
-/// shown as a dialog) when its loop first finds no message waiting, with
-/// the dialog window and its template identifier (0 for a sheet or a box).
+/// shown as a dialog) when its loop first finds no message waiting and the
+/// display shows the dialog (under a window manager, once the manager has
+/// mapped it; 5 s at most), with the dialog window and its template
+/// identifier (0 for a sheet or a box).
 /// The hook may fill fields, send messages and end the dialog; what it
 /// leaves open is answered automatically (headless) or by the user (X11).
 /// An empty function removes the hook.

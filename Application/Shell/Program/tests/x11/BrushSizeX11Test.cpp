@@ -132,9 +132,9 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
         // meanwhile.
         const POINT from{origin.x + pad->position().x + 46,
                          origin.y + client.bottom - 1 - (pad->position().y + 49)};
-        platX11FakeMotion(from.x, from.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
+        // The press is waited for until the program holds it: a window
+        // manager may hold a press a while before passing it on.
+        programX11::pressAt(from);
         programX11::settleProgram(2);
         EXPECT_TRUE(TpSketchToolManager::instance().isTemporaryTool(11)) << "the tool is lent";
         for (int x = 4; x <= 120; x += 4) {
@@ -359,9 +359,9 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         // The puck's centre dragged 80 pixels to the right.
         const POINT from{origin.x + pad->position().x + 46,
                          origin.y + client.bottom - 1 - (pad->position().y + 49)};
-        platX11FakeMotion(from.x, from.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
+        // The press is waited for until the program holds it: a window
+        // manager may hold a press a while before passing it on.
+        programX11::pressAt(from);
         programX11::settleProgram(2);
         for (int x = 4; x <= 80; x += 4) {
             platX11FakeMotion(from.x + x, from.y);
@@ -378,7 +378,7 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
         // B held: a press anywhere on the canvas resizes instead of painting.
         platX11FakeKey('B', true);
         programX11::settleProgram(3);
-        platX11FakeButton(1, true);
+        programX11::pressAt(POINT{centre.x - 100, centre.y + 120});
         programX11::settleProgram(2);
         EXPECT_TRUE(TpSketchToolManager::instance().isTemporaryTool(11)) << "the tool is lent";
         for (int x = 4; x <= 80; x += 4) {

@@ -146,9 +146,6 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         EXPECT_EQ(placed.right, frame.right - 10);
         EXPECT_NEAR(placed.top, (frame.top + frame.bottom) / 2.0 - (66 + 99) / 2.0, 1.0);
 
-        // The window's pictures are mapped to the screen through where its
-        // store lies, inside any frame a window manager draws around it.
-        const RECT stored = programX11::storedRectOnScreen(window);
 
         // A stroke on the top layer, away from the pane. The pointer rests
         // beside the stroke for both pictures: the brush's hover mark under
@@ -163,7 +160,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         platX11FakeMotion(centre.x - 150, row + 25);
         layerPaneSettle();
         const programX11::WindowPixels stroked = programX11::storedPixelsOf(window);
-        programX11::expectStrokeAlongRowOnly(blank, stroked, stored, row, fromX, toX);
+        programX11::expectStrokeAlongRowOnly(blank, stroked, frame, row, fromX, toX);
 
         // What the pane shows: every part where its art is opaque.
         TpLayersLayout* list = pane->layerList();
@@ -220,9 +217,9 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         EXPECT_FALSE(paint.isLayerVisible(3, PaintManager::kCurrent));
         const programX11::WindowPixels hidden = programX11::storedPixelsOf(window);
         const RECT strokeBox{fromX + 10, row - 3, toX - 10, row + 3};
-        EXPECT_GT(programX11::changedPixels(stroked, hidden, stored, strokeBox, true), 50)
+        EXPECT_GT(programX11::changedPixels(stroked, hidden, frame, strokeBox, true), 50)
             << "the stroke left the canvas";
-        EXPECT_EQ(programX11::changedPixels(blank, hidden, stored, strokeBox, true), 0)
+        EXPECT_EQ(programX11::changedPixels(blank, hidden, frame, strokeBox, true), 0)
             << "as before it was drawn";
         const programX11::WindowPixels closedEye = programX11::screenPixelsOver(placed);
         EXPECT_EQ(opaqueMismatches(closedEye, eye, u"LayerEyeClose.png"), 0);
@@ -234,7 +231,7 @@ TEST(LayerPaneX11Session, ThePaneShowsTheRowsAndItsEyeHidesTheLayer) {
         layerPaneSettle();
         EXPECT_TRUE(paint.isLayerVisible(3, PaintManager::kCurrent));
         const programX11::WindowPixels back = programX11::storedPixelsOf(window);
-        EXPECT_EQ(programX11::changedPixels(stroked, back, stored, strokeBox, true), 0);
+        EXPECT_EQ(programX11::changedPixels(stroked, back, frame, strokeBox, true), 0);
         const programX11::WindowPixels openEye = programX11::screenPixelsOver(placed);
         EXPECT_EQ(opaqueMismatches(openEye, eye, u"LayerEye.png"), 0);
         programX11::keepSnapshotOnFailure(window, folder, "pane-after.png");

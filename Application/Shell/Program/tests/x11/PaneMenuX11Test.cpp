@@ -251,8 +251,10 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
         {
             OtherClient other(frame.right - 120, frame.bottom - 120, 60, 60);
             ASSERT_TRUE(other.ready());
-            paneMenuSettle();
-            EXPECT_FALSE(pane->menu->isShown());
+            // Under a window manager the other window is mapped, and takes
+            // the focus, in the manager's own time.
+            EXPECT_TRUE(programX11::settleProgramUntil([&] { return !pane->menu->isShown(); }))
+                << "the menu stayed when the focus went";
             platX11FakeMotion(frame.right - 20, frame.bottom - 20);
             paneMenuSettle();
             EXPECT_EQ(differences(programX11::screenPixelsOver(around), before), 0);

@@ -385,15 +385,6 @@ WindowPixels storedPixelsOf(HWND window) {
     return s;
 }
 
-RECT storedRectOnScreen(HWND window) {
-    POINT origin{};
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(platWindowStoreOrigin(window, &origin));
-    EXPECT_TRUE(platSnapshotWindow(window, &pixels, &width, &height));
-    return RECT{origin.x, origin.y, origin.x + width, origin.y + height};
-}
-
 WindowPixels displayedPixelsOf(HWND window) {
     WindowPixels s;
     EXPECT_TRUE(platReadNativeWindow(window, &s.pixels, &s.width, &s.height));

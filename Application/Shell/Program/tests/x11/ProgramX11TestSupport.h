@@ -111,15 +111,12 @@ void readScreenPixelsOver(const RECT& r, WindowPixels* into);
 // The same over the window's rectangle: the window with the popups above
 // it.
 WindowPixels screenPixelsOverWindow(HWND window);
-// The window as its backing store holds it.
+// The window as its backing store holds it, and as the display shows it,
+// each laid on the window's rectangle (GetWindowRect): screen points map
+// into them through that rectangle, whatever frame a window manager draws
+// around the store (left black).
 WindowPixels storedPixelsOf(HWND window);
-// The window as the display shows it.
 WindowPixels displayedPixelsOf(HWND window);
-// Where the window's stored picture lies on the screen. Under a window
-// manager the window's rectangle takes in the frame the manager draws, which
-// the stored picture does not hold: screen points are mapped into the
-// picture through this rectangle, not the window's.
-RECT storedRectOnScreen(HWND window);
 
 // The sum of the three colour channels of a BGRA pixel.
 int brightnessOf(uint32_t bgra);

@@ -73,7 +73,10 @@ TEST(StrokeDisplayX11Session, EachMotionsPaintShowsBeforeTheNext) {
             programX11::settleProgram(8);
             const RECT strip{startX - 40, row - 1, startX + c.step * c.motions + 60, row + 2};
             const programX11::WindowPixels before = programX11::screenPixelsOver(strip);
-            platX11FakeButton(1, true);
+            // The press is waited for until the program holds it: a window
+            // manager may hold it a while (click to focus) before the
+            // program gets it, and motions sent meanwhile wait with it.
+            programX11::pressAt(POINT{startX, row});
             programX11::settleProgram(4);
             programX11::WindowPixels now;
             programX11::readScreenPixelsOver(strip, &now);

@@ -41,10 +41,10 @@ struct TextInkBox {
 };
 
 // The pixels dark in `after` that were light in `before`, with their box
-// in screen coordinates (the pictures laid over `stored`, the window's
-// stored picture on the screen).
+// in screen coordinates (the pictures laid over `frame`, the window's
+// rectangle on the screen).
 TextInkBox newTextInk(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
-              const RECT& stored) {
+              const RECT& frame) {
     TextInkBox box;
     const int w = std::min(before.width, after.width);
     const int h = std::min(before.height, after.height);
@@ -53,10 +53,10 @@ TextInkBox newTextInk(const programX11::WindowPixels& before, const programX11::
             if (programX11::brightnessOf(after.at(x, y)) < 200 &&
                 programX11::brightnessOf(before.at(x, y)) > 600) {
                 ++box.count;
-                box.left = std::min(box.left, int(stored.left) + x);
-                box.top = std::min(box.top, int(stored.top) + y);
-                box.right = std::max(box.right, int(stored.left) + x);
-                box.bottom = std::max(box.bottom, int(stored.top) + y);
+                box.left = std::min(box.left, int(frame.left) + x);
+                box.top = std::min(box.top, int(frame.top) + y);
+                box.right = std::max(box.right, int(frame.left) + x);
+                box.bottom = std::max(box.bottom, int(frame.top) + y);
             }
     return box;
 }
@@ -121,7 +121,8 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
             return programX11::displayedPixelsOf(window);
         };
         const programX11::WindowPixels blank = pictureWithPointerParked();
-        const RECT stored = programX11::storedRectOnScreen(window);
+        RECT frame{};
+        GetWindowRect(window, &frame);
 
         helloTyped = false;
         platSetDialogIdleHook([](HWND dialog, uint32_t) { typeHelloAndOk(dialog); });
@@ -153,7 +154,7 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }));
 
         const programX11::WindowPixels shown = pictureWithPointerParked();
-        const TextInkBox ink = newTextInk(blank, shown, stored);
+        const TextInkBox ink = newTextInk(blank, shown, frame);
         ASSERT_GT(ink.count, 100) << "the letters show";
         programX11::keepSnapshotOnFailure(window, program.folder(), "text.png");
 
@@ -181,7 +182,7 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }));
 
         const programX11::WindowPixels moved = pictureWithPointerParked();
-        const TextInkBox movedInk = newTextInk(blank, moved, stored);
+        const TextInkBox movedInk = newTextInk(blank, moved, frame);
         EXPECT_NEAR(movedInk.left, ink.left + 120, 3) << "the letters moved with the pen";
         EXPECT_NEAR(movedInk.right, ink.right + 120, 3);
         EXPECT_NEAR(movedInk.top, ink.top, 3);
@@ -205,7 +206,7 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
         programX11::pressChord({VK_CONTROL, 'Z'});
         EXPECT_TRUE(programX11::settleProgramUntil([&] { return textIsAt(textX, textY); }));
         const programX11::WindowPixels undone = pictureWithPointerParked();
-        const TextInkBox undoneInk = newTextInk(blank, undone, stored);
+        const TextInkBox undoneInk = newTextInk(blank, undone, frame);
         EXPECT_EQ(undoneInk.left, ink.left) << "the letters are back";
         EXPECT_EQ(undoneInk.right, ink.right);
         EXPECT_EQ(undoneInk.top, ink.top);

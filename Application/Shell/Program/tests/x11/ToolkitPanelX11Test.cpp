@@ -115,6 +115,10 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         settlePanel();
         auto* native = dynamic_cast<ktUI::WinPanelWindow*>(panel->implementation());
         ASSERT_NE(native, nullptr);
+        // A window manager maps the panel in its own time.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return programX11::shownWhereHeld(native->hwnd()); }))
+            << "the panel never showed";
         EXPECT_EQ(GetWindow(native->hwnd(), GW_OWNER), frameWindow);
         const programX11::WindowPixels shown = programX11::screenPixelsOverWindow(frameWindow);
         const int px = 100, py = 120;
