@@ -1193,7 +1193,8 @@ void recording(const Facts& f) {
     stepDone("picture saved");
     // The recording holds the strokes where they were on the canvas's view:
     // it plays back in a window of the size it was made in.
-    const RECT window = programX11::storedRectOnScreen(run.window());
+    RECT window{};
+    ASSERT_TRUE(GetClientRect(run.window(), &window));
     run.stop();
 
     int lw = 0, lh = 0, pw = 0, ph = 0;
