@@ -44,32 +44,39 @@ bool isRed(uint32_t p) {
     return r - g > 60 && r - b > 60;
 }
 
+// The program started on a new picture, the pointer over the window, and a
+// small hard red brush: the main window and the canvas's window.
+void startWithASmallRedPen(programX11::ProgramSession& program, const char* folder, HWND* window,
+                           HWND* canvas) {
+    ASSERT_NO_FATAL_FAILURE(program.prepare(folder));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
+    programX11::settleProgram(8);
+    const POINT centre = programX11::clientCentreOnScreen(*window);
+    platX11FakeMotion(centre.x, centre.y);
+    programX11::pressChord({VK_CONTROL, 'N'});
+    programX11::settleProgram(8);
+    TpBrushParameters red = brushTemplate(1);
+    red.minRadius = red.maxRadius = 2.0f;
+    red.minOpacity = red.maxOpacity = 1.0f;
+    red.profile = 4;
+    setCurrentBrushParameters(red);
+    setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+    *canvas = diagonalCanvasWindow();
+    ASSERT_NE(*canvas, nullptr);
+}
+
 } // namespace
 
 TEST(DiagonalLineX11Session, HoldingDPaintsTheDragAlongTheDiagonal) {
     if (!std::getenv("DIAGONAL_LINE_SESSION"))
         GTEST_SKIP() << "only as the session of the diagonal-line test";
     programX11::ProgramSession program;
-    ASSERT_NO_FATAL_FAILURE(program.prepare("qdiagonal"));
-    ASSERT_NO_FATAL_FAILURE(program.launch());
+    HWND window = nullptr, canvas = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithASmallRedPen(program, "qdiagonal", &window, &canvas));
     {
-        HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
-        TpBrushParameters red = brushTemplate(1);
-        red.minRadius = red.maxRadius = 2.0f;
-        red.minOpacity = red.maxOpacity = 1.0f;
-        red.profile = 4;
-        setCurrentBrushParameters(red);
-        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
-        const HWND canvas = diagonalCanvasWindow();
-        ASSERT_NE(canvas, nullptr);
         RECT client;
         GetClientRect(canvas, &client);
         const float mx = float(client.right / 2), my = float(client.bottom / 2);
@@ -135,26 +142,11 @@ TEST(DiagonalLineX11Session, AFirstStrokeWithDHeldShowsOnlyTheDiagonal) {
     if (!std::getenv("DIAGONAL_FIRST_SESSION"))
         GTEST_SKIP() << "only as the session of the first diagonal-line test";
     programX11::ProgramSession program;
-    ASSERT_NO_FATAL_FAILURE(program.prepare("qdiagonalfirst"));
-    ASSERT_NO_FATAL_FAILURE(program.launch());
+    HWND window = nullptr, canvas = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithASmallRedPen(program, "qdiagonalfirst", &window, &canvas));
     {
-        HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        const POINT centre = programX11::clientCentreOnScreen(window);
         RECT frame;
         GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
-        TpBrushParameters red = brushTemplate(1);
-        red.minRadius = red.maxRadius = 2.0f;
-        red.minOpacity = red.maxOpacity = 1.0f;
-        red.profile = 4;
-        setCurrentBrushParameters(red);
-        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
-        const HWND canvas = diagonalCanvasWindow();
-        ASSERT_NE(canvas, nullptr);
         RECT client;
         GetClientRect(canvas, &client);
         const float x0 = float(client.right / 2) - 60.0f, y0 = float(client.bottom / 2) - 60.0f;
