@@ -77,14 +77,16 @@ void TpGuideTool::onCompressedDown(const TpPenEvent& event) {
     // The clock is monotonic; a reading before the last tap is no double
     // tap all the same.
     const double since = now - lastTapTime;
-    if (lastTapTime > 0.0 && since >= 0.0 && since < kDoubleTapSeconds)
-        doubleTap = true;
+    const bool soonAfterGrab = lastTapTime > 0.0 && since >= 0.0 && since < kDoubleTapSeconds;
     for (int i = 0; i < handleCount(); ++i) {
         IRulerManipulator* handle = handleAt(i);
         if (!handle || !handle->hitTest(event))
             continue;
         active_ = i;
-        if (doubleTap) {
+        // Only a tap on a handle is a double tap: a stroke begun soon after
+        // a handle's drag must still end as a stroke, its handles shown again.
+        if (soonAfterGrab) {
+            doubleTap = true;
             handle->doubleTap();
             active_ = handleCount();
             consumed_ = true;

@@ -229,6 +229,10 @@ TEST(TpRulerTool, ASecondGrabWithinFourTenthsOfASecondIsADoubleTap) {
             setClock(200.1);
             EXPECT_FALSE(pen.down(100, 700));
             pen.up(100, 700);
+            // The miss was a stroke: its end shows the handles again.
+            EXPECT_FALSE(ruler.isDrawing());
+            for (int i = 0; i < TpRulerTool::kHandles; ++i)
+                EXPECT_FLOAT_EQ(overlayOpacity(scope, handle(ruler, i)->shownImage()), 1.0f);
         }
         setClock(200.0 + c.secondGrab - c.clockStepBack);
         EXPECT_TRUE(pen.down(378, 221));
