@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSurface.h"
+#include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Kernel/agAttr.h"
 
@@ -501,9 +502,12 @@ int ag_tss_split_edge_cb(const AG_TSS_CONTEXT* context, AG_TSS_MESH* mesh, AG_TS
     // The new vertex's position; the surface evaluations' results are not
     // looked at (a failed one leaves the origin).
     double P[3] = {0, 0, 0};
-    if (te != nullptr && te->edge != nullptr) {
+    // A twin trimming edge has no 3-D edge of its own; it runs along its
+    // twin's, at the same parameter t.
+    void* edge3d = te != nullptr ? ag_tedge_edge(te) : nullptr;
+    if (edge3d != nullptr) {
         double Pe[3] = {0, 0, 0}, st[2] = {0, 0}, Ps[3] = {0, 0, 0};
-        ag_eval_point(t, te->edge, Pe);
+        ag_eval_point(t, edge3d, Pe);
         if (te->pedge != nullptr)
             ag_eval_point(s, te->pedge, st);
         tssSurfacePoint(context, st[0], st[1], Ps);
@@ -517,12 +521,25 @@ int ag_tss_split_edge_cb(const AG_TSS_CONTEXT* context, AG_TSS_MESH* mesh, AG_TS
     const AG_TSS_END record{te != nullptr ? static_cast<void*>(te) : ctxObject, uv[0], uv[1], s, t};
     AG_TSS_END twinRecord{te != nullptr ? static_cast<void*>(te->twin) : ctxObject, uv[0], uv[1], s,
                           t};
-    // Along a trimming edge the twin's parameters come from the twin
-    // trimming edge's own parameter curve; no lookup of that parameter
-    // exists in this library, so such a split stops after the first half.
-    const bool twinKnown = !edge->boundary;
-    if (twinKnown)
+    // Along a trimming edge the twin lies on the twin trimming edge, whose
+    // parameter curve runs in its own face's (u, v): its end record takes
+    // that curve's parameter for the same point of the 3-D edge, and the
+    // curve's point there. Off the boundary (or without a trimming edge to
+    // follow) the twin shares the point, moved across a closed surface's
+    // seam when it sits on one.
+    bool twinKnown = true;
+    if (edge->boundary != 0 && te != nullptr) {
+        double sTwin = 0;
+        double uvTwin[2] = {0, 0};
+        twinKnown = te->twin != nullptr && te->twin->pedge != nullptr &&
+                    ag_tedge_pedge_params(te, t, nullptr, &sTwin) == 0 &&
+                    ag_eval_point(sTwin, te->twin->pedge, uvTwin) >= 0;
+        twinRecord.s = sTwin;
+        twinRecord.u = uvTwin[0];
+        twinRecord.v = uvTwin[1];
+    } else {
         ag_tss_seam_flip(ctxObject, &twinRecord.u);
+    }
     return tssSplitAt(mesh, polygon, edge, P, record, twinKnown ? &twinRecord : nullptr, false);
 }
 

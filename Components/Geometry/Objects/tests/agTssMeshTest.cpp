@@ -2,10 +2,13 @@
 
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
+#include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agServices.h"
+#include "Components/Geometry/Kernel/agSurface.h"
 
 #include "Components/Geometry/Objects/tests/agObjectsTestSupport.h"
 #include "Components/Geometry/Objects/tests/agSurfaceFakes.h"
+#include "Components/Geometry/Objects/tests/agTopologyFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +365,213 @@ TEST(AgTssMesh, SplitEdgeWithTwin) {
     EXPECT_EQ(ag_check(b.mesh), 0);
     ag_free(&b.mesh);
     ag_free(&srf);
+}
+
+// Two unit squares side by side, a over x in [0, 1] and b over [1, 2],
+// sharing the line x = 1 as twin trimming edges: a's right edge owns the
+// 3-D line (1, t, 0) on t in [0, 1], with its parameter curve (1, t) in a's
+// (u, v); b's left edge runs the other way, its parameter curve from (0, 1)
+// at -scale to (0, 0) at 0 in b's (u, v), so the point t of the 3-D line
+// is (0, t) at s = -scale t. One triangle of the mesh lies in each face,
+// with the edges along x = 1 twins.
+struct SharedSide {
+    agobjtest::SquareFace a, b;
+    AG_TSS_MESH* mesh = nullptr;
+    AG_TSS_POLYGON *PA = nullptr, *PB = nullptr;
+    AG_TSS_EDGE *EA = nullptr, *EB = nullptr;
+    AG_TSS_VERTEX *V0 = nullptr, *V1 = nullptr;
+};
+
+SharedSide sharedSide(double scale) {
+    SharedSide m;
+    m.a = agobjtest::squareFace(0.0);
+    m.b = agobjtest::squareFace(1.0);
+    agobjtest::shareEdge(m.a, m.b);
+    AG_TEDGE* teB = m.b.edges[3];
+    ag_free(&teB->pedge);
+    const double from[2] = {0, 1}, to[2] = {0, 0};
+    teB->pedge = ag_curve_line_on(-scale, 0, from, to, 2);
+    m.mesh = ag_tss_mesh_new(8, 16, 8);
+    auto vertex = [&](double x, double y) {
+        AG_TSS_VERTEX* v = ag_tss_new_vertex(m.mesh);
+        const double P[3] = {x, y, 0};
+        ag_tss_vertex_set_position(v, P);
+        ag_tss_add_vertex(m.mesh, v);
+        return v;
+    };
+    m.V0 = vertex(1, 0);
+    m.V1 = vertex(1, 1);
+    AG_TSS_VERTEX* left = vertex(0, 0);
+    AG_TSS_VERTEX* right = vertex(2, 0);
+    struct End {
+        AG_TSS_VERTEX* v;
+        void* object;
+        double u, v2, s, t;
+    };
+    auto edge = [&](AG_TSS_POLYGON* p, const End& e0, const End& e1, int boundary) {
+        AG_TSS_EDGE* e = ag_tss_new_edge(m.mesh);
+        ag_tss_add_edge(m.mesh, e);
+        ag_tss_polygon_add_edge(p, e, nullptr);
+        ag_tss_edge_set_vertex(e, 0, e0.v);
+        ag_tss_edge_set_vertex(e, 1, e1.v);
+        ag_tss_edge_set_end(e, 0, e0.object, e0.u, e0.v2, e0.s, e0.t);
+        ag_tss_edge_set_end(e, 1, e1.object, e1.u, e1.v2, e1.s, e1.t);
+        e->boundary = boundary;
+        return e;
+    };
+    AG_TEDGE* teA = m.a.edges[1];
+    void* fa = m.a.face;
+    void* fb = m.b.face;
+    m.PA = ag_tss_new_polygon(m.mesh);
+    ag_tss_add_polygon(m.mesh, m.PA);
+    m.EA = edge(m.PA, {m.V0, teA, 1, 0, 0, 0}, {m.V1, teA, 1, 1, 1, 1}, 1);
+    edge(m.PA, {m.V1, fa, 1, 1, 0, 0}, {left, fa, 0, 0, 0, 0}, 0);
+    edge(m.PA, {left, fa, 0, 0, 0, 0}, {m.V0, fa, 1, 0, 0, 0}, 0);
+    m.PB = ag_tss_new_polygon(m.mesh);
+    ag_tss_add_polygon(m.mesh, m.PB);
+    m.EB = edge(m.PB, {m.V1, teB, 0, 1, -scale, 1}, {m.V0, teB, 0, 0, 0, 0}, 1);
+    edge(m.PB, {m.V0, fb, 0, 0, 0, 0}, {right, fb, 1, 0, 0, 0}, 0);
+    edge(m.PB, {right, fb, 1, 0, 0, 0}, {m.V1, fb, 0, 1, 0, 0}, 0);
+    ag_tss_edge_set_twins(m.EA, m.EB);
+    ag_tss_edge_set_twins(m.EB, m.EA);
+    return m;
+}
+
+// Finding a trimming edge's parameter for a point projects the point onto
+// its face's surface. The stand-in services have no projection; for the
+// flat squares above it is exact: the offset from the surface's first
+// corner along its two (square) sides. The library's own projection, where
+// installed, is kept.
+int flatClosestUv(AG_SURFACE* srf, const double* P, double* uv, int* flag) {
+    double d[4], O[3], U[3], V[3];
+    // (Corner evaluations answer a positive note: a point on the border.)
+    if (ag_domain(srf, d) != 0 || ag_srf_eval_point(d[0], d[1], srf, O) < 0 ||
+        ag_srf_eval_point(d[2], d[1], srf, U) < 0 || ag_srf_eval_point(d[0], d[3], srf, V) < 0)
+        return 0;
+    double du = 0, dv = 0, lu = 0, lv = 0;
+    for (int k = 0; k < 3; ++k) {
+        du += (P[k] - O[k]) * (U[k] - O[k]);
+        dv += (P[k] - O[k]) * (V[k] - O[k]);
+        lu += (U[k] - O[k]) * (U[k] - O[k]);
+        lv += (V[k] - O[k]) * (V[k] - O[k]);
+    }
+    uv[0] = d[0] + (d[2] - d[0]) * du / lu;
+    uv[1] = d[1] + (d[3] - d[1]) * dv / lv;
+    if (flag != nullptr)
+        *flag = 0;
+    return 1;
+}
+
+struct FlatProjection {
+    FlatProjection() : saved(ag_services.srf_closest_uv) {
+        if (saved == nullptr)
+            ag_services.srf_closest_uv = flatClosestUv;
+    }
+    ~FlatProjection() { ag_services.srf_closest_uv = saved; }
+    FlatProjection(const FlatProjection&) = delete;
+    FlatProjection& operator=(const FlatProjection&) = delete;
+    decltype(ag_services.srf_closest_uv) saved;
+};
+
+void freeSharedSide(SharedSide& m) {
+    ag_free(&m.mesh);
+    ag_free(&m.a.face);
+    ag_free(&m.b.face);
+}
+
+// Splitting an edge along a trimming edge splits its twin at the same
+// point of the 3-D edge: the twin's end records hold the twin trimming
+// edge's own parameter and its parameter curve's point there, computed
+// here from the lines' exact forms. Either side may be the one split (b's
+// edge has no 3-D curve of its own and takes the shared one).
+TEST(AgTssMesh, SplitAlongATrimmingEdgeSplitsTheTwin) {
+    const struct {
+        const char* name;
+        bool fromB;  // split b's edge (else a's)
+        double scale;
+        double t;
+    } rows[] = {
+        {"a's side at a quarter", false, 1.0, 0.25},
+        {"a's side, twin curve on [-2, 0]", false, 2.0, 0.6},
+        {"b's side at the middle", true, 1.0, 0.5},
+        {"b's side, twin curve on [-3, 0]", true, 3.0, 0.8},
+    };
+    FlatProjection projection;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        SharedSide m = sharedSide(r.scale);
+        AG_TEDGE* teA = m.a.edges[1];
+        AG_TEDGE* teB = m.b.edges[3];
+        AG_TSS_CONTEXT ctx{};
+        ASSERT_EQ(ag_tss_context_init(r.fromB ? m.b.face : m.a.face, &ctx), 0);
+        // The point t of the shared line in each face's terms.
+        const double uvA[2] = {1, r.t}, uvB[2] = {0, r.t};
+        const double sA = r.t, sB = -r.scale * r.t;
+        AG_TSS_EDGE* E = r.fromB ? m.EB : m.EA;
+        AG_TSS_EDGE* T = r.fromB ? m.EA : m.EB;
+        AG_TSS_VERTEX* start = E->start;
+        AG_TSS_VERTEX* finish = E->end;
+        const int got = r.fromB ? ag_tss_split_edge(&ctx, m.mesh, m.PB, E, teB, uvB, sB, r.t)
+                                : ag_tss_split_edge(&ctx, m.mesh, m.PA, E, teA, uvA, sA, r.t);
+        ASSERT_EQ(got, 0);
+        EXPECT_EQ(m.mesh->vertex_count, 5);
+        EXPECT_EQ(m.mesh->edge_count, 8);
+        EXPECT_EQ(m.PA->edge_count, 4);
+        EXPECT_EQ(m.PB->edge_count, 4);
+        AG_TSS_VERTEX* V = E->end;
+        EXPECT_NEAR(V->P[0], 1.0, 1e-12);
+        EXPECT_NEAR(V->P[1], r.t, 1e-12);
+        EXPECT_NEAR(V->P[2], 0.0, 1e-12);
+        AG_TSS_EDGE* N = E->pnext;
+        AG_TSS_EDGE* D = T->pnext;
+        EXPECT_EQ(E->start, start);
+        EXPECT_EQ(N->start, V);
+        EXPECT_EQ(N->end, finish);
+        EXPECT_EQ(T->start, finish);
+        EXPECT_EQ(T->end, V);
+        EXPECT_EQ(D->start, V);
+        EXPECT_EQ(D->end, start);
+        EXPECT_EQ(E->twin, D);
+        EXPECT_EQ(D->twin, E);
+        EXPECT_EQ(N->twin, T);
+        EXPECT_EQ(T->twin, N);
+        EXPECT_EQ(D->boundary, 1);
+        // The twin's new ends: the twin trimming edge, its parameter and
+        // its curve's point, the same t.
+        const double* uvT = r.fromB ? uvA : uvB;
+        const double sT = r.fromB ? sA : sB;
+        void* objectT = r.fromB ? static_cast<void*>(teA) : static_cast<void*>(teB);
+        for (const AG_TSS_END* end : {&T->ends[1], &D->ends[0]}) {
+            EXPECT_EQ(end->object, objectT);
+            EXPECT_NEAR(end->s, sT, 1e-9);
+            EXPECT_NEAR(end->u, uvT[0], 1e-9);
+            EXPECT_NEAR(end->v, uvT[1], 1e-9);
+            EXPECT_EQ(end->t, r.t);
+        }
+        EXPECT_EQ(ag_check(m.mesh), 0);
+        freeSharedSide(m);
+    }
+}
+
+// Without the twin trimming edge's parameter curve the twin cannot be
+// placed: the first half is done, the twin is left as it was, and the
+// answer says so.
+TEST(AgTssMesh, SplitAlongATrimmingEdgeWithoutTheTwinsCurveStopsHalfway) {
+    FlatProjection projection;
+    SharedSide m = sharedSide(1.0);
+    AG_TEDGE* teA = m.a.edges[1];
+    ag_free(&m.b.edges[3]->pedge);
+    AG_TSS_CONTEXT ctx{};
+    ASSERT_EQ(ag_tss_context_init(m.a.face, &ctx), 0);
+    const double uv[2] = {1, 0.5};
+    EXPECT_EQ(ag_tss_split_edge(&ctx, m.mesh, m.PA, m.EA, teA, uv, 0.5, 0.5), 1);
+    EXPECT_EQ(m.mesh->vertex_count, 5);
+    EXPECT_EQ(m.mesh->edge_count, 7);
+    EXPECT_EQ(m.PA->edge_count, 4);
+    EXPECT_EQ(m.PB->edge_count, 3);
+    EXPECT_EQ(m.EB->start, m.V1);
+    EXPECT_EQ(m.EB->end, m.V0);
+    freeSharedSide(m);
 }
 
 TEST(AgTssMesh, SplitEdgeAtAGridPoint) {
