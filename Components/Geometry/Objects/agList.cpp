@@ -1,6 +1,7 @@
 #include "Components/Geometry/Objects/agList.h"
 
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Objects/agObjectsPrivate.h"
 
 #include <vector>
@@ -392,6 +393,22 @@ AG_CLASS_RECORD** ag_list_register(AG_CLASS_RECORD** table) {
     return ag_class_register_record(table, AG_LIST_ID, AG_GOB_ID, &gListRecord);
 }
 
+namespace {
+
+// The kept box no longer covers a list that took ob; one of a smaller
+// dimension cannot even hold it.
+void listTookObject(AG_LIST* list, void* ob) {
+    const int d = ag_dim(ob);
+    if (d > list->dim) {
+        ag_box_free(&list->box, list->dim);
+        list->dim = d;
+    } else {
+        agobj::markBoxStale(list->box);
+    }
+}
+
+} // namespace
+
 AG_LIST_LINK* ag_list_add(AG_LIST* list, void* ob, int own) {
     if (list == nullptr)
         return nullptr;
@@ -413,16 +430,16 @@ AG_LIST_LINK* ag_list_add(AG_LIST* list, void* ob, int own) {
     }
     ++list->length;
     list->link = link;
-    // The kept box no longer covers the list; one of a smaller dimension
-    // cannot even hold it.
-    const int d = ag_dim(ob);
-    if (d > list->dim) {
-        ag_box_free(&list->box, list->dim);
-        list->dim = d;
-    } else {
-        agobj::markBoxStale(list->box);
-    }
+    listTookObject(list, ob);
     return link;
+}
+
+void ag_list_ring_append(AG_LIST* list, AG_LIST_LINK* link) {
+    if (list == nullptr || link == nullptr)
+        return;
+    agring::append(&list->link0, link);
+    ++list->length;
+    listTookObject(list, link->ob);
 }
 
 int ag_list_remove(AG_LIST* list) {

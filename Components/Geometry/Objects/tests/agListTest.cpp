@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,73 @@ TEST(AgList, AddBuildsARingAfterTheCursor) {
     ag_free(&l);
     ag_free(&shared);
     EXPECT_EQ(ag_list_add(nullptr, nullptr, 1), nullptr);
+}
+
+// A link appended to the ring goes after the last link whatever the
+// cursor, is counted, and widens the box; the reference is the list's
+// values in order with the new one at the end, read both ways round.
+TEST(AgList, RingAppendGoesAtTheEndAndCounts) {
+    const struct {
+        const char* name;
+        int size;
+        int cursor; // -1 none, else the index of the cursor's link
+        int dim;    // of the added point, every coordinate `value`
+        double value;
+    } rows[] = {
+        {"empty list", 0, -1, 1, 7.0},
+        {"one link, cursor on it", 1, 0, 1, 7.0},
+        {"three links, cursor on the first", 3, 0, 1, -4.0},
+        {"three links, no cursor", 3, -1, 1, 9.0},
+        {"a higher dimension", 2, 1, 2, 5.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_LIST* l = listOf(r.size);
+        l->link = nullptr;
+        AG_LIST_LINK* cursor = nullptr;
+        AG_LIST_LINK* k = l->link0;
+        for (int i = 0; i <= r.cursor; ++i, k = k->next)
+            cursor = k;
+        l->link = cursor;
+        double lo[2], hi[2];
+        if (r.size > 0)
+            ASSERT_EQ(ag_box_get(l, lo, hi), 0); // a kept box, to be widened
+        auto* link = static_cast<AG_LIST_LINK*>(ag_alloc(sizeof(AG_LIST_LINK)));
+        link->next = link->prev = nullptr;
+        AG_POINT* added = ag_point_new(r.dim, nullptr);
+        for (int i = 0; i < r.dim; ++i)
+            added->array[i] = r.value;
+        link->ob = added;
+        link->owned = 1;
+        ag_list_ring_append(l, link);
+
+        std::vector<double> want;
+        for (int i = 0; i < r.size; ++i)
+            want.push_back(i);
+        want.push_back(r.value);
+        EXPECT_EQ(l->length, r.size + 1);
+        EXPECT_EQ(l->link, cursor);
+        EXPECT_EQ(l->link0->prev, link);
+        std::vector<double> forward, backward;
+        AG_LIST_LINK* x = l->link0;
+        for (int i = 0; i < l->length; ++i, x = x->next)
+            forward.push_back(valueOf(x->ob));
+        EXPECT_EQ(x, l->link0);
+        x = l->link0->prev;
+        for (int i = 0; i < l->length; ++i, x = x->prev)
+            backward.insert(backward.begin(), valueOf(x->ob));
+        EXPECT_EQ(forward, want);
+        EXPECT_EQ(backward, want);
+        EXPECT_EQ(l->dim, std::max(r.size > 0 ? 1 : 0, r.dim));
+        EXPECT_EQ(ag_check(l), 0);
+        if (r.dim == 1) {
+            ASSERT_EQ(ag_box_get(l, lo, hi), 0);
+            EXPECT_EQ(lo[0], *std::min_element(want.begin(), want.end()));
+            EXPECT_EQ(hi[0], *std::max_element(want.begin(), want.end()));
+        }
+        ag_free(&l);
+    }
+    ag_list_ring_append(nullptr, nullptr);
 }
 
 TEST(AgList, RemoveAndNextWalkTheRing) {
