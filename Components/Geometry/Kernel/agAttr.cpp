@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -332,14 +333,10 @@ AG_LINK* ag_link_new(AG_LINK* next, AG_LINK* prev, void* ob) {
 void ag_link_ring_free(AG_LINK** first) {
     if (first == nullptr || *first == nullptr)
         return;
-    AG_LINK* head = *first;
-    AG_LINK* link = head;
-    do {
-        AG_LINK* next = link->next;
+    for (AG_LINK* link : agring::members(*first)) {
         ag_free(&link->ob);
         ag_dealloc(&link, sizeof(AG_LINK));
-        link = next;
-    } while (link != nullptr && link != head);
+    }
     *first = nullptr;
 }
 

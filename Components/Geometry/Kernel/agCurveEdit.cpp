@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -41,15 +42,7 @@ void resetCurveBox(AG_CURVE* c) {
 }
 
 int ringCount(AG_SPLINE* s) {
-    if (s == nullptr)
-        return 0;
-    int k = 0;
-    AG_SPLINE* q = s;
-    do {
-        ++k;
-        q = q->next;
-    } while (q != nullptr && q != s);
-    return k;
+    return static_cast<int>(agring::members(s).size());
 }
 
 // Empties a curve without freeing its B-splines.
@@ -94,12 +87,9 @@ void ag_curve_append_spline(AG_CURVE* curve, AG_SPLINE* bs) {
         bs->next = bs->prev = bs;
     }
     // Repair one-sided links of the ring.
-    AG_SPLINE* q = bs;
-    do {
+    for (AG_SPLINE* q : agring::members(bs))
         if (q->next != nullptr)
             q->next->prev = q;
-        q = q->next;
-    } while (q != nullptr && q != bs);
     const int k = ringCount(bs);
     const bool wasEmpty = curve->bs0 == nullptr;
     AG_SPLINE* before = wasEmpty ? nullptr : lastSplineOf(curve);

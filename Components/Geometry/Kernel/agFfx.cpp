@@ -100,13 +100,14 @@ AG_PAIR_NODE* ag_pair_map_find(void* keyA, void* keyB, AG_CELL* cell) {
         return n;
     }
     AG_PAIR_NODE* at = head;
-    do {
-        if (at->keyA == keyA && at->keyB == keyB)
-            return at;
-        if (pairLess(keyA, keyB, at->keyA, at->keyB))
+    for (AG_PAIR_NODE* x : agring::members(head)) {
+        if (x->keyA == keyA && x->keyB == keyB)
+            return x;
+        if (pairLess(keyA, keyB, x->keyA, x->keyB)) {
+            at = x;
             break;
-        at = at->next;
-    } while (at != head);
+        }
+    }
     // Before the first greater node, or at the end when there is none.
     AG_PAIR_NODE* n = ag_pair_map_node_new(at, keyA, keyB, nullptr);
     if (n != nullptr && pairLess(keyA, keyB, head->keyA, head->keyB))
@@ -259,13 +260,14 @@ AG_EDGE_NODE* ag_edge_list_insert(AG_EDGE_NODE** head, AG_TEDGE* k) {
     if (*head == nullptr)
         return *head = ag_edge_node_new(nullptr, k, nullptr);
     AG_EDGE_NODE* at = *head;
-    do {
-        if (at->key == k)
-            return at;
-        if (key(k) < key(at->key))
+    for (AG_EDGE_NODE* x : agring::members(*head)) {
+        if (x->key == k)
+            return x;
+        if (key(k) < key(x->key)) {
+            at = x;
             break;
-        at = at->next;
-    } while (at != *head);
+        }
+    }
     AG_EDGE_NODE* n = ag_edge_node_new(at, k, nullptr);
     if (n != nullptr && key(k) < key((*head)->key))
         *head = n;
@@ -276,14 +278,12 @@ AG_EDGE_NODE* ag_edge_list_find(AG_TEDGE* te, AG_EDGE_NODE** head) {
     if (te == nullptr || head == nullptr || *head == nullptr)
         return nullptr;
     AG_TEDGE* k = te->edge == nullptr && te->twin != nullptr ? te->twin : te;
-    AG_EDGE_NODE* n = *head;
-    do {
+    for (AG_EDGE_NODE* n : agring::members(*head)) {
         if (n->key == k)
             return n;
         if (key(n->key) > key(k))
             return nullptr;
-        n = n->next;
-    } while (n != *head);
+    }
     return nullptr;
 }
 

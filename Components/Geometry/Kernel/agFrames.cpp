@@ -5,12 +5,14 @@
 #include "Components/Geometry/Kernel/agKnotOps.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
 #include <cmath>
+#include <utility>
 
 int ag_frenet_from_derivs(const double* d1, const double* d2, const double* d3, double tol,
                           double* T, double* N, double* B, double* kappa, double* tau) {
@@ -283,14 +285,8 @@ void ag_list_reverse(AG_LIST_ENDS* list) {
     };
     if (list == nullptr || list->head == nullptr)
         return;
-    auto* head = static_cast<Link*>(list->head);
-    Link* e = head;
-    do {
-        Link* next = e->next;
-        e->next = e->prev;
-        e->prev = next;
-        e = next;
-    } while (e != nullptr && e != head);
+    for (Link* e : agring::members(static_cast<Link*>(list->head)))
+        std::swap(e->next, e->prev);
     void* t = list->head;
     list->head = list->tail;
     list->tail = t;

@@ -105,9 +105,14 @@ template <class T> std::vector<T*> members(T* first, std::size_t limit) {
     return out;
 }
 
-/// The members of a ring from first on (an open chain ends at null).
+/// The most members a walk visits when the caller names no bound: far
+/// beyond any ring the library makes, so it only ever stops a broken one.
+inline constexpr std::size_t kMemberLimit = std::size_t{1} << 24;
+
+/// The members of a ring from first on (an open chain ends at null), at
+/// most kMemberLimit of them.
 template <class T> std::vector<T*> members(T* first) {
-    return members(first, std::numeric_limits<std::size_t>::max());
+    return members(first, kMemberLimit);
 }
 
 /// Two rings walked in step from their firsts, member by member, until

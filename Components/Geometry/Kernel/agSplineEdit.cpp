@@ -11,6 +11,7 @@
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -111,8 +112,7 @@ AG_SPLINE* ag_spline_ring_copy(AG_SPLINE* bs) {
     if (bs == nullptr)
         return nullptr;
     AG_SPLINE* first = nullptr;
-    AG_SPLINE* s = bs;
-    do {
+    for (AG_SPLINE* s : agring::members(bs)) {
         AG_SPLINE* c = ag_spline_copy(s, first, first != nullptr ? first->prev : nullptr);
         if (c == nullptr) {
             ag_free_chain(&first);
@@ -120,8 +120,7 @@ AG_SPLINE* ag_spline_ring_copy(AG_SPLINE* bs) {
         }
         if (first == nullptr)
             first = c;
-        s = s->next;
-    } while (s != nullptr && s != bs);
+    }
     return first;
 }
 

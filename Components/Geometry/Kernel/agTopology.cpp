@@ -47,13 +47,8 @@ AG_BOUNDARY* ag_boundary_make(AG_FACE* owner, int btype, AG_TEDGE* ring) {
     b->btype = btype;
     b->te0 = ring;
     b->box = nullptr;
-    if (ring != nullptr) {
-        AG_TEDGE* te = ring;
-        do {
-            te->owner = b;
-            te = te->next;
-        } while (te != nullptr && te != ring);
-    }
+    for (AG_TEDGE* te : agring::members(ring))
+        te->owner = b;
     return b;
 }
 
@@ -68,13 +63,8 @@ AG_FACE* ag_face_make(void* srf, AG_BOUNDARY* ring) {
     f->ftype = 0;
     f->ob = ring;
     f->box = nullptr;
-    if (ring != nullptr) {
-        AG_BOUNDARY* b = ring;
-        do {
-            b->owner = f;
-            b = b->next;
-        } while (b != nullptr && b != ring);
-    }
+    for (AG_BOUNDARY* b : agring::members(ring))
+        b->owner = f;
     return f;
 }
 
@@ -87,13 +77,8 @@ AG_SHELL* ag_shell_make(AG_FACE* ring) {
     s->outer = 0;
     s->face0 = ring;
     s->box = nullptr;
-    if (ring != nullptr) {
-        AG_FACE* f = ring;
-        do {
-            f->owner = s;
-            f = f->next;
-        } while (f != nullptr && f != ring);
-    }
+    for (AG_FACE* f : agring::members(ring))
+        f->owner = s;
     return s;
 }
 
@@ -151,38 +136,17 @@ void ag_boundary_append_tedge(AG_BOUNDARY* b, AG_TEDGE* te) {
     if (b == nullptr || te == nullptr)
         return;
     te->owner = b;
-    if (b->te0 == nullptr) {
-        b->te0 = te;
-        te->next = te->prev = te;
-        return;
-    }
-    AG_TEDGE* last = b->te0->prev;
-    te->prev = last;
-    te->next = b->te0;
-    last->next = te;
-    b->te0->prev = te;
+    agring::append(&b->te0, te);
 }
 
 namespace {
-
-template <class T> std::vector<T*> ringOf(T* first) {
-    std::vector<T*> out;
-    T* x = first;
-    while (x != nullptr) {
-        out.push_back(x);
-        x = x->next;
-        if (x == first)
-            break;
-    }
-    return out;
-}
 
 std::vector<AG_TEDGE*> tedgesOfFace(AG_FACE* face) {
     std::vector<AG_TEDGE*> out;
     if (face == nullptr)
         return out;
-    for (AG_BOUNDARY* b : ringOf(face->ob))
-        for (AG_TEDGE* te : ringOf(b->te0))
+    for (AG_BOUNDARY* b : agring::members(face->ob))
+        for (AG_TEDGE* te : agring::members(b->te0))
             out.push_back(te);
     return out;
 }
@@ -255,11 +219,11 @@ void* ag_ring_nth(int k, void* ob) {
     if (ob == nullptr || k < 1)
         return nullptr;
     if (ag_class_id(ob) == AG_BOUNDARY_ID) {
-        auto ring = ringOf(static_cast<AG_BOUNDARY*>(ob)->te0);
+        auto ring = agring::members(static_cast<AG_BOUNDARY*>(ob)->te0);
         return k <= static_cast<int>(ring.size()) ? ring[static_cast<size_t>(k - 1)] : nullptr;
     }
     if (ag_class_id(ob) == AG_SHELL_ID) {
-        auto ring = ringOf(static_cast<AG_SHELL*>(ob)->face0);
+        auto ring = agring::members(static_cast<AG_SHELL*>(ob)->face0);
         return k <= static_cast<int>(ring.size()) ? ring[static_cast<size_t>(k - 1)] : nullptr;
     }
     return nullptr;
@@ -417,7 +381,7 @@ AG_CURVE* ag_boundary_edge_curve(AG_BOUNDARY* b) {
     if (b == nullptr)
         return nullptr;
     AG_CURVE* result = nullptr;
-    for (AG_TEDGE* te : ringOf(b->te0)) {
+    for (AG_TEDGE* te : agring::members(b->te0)) {
         void* edge = te->edge;
         if (edge == nullptr && te->gcon != -2 && te->twin != nullptr)
             edge = te->twin->edge;
@@ -438,7 +402,7 @@ AG_CURVE* ag_boundary_pcurve(AG_BOUNDARY* b) {
     if (b == nullptr)
         return nullptr;
     AG_CURVE* result = nullptr;
-    for (AG_TEDGE* te : ringOf(b->te0))
+    for (AG_TEDGE* te : agring::members(b->te0))
         result = appendPiece(result, curveCopy(te->pedge));
     if (result != nullptr && b->box != nullptr && ag_box_valid(b->box)) {
         if (result->box == nullptr)
@@ -457,7 +421,7 @@ AG_TEDGE* ag_tedge_ring_copy(AG_TEDGE* first, int takeTwinEdges) {
         return nullptr;
     AG_TEDGE* head = nullptr;
     AG_FACE* face = ag_tedge_face(first);
-    for (AG_TEDGE* te : ringOf(first)) {
+    for (AG_TEDGE* te : agring::members(first)) {
         void* edge = nullptr;
         if (te->edge != nullptr) {
             edge = curveCopy(te->edge);
@@ -491,7 +455,7 @@ AG_BOUNDARY* ag_boundary_ring_copy(AG_BOUNDARY* first, AG_FACE* owner, int takeT
     if (first == nullptr)
         return nullptr;
     AG_BOUNDARY* head = nullptr;
-    for (AG_BOUNDARY* b : ringOf(first)) {
+    for (AG_BOUNDARY* b : agring::members(first)) {
         AG_BOUNDARY* c =
             ag_boundary_make(owner, b->btype, ag_tedge_ring_copy(b->te0, takeTwinEdges));
         if (c == nullptr)
@@ -557,7 +521,7 @@ AG_FACE* ag_face_ring_copy(AG_FACE* first) {
     if (first == nullptr)
         return nullptr;
     AG_FACE* head = nullptr;
-    for (AG_FACE* f : ringOf(first)) {
+    for (AG_FACE* f : agring::members(first)) {
         AG_FACE* c = faceCopy(f, 0);
         if (c == nullptr)
             break;
@@ -584,10 +548,10 @@ AG_SHELL* ag_shell_copy(AG_SHELL* shell) {
     c->outer = shell->outer;
     c->box = boxCopy(shell->box, 3);
     std::vector<AG_TEDGE*> source, copies;
-    for (AG_FACE* f : ringOf(shell->face0))
+    for (AG_FACE* f : agring::members(shell->face0))
         for (AG_TEDGE* te : tedgesOfFace(f))
             source.push_back(te);
-    for (AG_FACE* f : ringOf(c->face0))
+    for (AG_FACE* f : agring::members(c->face0))
         for (AG_TEDGE* te : tedgesOfFace(f))
             copies.push_back(te);
     repair(source, copies);
@@ -628,7 +592,7 @@ namespace {
 
 // Reverses a boundary's loop: the last trimming edge becomes the first.
 void reverseLoop(AG_BOUNDARY* b) {
-    auto ring = ringOf(b->te0);
+    auto ring = agring::members(b->te0);
     if (ring.empty())
         return;
     for (AG_TEDGE* te : ring) {
@@ -701,9 +665,9 @@ void mirrorCoordinate(AG_TEDGE* te, int k, double sum) {
 // Rewrites the trimming for a swap of u and v (swap true) or the reversal
 // of the loops only.
 void rewriteTrimming(AG_FACE* face, bool swap) {
-    for (AG_BOUNDARY* b : ringOf(face->ob)) {
+    for (AG_BOUNDARY* b : agring::members(face->ob)) {
         reverseLoop(b);
-        for (AG_TEDGE* te : ringOf(b->te0)) {
+        for (AG_TEDGE* te : agring::members(b->te0)) {
             reversePedge(te);
             if (swap)
                 swapCoordinates(te);
@@ -759,9 +723,9 @@ int ag_face_reverse_dir(AG_FACE* face, int dir, int reverseSurface) {
     }
     face->flipnorm = face->flipnorm != 0 ? 0 : 1;
     const int k = dir == 0 ? 0 : 1;
-    for (AG_BOUNDARY* bd : ringOf(face->ob)) {
+    for (AG_BOUNDARY* bd : agring::members(face->ob)) {
         reverseLoop(bd);
-        for (AG_TEDGE* te : ringOf(bd->te0)) {
+        for (AG_TEDGE* te : agring::members(bd->te0)) {
             reversePedge(te);
             mirrorCoordinate(te, k, a + b);
         }
@@ -778,7 +742,7 @@ int ag_boundary_reverse(AG_BOUNDARY* b) {
     if (b == nullptr)
         return 1;
     reverseLoop(b);
-    for (AG_TEDGE* te : ringOf(b->te0))
+    for (AG_TEDGE* te : agring::members(b->te0))
         reversePedge(te);
     b->btype = b->btype == 0 ? 1 : 0;
     return 0;
@@ -787,7 +751,7 @@ int ag_boundary_reverse(AG_BOUNDARY* b) {
 void ag_shell_flip(AG_SHELL* shell) {
     if (shell == nullptr)
         return;
-    for (AG_FACE* f : ringOf(shell->face0))
+    for (AG_FACE* f : agring::members(shell->face0))
         f->flipnorm = f->flipnorm != 0 ? 0 : 1;
     shell->outer = -shell->outer;
 }
@@ -795,7 +759,7 @@ void ag_shell_flip(AG_SHELL* shell) {
 void ag_shell_unflip_faces(AG_SHELL* shell) {
     if (shell == nullptr)
         return;
-    for (AG_FACE* f : ringOf(shell->face0))
+    for (AG_FACE* f : agring::members(shell->face0))
         if (f->flipnorm != 0) {
             ag_face_swap_uv(f);
             f->flipnorm = 0;
@@ -805,7 +769,7 @@ void ag_shell_unflip_faces(AG_SHELL* shell) {
 int ag_shell_remove_face(AG_SHELL* shell, AG_FACE* face) {
     if (shell == nullptr || face == nullptr)
         return 0;
-    auto faces = ringOf(shell->face0);
+    auto faces = agring::members(shell->face0);
     bool found = false;
     for (AG_FACE* f : faces)
         found = found || f == face;
@@ -933,8 +897,8 @@ double ag_face_gap_estimate(AG_FACE* face, double x) {
         return ag_eval_point(dom[0], te->pedge, S) >= 0 &&
                ag_eval_point_left(dom[1], te->pedge, E) >= 0;
     };
-    for (AG_BOUNDARY* b : ringOf(face->ob)) {
-        auto loop = ringOf(b->te0);
+    for (AG_BOUNDARY* b : agring::members(face->ob)) {
+        auto loop = agring::members(b->te0);
         for (size_t i = 0; i < loop.size(); ++i) {
             double S0[2], E0[2], S1[2], E1[2];
             if (!ends(loop[i], S0, E0) || !ends(loop[(i + 1) % loop.size()], S1, E1))
@@ -951,7 +915,7 @@ int ag_assembly_set_box(AG_ASSEMBLY* assembly) {
     if (assembly == nullptr || assembly->box == nullptr)
         return -1;
     bool first = true;
-    for (AG_PART* part : ringOf(assembly->part0)) {
+    for (AG_PART* part : agring::members(assembly->part0)) {
         AG_BOX* b = part->oshell != nullptr ? ag_box_of(part->oshell) : nullptr;
         if (!ag_box_valid(b))
             continue;

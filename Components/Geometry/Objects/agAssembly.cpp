@@ -55,7 +55,7 @@ int assemblyChecks(AG_ASSEMBLY* a, CheckSink& s) {
 
 void assemblyAdopt(AG_ASSEMBLY* a, AG_PART* part) {
     part->owner = a;
-    agtopo::ringAppend(&a->part0, part);
+    agring::append(&a->part0, part);
 }
 
 void* assemblyCopy(void* ob) {

@@ -239,7 +239,7 @@ int faceRead(void* stream, void* ob) {
         }
         auto* bound = static_cast<AG_BOUNDARY*>(b);
         bound->owner = face;
-        agtopo::ringAppend(&face->ob, bound);
+        agring::append(&face->ob, bound);
     }
     if (face->ob == nullptr)
         return -1;

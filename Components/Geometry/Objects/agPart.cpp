@@ -63,7 +63,7 @@ void* partCreate() {
 
 void partAdopt(AG_PART* part, AG_SHELL* shell) {
     shell->owner = part;
-    agtopo::ringAppend(&part->oshell, shell);
+    agring::append(&part->oshell, shell);
 }
 
 void* partCopy(void* ob) {

@@ -230,7 +230,7 @@ int shellRead(void* stream, void* ob) {
         }
         auto* face = static_cast<AG_FACE*>(f);
         face->owner = shell;
-        agtopo::ringAppend(&shell->face0, face);
+        agring::append(&shell->face0, face);
         if (ag_fread_ints(&marker, 1, stream) != 1 || (marker != 0 && marker != 1))
             return -1;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Geometry/Kernel/agRecords.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 
 #include <vector>
 
@@ -31,20 +32,6 @@ template <class T> std::vector<T*> ringMembers(T* first, bool* broken = nullptr)
         }
     }
     return out;
-}
-
-/// Appends a lone member at the end of the ring whose head *head is.
-template <class T> void ringAppend(T** head, T* m) {
-    if (*head == nullptr) {
-        *head = m;
-        m->next = m->prev = m;
-        return;
-    }
-    T* last = (*head)->prev;
-    m->prev = last;
-    m->next = *head;
-    last->next = m;
-    (*head)->prev = m;
 }
 
 /// The trimming edges of a face, boundaries from ob, edges from te0.

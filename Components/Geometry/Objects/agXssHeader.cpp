@@ -109,9 +109,8 @@ int xssCompareCsegs(AG_CSEG* a, AG_CSEG* b) {
         return 5;
     if (a == nullptr)
         return 0;
-    AG_CSEG* p = a;
-    AG_CSEG* q = b;
-    do {
+    const auto pairs = agring::pairedMembers(a, b);
+    for (const auto& [p, q] : pairs) {
         const int ints[][2] = {{p->V_id0, q->V_id0}, {p->V_id1, q->V_id1}};
         for (int k = 0; k < 2; ++k)
             if (ints[k][0] != ints[k][1])
@@ -127,12 +126,9 @@ int xssCompareCsegs(AG_CSEG* a, AG_CSEG* b) {
         for (int k = 0; k < 6; ++k)
             if (flags[k][0] != flags[k][1])
                 return 13 + k;
-        p = p->next;
-        q = q->next;
-        if (p == nullptr || q == nullptr)
-            return 5;
-    } while (p != a && q != b);
-    return p == a && q == b ? 0 : 5;
+    }
+    // Both rings end together, each back at its first record.
+    return pairs.back().first->next == a && pairs.back().second->next == b ? 0 : 5;
 }
 
 int xssCompareRefpts(AG_XPT* a, AG_XPT* b) {
@@ -140,9 +136,8 @@ int xssCompareRefpts(AG_XPT* a, AG_XPT* b) {
         return 0;
     if (a == nullptr || b == nullptr)
         return 7;
-    AG_XPT* p = a;
-    AG_XPT* q = b;
-    do {
+    const auto pairs = agring::pairedMembers(a, b);
+    for (const auto& [p, q] : pairs) {
         if (p->V_id != q->V_id)
             return 19;
         if (!ag_v_eq_rel(p->Va, q->Va, 3))
@@ -157,12 +152,8 @@ int xssCompareRefpts(AG_XPT* a, AG_XPT* b) {
             return 24;
         if (p->ptype != q->ptype)
             return 25;
-        p = p->next;
-        q = q->next;
-        if (p == nullptr || q == nullptr)
-            return 7;
-    } while (p != a && q != b);
-    return p == a && q == b ? 0 : 7;
+    }
+    return pairs.back().first->next == a && pairs.back().second->next == b ? 0 : 7;
 }
 
 int xssCompare(void* a, void* b) {

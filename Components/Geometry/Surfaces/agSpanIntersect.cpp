@@ -5,6 +5,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -107,15 +108,7 @@ int spanIsectSide(const AG_SPLINE* S, bool atEnd, const double* E, const double*
 }
 
 std::vector<AG_CCX_NODE*> spanIsectNodes(const AG_CCX_PAIR* res) {
-    std::vector<AG_CCX_NODE*> out;
-    if (res->pts == nullptr)
-        return out;
-    AG_CCX_NODE* n = res->pts;
-    do {
-        out.push_back(n);
-        n = n->next;
-    } while (n != res->pts);
-    return out;
+    return agring::members(res->pts);
 }
 
 void spanIsectDrain(AG_PTREE_PAIR** stack) {

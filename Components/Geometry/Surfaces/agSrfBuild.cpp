@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -773,13 +774,8 @@ AG_PART* ag_part_from_shell(AG_SHELL* shell) {
     part->next = part->prev = part;
     part->owner = nullptr;
     part->oshell = shell;
-    if (shell != nullptr) {
-        AG_SHELL* s = shell;
-        do {
-            s->owner = part;
-            s = s->next;
-        } while (s != nullptr && s != shell);
-    }
+    for (AG_SHELL* s : agring::members(shell))
+        s->owner = part;
     return part;
 }
 

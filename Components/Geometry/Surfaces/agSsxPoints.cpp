@@ -42,16 +42,11 @@ template <class T, class Key, class Make>
 T* agSsxPointsFindOrInsert(T** ring, AG_SNODE* node, Key key, Make make) {
     T* head = *ring;
     T* before = nullptr; // the first record that sorts after node
-    if (head != nullptr) {
-        T* r = head;
-        int guard = 0;
-        do {
-            if (key(r) == node)
-                return r;
-            if (before == nullptr && agSsxPointsBefore(node, key(r)))
-                before = r;
-            r = r->next;
-        } while (r != head && ++guard < (1 << 24));
+    for (T* r : agring::members(head)) {
+        if (key(r) == node)
+            return r;
+        if (before == nullptr && agSsxPointsBefore(node, key(r)))
+            before = r;
     }
     T* e = make();
     if (e == nullptr)
@@ -177,25 +172,12 @@ int ag_bispan_point_insert(AG_BISPAN_INDEX* index, AG_SNODE* nodeA, AG_SNODE* no
 }
 
 void ag_bispan_index_free(AG_BISPAN_INDEX* index) {
-    if (index == nullptr || index->ring == nullptr)
+    if (index == nullptr)
         return;
-    AG_BISPAN_ENTRY* e = index->ring;
-    e->prev->next = nullptr;
-    while (e != nullptr) {
-        AG_BISPAN_ENTRY* en = e->next;
-        if (e->pairs != nullptr) {
-            AG_BISPAN_PAIR* p = e->pairs;
-            p->prev->next = nullptr;
-            while (p != nullptr) {
-                AG_BISPAN_PAIR* pn = p->next;
-                ag_dealloc(&p, sizeof(AG_BISPAN_PAIR));
-                p = pn;
-            }
-        }
-        ag_dealloc(&e, sizeof(AG_BISPAN_ENTRY));
-        e = en;
-    }
-    index->ring = nullptr;
+    agring::freeRing(&index->ring, [](AG_BISPAN_ENTRY** e) {
+        agring::freePlainRing(&(*e)->pairs);
+        ag_dealloc(e, sizeof(AG_BISPAN_ENTRY));
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -505,16 +487,13 @@ AG_SSX_POINT* ag_ssx_nearest_point(AG_SSX_POINT* ring, const AG_SSX_BSEG* seg, d
     ag_v_midpoint(seg->pa, seg->pb, M, 3);
     AG_SSX_POINT* best = nullptr;
     double bestD = 0.0;
-    AG_SSX_POINT* p = ring;
-    int guard = 0;
-    do {
+    for (AG_SSX_POINT* p : agring::members(ring)) {
         const double dd = ag_v_dist(p->V, M, 3);
         if (best == nullptr || dd < bestD) {
             best = p;
             bestD = dd;
         }
-        p = p->next;
-    } while (p != nullptr && p != ring && ++guard < (1 << 24));
+    }
     if (d != nullptr)
         *d = bestD;
     return best;
@@ -544,15 +523,9 @@ AG_SNODE* agSsxPointsPatchAt(AG_SURFACE* S, const double* uv) {
 }
 
 bool agSsxPointsPoleDuplicate(AG_SSX_POINT* ring, const AG_SSX_BRANCH* b, int mode) {
-    if (ring == nullptr)
-        return false;
-    AG_SSX_POINT* p = ring;
-    long guard = 0;
-    do {
+    for (AG_SSX_POINT* p : agring::members(ring))
         if (ag_ssx_dir_duplicate(p, b, mode) != 0)
             return true;
-        p = p->next;
-    } while (p != nullptr && p != ring && ++guard < (1L << 26));
     return false;
 }
 
@@ -581,13 +554,9 @@ AG_SSX_POINT* agSsxPointsPoleRecord(bool sense, const AG_SSX_BRANCH* b, const do
 }
 
 template <class F> void agSsxPointsEachBranch(const AG_SSX_BRANCH* ring, F f) {
-    const AG_SSX_BRANCH* b = ring;
-    long guard = 0;
-    do {
+    for (const AG_SSX_BRANCH* b : agring::members(ring))
         if (!f(b))
             return;
-        b = b->next;
-    } while (b != nullptr && b != ring && ++guard < (1L << 26));
 }
 
 } // namespace
@@ -815,15 +784,9 @@ AG_SSX_POINT* ag_ssx_ring_adopt(AG_SSX_POINT* e, AG_SSX_POINT** holder) {
 }
 
 int ag_ssx_ring_has_data(const AG_SSX_POINT* head, int key) {
-    if (head == nullptr)
-        return 0;
-    const AG_SSX_POINT* p = head;
-    long guard = 0;
-    do {
+    for (const AG_SSX_POINT* p : agring::members(head))
         if (p->V_id == key)
             return 1;
-        p = p->next;
-    } while (p != nullptr && p != head && ++guard < (1L << 26));
     return 0;
 }
 

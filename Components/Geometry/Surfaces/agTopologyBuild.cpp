@@ -36,13 +36,8 @@ template <class T> void tbLink(T* r, T* P, T* Q) {
     }
 }
 
-// The members of a ring (or open chain) from first on.
-template <class T> std::vector<T*> tbMembers(T* first) {
-    return agring::members(first, 10000000);
-}
-
 template <class T, class O> void tbSetOwner(T* ring, O* owner) {
-    for (T* x : tbMembers(ring))
+    for (T* x : agring::members(ring))
         x->owner = owner;
 }
 
@@ -66,8 +61,8 @@ std::vector<AG_TEDGE*> tbFaceTedges(AG_FACE* face) {
     std::vector<AG_TEDGE*> out;
     if (face == nullptr)
         return out;
-    for (AG_BOUNDARY* b : tbMembers(face->ob))
-        for (AG_TEDGE* te : tbMembers(b->te0))
+    for (AG_BOUNDARY* b : agring::members(face->ob))
+        for (AG_TEDGE* te : agring::members(b->te0))
             out.push_back(te);
     return out;
 }
@@ -239,7 +234,7 @@ int ag_boundary_count_twins(AG_BOUNDARY* b, int* other) {
     if (b == nullptr)
         return 0;
     int count = 0;
-    for (AG_TEDGE* te : tbMembers(b->te0)) {
+    for (AG_TEDGE* te : agring::members(b->te0)) {
         if (te->twin == nullptr || te->twin == te)
             continue;
         ++count;
@@ -265,7 +260,7 @@ int ag_shell_count_open(AG_SHELL* shell, int firstOnly) {
     if (shell == nullptr)
         return 0;
     int sum = 0;
-    for (AG_FACE* f : tbMembers(shell->face0)) {
+    for (AG_FACE* f : agring::members(shell->face0)) {
         sum += ag_face_count_open(f, firstOnly);
         if (firstOnly > 0 && sum > 0)
             return 1;
@@ -279,7 +274,7 @@ int ag_boundary_point_on_edge(const double* P, AG_BOUNDARY* b, AG_TEDGE** out, d
         *err = 0;
     if (P == nullptr || b == nullptr)
         return 0;
-    for (AG_TEDGE* te : tbMembers(b->te0)) {
+    for (AG_TEDGE* te : agring::members(b->te0)) {
         AG_CURVE* c = tbCurve(tbEdge(te));
         if (c == nullptr)
             continue;
@@ -307,7 +302,7 @@ int ag_face_point_on_edge(const double* P, AG_FACE* face, AG_TEDGE** out, double
         *err = 0;
     if (face == nullptr)
         return 0;
-    for (AG_BOUNDARY* b : tbMembers(face->ob)) {
+    for (AG_BOUNDARY* b : agring::members(face->ob)) {
         const int r = ag_boundary_point_on_edge(P, b, out, outT, err);
         if (r != 0 || (err != nullptr && *err != 0))
             return r;
@@ -452,8 +447,7 @@ int ag_tedge_iso_side(AG_TEDGE* te, AG_SURFACE* srf) {
     const double sense[4] = {1.0, -1.0, -1.0, 1.0};
     for (int side = 0; side < 4; ++side) {
         bool all = true;
-        AG_SPLINE* bs = pc->bs0;
-        do {
+        for (AG_SPLINE* bs : agring::members(pc->bs0)) {
             int count = 0;
             for (AG_CNODE* nd = bs->node0; nd != nullptr && count < bs->n + bs->m && all;
                  nd = nd->next, ++count) {
@@ -466,8 +460,9 @@ int ag_tedge_iso_side(AG_TEDGE* te, AG_SURFACE* srf) {
                     sense[side] * (P[coord[side]] - value[side]) > ag_eps10)
                     all = false;
             }
-            bs = bs->next;
-        } while (all && bs != nullptr && bs != pc->bs0);
+            if (!all)
+                break;
+        }
         if (all)
             return side;
     }
