@@ -217,16 +217,17 @@ void splineBlockRelease(SplineBlock* b) {
 // The books of one piece p (bytes long) of b given back, without freeing
 // anything: a piece given twice stops the program under the address
 // checker, and the piece is poisoned (no further than the room handed
-// out). True when p is a node of b's node array: the array then no longer
-// holds a list, which the caller notes. The caller counts the piece off
-// b's live pieces.
-bool splineBlockTakeBack(const SplineBlock* b, const void* p, size_t bytes) {
+// out). A node of b's node array given back, alone or with a list, ends
+// the array's standing as its spline's list. The caller counts the piece
+// off b's live pieces (one or many at once).
+void splineBlockTakeBack(SplineBlock* b, const void* p, size_t bytes) {
     splineBlockCheckNotGiven(p);
     const size_t offset =
         static_cast<size_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(b));
     const size_t room = b->used > offset ? b->used - offset : 0;
     splineBlockPoison(p, bytes < room ? (bytes > 0 ? bytes : 1) : room);
-    return agPrivate::splineBlockIndexOf(b, static_cast<const AG_CNODE*>(p)) >= 0;
+    if (agPrivate::splineBlockIndexOf(b, static_cast<const AG_CNODE*>(p)) >= 0)
+        b->intact = false;
 }
 
 // Two machine words, added, subtracted and or-ed lane by lane (two lanes
@@ -741,8 +742,7 @@ bool splineBlockGiveBack(void* p, size_t bytes) {
     SplineBlock* b = splineBlockFind(reinterpret_cast<uintptr_t>(p));
     if (b == nullptr)
         return false;
-    if (splineBlockTakeBack(b, p, bytes))
-        b->intact = false;
+    splineBlockTakeBack(b, p, bytes);
     splineBlockGiveBackMany(b, 1);
     return true;
 }
@@ -950,11 +950,6 @@ void splineBlockListFree(AG_CNODE** node, int width) {
     }
     freePieces(nd, ndKnot);
     *node = nullptr;
-    // Whether a node of the array was among the pieces is not tracked: any
-    // piece given back ends the array's use for searches, which is only
-    // ever a shortcut.
-    if (given > 0)
-        b->intact = false;
     splineBlockGiveBackMany(b, given);
 }
 

@@ -618,6 +618,75 @@ TEST_F(SplineBlockFixture, BlockLivesUntilItsLastPieceGoes) {
     EXPECT_EQ(agPrivate::splineBlockCount(), before);
 }
 
+// A block's node array stays its spline's list (for the shortcuts that
+// read it in place) until a node of the array goes back, one piece at a
+// time or with a list; other pieces of the block (points, knot records,
+// nodes from its spare room) go back either way without ending that. The
+// block lives on a spare piece held until the end of each case.
+TEST_F(SplineBlockFixture, OnlyNodesOfTheArrayEndItsStandingAsTheList) {
+    struct Row {
+        const char* name;
+        void (*giveBack)(AG_SPLINE** bs, agPrivate::SplineBlock* b);
+        bool arrayNodes; // a node of the array among the pieces
+    };
+    const Row rows[] = {
+        {"a spare point alone",
+         [](AG_SPLINE**, agPrivate::SplineBlock* b) {
+             void* p = agPrivate::splineBlockTake(b, 4 * sizeof(double));
+             ASSERT_NE(p, nullptr);
+             EXPECT_TRUE(agPrivate::splineBlockGiveBack(p, 4 * sizeof(double)));
+         },
+         false},
+        {"a list of spare nodes, points and knots",
+         [](AG_SPLINE** bs, agPrivate::SplineBlock* b) {
+             const int width = (*bs)->dim + ((*bs)->rat != 0 ? 1 : 0);
+             const size_t pw = sizeof(double) * static_cast<size_t>(width);
+             AG_CNODE* first = nullptr;
+             AG_CNODE* last = nullptr;
+             for (int k = 0; k < 3; ++k) {
+                 void* node = agPrivate::splineBlockTake(b, sizeof(AG_CNODE));
+                 auto* P = static_cast<double*>(agPrivate::splineBlockTake(b, pw));
+                 auto* t = static_cast<double*>(agPrivate::splineBlockTake(b, sizeof(double)));
+                 ASSERT_NE(t, nullptr);
+                 *t = k;
+                 last = agPrivate::cnodeMake(node, nullptr, last, P, t, true);
+                 if (first == nullptr)
+                     first = last;
+             }
+             agPrivate::splineBlockListFree(&first, width);
+             EXPECT_EQ(first, nullptr);
+         },
+         false},
+        {"nodes of the array one at a time",
+         [](AG_SPLINE** bs, agPrivate::SplineBlock*) {
+             const int n = (*bs)->n;
+             ag_spline_remove_knots(*bs, 1e6);
+             EXPECT_LT((*bs)->n, n);
+         },
+         true},
+        {"the spline's whole list", [](AG_SPLINE** bs, agPrivate::SplineBlock*) { ag_free(bs); },
+         true},
+    };
+    const long before = agPrivate::splineBlockCount();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_SPLINE* bs = blockTestSpline(blockTestCurves()[2]);
+        ASSERT_NE(bs, nullptr);
+        agPrivate::SplineBlock* b = agPrivate::splineBlockIntact(bs);
+        ASSERT_NE(b, nullptr);
+        void* spare = agPrivate::splineBlockTake(b, sizeof(double));
+        ASSERT_NE(spare, nullptr);
+        r.giveBack(&bs, b);
+        EXPECT_EQ(b->intact, !r.arrayNodes);
+        if (bs != nullptr)
+            EXPECT_EQ(agPrivate::splineBlockIntact(bs), r.arrayNodes ? nullptr : b);
+        ag_free(&bs);
+        EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+        agPrivate::splineBlockGiveBack(spare, sizeof(double));
+        EXPECT_EQ(agPrivate::splineBlockCount(), before);
+    }
+}
+
 // With installed allocation hooks every record goes through them, as before.
 TEST_F(SplineBlockFixture, InstalledHooksSeeEverySplineRecord) {
     const long before = agPrivate::splineBlockCount();
