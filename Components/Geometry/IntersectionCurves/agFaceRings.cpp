@@ -14,6 +14,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Objects/agList.h"
+#include "Components/Geometry/Surfaces/agEdgeContinuity.h"
 #include "Components/Geometry/Surfaces/agSrfCut.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
 
@@ -124,7 +125,7 @@ bool frHealSlit(AG_FACE* first, AG_FACE* face, AG_BOUNDARY* b, AG_TEDGE* s, AG_T
     if (oldType == 1) {
         nb->btype = 1;
     } else {
-        nb->btype = ag_boundary_orientation(nb) == 1 ? 0 : 1;
+        nb->btype = ag_boundary_classify(nb) == 0 ? 0 : 1;
         if (oldType == 0 && nb->btype == 0) {
             b->btype = 1;
             face->ob = nb;

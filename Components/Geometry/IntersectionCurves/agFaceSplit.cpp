@@ -20,6 +20,7 @@
 #include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Projection/agMonoPedges.h"
 #include "Components/Geometry/Projection/agUvParity.h"
+#include "Components/Geometry/Surfaces/agEdgeContinuity.h"
 #include "Components/Geometry/Surfaces/agFaceImprint.h"
 #include "Components/Geometry/Surfaces/agFaceSurgery.h"
 #include "Components/Geometry/Surfaces/agTopologyBuild.h"
@@ -250,12 +251,14 @@ int fsplitInsertLoop(AG_FACE* target, AG_TEDL* r, int trim, int* error, AG_TEDGE
         *error = 1;
         return -1;
     }
-    const int orient = ag_boundary_orientation(u);
-    if (orient == 0) {
+    // A loop whose lobes cancel (no area as a whole) is typed by the way
+    // its lowest lobe runs; one that nothing types is not inserted.
+    const int type = ag_boundary_classify(u);
+    if (type < 0) {
         ag_free(&u);
         return 0;
     }
-    u->btype = orient == 1 ? 0 : 1;
+    u->btype = type;
     AG_BOUNDARY* B = ag_boundary_reversed_copy(u);
     if (B == nullptr) {
         ag_free(&u);

@@ -2,6 +2,7 @@
 
 #include "Components/Geometry/Kernel/agChecks.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -191,6 +192,12 @@ int boundaryOrientationVerdict(AG_BOUNDARY* b, int orientation, bool lenient) {
         return 13;
     if (b->btype == 1 && boundaryIsSlitLoop(b))
         return 0;
+    // A loop enclosing less than the area tolerance (a small circle, a
+    // sliver) is typed by the library's probe line where one is installed.
+    if (orientation == 0 && ag_services.boundary_orientation != nullptr) {
+        const int type = ag_services.boundary_orientation(b);
+        orientation = type == 0 ? 1 : type == 1 ? -1 : 0;
+    }
     if (orientation == 0)
         return lenient ? 0 : b->btype == 0 ? 11 : 12;
     if (b->btype == 0)

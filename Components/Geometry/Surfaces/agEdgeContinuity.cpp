@@ -8,6 +8,7 @@
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Objects/agBoundary.h"
 #include "Components/Geometry/Projection/agLowestCross.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
@@ -109,6 +110,17 @@ int ag_boundary_orientation_probe(AG_BOUNDARY* b, int* err) {
         return D[1] < 0 ? 0 : 1;
     }
     return ecFail(3, err);
+}
+
+int ag_boundary_classify(AG_BOUNDARY* b) {
+    if (b == nullptr || b->te0 == nullptr)
+        return -1;
+    const int o = ag_boundary_orientation(b);
+    if (o != 0)
+        return o > 0 ? 0 : 1;
+    int err = 0;
+    const int p = ag_boundary_orientation_probe(b, &err);
+    return err == 0 && (p == 0 || p == 1) ? p : -1;
 }
 
 int ag_tedge_gcon(AG_TEDGE* te, int* err) {

@@ -12,6 +12,12 @@
 /// boundary; 1 with *err set (status 7760 through the status hook) when
 /// no probe decides. err may be null.
 int ag_boundary_orientation_probe(AG_BOUNDARY* b, int* err);
+/// The loop's type from the way it runs: 0 outer (counter-clockwise), 1
+/// inner. The sign of its enclosed area decides; a loop whose area falls
+/// below the area tolerance (a small loop, a sliver, lobes that cancel) is
+/// typed by the probe line's first crossing. -1 when neither decides (no
+/// loop, or the probe fails).
+int ag_boundary_classify(AG_BOUNDARY* b);
 /// gcon of the edge, computed when it is -1.
 int ag_tedge_gcon(AG_TEDGE* te, int* err);
 /// Computes the class from the surface normals at both ends and the middle

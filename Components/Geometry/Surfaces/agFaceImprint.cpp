@@ -742,12 +742,9 @@ int ag_face_insert_chains(AG_FACE* faces, AG_FACE_CUT* cuts, int* split, int* me
             ag_eval_point(0.5 * (pd[0] + pd[1]), cf->pedge, uvm) < 0)
             continue;
         const bool closed = ag_v_dist(P0, P1, 3) <= ag_tol_point;
-        if (closed) {
-            const int o = ag_boundary_orientation(chain);
-            chain->btype = o > 0 ? 0 : o < 0 ? 1 : -1;
-        } else {
-            chain->btype = -1;
-        }
+        // A closed chain is typed by the way it runs, even when it encloses
+        // less than the area tolerance (a small circle).
+        chain->btype = closed ? ag_boundary_classify(chain) : -1;
         // The face the chain lies in.
         AG_FACE* face = nullptr;
         bool onEdge = false;

@@ -84,21 +84,6 @@ void faceSurgeryOwn(AG_BOUNDARY* b) {
     faceSurgeryBoxStale(b->box);
 }
 
-// The loop's type by its orientation in the parameter plane: 0 outer
-// (counter-clockwise), 1 hole, -1 undecided.
-int faceSurgeryOrientationType(AG_BOUNDARY* b) {
-    if (b == nullptr || b->te0 == nullptr)
-        return -1;
-    const int o = ag_boundary_orientation(b);
-    if (o > 0)
-        return 0;
-    if (o < 0)
-        return 1;
-    int err = 0;
-    const int p = ag_boundary_orientation_probe(b, &err);
-    return err == 0 && (p == 0 || p == 1) ? p : -1;
-}
-
 void faceSurgeryFaceBox(AG_FACE* f) {
     AG_BOX* sb = f->srf != nullptr ? ag_box_of(f->srf) : nullptr;
     if (sb == nullptr)
@@ -406,8 +391,8 @@ int ag_face_split_by_chains(int flip, AG_BOUNDARY* chainA, AG_BOUNDARY* chainB, 
     faceSurgeryOwn(N);
     faceSurgeryEmpty(A);
     faceSurgeryEmpty(B);
-    R->btype = faceSurgeryOrientationType(R);
-    N->btype = faceSurgeryOrientationType(N);
+    R->btype = ag_boundary_classify(R);
+    N->btype = ag_boundary_classify(N);
     if (flip != 0 || R->btype == 0)
         ag_boundary_swap_contents(R, N);
     AG_FACE* G = faceSurgeryNewFace(F, N);
@@ -671,7 +656,7 @@ int ag_faces_merge(AG_FACE* faceA, AG_FACE** faceB) {
         b->owner = faceA;
         faceSurgeryOwn(b);
         ag_boundary_param_box(b);
-        b->btype = faceSurgeryOrientationType(b);
+        b->btype = ag_boundary_classify(b);
         if (b->btype == 0)
             outer = b;
     }

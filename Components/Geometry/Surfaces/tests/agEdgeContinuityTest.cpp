@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace agtrimtest;
 
@@ -55,6 +57,60 @@ TEST(agEdgeContinuity, OrientationOfLoops) {
         freeOb(b);
     }
     EXPECT_EQ(ag_boundary_orientation_probe(nullptr, nullptr), -2);
+}
+
+namespace {
+
+// Twice the signed area of the closed polygon, summed in extended
+// precision: exact enough for the type of a loop far below the area
+// tolerance.
+long double twiceArea(const std::vector<Pt>& c) {
+    long double sum = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Pt& a = c[i];
+        const Pt& b = c[(i + 1) % c.size()];
+        sum += static_cast<long double>(a[0]) * b[1] - static_cast<long double>(b[0]) * a[1];
+    }
+    return sum;
+}
+
+std::vector<Pt> rectangle(double x, double y, double w, double h, bool clockwise) {
+    std::vector<Pt> c = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    if (clockwise)
+        std::swap(c[1], c[3]);
+    return c;
+}
+
+} // namespace
+
+// A loop is typed by the way it runs: counter-clockwise outer (0),
+// clockwise inner (1). Loops whose area falls below the area tolerance
+// (small ones, slivers) are typed too, by the probe line; the reference is
+// the sign of the area summed exactly from the corners.
+TEST(agEdgeContinuity, ClassifyLoopsOfAnySize) {
+    const struct {
+        const char* name;
+        std::vector<Pt> corners;
+    } rows[] = {
+        {"unit square", rectangle(0, 0, 1, 1, false)},
+        {"unit square reversed", rectangle(0, 0, 1, 1, true)},
+        {"small square", rectangle(0.3, 0.4, 5e-6, 5e-6, false)},
+        {"small square reversed", rectangle(0.3, 0.4, 5e-6, 5e-6, true)},
+        {"lying sliver", rectangle(0.1, 0.2, 0.5, 4e-11, false)},
+        {"lying sliver reversed", rectangle(0.1, 0.2, 0.5, 4e-11, true)},
+        {"standing sliver", rectangle(0.1, 0.2, 4e-11, 0.5, false)},
+        {"standing sliver reversed", rectangle(0.1, 0.2, 4e-11, 0.5, true)},
+        {"small triangle", {{0.5, 0.5}, {0.5 + 8e-6, 0.5}, {0.5 + 3e-6, 0.5 + 7e-6}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_BOUNDARY* b = polygonBoundary(r.corners, 0);
+        const long double area = twiceArea(r.corners);
+        ASSERT_NE(area, 0.0L);
+        EXPECT_EQ(ag_boundary_classify(b), area > 0 ? 0 : 1);
+        freeOb(b);
+    }
+    EXPECT_EQ(ag_boundary_classify(nullptr), -1);
 }
 
 // Continuity across an edge: a cube edge (perpendicular planes) is a

@@ -185,17 +185,22 @@ TEST(FaceImprint, ImprintSplitsTheFace) {
         ag_free(&curve);
         ag_ring_free_all(reinterpret_cast<void**>(&face));
     }
-    {
-        SCOPED_TRACE("a circle inside: a hole and an island");
+    // A circle inside: a hole and an island, also for a circle enclosing
+    // less than the area tolerance. The reference is the circle's area.
+    for (const double r : {0.2, 3e-6}) {
+        SCOPED_TRACE(testing::Message() << "a circle of radius " << r << " inside");
         AG_FACE* face = faceImprintTestFace(kFaceImprintSquare);
-        AG_CURVE* curve = faceImprintTestCircle(0.5, 0.5, 0.2);
+        AG_CURVE* curve = faceImprintTestCircle(0.5, 0.5, r);
         int status = 0;
         EXPECT_EQ(ag_face_imprint_curve(face, curve, 1e-7, 1e-7, &status), 1);
         ASSERT_NE(face->next, face);
         AG_FACE* island = face->next;
         EXPECT_EQ(face->ob->next->btype, 1);
         EXPECT_EQ(island->ob->next, island->ob);
-        EXPECT_NEAR(faceImprintTestArea(island), M_PI * 0.04, 5e-4);
+        // Within the fitting tolerance along the rim, and the sampling's
+        // share of the area.
+        EXPECT_NEAR(faceImprintTestArea(island), M_PI * r * r,
+                    2 * M_PI * r * 1e-7 + 0.005 * M_PI * r * r);
         EXPECT_NEAR(faceImprintTestArea(face) + faceImprintTestArea(island), 1.0, 1e-9);
         for (AG_FACE* f : {face, island}) {
             EXPECT_EQ(ag_check(f), 0);
