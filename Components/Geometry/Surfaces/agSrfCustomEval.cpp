@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Objects/agSurfaceClass.h"
 #include "Components/Geometry/Kernel/agSurfacePrivate.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
@@ -382,6 +383,33 @@ AG_SPLINE* ag_srf_custom_iso(AG_SURFACE* srf, AG_SPLINE* curve, int dir, double 
     return bs;
 }
 
+namespace {
+
+// The split of a net of several patches, as the one-patch split leaves
+// it: srf keeps the part from x on, other (overwritten, whatever its
+// shape) receives the part before x. The knot goes in at full
+// multiplicity and each part is trimmed to its own domain. 1, or 0 when
+// x is not inside the domain (within the knot tolerance) or a step fails,
+// with nothing changed.
+int customSplitPatches(AG_SURFACE* srf, int dir, double x, AG_SURFACE* other) {
+    AG_SURFACE* before = srf;
+    AG_SURFACE* after = nullptr;
+    if (ag_srf_split_at(x, dir == 0 ? 1 : 2, &before, &after) != 0 || before == nullptr ||
+        after == nullptr) {
+        if (after != nullptr && after != srf)
+            ag_free(&after);
+        return 0;
+    }
+    // srf holds the part before x and after the rest: the parts change
+    // places, and other takes the part before x (its own contents go).
+    ag_srf_exchange(srf, after);
+    ag_srf_exchange(other, after);
+    ag_free(&after);
+    return 1;
+}
+
+} // namespace
+
 int ag_srf_custom_split(AG_SURFACE* srf, int dir, double x, AG_SURFACE* other) {
     AG_SRF_CUSTOM_EVAL* r = customOf(srf);
     if (r == nullptr || other == nullptr || other == srf || r->table == nullptr)
@@ -390,8 +418,10 @@ int ag_srf_custom_split(AG_SURFACE* srf, int dir, double x, AG_SURFACE* other) {
     // split never evaluates through it.
     AG_ATTR* hidden = srf->attr;
     srf->attr = nullptr;
-    const int done =
-        dir == 0 ? ag_srf_bezier_split_u(srf, x, other) : ag_srf_bezier_split_v(srf, x, other);
+    const int done = srf->nu == 1 && srf->nv == 1
+                         ? (dir == 0 ? ag_srf_bezier_split_u(srf, x, other)
+                                     : ag_srf_bezier_split_v(srf, x, other))
+                         : customSplitPatches(srf, dir, x, other);
     srf->attr = hidden;
     if (done != 1)
         return 1;

@@ -107,11 +107,13 @@ AG_SPLINE* ag_srf_custom_iso(AG_SURFACE* srf, AG_SPLINE* curve, int dir, double 
 /// The spline evaluator of such an iso-curve: orders (nd, 0) at (t, x) or
 /// (0, nd) at (x, t); 2 when the spline carries no iso data.
 int ag_iso_custom_eval(double t, int nd, AG_SPLINE* bs, double** out);
-/// Splits a one-patch custom surface at u = x (dir 0) or v = x: the
-/// control data as ag_srf_bezier_split_u/_v (srf keeps the upper part,
-/// other receives the lower one), other gets a duplicate of the record,
-/// and both are re-sampled. 1 when the surface has no record or the split
-/// is refused (nothing changed), -1 when re-sampling fails, else 0.
+/// Splits a custom surface at u = x (dir 0) or v = x: the control data of
+/// one patch as ag_srf_bezier_split_u/_v, of several patches by inserting
+/// the knot (srf keeps the upper part, other receives the lower one; other
+/// is overwritten, and for a net of several patches its shape may differ),
+/// other gets a duplicate of the record, and both are re-sampled. 1 when
+/// the surface has no record or the split is refused (nothing changed),
+/// -1 when re-sampling fails, else 0.
 int ag_srf_custom_split(AG_SURFACE* srf, int dir, double x, AG_SURFACE* other);
 
 /// A value of at most 3 coordinates computed at (u, v) of a surface; 0

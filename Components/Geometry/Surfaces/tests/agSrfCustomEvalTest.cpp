@@ -22,6 +22,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace agalgtest;
 
@@ -180,10 +182,16 @@ int cePatchEval(double u, double v, int ku, int kv, AG_SURFACE*, double** list) 
     return 0;
 }
 
-AG_SURFACE* cePatchMake() {
+// The formula surface on a bicubic net of the given knots (one patch by
+// default).
+AG_SURFACE* cePatchMake(std::vector<double> U = {0, 0, 0, 1, 1, 1},
+                        std::vector<double> V = {0, 0, 0, 1, 1, 1}) {
     Flat f;
-    f.U = {0, 0, 0, 1, 1, 1};
-    f.V = f.U;
+    f.U = std::move(U);
+    f.V = std::move(V);
+    // Clamped cubic knots: the first and last value three times each.
+    f.nu = static_cast<int>(f.U.size()) - 2 * f.mu + 1;
+    f.nv = static_cast<int>(f.V.size()) - 2 * f.mv + 1;
     f.P.assign(static_cast<size_t>(f.cu() * f.cv() * 3), 0.0);
     AG_SURFACE* S = build(f);
     AG_SRF_CUSTOM_EVAL* r =
@@ -275,6 +283,63 @@ TEST(SrfCustomEval, IsoCurvesEvaluateOnTheFormula) {
     ag_free(&cu);
     ag_free(&cv);
     freeSrf(S);
+}
+
+// A net of several patches splits as well, through a knot of full
+// multiplicity, inside a span or at a knot; both parts follow the formula
+// at their nodes and inside (sampled against the formula itself). A split
+// value at or beyond the domain's ends is refused and changes nothing.
+TEST(SrfCustomEval, SplitOfANetOfSeveralPatches) {
+    gCeFail = false;
+    gCePatchCollapse = false;
+    const struct {
+        const char* name;
+        int dir;
+        double x;
+        int want;
+    } rows[] = {
+        {"u inside a span", 0, 0.4, 0},  {"u at a knot", 0, 0.5, 0},
+        {"v inside a span", 1, 0.55, 0}, {"v at a knot", 1, 0.3, 0},
+        {"u at the start", 0, 0.0, 1},   {"v beyond the end", 1, 1.5, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        AG_SURFACE* S = cePatchMake({0, 0, 0, 0.5, 1, 1, 1}, {0, 0, 0, 0.3, 0.7, 1, 1, 1});
+        ASSERT_NE(S, nullptr);
+        ASSERT_EQ(S->nu, 2);
+        ASSERT_EQ(S->nv, 3);
+        AG_SURFACE* other = ag_srf_copy(S, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(ag_srf_custom_split(S, r.dir, r.x, other), r.want);
+        double d[4];
+        ASSERT_EQ(ag_domain(S, d), 0);
+        if (r.want != 0) {
+            EXPECT_EQ(S->nu, 2);
+            EXPECT_EQ(S->nv, 3);
+            EXPECT_EQ(d[r.dir], 0.0);
+            EXPECT_EQ(d[r.dir + 2], 1.0);
+        } else {
+            // S keeps [x, 1] in the split direction, other [0, x]; the other
+            // direction is whole on both.
+            double o[4];
+            ASSERT_EQ(ag_domain(other, o), 0);
+            EXPECT_DOUBLE_EQ(d[r.dir], r.x);
+            EXPECT_DOUBLE_EQ(d[r.dir + 2], 1.0);
+            EXPECT_DOUBLE_EQ(o[r.dir], 0.0);
+            EXPECT_DOUBLE_EQ(o[r.dir + 2], r.x);
+            EXPECT_EQ(d[1 - r.dir], 0.0);
+            EXPECT_EQ(o[3 - r.dir], 1.0);
+            AG_SRF_CUSTOM_EVAL* ro = ag_srf_custom_eval_record(other);
+            ASSERT_NE(ro, nullptr);
+            EXPECT_EQ(ro->owner, other);
+            EXPECT_EQ(ag_srf_custom_eval_record(S)->owner, S);
+        }
+        ceExpectOnFormula(S);
+        if (r.want == 0)
+            ceExpectOnFormula(other);
+        freeSrf(other);
+        freeSrf(S);
+    }
 }
 
 TEST(SrfCustomEval, SplitKeepsTheFormulaOnBothParts) {
