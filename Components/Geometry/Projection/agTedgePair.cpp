@@ -1,5 +1,6 @@
 #include "Components/Geometry/Projection/agTedgePair.h"
 
+#include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
@@ -107,18 +108,79 @@ bool agTedgePairUnit(const double* a, double* out, int dim) {
     return true;
 }
 
-// Moves the control point beside node N on one side (side +1 right, -1
-// left) onto the ray from X along D, keeping the control polygon's leg
-// ratio.
+// The next node from n on one side (+1 next, -1 previous).
+AG_CNODE* agTedgePairStep(AG_CNODE* n, int side) {
+    return side > 0 ? n->next : n->prev;
+}
+
+// The first knot value beyond N's on one side, and its multiplicity; false
+// when the list ends first.
+bool agTedgePairNeighbourKnot(AG_CNODE* N, int side, double* value, int* multiplicity) {
+    const double t = *N->t;
+    AG_CNODE* x = N;
+    while (x != nullptr && x->t != nullptr && std::fabs(*x->t - t) <= ag_tol_param)
+        x = agTedgePairStep(x, side);
+    if (x == nullptr || x->t == nullptr)
+        return false;
+    *value = *x->t;
+    int k = 0;
+    for (AG_CNODE* y = x;
+         y != nullptr && y->t != nullptr && std::fabs(*y->t - *value) <= ag_tol_param;
+         y = agTedgePairStep(y, side))
+        ++k;
+    *multiplicity = k;
+    return true;
+}
+
+// Reshapes the span beside node N on one side (side +1 right, -1 left) so
+// that the curve leaves X along D there, touching as little of the curve
+// as it can: the neighbouring knot is first made double when it is simple,
+// which keeps the change within the span. On a quadratic the middle control
+// point of the span moves to where the ray from X along D meets the line of
+// the far leg, when the two meet at a fair distance from both ends; the
+// curve then keeps its tangent at the neighbouring knot. Otherwise (and on
+// higher degrees) a knot halfway along the span gives room, and the
+// control point beside N moves onto the ray, keeping the control polygon's
+// leg ratio.
 void agTedgePairFitLeg(AG_SPLINE* bs, int side, AG_CNODE* N, const double* X, const double* Din) {
     const int d = bs->dim;
     double D[16];
     for (int i = 0; i < d; ++i)
         D[i] = side > 0 ? Din[i] : -Din[i];
-    AG_CNODE* n1 = side > 0 ? N->next : N->prev;
+    double dom[2], tb = 0;
+    int mult = 0;
+    const bool neighbour = N->t != nullptr && ag_spline_domain(bs, dom) == 0 &&
+                           agTedgePairNeighbourKnot(N, side, &tb, &mult);
+    const bool interior = neighbour && tb > dom[0] + ag_tol_param && tb < dom[1] - ag_tol_param;
+    if (interior && mult == 1 && bs->m > 1)
+        ag_spline_insert_knot(tb, 2, bs, ag_tol_param);
+    AG_CNODE* n1 = agTedgePairStep(N, side);
     if (n1 == nullptr || n1->Pw == nullptr)
         return;
-    AG_CNODE* n2 = side > 0 ? n1->next : n1->prev;
+    AG_CNODE* n2 = agTedgePairStep(n1, side);
+    if (bs->m == 2 && neighbour && n2 != nullptr && n2->Pw != nullptr) {
+        double P0[16], P1[16], F[16], far[16], M[16], U[16];
+        agTedgePairGetPoint(bs, N, P0);
+        agTedgePairGetPoint(bs, n1, P1);
+        agTedgePairGetPoint(bs, n2, F);
+        ag_v_sub(P1, F, far, d);
+        const double farLen = ag_v_len(far, d);
+        const double nearLen = ag_v_dist(P1, P0, d);
+        if (agTedgePairUnit(far, U, d) && ag_lines_closest_mid(X, D, F, U, M, d) == 1) {
+            double FM[16], XM[16];
+            ag_v_sub(M, F, FM, d);
+            ag_v_sub(M, X, XM, d);
+            if (ag_v_dot(FM, U, d) > farLen / 4 && ag_v_dot(XM, D, d) > nearLen / 4) {
+                agTedgePairSetPoint(bs, n1, M);
+                return;
+            }
+        }
+        ag_spline_insert_knot(0.5 * (*N->t + tb), 1, bs, ag_tol_param);
+        n1 = agTedgePairStep(N, side);
+        if (n1 == nullptr || n1->Pw == nullptr)
+            return;
+        n2 = agTedgePairStep(n1, side);
+    }
     double P0[16], P1[16], F[16];
     agTedgePairGetPoint(bs, N, P0);
     agTedgePairGetPoint(bs, n1, P1);

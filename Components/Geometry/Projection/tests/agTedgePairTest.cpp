@@ -236,6 +236,57 @@ TEST(agTedgePair, ForcePointThroughAndAlong) {
     ag_free(&c);
 }
 
+// A quadratic of four spans on knots 0, 1, 2, 3, 4 (at t = 1.5 it passes
+// through (2, 0.5) along (1, 0)) forced through X at t = 1.5 along D on
+// both sides: it passes through X there along D, and the change stays
+// within the span [1, 2] (the curve elsewhere is the original, sampled).
+// The knots 1 and 2 become double and t goes in at full multiplicity; where
+// the ray from X meets the far leg of a half at a fair distance (worked
+// out by hand from the control points) the half's middle control point
+// goes there, else a knot halfway along the half gives room.
+TEST(agTedgePair, ForcePointOnAQuadraticStaysWithinItsSpan) {
+    const struct {
+        const char* name;
+        std::array<double, 3> X, D;
+        int spans; // after the change, empty ones of repeated knots counted
+    } rows[] = {
+        {"the ray meets both far legs", {2, 0.4, 0}, {1, 0, 0}, 8},
+        {"the ray meets the left far leg only", {2, 0.55, 0}, {0.35, 0.2, 0}, 9},
+        {"the ray meets no far leg fairly", {2, 0.55, 0}, {1, 0, 0}, 10},
+    };
+    const double knots[7] = {0, 0, 1, 2, 3, 4, 4};
+    const double cp[18] = {0, 0, 0, 1, 1, 0, 2, 0, 0, 3, 1, 0, 4, 0, 0, 5, 1, 0};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        int st = 0;
+        AG_SPLINE* orig = ag_spline_from_data(2, 4, knots, 3, cp, 3, 0, &st);
+        ASSERT_NE(orig, nullptr);
+        AG_CURVE* c = ag_curve_from_spline(ag_spline_from_data(2, 4, knots, 3, cp, 3, 0, &st));
+        ASSERT_NE(c, nullptr);
+        double t = 1.5;
+        ASSERT_EQ(ag_curve_force_point(c, &t, r.X.data(), r.D.data(), r.D.data()), 0);
+        EXPECT_EQ(c->bs0->n, r.spans);
+        double P[3], T[3], Dn[3];
+        ag_v_unit_tol(r.D.data(), Dn, 3, 1e-12);
+        for (const double at : {t - 1e-9, t + 1e-9}) {
+            ASSERT_GE(ag_curve_point_tangent_at(at, c, P, T), 0);
+            EXPECT_LT(ag_v_dist(P, r.X.data(), 3), 1e-8);
+            EXPECT_NEAR(ag_v_dot(T, Dn, 3), 1.0, 1e-7);
+        }
+        for (int k = 0; k <= 40; ++k) {
+            const double s = 0.1 * k;
+            if (s > 1.0 && s < 2.0)
+                continue;
+            double A[3], B[3];
+            ASSERT_GE(ag_eval_point(s, orig, A), 0);
+            ASSERT_GE(ag_eval_point(s, c, B), 0);
+            EXPECT_LT(ag_v_dist(A, B, 3), 1e-12) << "at " << s;
+        }
+        ag_free(&orig);
+        ag_free(&c);
+    }
+}
+
 // The six faces of a cube, given separately with their own edges and half
 // of them facing in, sew into one closed shell: every tedge twinned, every
 // face normal pointing out.
