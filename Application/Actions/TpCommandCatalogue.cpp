@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActualSizeAction.h"
 #include "Application/Actions/TpBrushResizeAction.h"
+#include "Application/Actions/TpCanvasFrameAction.h"
 #include "Application/Actions/TpCanvasSizeAction.h"
 #include "Application/Actions/TpChangeBrushAction.h"
 #include "Application/Actions/TpChangeColorAction.h"
@@ -42,6 +43,7 @@ void registerCommandCatalogue(ktActionRegistry& registry) {
         {"Nub", &makeCatalogueAction<TpNubAction>},
         {"DisplayEditors", &makeCatalogueAction<TpDisplayEditorsAction>},
         {"CanvasSize", &makeCatalogueAction<TpCanvasSizeAction>},
+        {"CanvasFrame", &makeCatalogueAction<TpCanvasFrameAction>},
         {"ImageSize", &makeCatalogueAction<TpImageSizeAction>},
         {"GrowCanvas", &makeCatalogueAction<TpGrowCanvasAction>},
         {"FlipCanvas", &makeCatalogueAction<TpFlipAction>},

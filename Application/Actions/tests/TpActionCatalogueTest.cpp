@@ -112,6 +112,7 @@ const std::set<std::string>& catalogueNames() {
     static const std::set<std::string> names = {"ActualSize",
                                                 "AddImage",
                                                 "BrushResize",
+                                                "CanvasFrame",
                                                 "CanvasSize",
                                                 "ChangeBrush",
                                                 "ChangeColor",
