@@ -238,6 +238,13 @@ int notAsDrawn(HWND window) {
     return n;
 }
 
+// Until the display shows the top-level window where the layer holds it
+// and as it drew itself (a manager under load maps and places it late).
+bool shownAsDrawn(HWND window) {
+    return programX11::settleProgramUntil(
+        [&] { return programX11::shownWhereHeld(window) && notAsDrawn(window) == 0; }, 20.0);
+}
+
 // ---------------------------------------------------------------------------
 // One run of the program: started on the session's folder, the pen
 // declared, the main window found.
@@ -491,9 +498,25 @@ int32_t chooseFromLibrary(const char16_t* groupName) {
                itemOnScreen(pane, item, &icon) && icon.top >= panel.bottom &&
                icon.bottom <= foot.top;
     };
+    // The wheel turns what lies under the pointer: the pane is waited for
+    // until the display shows it open where the pointer goes (a manager
+    // under load resizes it late, and the canvas beside it would scroll).
     RECT open{};
-    GetWindowRect(paneWindow, &open);
-    platX11FakeMotion(open.left + 400, (open.top + open.bottom) / 2);
+    POINT wheelAt{};
+    if (!programX11::settleProgramUntil(
+            [&] {
+                GetWindowRect(paneWindow, &open);
+                wheelAt = POINT{open.left + 400, (open.top + open.bottom) / 2};
+                std::vector<uint32_t> shown, held;
+                int w = 0, h = 0, hw = 0, hh = 0;
+                return open.right > wheelAt.x && programX11::shownWhereHeld(paneWindow) &&
+                       platReadNativeWindow(paneWindow, &shown, &w, &h) &&
+                       platSnapshotWindow(paneWindow, &held, &hw, &hh) && w == hw && h == hh &&
+                       GetAncestor(WindowFromPoint(wheelAt), GA_ROOT) == paneWindow;
+            },
+            20.0))
+        return -1;
+    platX11FakeMotion(wheelAt.x, wheelAt.y);
     programX11::settleProgram(4);
     for (int notch = 0; notch < 60 && !inView(); ++notch) {
         platX11FakeWheel(icon.top < panel.bottom ? 1 : -1);
@@ -790,6 +813,7 @@ void colours(const Facts& f) {
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] { return (editor = shownWindowCalled(u"Colors")) != nullptr; }, 10.0))
         << "the colour editor did not show";
+    ASSERT_TRUE(shownAsDrawn(editor)) << "the colour editor does not show as drawn";
     stepDone("colour editor");
     HWND wheel = GetDlgItem(editor, kColorWheelItem);
     HWND swatch = GetDlgItem(editor, kColorSwatchItem);
@@ -882,6 +906,7 @@ void colours(const Facts& f) {
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] { return (library = shownWindowCalled(u"Nuvex Library")) != nullptr; }, 10.0))
         << "the marker-colour library did not show";
+    ASSERT_TRUE(shownAsDrawn(library)) << "the marker-colour library does not show as drawn";
     stepDone("marker library");
     RECT libraryBox;
     GetWindowRect(library, &libraryBox);
