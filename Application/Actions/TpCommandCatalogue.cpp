@@ -21,6 +21,7 @@
 #include "Application/Actions/TpImageSizeAction.h"
 #include "Application/Actions/TpLassoAction.h"
 #include "Application/Actions/TpLastBrushAction.h"
+#include "Application/Actions/TpLayerKeyActions.h"
 #include "Application/Actions/TpLayerTransparencyAction.h"
 #include "Application/Actions/TpNubAction.h"
 #include "Application/Actions/TpPanZoomAction.h"
@@ -50,6 +51,8 @@ void registerCommandCatalogue(ktActionRegistry& registry) {
         {"RotateCanvas", &makeCatalogueAction<TpRotateAction>},
         {"ImageColor", &makeCatalogueAction<TpImageColorAction>},
         {"LayerTransparency", &makeCatalogueAction<TpLayerTransparencyAction>},
+        {"NewLayer", &makeCatalogueAction<TpNewLayerAction>},
+        {"MergeLayerDown", &makeCatalogueAction<TpMergeLayerDownAction>},
         {"RenameLayer", &makeCatalogueAction<TpRenameLayerAction>},
         {"EditTextLayer", &makeCatalogueAction<TpEditTextLayerAction>},
         {"ChangeBrush", &makeCatalogueAction<TpChangeBrushAction>},

@@ -133,6 +133,8 @@ const std::set<std::string>& catalogueNames() {
                                                 "Lasso",
                                                 "LastBrush",
                                                 "LayerTransparency",
+                                                "MergeLayerDown",
+                                                "NewLayer",
                                                 "Nub",
                                                 "OpenFile",
                                                 "PanZoom",

@@ -1062,3 +1062,44 @@ INSTANTIATE_TEST_SUITE_P(
                     HeldAtEndCase{"CanvasAndImageSize", "canvas_image_size.xml"},
                     HeldAtEndCase{"FloodFill", "scroll_colour_fill.xml"}),
     [](const testing::TestParamInfo<HeldAtEndCase>& param) { return param.param.name; });
+
+// Image > New Layer and Merge Layer Down (Ctrl+L, Ctrl+E) are recorded
+// like the strokes around them: played back, the strokes land on the layers
+// they were made on.
+TEST_F(TpTestPlayback, RecordedNewLayerAndMergeDownGiveTheStrokesTheirLayers) {
+    const std::string strokes =
+        actionsOf(slurpFile(std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml"));
+    ASSERT_FALSE(strokes.empty());
+    const std::string newLayer = "<action><type>NewLayer</type><start>0.5</start></action>";
+    const std::string mergeDown = "<action><type>MergeLayerDown</type><start>0.5</start></action>";
+    struct Case {
+        const char* name;
+        std::string actions;
+        int32_t layers;
+    };
+    const Case cases[] = {
+        {"strokes on one layer", strokes, 1},
+        {"a new layer between", strokes + newLayer + strokes, 2},
+        {"merged down again", strokes + newLayer + strokes + mergeDown, 1},
+        {"merge on the bottom layer refused", strokes + mergeDown, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (base_ / "layers.xml").string();
+        std::ofstream(path) << recordingOf(c.actions);
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
+        options.canvasWidth = 400;
+        options.canvasHeight = 300;
+        options.playbackSpeed = 100.0f;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+        ASSERT_NE(TpSketchDocumentManager::instance().current(), nullptr);
+        EXPECT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), c.layers);
+        EXPECT_GT(opaquePixels(*TpSketchDocumentManager::instance().current()), 1000);
+        application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+    }
+}
