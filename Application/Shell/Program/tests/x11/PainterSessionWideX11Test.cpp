@@ -68,15 +68,11 @@ namespace fs = std::filesystem;
 using programX11::WindowPixels;
 using painterSession::PenPoint;
 
-int red(uint32_t p) {
-    return int((p >> 16) & 0xFF);
-}
-int green(uint32_t p) {
-    return int((p >> 8) & 0xFF);
-}
-int blue(uint32_t p) {
-    return int(p & 0xFF);
-}
+using painterSession::blue;
+using painterSession::dragInDialog;
+using painterSession::green;
+using painterSession::red;
+using painterSession::shownWindowCalled;
 
 // A held click on the box's centre (see programX11::heldClickAt).
 void heldClickCentre(const RECT& r) {
@@ -601,29 +597,6 @@ void factoryGroups(const Facts& f) {
 // ---------------------------------------------------------------------------
 // Shared steps of the cases below.
 
-struct FoundWindow {
-    std::u16string caption;
-    HWND window = nullptr;
-};
-
-BOOL findCaption(HWND window, LPARAM data) {
-    auto* found = reinterpret_cast<FoundWindow*>(data);
-    char16_t text[64] = {};
-    GetWindowTextW(window, text, 64);
-    if (found->caption == text && IsWindowVisible(window)) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A shown top-level window of that caption, or null.
-HWND shownWindowCalled(const std::u16string& caption) {
-    FoundWindow found{caption};
-    EnumWindows(&findCaption, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
 // The modal dialog's driver, run by the dialog hook once the dialog waits.
 std::function<void(HWND)> gDriver;
 bool gDriven = false;
@@ -664,21 +637,6 @@ bool typeIntoField(HWND dialog, HWND field, int value) {
             return std::u16string(text) == wanted;
         },
         5.0);
-}
-
-// A left-button drag between two screen points inside a dialog's loop,
-// each move taken before the next.
-void dragInDialog(HWND dialog, POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-    platX11FakeButton(1, true);
-    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
-    for (int i = 1; i <= 10; ++i) {
-        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
-        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-    }
-    platX11FakeButton(1, false);
-    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
 }
 
 // A left-button drag through the screen points, the loop settled at each.
