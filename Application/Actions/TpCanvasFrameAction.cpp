@@ -21,6 +21,11 @@ TpCanvasFrameAction* TpCanvasFrameAction::ofCurrentCanvas() {
 }
 
 bool TpCanvasFrameAction::perform() {
+    // A corner no canvas reaches (sides stay within 30000 pixels, and a
+    // view moves them by no more) is refused rather than moved to.
+    constexpr int32_t kFarthest = 1 << 24;
+    if (x < -kFarthest || x > kFarthest || y < -kFarthest || y > kFarthest)
+        return false;
     PaintManager& paint = thePaintManager();
     int32_t cx = 0, cy = 0, width = 0, height = 0;
     paint.getCanvasBounds(&cx, &cy, &width, &height, PaintManager::kCurrent);

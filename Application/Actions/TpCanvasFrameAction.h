@@ -11,7 +11,8 @@
 /// would land beside their place. Performing it moves the current canvas to
 /// that corner (no undo step: it is where the played document starts), so
 /// the points land where they were made. Registered as "CanvasFrame";
-/// parameters "x", "y" (int, 0). True (also without a stack).
+/// parameters "x", "y" (int, 0). True (also without a stack); false for a
+/// corner beyond 2^24 pixels either way.
 /// Threads: UI thread.
 class TpCanvasFrameAction : public ktAction {
 public:
