@@ -3,6 +3,7 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActualSizeAction.h"
 #include "Application/Actions/TpBrushResizeAction.h"
+#include "Application/Actions/TpCanvasFrameAction.h"
 #include "Application/Actions/TpCanvasSizeAction.h"
 #include "Application/Actions/TpChangeBrushAction.h"
 #include "Application/Actions/TpChangeColorAction.h"
@@ -20,6 +21,7 @@
 #include "Application/Actions/TpImageSizeAction.h"
 #include "Application/Actions/TpLassoAction.h"
 #include "Application/Actions/TpLastBrushAction.h"
+#include "Application/Actions/TpLayerKeyActions.h"
 #include "Application/Actions/TpLayerTransparencyAction.h"
 #include "Application/Actions/TpNubAction.h"
 #include "Application/Actions/TpPanZoomAction.h"
@@ -42,12 +44,15 @@ void registerCommandCatalogue(ktActionRegistry& registry) {
         {"Nub", &makeCatalogueAction<TpNubAction>},
         {"DisplayEditors", &makeCatalogueAction<TpDisplayEditorsAction>},
         {"CanvasSize", &makeCatalogueAction<TpCanvasSizeAction>},
+        {"CanvasFrame", &makeCatalogueAction<TpCanvasFrameAction>},
         {"ImageSize", &makeCatalogueAction<TpImageSizeAction>},
         {"GrowCanvas", &makeCatalogueAction<TpGrowCanvasAction>},
         {"FlipCanvas", &makeCatalogueAction<TpFlipAction>},
         {"RotateCanvas", &makeCatalogueAction<TpRotateAction>},
         {"ImageColor", &makeCatalogueAction<TpImageColorAction>},
         {"LayerTransparency", &makeCatalogueAction<TpLayerTransparencyAction>},
+        {"NewLayer", &makeCatalogueAction<TpNewLayerAction>},
+        {"MergeLayerDown", &makeCatalogueAction<TpMergeLayerDownAction>},
         {"RenameLayer", &makeCatalogueAction<TpRenameLayerAction>},
         {"EditTextLayer", &makeCatalogueAction<TpEditTextLayerAction>},
         {"ChangeBrush", &makeCatalogueAction<TpChangeBrushAction>},

@@ -1,5 +1,6 @@
 #include "Application/Document/TpSketchWindowController.h"
 
+#include "Application/Actions/TpCanvasFrameAction.h"
 #include "Application/Actions/TpCanvasCommands.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpResolutionUnit.h"
@@ -556,7 +557,12 @@ void TpSketchWindowController::addRecentFile(const IString& path) {
 // Recording -------------------------------------------------------------------------
 
 void TpSketchWindowController::startRecording() {
-    ktActionManager::instance().startRecording();
+    ktActionManager& actions = ktActionManager::instance();
+    actions.startRecording();
+    // The points that follow hold the canvas's coordinates, which a canvas
+    // resized before now no longer starts at 0: the recording says where it
+    // lies, so that a new canvas played into is put there first.
+    actions.perform(TpCanvasFrameAction::ofCurrentCanvas(), false);
 }
 
 void TpSketchWindowController::stopRecording() {

@@ -6,14 +6,12 @@
 
 #include "Application/Actions/TpActionHooks.h"
 #include "Application/Actions/TpActualSizeAction.h"
-#include "Application/Actions/TpLayerInterface.h"
+#include "Application/Actions/TpLayerKeyActions.h"
 #include "Application/Actions/TpNubAction.h"
 #include "Application/Actions/TpZoomToFitAction.h"
 #include "Application/Actions/ktActionManager.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolServices.h"
-
-#include "Components/PaintCore/Manager/PaintManager.h"
 
 namespace {
 
@@ -49,32 +47,6 @@ void performNub(bool invertNub, bool invertFullScreen) {
                                                         invertFullScreen ? !fullScreen : fullScreen,
                                                         leftHanded),
                                         true);
-}
-
-// The paint core records both edits for undo itself.
-void addLayerAboveCurrent() {
-    PaintManager& paint = thePaintManager();
-    if (!paint.getCurrentStack())
-        return;
-    paint.flushPendingPaint();
-    PaintManager::AddLayerRecord record;
-    record.insertPosition = -2;
-    if (paint.addLayer(record) >= 0)
-        refreshLayerInterface();
-    if (toolServices().showFirstLayerRow)
-        toolServices().showFirstLayerRow();
-}
-
-void mergeCurrentLayerDown() {
-    PaintManager& paint = thePaintManager();
-    if (!paint.getCurrentStack())
-        return;
-    paint.flushPendingPaint();
-    const int32_t index = paint.getCurrentLayerIndex(PaintManager::kCurrent);
-    if (index <= 1)
-        return; // nothing below the bottom layer
-    paint.mergeLayerDown(paint.getLayerHandle(index, PaintManager::kCurrent));
-    refreshLayerInterface();
 }
 
 void selectNeighbourLayer(bool above) {
@@ -143,12 +115,15 @@ void TpHotkeyHandler::runCommand(int32_t type) {
             manager->commitPendingEdits();
             manager->selectBrushForNewLayer();
         }
-        addLayerAboveCurrent();
+        // Through the action, so that a recording holds the layer too.
+        ktActionManager::instance().perform(new TpNewLayerAction, true);
+        if (toolServices().showFirstLayerRow)
+            toolServices().showFirstLayerRow();
         break;
     case 31:
         if (manager)
             manager->commitPendingEdits();
-        mergeCurrentLayerDown();
+        ktActionManager::instance().perform(new TpMergeLayerDownAction, true);
         break;
     case 33:
     case 34:

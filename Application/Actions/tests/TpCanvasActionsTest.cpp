@@ -1,3 +1,4 @@
+#include "Application/Actions/TpCanvasFrameAction.h"
 #include "Application/Actions/TpCanvasSizeAction.h"
 #include "Application/Actions/TpFlipAction.h"
 #include "Application/Actions/TpGrowCanvasAction.h"
@@ -384,4 +385,41 @@ TEST_F(TpCanvasActionsTest, CanvasOperationsWithoutAnUndoManagerChangeNothing) {
     EXPECT_FALSE(rotateCanvas(true));
     EXPECT_FALSE(adjustImageColor(kImageColorInvert, 0, 0, 0, 0));
     EXPECT_EQ(canvas(), before);
+}
+
+// The canvas's corner a recording began with: recorded as it is, performed
+// it puts the canvas there at the same size; a corner no canvas reaches is
+// refused.
+TEST_F(TpCanvasActionsTest, CanvasFramePutsTheCanvasAtItsCornerAndRefusesOnesFarOff) {
+    struct Case {
+        int32_t x, y;
+        bool done;
+        int32_t expectedX, expectedY;
+    } cases[] = {
+        {0, 0, true, 0, 0},
+        {40, -30, true, 40, -30},
+        {-1000, 2500, true, -1000, 2500},
+        {(1 << 24) + 1, 0, false, 0, 0},
+        {0, -(1 << 24) - 1, false, 0, 0},
+    };
+    PaintManager& paint = thePaintManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        newCanvas(300, 200);
+        std::unique_ptr<TpCanvasFrameAction> recorded(TpCanvasFrameAction::ofCurrentCanvas());
+        ASSERT_NE(recorded, nullptr);
+        EXPECT_EQ(recorded->x, 0);
+        EXPECT_EQ(recorded->y, 0);
+        TpCanvasFrameAction action(c.x, c.y);
+        EXPECT_EQ(action.perform(), c.done);
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        paint.getCanvasBounds(&x, &y, &w, &h, kCanvasStack);
+        EXPECT_EQ(x, c.expectedX);
+        EXPECT_EQ(y, c.expectedY);
+        EXPECT_EQ(w, 300);
+        EXPECT_EQ(h, 200);
+        std::unique_ptr<TpCanvasFrameAction> again(TpCanvasFrameAction::ofCurrentCanvas());
+        EXPECT_EQ(again->x, c.expectedX);
+        EXPECT_EQ(again->y, c.expectedY);
+    }
 }

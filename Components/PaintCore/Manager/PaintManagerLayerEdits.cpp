@@ -52,9 +52,19 @@ private:
 PntUndoOper* PaintManager::recordMerge(int32_t stackHandle, LayerStack* s, Layer* target) {
     if (!isUndoEnabled())
         return nullptr;
-    PntUndoOper* layerRecord =
-        recordLayerStroke(stackHandle, s, target, s->positionOf(target), false);
+    // The stack as it was is kept first, and the lower layer's record is
+    // taken on the copy that now stands in the slot, which the merge paints
+    // into. The other way round the kept stack's lower layer would show the
+    // merged picture: undo only came right because the layer's record
+    // restored it afterwards, and the merged picture, kept by the stack too,
+    // outlived its own record.
+    const int32_t position = s->positionOf(target);
     PntUndoOper* stackRecord = recordLayerStackUndo(stackHandle, false);
+    int32_t handle = stackHandle;
+    LayerStack* live = resolveStack(&handle);
+    Layer* liveTarget = live ? live->findLayer(position) : nullptr;
+    PntUndoOper* layerRecord =
+        liveTarget ? recordLayerStroke(stackHandle, live, liveTarget, position, false) : nullptr;
     auto* combo = new PntUndoCombo(stackRecord, layerRecord);
     combo->ref();
     if (layerRecord)

@@ -8,6 +8,7 @@
 #include "Application/PaneViews/LayerPane/Win32/TpWinLayersEditorController.h"
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpCanvasSizeAction.h"
 #include "Application/Actions/TpFileActions.h"
 #include "Application/Actions/TpUndoAction.h"
 #include "Application/Actions/ktActionManager.h"
@@ -873,4 +874,232 @@ TEST_F(TpTestPlayback, TheColourEditorOpensFromARecordingAndFollowsItsColour) {
     TpColorEditorController::hide();
     TpWinSketchWindowController::setFrameWhenHeadless(false);
     platSetProgramFileName(nullptr);
+}
+
+namespace {
+
+// The recording's actions, the text between <actions> and </actions>.
+std::string actionsOf(const std::string& recording) {
+    const size_t open = recording.find("<actions>");
+    const size_t close = recording.find("</actions>");
+    if (open == std::string::npos || close == std::string::npos)
+        return std::string();
+    return recording.substr(open + 9, close - open - 9);
+}
+
+// The actions with every point that a stroke's press and lift hold
+// (their "x" and "y"; the points between are steps from them) moved by
+// (dx, dy).
+std::string movedBy(std::string actions, int dx, int dy) {
+    for (const auto& [key, by] : {std::pair<std::string, int>{"<key>x</key>", dx},
+                                  std::pair<std::string, int>{"<key>y</key>", dy}}) {
+        for (size_t at = actions.find(key); at != std::string::npos;
+             at = actions.find(key, at + 1)) {
+            const size_t open = actions.find("<real>", at) + 6;
+            const size_t close = actions.find("</real>", open);
+            const double value = std::stod(actions.substr(open, close - open)) + by;
+            actions.replace(open, close - open, std::to_string(value));
+        }
+    }
+    return actions;
+}
+
+std::string recordingOf(const std::string& actions) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<recording version=\"1.2\">\n  <duration>2.000000</duration>\n  <actions>" +
+           actions + "</actions>\n</recording>\n";
+}
+
+} // namespace
+
+// A recording made from the menu on a canvas resized before it began, its
+// points those of the strokes that follow, plays headless on a new canvas
+// of that size to the picture the strokes made in the window. Without the
+// canvas's place that the recording now begins with, the same strokes land
+// beside it: a recording made before keeps playing as it did.
+TEST_F(TpTestPlayback, ARecordingBegunOnAResizedCanvasPlaysOnANewOneToTheSamePicture) {
+    ScopedEnv recordingMenu("KLV_ACTION", "1");
+    platSetProgramFileName(KT_PROGRAM_PATH);
+    const std::string shipped =
+        actionsOf(slurpFile(std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml"));
+    ASSERT_FALSE(shipped.empty());
+    // The strokes as the window records them: on the canvas, whose corner
+    // lies where the view and the resize put it.
+    std::string strokes;
+    const std::string strokesOnly = (base_ / "strokes.xml").string();
+
+    // In the window: the canvas resized about its middle, a recording begun
+    // and saved; then the strokes, as they land on that canvas.
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    std::vector<uint8_t> live;
+    std::string frame;
+    {
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.windowWidth = 600;
+        options.windowHeight = 500;
+        options.canvasWidth = 400;
+        options.canvasHeight = 300;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+        auto* controller =
+            dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+        ASSERT_NE(controller, nullptr);
+        HWND window = controller->mainWindow();
+        controller->playbackSpeed() = 100.0f;
+        auto command = [&](int32_t id) { SendMessageW(window, WM_COMMAND, WPARAM(id), 0); };
+        ktActionManager::instance().perform(new TpCanvasSizeAction(300, 200, 0, 0), true);
+        int32_t cornerX = 0, cornerY = 0, cw = 0, ch = 0;
+        thePaintManager().getCanvasBounds(&cornerX, &cornerY, &cw, &ch, PaintManager::kCurrent);
+        EXPECT_TRUE(cornerX != 0 || cornerY != 0) << "the resized canvas lies at the corner";
+        strokes = movedBy(shipped, cornerX - 40, cornerY - 40);
+        std::ofstream(strokesOnly) << recordingOf(strokes);
+        const std::string saved = (base_ / "frame.xml").string();
+        platSetFileDialogRulesText("savefile * " + saved + "\nopenfile * " + strokesOnly + "\n");
+        command(TpSketchMenuIds::kRecord);
+        command(TpSketchMenuIds::kStop);
+        command(TpSketchMenuIds::kSaveRecording);
+        frame = actionsOf(slurpFile(saved));
+        EXPECT_NE(frame.find("<type>CanvasFrame</type>"), std::string::npos) << frame;
+        command(TpSketchMenuIds::kLoadRecording);
+        command(TpSketchMenuIds::kPlay);
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(documentPixels(*TpSketchDocumentManager::instance().current(), live, w, h));
+        EXPECT_EQ(w, 300);
+        EXPECT_EQ(h, 200);
+        controller->playbackSpeed() = 1.0f;
+        platSetFileDialogRulesText("");
+        application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+    }
+    TpWinSketchWindowController::setFrameWhenHeadless(false);
+    int painted = 0;
+    for (size_t i = 3; i < live.size(); i += 4)
+        painted += live[i] != 0;
+    ASSERT_GT(painted, 1000) << "the strokes did not land on the resized canvas";
+
+    // Headless on a new canvas of that size, as a user plays it from a
+    // shell.
+    struct Case {
+        const char* name;
+        bool withFrame;
+        bool same;
+    };
+    for (const Case& c : {Case{"begun with the canvas's place", true, true},
+                          Case{"a recording of before, without it", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (base_ / "played.xml").string();
+        std::ofstream(path) << recordingOf((c.withFrame ? frame : std::string()) + strokes);
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
+        options.canvasWidth = 300;
+        options.canvasHeight = 200;
+        options.playbackSpeed = 100.0f;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+        ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+        std::vector<uint8_t> played;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(documentPixels(*TpSketchDocumentManager::instance().current(), played, w, h));
+        EXPECT_EQ(w, 300);
+        EXPECT_EQ(h, 200);
+        EXPECT_EQ(played == live, c.same);
+        application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+    }
+    platSetProgramFileName(nullptr);
+}
+
+// Edits that give the layer a new picture (a warp, a lifted and dropped
+// selection, a colour adjustment, the canvas and image resized), each
+// followed by strokes, then the program's end: the undo history lets go of
+// every snapshot it kept without finding one still held elsewhere, and says
+// nothing.
+struct HeldAtEndCase {
+    const char* name;
+    const char* recording;
+};
+
+class TpHistoryAtEnd : public TpTestPlayback, public testing::WithParamInterface<HeldAtEndCase> {};
+
+TEST_P(TpHistoryAtEnd, LetsGoOfEverySnapshotQuietly) {
+    const HeldAtEndCase c = GetParam();
+    const std::string strokes =
+        actionsOf(slurpFile(std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml"));
+    const std::string edit =
+        actionsOf(slurpFile(std::string(KT_TEST_DATA_DIR) + "/" + c.recording));
+    ASSERT_FALSE(strokes.empty());
+    ASSERT_FALSE(edit.empty());
+    const std::string path = (base_ / "edit_then_strokes.xml").string();
+    std::ofstream(path) << recordingOf(strokes + edit + strokes);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
+    options.canvasWidth = 400;
+    options.canvasHeight = 300;
+    options.playbackSpeed = 100.0f;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
+    TpSketchDocument* document = TpSketchDocumentManager::instance().current();
+    ASSERT_NE(document, nullptr);
+    ASSERT_GT(document->undoManager()->groupCount(false), 4);
+    testing::internal::CaptureStdout();
+    application->shutdown();
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, TpHistoryAtEnd,
+    testing::Values(HeldAtEndCase{"Warp", "warp_corner.xml"},
+                    HeldAtEndCase{"SelectionScaledAndTurned", "selection_scale_turn.xml"},
+                    HeldAtEndCase{"SelectionCutPastedAndMoved", "selection_cut_paste_move.xml"},
+                    HeldAtEndCase{"ImageColor", "image_color.xml"},
+                    HeldAtEndCase{"CanvasAndImageSize", "canvas_image_size.xml"},
+                    HeldAtEndCase{"FloodFill", "scroll_colour_fill.xml"}),
+    [](const testing::TestParamInfo<HeldAtEndCase>& param) { return param.param.name; });
+
+// Image > New Layer and Merge Layer Down (Ctrl+L, Ctrl+E) are recorded
+// like the strokes around them: played back, the strokes land on the layers
+// they were made on.
+TEST_F(TpTestPlayback, RecordedNewLayerAndMergeDownGiveTheStrokesTheirLayers) {
+    const std::string strokes =
+        actionsOf(slurpFile(std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml"));
+    ASSERT_FALSE(strokes.empty());
+    const std::string newLayer = "<action><type>NewLayer</type><start>0.5</start></action>";
+    const std::string mergeDown = "<action><type>MergeLayerDown</type><start>0.5</start></action>";
+    struct Case {
+        const char* name;
+        std::string actions;
+        int32_t layers;
+    };
+    const Case cases[] = {
+        {"strokes on one layer", strokes, 1},
+        {"a new layer between", strokes + newLayer + strokes, 2},
+        {"merged down again", strokes + newLayer + strokes + mergeDown, 1},
+        {"merge on the bottom layer refused", strokes + mergeDown, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (base_ / "layers.xml").string();
+        std::ofstream(path) << recordingOf(c.actions);
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
+        options.canvasWidth = 400;
+        options.canvasHeight = 300;
+        options.playbackSpeed = 100.0f;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+        ASSERT_NE(TpSketchDocumentManager::instance().current(), nullptr);
+        EXPECT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), c.layers);
+        EXPECT_GT(opaquePixels(*TpSketchDocumentManager::instance().current()), 1000);
+        application->shutdown();
+        TpStartupOptions::instance() = TpStartupOptions();
+        ktActionManager::instance().clearRecording();
+    }
 }

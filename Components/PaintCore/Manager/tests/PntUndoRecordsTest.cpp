@@ -419,3 +419,61 @@ TEST_F(PntUndoRecords, DeletingAnotherStackRecordsNothing) {
     EXPECT_EQ(list->count(), 0);
     EXPECT_TRUE(handed.empty());
 }
+
+// A merge keeps the stack as it was before for undo. That stack shows the
+// lower layer as it was, not the merged picture: kept there, the merged
+// picture would outlive its own record, and once the layer's picture was
+// replaced whole (a warp gives it a new one) and painted on, letting the
+// merge go would find its picture still held and report a broken chain.
+TEST_F(PntUndoRecords, AMergeKeepsTheLowerLayerAsItWasAndLetsGoQuietlyAfterAReplacedPicture) {
+    fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, 4, 4, 1), kUndoRed);
+    ilImage* before = layer->colorImage.get();
+    Layer* upper = addLayer(stack, makeLayer(0x1));
+    fillBox(upper->colorImage.get(), ImageBox(6, 6, 0, 2, 2, 1), kBlue);
+    manager.setCurrentLayer(2, handle, false, false);
+    manager.mergeLayerDown(upper->handle);
+    ASSERT_EQ(list->records().size(), 1u);
+    auto* combo = dynamic_cast<PntUndoCombo*>(list->records().front());
+    ASSERT_NE(combo, nullptr);
+    PntUndoLayerStack* kept = nullptr;
+    for (PntUndoOper* child : combo->children())
+        if (auto* s = dynamic_cast<PntUndoLayerStack*>(child))
+            kept = s;
+    ASSERT_NE(kept, nullptr);
+    LayerStack* live = manager.getStack(handle);
+    ASSERT_EQ(live->getLayerCount(), 1);
+    Layer* merged = live->currentLayer;
+    EXPECT_EQ(pixelAt(merged->colorImage.get(), 1, 1), kUndoRed);
+    EXPECT_EQ(pixelAt(merged->colorImage.get(), 7, 7), kBlue);
+    Layer* lowerKept = kept->keptStack()->findLayer(1);
+    ASSERT_NE(lowerKept, nullptr);
+    EXPECT_EQ(lowerKept->colorImage.get(), before) << "the kept stack shows the merged picture";
+    EXPECT_EQ(pixelAt(lowerKept->colorImage.get(), 7, 7), 0u);
+
+    // The layer's picture replaced whole, then a stroke on it.
+    ilImageRef replacement(new ilSmartImage(zeroPixelRGBA));
+    fillBox(replacement.get(), ImageBox(0, 0, 0, 2, 2, 1), kBlue);
+    merged->setColorImage(replacement.get());
+    auto* stroke = new PntUndoStroke(&manager, handle, -2, live, merged,
+                                     merged->colorImage.get(), merged->stencilImage.get(),
+                                     "OxrStroke");
+    list->append(stroke);
+    fillBox(merged->colorImage.get(), ImageBox(9, 9, 0, 1, 1, 1), kBlue);
+
+    // Undo and redo of the merge, then the merge let go.
+    bool changed = false;
+    stroke->undo(&changed);
+    combo->undo(&changed);
+    EXPECT_EQ(manager.getLayerCount(handle), 2);
+    EXPECT_EQ(pixelAt(manager.getStack(handle)->findLayer(1)->colorImage.get(), 7, 7), 0u);
+    EXPECT_EQ(pixelAt(manager.getStack(handle)->findLayer(1)->colorImage.get(), 1, 1), kUndoRed);
+    combo->redo(&changed);
+    stroke->redo(&changed);
+    EXPECT_EQ(manager.getLayerCount(handle), 1);
+    EXPECT_EQ(pixelAt(manager.getStack(handle)->currentLayer->colorImage.get(), 9, 9), kBlue);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(list->FlushUndoDatabase(combo->undoHandle(), true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(pixelAt(manager.getStack(handle)->currentLayer->colorImage.get(), 9, 9), kBlue);
+    list->releaseAll();
+}

@@ -68,14 +68,16 @@ namespace fs = std::filesystem;
 using programX11::WindowPixels;
 using painterSession::PenPoint;
 
-int red(uint32_t p) {
-    return int((p >> 16) & 0xFF);
-}
-int green(uint32_t p) {
-    return int((p >> 8) & 0xFF);
-}
-int blue(uint32_t p) {
-    return int(p & 0xFF);
+using painterSession::blue;
+using painterSession::dragInDialog;
+using painterSession::green;
+using painterSession::red;
+using painterSession::shownWindowCalled;
+
+// A held click on the box's centre (see programX11::heldClickAt).
+void heldClickCentre(const RECT& r) {
+    EXPECT_TRUE(programX11::heldClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2))
+        << "the click did not reach the program";
 }
 
 // ---------------------------------------------------------------------------
@@ -230,6 +232,13 @@ int notAsDrawn(HWND window) {
         n += (stored.pixels[i] >> 24) == 0xFFu &&
              (stored.pixels[i] & 0xFFFFFFu) != (shown.pixels[i] & 0xFFFFFFu);
     return n;
+}
+
+// Until the display shows the top-level window where the layer holds it
+// and as it drew itself (a manager under load maps and places it late).
+bool shownAsDrawn(HWND window) {
+    return programX11::settleProgramUntil(
+        [&] { return programX11::shownWhereHeld(window) && notAsDrawn(window) == 0; }, 20.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -474,7 +483,7 @@ int32_t chooseFromLibrary(const char16_t* groupName) {
     RECT toggle;
     if (!itemOnScreen(pane, pane->libraryToggle(), &toggle))
         return -1;
-    programX11::clickCentreOf(toggle);
+    heldClickCentre(toggle);
     if (!programX11::settleProgramUntil([&] { return pane->isLibraryShown(); }, 10.0))
         return -1;
     RECT panel{}, foot{}, icon{};
@@ -485,9 +494,25 @@ int32_t chooseFromLibrary(const char16_t* groupName) {
                itemOnScreen(pane, item, &icon) && icon.top >= panel.bottom &&
                icon.bottom <= foot.top;
     };
+    // The wheel turns what lies under the pointer: the pane is waited for
+    // until the display shows it open where the pointer goes (a manager
+    // under load resizes it late, and the canvas beside it would scroll).
     RECT open{};
-    GetWindowRect(paneWindow, &open);
-    platX11FakeMotion(open.left + 400, (open.top + open.bottom) / 2);
+    POINT wheelAt{};
+    if (!programX11::settleProgramUntil(
+            [&] {
+                GetWindowRect(paneWindow, &open);
+                wheelAt = POINT{open.left + 400, (open.top + open.bottom) / 2};
+                std::vector<uint32_t> shown, held;
+                int w = 0, h = 0, hw = 0, hh = 0;
+                return open.right > wheelAt.x && programX11::shownWhereHeld(paneWindow) &&
+                       platReadNativeWindow(paneWindow, &shown, &w, &h) &&
+                       platSnapshotWindow(paneWindow, &held, &hw, &hh) && w == hw && h == hh &&
+                       GetAncestor(WindowFromPoint(wheelAt), GA_ROOT) == paneWindow;
+            },
+            20.0))
+        return -1;
+    platX11FakeMotion(wheelAt.x, wheelAt.y);
     programX11::settleProgram(4);
     for (int notch = 0; notch < 60 && !inView(); ++notch) {
         platX11FakeWheel(icon.top < panel.bottom ? 1 : -1);
@@ -496,10 +521,10 @@ int32_t chooseFromLibrary(const char16_t* groupName) {
     if (!inView())
         return -1;
     const WindowPixels before = programX11::screenPixelsOver(icon);
-    programX11::clickCentreOf(icon);
+    heldClickCentre(icon);
     const bool marked = programX11::settleProgramUntil(
         [&] { return !programX11::sameRgb(before, programX11::screenPixelsOver(icon)); }, 10.0);
-    programX11::clickCentreOf(toggle);
+    heldClickCentre(toggle);
     if (!programX11::settleProgramUntil([&] { return !pane->isLibraryShown(); }, 10.0) || !marked)
         return -1;
     return preset;
@@ -572,29 +597,6 @@ void factoryGroups(const Facts& f) {
 // ---------------------------------------------------------------------------
 // Shared steps of the cases below.
 
-struct FoundWindow {
-    std::u16string caption;
-    HWND window = nullptr;
-};
-
-BOOL findCaption(HWND window, LPARAM data) {
-    auto* found = reinterpret_cast<FoundWindow*>(data);
-    char16_t text[64] = {};
-    GetWindowTextW(window, text, 64);
-    if (found->caption == text && IsWindowVisible(window)) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A shown top-level window of that caption, or null.
-HWND shownWindowCalled(const std::u16string& caption) {
-    FoundWindow found{caption};
-    EnumWindows(&findCaption, reinterpret_cast<LPARAM>(&found));
-    return found.window;
-}
-
 // The modal dialog's driver, run by the dialog hook once the dialog waits.
 std::function<void(HWND)> gDriver;
 bool gDriven = false;
@@ -618,7 +620,7 @@ bool throughDialog(HWND window, const std::u16string& menu, const std::u16string
 
 // Inside a dialog: the field emptied and the number typed, until it shows.
 bool typeIntoField(HWND dialog, HWND field, int value) {
-    programX11::clickItemCentre(field);
+    programX11::heldClickInDialog(dialog, field);
     programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 5.0);
     programX11::tapKey(VK_END);
     for (int i = 0; i < 8; ++i)
@@ -635,21 +637,6 @@ bool typeIntoField(HWND dialog, HWND field, int value) {
             return std::u16string(text) == wanted;
         },
         5.0);
-}
-
-// A left-button drag between two screen points inside a dialog's loop,
-// each move taken before the next.
-void dragInDialog(HWND dialog, POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-    platX11FakeButton(1, true);
-    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
-    for (int i = 1; i <= 10; ++i) {
-        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
-        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
-    }
-    platX11FakeButton(1, false);
-    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
 }
 
 // A left-button drag through the screen points, the loop settled at each.
@@ -680,8 +667,7 @@ void newPicture(Run& run, RECT* picture) {
     ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Canvas Si&ze...", [](HWND dialog) {
         typeIntoField(dialog, GetDlgItem(dialog, 1003), kNewW);
         typeIntoField(dialog, GetDlgItem(dialog, 1005), kNewH);
-        programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
-        platSyncDisplay();
+        programX11::answerDialog(dialog, IDOK);
     })) << "Canvas Size did not open and close";
     programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
     const RECT client = run.client();
@@ -706,7 +692,7 @@ void choosePaintBrush() {
     GetWindowRect(pane, &box);
     const POINT cell{box.left + 10 + 40, box.top + 66 + 80};
     auto chosen = [](uint32_t p) { return blue(p) > red(p) + 20 && blue(p) > 200; };
-    programX11::clickScreenPoint(cell.x + 10, cell.y + 10);
+    programX11::heldClickAt(cell.x + 10, cell.y + 10);
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] { return chosen(programX11::screenPixelsOver(RECT{cell.x, cell.y, cell.x + 1,
                                                                cell.y + 1})
@@ -785,6 +771,7 @@ void colours(const Facts& f) {
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] { return (editor = shownWindowCalled(u"Colors")) != nullptr; }, 10.0))
         << "the colour editor did not show";
+    ASSERT_TRUE(shownAsDrawn(editor)) << "the colour editor does not show as drawn";
     stepDone("colour editor");
     HWND wheel = GetDlgItem(editor, kColorWheelItem);
     HWND swatch = GetDlgItem(editor, kColorSwatchItem);
@@ -823,7 +810,7 @@ void colours(const Facts& f) {
         HWND field = fields[size_t(t.field)];
         RECT box;
         GetWindowRect(field, &box);
-        programX11::clickCentreOf(box);
+        heldClickCentre(box);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return GetFocus() == field; }, 10.0));
         programX11::pressChord({VK_END});
         for (int i = 0; i < 4; ++i)
@@ -852,7 +839,7 @@ void colours(const Facts& f) {
     const double a = 240.0 * M_PI / 180.0;
     POINT ring{LONG(66 + 50 * std::cos(a)), LONG(66 - 50 * std::sin(a))};
     ClientToScreen(wheel, &ring);
-    programX11::clickScreenPoint(ring.x, ring.y);
+    programX11::heldClickAt(ring.x, ring.y);
     uint32_t picked = 0;
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] {
@@ -877,6 +864,7 @@ void colours(const Facts& f) {
     ASSERT_TRUE(programX11::settleProgramUntil(
         [&] { return (library = shownWindowCalled(u"Nuvex Library")) != nullptr; }, 10.0))
         << "the marker-colour library did not show";
+    ASSERT_TRUE(shownAsDrawn(library)) << "the marker-colour library does not show as drawn";
     stepDone("marker library");
     RECT libraryBox;
     GetWindowRect(library, &libraryBox);
@@ -904,7 +892,7 @@ void colours(const Facts& f) {
     ASSERT_GT(best, 60) << "no coloured swatch in the library";
     const uint32_t marker = shown.at(vivid.x, vivid.y) & 0xFFFFFF;
     gTour.picture("marker-library", screenBox());
-    programX11::clickScreenPoint(libraryBox.left + vivid.x, libraryBox.top + vivid.y);
+    programX11::heldClickAt(libraryBox.left + vivid.x, libraryBox.top + vivid.y);
     stepDone("marker picked");
     {
         const uint32_t ink = strokeColour(run, POINT{x0, rowOf(2)}, POINT{x1, rowOf(2)});
@@ -933,9 +921,8 @@ bool exitAnswering(Run& run, int answer, bool asked = true) {
         if (id != 0)
             return;
         ++gQuestion.asked;
-        if (HWND button = GetDlgItem(box, gQuestion.answer))
-            programX11::clickItemCentre(button);
-        platSyncDisplay();
+        EXPECT_TRUE(programX11::answerDialog(box, gQuestion.answer))
+            << "the save question was not answered";
     });
     EXPECT_TRUE(programX11::chooseMenuItem(run.window(), u"&File", u"E&xit"));
     bool quit = false;
@@ -1148,9 +1135,7 @@ void answerBoxesWithOk() {
     platSetDialogIdleHook([](HWND box, uint32_t id) {
         if (id != 0)
             return;
-        if (HWND ok = GetDlgItem(box, IDOK))
-            programX11::clickItemCentre(ok);
-        platSyncDisplay();
+        EXPECT_TRUE(programX11::answerDialog(box, IDOK)) << "the message was not answered";
     });
 }
 
@@ -1242,7 +1227,7 @@ bool clickSheetTab(HWND sheet, int index) {
         return false;
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(tab, &centre);
-    programX11::clickScreenPoint(centre.x, centre.y);
+    programX11::heldClickInDialogAt(sheet, centre);
     return programX11::pumpDialogUntil(sheet, [&] { return sheetTab(sheet) == index; }, 10.0);
 }
 
@@ -1330,7 +1315,7 @@ void driveSheet(HWND sheet) {
         const std::string kept = gSheet.folder + "/mark-" + std::to_string(c.button);
         if (gSheet.first) {
             const std::vector<uint32_t> before = markOf(button);
-            programX11::clickItemCentre(button);
+            programX11::heldClickInDialog(sheet, button);
             std::vector<uint32_t> after;
             programX11::pumpDialogUntil(
                 sheet, [&] { return (after = markOf(button)) != before; }, 10.0);
@@ -1358,7 +1343,7 @@ void driveSheet(HWND sheet) {
                 GetClientRect(preview, &client);
                 POINT spot{131, client.bottom - 1 - 87};
                 ClientToScreen(preview, &spot);
-                programX11::clickScreenPoint(spot.x, spot.y);
+                programX11::heldClickInDialogAt(sheet, spot);
                 programX11::pumpDialogUntil(
                     sheet, [&] { return pictureOf(preview) == given; }, 10.0);
             }
@@ -1392,13 +1377,13 @@ void driveSheet(HWND sheet) {
                 POINT spot{131, client.bottom - 1 - 87};
                 ClientToScreen(preview, &spot);
                 const std::vector<uint32_t> was = pictureOf(preview);
-                programX11::clickScreenPoint(spot.x, spot.y);
+                programX11::heldClickInDialogAt(sheet, spot);
                 programX11::pumpDialogUntil(
                     sheet, [&] { return pictureOf(preview) != was; }, 10.0);
                 const std::vector<uint32_t> chosen = pictureOf(preview);
                 if (chosen == was)
                     gSheet.failures.push_back("Lagoon: the click chose no spot");
-                programX11::clickItemCentre(icon);
+                programX11::heldClickInDialog(sheet, icon);
                 programX11::pumpDialogUntil(
                     sheet, [&] { return pictureOf(preview) != chosen; }, 10.0);
                 const std::vector<uint32_t> given = pictureOf(preview);
@@ -1413,8 +1398,8 @@ void driveSheet(HWND sheet) {
             gSheet.failures.push_back("Lagoon: the tab did not open");
         }
     }
-    programX11::clickItemCentre(GetDlgItem(sheet, gSheet.first ? IDOK : IDCANCEL));
-    programX11::pumpDialogUntil(sheet, [sheet] { return platDialogEnded(sheet); }, 10.0);
+    if (!programX11::answerDialog(sheet, gSheet.first ? IDOK : IDCANCEL))
+        gSheet.failures.push_back("the sheet did not close");
 }
 
 void preferences(const Facts& f) {
@@ -1470,9 +1455,7 @@ void readAndAnswerBoxes() {
             gBox.text += u" ";
         }
         gTour.picture("broken-pen-ink", screenBox());
-        if (HWND ok = GetDlgItem(box, IDOK))
-            programX11::clickItemCentre(ok);
-        platSyncDisplay();
+        EXPECT_TRUE(programX11::answerDialog(box, IDOK)) << "the message was not answered";
     });
 }
 
@@ -1570,9 +1553,8 @@ void penInkAndGallery(const Facts& f) {
         if (id != 0)
             return;
         ++gQuestion.asked;
-        if (HWND button = GetDlgItem(box, gQuestion.answer))
-            programX11::clickItemCentre(button);
-        platSyncDisplay();
+        EXPECT_TRUE(programX11::answerDialog(box, gQuestion.answer))
+            << "the save question was not answered";
     });
     const bool inkTyped = painterSession::throughChooser({VK_CONTROL, 'O'}, ink);
     platSetDialogIdleHook(nullptr);
@@ -1846,7 +1828,7 @@ void canvasTools(const Facts& f) {
         ASSERT_TRUE(programX11::chooseMenuItem(run.window(), u"&Tools", u"Flood Fill"));
         stepDone("flood fill tool");
         const POINT inside = at(450, 320);
-        programX11::clickScreenPoint(inside.x, inside.y);
+        programX11::heldClickAt(inside.x, inside.y);
         platX11FakeMotion(rest.x, rest.y);
         int filled = 0;
         ASSERT_TRUE(programX11::settleProgramUntil(
@@ -1900,7 +1882,7 @@ void canvasTools(const Facts& f) {
                     5.0);
                 found = track && preview;
                 if (!found) {
-                    programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
+                    programX11::answerDialog(dialog, IDCANCEL);
                     return;
                 }
                 std::vector<uint32_t> was, now;
@@ -1918,8 +1900,7 @@ void canvasTools(const Facts& f) {
                     },
                     10.0);
                 gTour.picture(name, screenBox());
-                programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
-                platSyncDisplay();
+                programX11::answerDialog(dialog, IDOK);
             })) << "the dialog did not open and close";
             EXPECT_TRUE(found) << "no slider or preview";
             EXPECT_TRUE(previewChanged) << "the preview did not follow the slider";
@@ -1956,8 +1937,7 @@ void canvasTools(const Facts& f) {
             typeIntoField(dialog, GetDlgItem(dialog, 1003), 700);
             typeIntoField(dialog, GetDlgItem(dialog, 1005), 500);
             gTour.picture("canvas-size", screenBox());
-            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
-            platSyncDisplay();
+            programX11::answerDialog(dialog, IDOK);
         }));
         programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
         platX11FakeMotion(rest.x, rest.y);
@@ -1971,8 +1951,7 @@ void canvasTools(const Facts& f) {
         stepDone("canvas size");
         ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"Image S&ize...", [](HWND dialog) {
             typeIntoField(dialog, GetDlgItem(dialog, 1001), 350);
-            programX11::clickItemCentre(GetDlgItem(dialog, IDOK));
-            platSyncDisplay();
+            programX11::answerDialog(dialog, IDOK);
         }));
         programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
         platX11FakeMotion(rest.x, rest.y);

@@ -30,6 +30,24 @@ std::vector<PenPoint> swell(POINT from, POINT to, int steps = 80, double wobble 
 // its name field holds) and Enter pressed. True when all was typed.
 bool throughChooser(std::initializer_list<UINT> keys, const std::string& path);
 
+// The channels of a screen pixel (0xRRGGBB).
+inline int red(uint32_t p) {
+    return int((p >> 16) & 0xFF);
+}
+inline int green(uint32_t p) {
+    return int((p >> 8) & 0xFF);
+}
+inline int blue(uint32_t p) {
+    return int(p & 0xFF);
+}
+
+// A shown top-level window of that caption, or null.
+HWND shownWindowCalled(const std::u16string& caption);
+
+// A left-button drag between two screen points inside a modal dialog's
+// loop, each move taken by the program before the next.
+void dragInDialog(HWND dialog, POINT from, POINT to);
+
 // The picture (0xAARRGGBB, rows top down) written as a PNG, atomically.
 bool savePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h);
 

@@ -71,15 +71,6 @@ void settle(int turns = 8) {
     programX11::settleProgram(turns);
 }
 
-int red(uint32_t p) {
-    return int((p >> 16) & 0xFF);
-}
-int green(uint32_t p) {
-    return int((p >> 8) & 0xFF);
-}
-int blue(uint32_t p) {
-    return int(p & 0xFF);
-}
 bool isWhite(uint32_t p) {
     return (p & 0xFFFFFF) == 0xFFFFFF;
 }
@@ -360,7 +351,7 @@ BOOL findByCaption(HWND window, LPARAM data) {
     return TRUE;
 }
 
-HWND visibleWindowCalled(const std::u16string& caption) {
+HWND shownWindowCalled(const std::u16string& caption) {
     Found found{caption};
     EnumWindows(&findByCaption, reinterpret_cast<LPARAM>(&found));
     return found.window;
@@ -396,21 +387,17 @@ void typeNumber(int value) {
         programX11::tapKey(UINT(digit));
 }
 
-// A drag of the left button between two screen points, inside a dialog's
-// loop.
 void dragInDialog(HWND dialog, POINT from, POINT to) {
     platX11FakeMotion(from.x, from.y);
-    programX11::pumpDialogUntil(
-        dialog, [] { return false; }, 0.05);
+    programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
     platX11FakeButton(1, true);
+    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
     for (int i = 1; i <= 10; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
-        programX11::pumpDialogUntil(
-            dialog, [] { return false; }, 0.03);
+        programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
     }
     platX11FakeButton(1, false);
-    programX11::pumpDialogUntil(
-        dialog, [] { return false; }, 0.1);
+    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }, 2.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -664,7 +651,7 @@ void Session::chooseColour() {
     ASSERT_TRUE(programX11::chooseMenuItemById(window_, u"&Window", kColorEditorItem));
     HWND editor = nullptr;
     ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] { return (editor = visibleWindowCalled(u"Colors")) != nullptr; }, 10.0));
+        [&] { return (editor = shownWindowCalled(u"Colors")) != nullptr; }, 10.0));
     HWND wheel = GetDlgItem(editor, kColorWheel);
     HWND swatch = GetDlgItem(editor, kColorSwatch);
     ASSERT_TRUE(wheel && swatch);
@@ -1104,10 +1091,7 @@ void Session::quitAnsweringTheQuestion() {
         if (id != 0)
             return;
         ++seen.saveQuestions;
-        HWND no = GetDlgItem(box, IDNO);
-        if (no)
-            programX11::clickItemCentre(no);
-        platSyncDisplay();
+        EXPECT_TRUE(programX11::answerDialog(box, IDNO)) << "the save question was not answered";
     });
     bool quit = false;
     ASSERT_TRUE(programX11::chooseMenuItem(window_, u"&File", u"E&xit"));

@@ -30,6 +30,7 @@
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
@@ -211,6 +212,56 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
             return false;
         platWaitForQueue(10);
     }
+}
+
+bool heldClickAt(int x, int y, double seconds) {
+    platX11FakeMotion(x, y);
+    pumpProgram();
+    platX11FakeButton(1, true);
+    const bool pressed =
+        settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, seconds);
+    platX11FakeButton(1, false);
+    const bool released =
+        settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }, seconds);
+    return pressed && released;
+}
+
+bool heldClickInDialogAt(HWND dialog, POINT point, double seconds) {
+    HWND top = GetAncestor(dialog, GA_ROOT);
+    if (!pumpDialogUntil(dialog, [&] { return shownWhereHeld(top ? top : dialog); }, seconds))
+        return false;
+    platX11FakeMotion(point.x, point.y);
+    platSyncDisplay();
+    platX11FakeButton(1, true);
+    const bool pressed = pumpDialogUntil(
+        dialog, [&] { return GetAsyncKeyState(VK_LBUTTON) < 0 || platDialogEnded(dialog); },
+        seconds);
+    platX11FakeButton(1, false);
+    const bool released = pumpDialogUntil(
+        dialog, [&] { return GetAsyncKeyState(VK_LBUTTON) >= 0 || platDialogEnded(dialog); },
+        seconds);
+    return pressed && released;
+}
+
+bool heldClickInDialog(HWND dialog, HWND item, double seconds) {
+    if (!item)
+        return false;
+    // The item's place once the dialog shows where it is held.
+    HWND top = GetAncestor(dialog, GA_ROOT);
+    if (!pumpDialogUntil(dialog, [&] { return shownWhereHeld(top ? top : dialog); }, seconds))
+        return false;
+    RECT r{};
+    GetWindowRect(item, &r);
+    return heldClickInDialogAt(dialog, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2},
+                               seconds);
+}
+
+bool answerDialog(HWND dialog, int buttonId, double seconds) {
+    const bool clicked = heldClickInDialog(dialog, GetDlgItem(dialog, buttonId), seconds);
+    const bool ended = pumpDialogUntil(dialog, [&] { return platDialogEnded(dialog); }, seconds);
+    if (!ended)
+        EndDialog(dialog, buttonId);
+    return clicked && ended;
 }
 
 namespace {

@@ -81,6 +81,24 @@ void tapKey(UINT virtualKey);
 void clickItemCentre(HWND item);
 bool pumpDialogUntil(HWND dialog, Condition done, double seconds = 3.0);
 
+// A click a window manager cannot lose, each step seen by the program
+// before the next: the pointer moved onto the screen point, the press held
+// by the program (a manager that watches the button lets it through a
+// moment later), then the release let go. True when every step arrived
+// within `seconds`.
+bool heldClickAt(int x, int y, double seconds = 10.0);
+// The same inside a modal dialog's hook, once the display shows the dialog
+// where the layer holds it (under a load the manager may map it late, and
+// a click given before would go to whatever lay there): the item's centre
+// clicked, the dialog's loop turned meanwhile.
+bool heldClickInDialog(HWND dialog, HWND item, double seconds = 20.0);
+bool heldClickInDialogAt(HWND dialog, POINT point, double seconds = 20.0);
+// A modal dialog answered by a held click on its button of that id, then
+// its loop turned until it ended. A dialog that did not end is ended with
+// that answer, so that the session fails instead of waiting for ever;
+// false then.
+bool answerDialog(HWND dialog, int buttonId, double seconds = 20.0);
+
 // A left-button drag along a row of the screen, in steps of 8 pixels.
 void dragAlongRow(int y, int fromX, int toX);
 
