@@ -15,10 +15,14 @@
 // about 2 of 8 cores): 98 spans, max_dev 9.1e-5, ratio_dgels 1.39,
 // ratio_sisl 0.035 (s1356 interpolates once; the fit refines in passes).
 // The passes are the method: each solves the least-squares system again
-// and checks every data point against its span by a closest-point search
-// (profile: the fit's own time is the solve and the checks of about ten
-// passes, the closest-point checks 12% of the run), where s1356 makes
-// one banded solve; the row stays near 0.02-0.03.
+// and checks every data point against its span by a closest-point search,
+// where s1356 makes one banded solve. With derivatives evaluated without
+// the general kernel's working storage and each datum's basis terms kept
+// on the stack, the fit takes 30% fewer instructions (ratio_sisl 0.03-0.04); its
+// profile now: the least-squares rows 50% (normal-equation entries added
+// one by one to the sparse matrix's row trees, ag_fit_row_lsq, 28%; the
+// basis terms 14%) and the closest-point checks 43% (their evaluations
+// 23%). The row stays near 0.03 while the fit refines in passes.
 
 #include "bench/geometry/BenchCurves.h"
 

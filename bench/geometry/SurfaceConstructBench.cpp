@@ -14,10 +14,14 @@
 // ratio = SISL time / our time. Measured (release, three repetitions, load
 // about 2 of 8 cores): revolve 0.19, Coons 1.43, skin 0.23 (the skin now
 // makes its cross curves compatible by refitting). Again on a loaded
-// machine: revolve 0.21-0.23, skin 0.22-0.23. Both are held back by the
-// node grid of the result (allocation, release and the free's walk with
-// hash sets: a quarter to a third of each profile) and the skin by its
-// refit of the cross curves, which s1538 does not make.
+// machine: revolve 0.21-0.23, skin 0.22-0.23; then 0.43-0.44 and 0.36
+// once the closure test took boundary curves with one net as one curve
+// (sampling them and searching closest points was 55% of the revolve),
+// derivatives were evaluated without the general kernel's working storage
+// and a whole grid was freed by rows. Both are held back by the node grid
+// of the result (one allocation and release per node, point and knot
+// record) and the skin by its refit of the cross curves, which s1538 does
+// not make.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"

@@ -10,12 +10,17 @@
 // time / library time, above 1: the library is faster). The results are
 // compared once by evaluation at 200 (u, v) before timing; the run aborts
 // when they disagree. Measured (release, one processor, loaded machine):
-// elevation 0.10-0.15, subdivision 0.02-0.05. The surface is a grid of
-// linked nodes, each with its own control point block: making and freeing
-// the results is most of our time (freeing alone, a walk over every link
-// with two hash sets, 27% of the subdivision profile; allocation and
-// release another 30%), where SISL copies two flat arrays. The row stays
-// there while the surface keeps that grid.
+// elevation 0.10-0.15, subdivision 0.02-0.05 while the free walked every
+// link with two hash sets; elevation 0.085-0.17, subdivision 0.03-0.054 once a whole grid is freed by rows.
+// The surface is a grid of linked nodes, each with its own control point
+// and knot records: making and freeing the results is most of our time,
+// where SISL copies two flat arrays. Subdivision profile now: making 58%
+// (the copy of the spans 34%, the four corner evaluations of the closure
+// test 15%, the clamp 15%), freeing 42% (one release per node, point and
+// knot record). Elevation: each row is raised as a spline of its own and
+// the surface is turned over for the other direction (ag_spline_elevate
+// 48%, allocation and release of the row splines and grids most of the
+// rest). The rows stay there while the surface keeps that grid.
 
 #include "bench/geometry/BenchSurfaces.h"
 

@@ -10,12 +10,15 @@
 // rows). Counters: spans (of the fit), max_dev (largest distance of a data
 // point from the fit, measured in its normal plane), fits_s (fits per
 // second), ratio_sisl = s1356 time / fit time, ratio_dgels = dgels time /
-// fit time (above 1 the fit is faster). Measured (release, three
-// repetitions, load about 2 of 8 cores): 108 spans, ratio_dgels 3.5,
-// ratio_sisl 0.05. The bisection is the method: every pass refits the
-// spans that fail and checks each data point against its span
-// (ag_spline_span_fit_ok, 15% of the run) where s1356 only interpolates
-// once, so the row stays near 0.03-0.05.
+// fit time (above 1 the fit is faster). Measured (release, one processor,
+// loaded machine): 108 spans, ratio_dgels 3.5, ratio_sisl 0.04 while the
+// span test walked all 1,000 of the interpolant's breaks for every span
+// (36% of the run); 0.075-0.085 once they are read once per pass. The
+// bisection is the method: every pass refits the spans that fail and
+// checks each data point against its span where s1356 only interpolates
+// once. Profile now: the span tests 82% of the fit, of which the crossings
+// of each datum's normal plane with the span (ag_span_plane_param) 42% and
+// the interpolant's point and tangent at each datum 27%.
 
 #include "bench/geometry/BenchCurves.h"
 

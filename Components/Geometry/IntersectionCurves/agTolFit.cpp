@@ -108,14 +108,25 @@ std::vector<AG_CNODE> tolFitChain(std::vector<std::vector<double>>& rows, size_t
     return nodes;
 }
 
+int tolFitSpanOk(AG_SPLINE* F, AG_SPLINE* R, double x, const std::vector<double>& rb,
+                 bool sorted);
+
+// Whether breaks can be searched by bisection: finite and not decreasing.
+bool tolFitSearchable(const std::vector<double>& rb) {
+    return std::all_of(rb.begin(), rb.end(), [](double t) { return std::isfinite(t); }) &&
+           std::is_sorted(rb.begin(), rb.end());
+}
+
 // Indices of the spans of F (on the given breaks) that are not within x
-// of R.
+// of R. R's breaks are read once for all the spans.
 std::vector<size_t> tolFitFailingSpans(AG_SPLINE* F, AG_SPLINE* R, double x,
                                        const std::vector<double>& breaks) {
     std::vector<size_t> out;
+    const std::vector<double> rb = tolFitBreaks(R);
+    const bool sorted = tolFitSearchable(rb);
     for (size_t k = 0; k + 1 < breaks.size(); ++k) {
         ag_spline_locate_span(0.5 * (breaks[k] + breaks[k + 1]), F);
-        if (ag_spline_span_fit_ok(F, R, x) == 0)
+        if (tolFitSpanOk(F, R, x, rb, sorted) == 0)
             out.push_back(k);
     }
     return out;
@@ -230,21 +241,27 @@ bool tolFitWithin(AG_SPLINE* A, AG_SPLINE* B, int count, double x) {
     return true;
 }
 
-} // namespace
-
-int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x) {
+// ag_spline_span_fit_ok with R's breaks rb given; sorted: rb is finite and
+// does not decrease, so the knots inside the span are found by bisection.
+int tolFitSpanOk(AG_SPLINE* F, AG_SPLINE* R, double x, const std::vector<double>& rb,
+                 bool sorted) {
     if (F == nullptr || R == nullptr || F->node == nullptr || F->node->next == nullptr ||
         F->node->t == nullptr || F->node->next->t == nullptr || F->dim != R->dim)
         return 0;
     AG_CNODE* saved = F->node;
     const double a = *F->node->t, b = *F->node->next->t;
     // R's knots after a up to b: the data points inside the span.
-    const std::vector<double> rb = tolFitBreaks(R);
     const double eps = AG_TOL_T * std::max(1.0, std::fabs(b - a));
     std::vector<double> inside;
-    for (double t : rb)
-        if (t > a + eps && t <= b + eps)
-            inside.push_back(t);
+    if (sorted) {
+        const auto from = std::upper_bound(rb.begin(), rb.end(), a + eps);
+        const auto to = std::upper_bound(from, rb.end(), b + eps);
+        inside.assign(from, to);
+    } else {
+        for (double t : rb)
+            if (t > a + eps && t <= b + eps)
+                inside.push_back(t);
+    }
     const int dim = F->dim;
     std::vector<double> P(static_cast<size_t>(dim)), D(static_cast<size_t>(dim)),
         C(static_cast<size_t>(dim));
@@ -267,6 +284,15 @@ int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x) {
     }
     F->node = saved;
     return 1;
+}
+
+} // namespace
+
+int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x) {
+    if (R == nullptr)
+        return 0;
+    const std::vector<double> rb = tolFitBreaks(R);
+    return tolFitSpanOk(F, R, x, rb, tolFitSearchable(rb));
 }
 
 AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code0, const double* T1,

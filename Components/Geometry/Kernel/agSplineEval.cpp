@@ -167,17 +167,18 @@ namespace {
 
 constexpr int kSplineEvalSmallDegree = 8;
 
-// ag_spline_eval_core for the point alone of a spline of degree at most
-// kSplineEvalSmallDegree and at most four coordinates, without the working
-// storage of the general kernel: the same checks, the same knots and
-// points, the same operations in the same order, so the same bits. M is the
-// degree when known at compile time, else 0; D the coordinates of a
-// non-rational spline when known at compile time, else 0. run, when given,
-// is the node m - 1 before bs->node, the first of 2m nodes that lie in an
-// array in list order: the same nodes are read by index instead of through
-// the links.
+// ag_spline_eval_core for the point and its first nd derivatives (nd at
+// most the degree) of a spline of degree at most kSplineEvalSmallDegree and
+// at most four coordinates, without the working storage of the general
+// kernel: the same checks, the same knots and points, the same operations
+// in the same order, so the same bits. out holds nd + 1 outputs, any of
+// them null. M is the degree when known at compile time, else 0; D the
+// coordinates of a non-rational spline when known at compile time, else 0.
+// run, when given, is the node m - 1 before bs->node, the first of 2m nodes
+// that lie in an array in list order: the same nodes are read by index
+// instead of through the links.
 template <int M, int D>
-int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
+int splineEvalSmallCore(double t, AG_SPLINE* bs, int nd, double* const* out, AG_CNODE* run) {
     const int m = M > 0 ? M : bs->m;
     const int dim = D > 0 ? D : bs->dim;
     const bool rational = D > 0 ? false : bs->rat != 0;
@@ -246,22 +247,46 @@ int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
             for (int k = 0; k < dimh; ++k)
                 qj[k] = (1.0 - w) * qj[k] + w * qn[k];
         }
+    // Derivatives by differencing toward the far side of the span.
+    for (int r = 1; r <= nd; ++r)
+        for (int k = nd; k >= r; --k) {
+            double e = u[m + k - r] - t;
+            double f = std::fabs(e) > AG_EPS ? (m - r + 1) / e : 0.0;
+            double* qk = Q[k];
+            const double* qp = Q[k - 1];
+            for (int i = 0; i < dimh; ++i)
+                qk[i] = f * (qk[i] - qp[i]);
+        }
     int status = 0;
     if (rational) {
-        // ag_rational_derivs for order 0 (only D == 0 gets here, where the
-        // row has room for the weight).
-        double* const q0 = Q[0];
-        const double w = q0[dim];
-        if (w == 0.0)
-            status = -1;
-        else
-            for (int c = 0; c < dim; ++c)
-                Q[0][c] /= w;
+        if (nd == 0) {
+            // ag_rational_derivs for order 0 (only D == 0 gets here, where
+            // the row has room for the weight).
+            double* const q0 = Q[0];
+            const double w = q0[dim];
+            if (w == 0.0)
+                status = -1;
+            else
+                for (int c = 0; c < dim; ++c)
+                    Q[0][c] /= w;
+        } else {
+            double* rows[kSplineEvalSmallDegree + 1];
+            for (int k = 0; k <= nd; ++k)
+                rows[k] = Q[k];
+            status = ag_rational_derivs(dim, nd, rows) == 0 ? 0 : -1;
+        }
     }
-    if (P != nullptr)
-        for (int k = 0; k < dim; ++k)
-            P[k] = Q[0][k];
+    for (int k = 0; k <= nd; ++k)
+        if (double* o = out[k]; o != nullptr)
+            for (int c = 0; c < dim; ++c)
+                o[c] = Q[k][c];
     return status;
+}
+
+template <int M, int D>
+int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
+    double* out[1] = {P};
+    return splineEvalSmallCore<M, D>(t, bs, 0, out, run);
 }
 
 // The point of bs through the kernel above that fits it, reading the
@@ -289,6 +314,23 @@ bool splineEvalSmall(double t, AG_SPLINE* bs, double* P, AG_CNODE* run, int& sta
     return true;
 }
 
+// The point and nd derivatives (1 <= nd <= degree) through the kernel
+// above, under the same conditions as splineEvalSmall; false, with nothing
+// done, when the general kernel must evaluate them.
+bool splineEvalSmallDerivs(double t, int nd, AG_SPLINE* bs, double* const* out, int& status) {
+    if (bs->m < 1 || bs->m > kSplineEvalSmallDegree || nd > bs->m || bs->dim < 1 || bs->dim > 4 ||
+        (bs->attr != nullptr && ag_spline_has_custom_eval(bs)))
+        return false;
+    if (bs->m == 3 && bs->rat == 0)
+        status = bs->dim == 3   ? splineEvalSmallCore<3, 3>(t, bs, nd, out, nullptr)
+                 : bs->dim == 2 ? splineEvalSmallCore<3, 2>(t, bs, nd, out, nullptr)
+                                : splineEvalSmallCore<3, 0>(t, bs, nd, out, nullptr);
+    else
+        status = bs->m == 3 ? splineEvalSmallCore<3, 0>(t, bs, nd, out, nullptr)
+                            : splineEvalSmallCore<0, 0>(t, bs, nd, out, nullptr);
+    return true;
+}
+
 } // namespace
 
 namespace agPrivate {
@@ -310,6 +352,8 @@ int ag_spline_eval(double t, int nd, AG_SPLINE* bs, double** out) {
         return -1;
     int status = 0;
     if (nd <= 0 && splineEvalSmall(t, bs, out[0], nullptr, status))
+        return status;
+    if (nd > 0 && splineEvalSmallDerivs(t, nd, bs, out, status))
         return status;
     return agPrivate::withEvalWork(bs->m, nd, bs->dim, [&](AG_EVAL_WORK& work) {
         return ag_spline_eval_core(t, nd, bs, out, &work);

@@ -10,6 +10,8 @@
 #include "Components/Geometry/Objects/agSurfaceClassPrivate.h"
 #include "Components/Geometry/Objects/agSurfaceGridPrivate.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 #include <unordered_set>
@@ -170,6 +172,55 @@ void* copy(void* ob) {
                : nullptr;
 }
 
+namespace {
+
+// The nodes of S's grid, rows from the bottom, when its links make exactly
+// the grid its counts say: every link of every node names its neighbour in
+// the grid (null on the border), node0 and noden sit where they belong and
+// the current node is one of them. Then the grid is every node reachable
+// from node0, noden or the current node through any link, and it is read
+// without a set of the nodes seen. False otherwise.
+bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes) {
+    nodes.clear();
+    if (S->mu < 1 || S->mv < 1 || S->nu < 1 || S->nv < 1 || S->node0 == nullptr)
+        return false;
+    const int nu = agsgrid::uCount(S), nv = agsgrid::vCount(S);
+    nodes.reserve(static_cast<size_t>(nu) * static_cast<size_t>(nv));
+    AG_SNODE* start = agsgrid::corner(S);
+    for (int r = 0; r < nv; ++r, start = start->vnext) {
+        if (start == nullptr)
+            return false;
+        AG_SNODE* nd = start;
+        for (int c = 0; c < nu; ++c, nd = nd->unext) {
+            if (nd == nullptr)
+                return false;
+            nodes.push_back(nd);
+        }
+        if (nd != nullptr)
+            return false;
+    }
+    if (start != nullptr)
+        return false;
+    auto at = [&](int c, int r) -> AG_SNODE* {
+        if (c < 0 || r < 0 || c >= nu || r >= nv)
+            return nullptr;
+        return nodes[static_cast<size_t>(r) * static_cast<size_t>(nu) + static_cast<size_t>(c)];
+    };
+    bool currentSeen = S->node == nullptr;
+    for (int r = 0; r < nv; ++r)
+        for (int c = 0; c < nu; ++c) {
+            const AG_SNODE* nd = at(c, r);
+            if (nd->unext != at(c + 1, r) || nd->uprev != at(c - 1, r) ||
+                nd->vnext != at(c, r + 1) || nd->vprev != at(c, r - 1))
+                return false;
+            currentSeen = currentSeen || nd == S->node;
+        }
+    return currentSeen && at(S->mu - 1, S->mv - 1) == S->node0 &&
+           at(S->mu - 1 + S->nu, S->mv - 1 + S->nv) == S->noden;
+}
+
+} // namespace
+
 // Every node reachable from node0, noden or the current node through any
 // link is freed with its control point, and every distinct knot value once:
 // this also takes apart a grid that a failed read left partly linked.
@@ -177,6 +228,30 @@ int freeOb(void** obp) {
     auto* S = static_cast<AG_SURFACE*>(*obp);
     ag_box_free(&S->box, S->dim);
     ag_attr_free_all(&S->attr);
+    const size_t width = S->dim > 0 ? static_cast<size_t>(agsgrid::width(S)) : 0;
+    std::vector<AG_SNODE*> grid;
+    if (freeGridNodes(S, grid)) {
+        // Knot records are shared along rows and columns: each distinct one
+        // goes once.
+        std::vector<double*> knots;
+        knots.reserve(2 * grid.size());
+        for (AG_SNODE* nd : grid) {
+            if (nd->u != nullptr)
+                knots.push_back(nd->u);
+            if (nd->v != nullptr)
+                knots.push_back(nd->v);
+        }
+        std::sort(knots.begin(), knots.end(), std::less<double*>());
+        knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+        for (AG_SNODE* nd : grid) {
+            ag_dbl_free(&nd->Pw, width);
+            ag_dealloc(&nd, sizeof(AG_SNODE));
+        }
+        for (double* k : knots)
+            ag_dbl_free(&k, 1);
+        ag_dealloc(obp, sizeof(AG_SURFACE));
+        return 0;
+    }
     std::unordered_set<AG_SNODE*> nodes;
     std::unordered_set<double*> knotValues;
     std::vector<AG_SNODE*> todo;
@@ -194,7 +269,6 @@ int freeOb(void** obp) {
         if (nd->v != nullptr)
             knotValues.insert(nd->v);
     }
-    const size_t width = S->dim > 0 ? static_cast<size_t>(agsgrid::width(S)) : 0;
     for (AG_SNODE* nd : nodes) {
         ag_dbl_free(&nd->Pw, width);
         ag_dealloc(&nd, sizeof(AG_SNODE));

@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agProject.h"
+#include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSurface.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -57,11 +58,44 @@ bool polesCurveOnCurve(AG_SPLINE* a, AG_SPLINE* b, int dim) {
     return true;
 }
 
+// Whether a and b have the same degree, spans, knot values and weights and
+// control points no farther apart than half the point tolerance. Then
+// a(t) - b(t) is the basis-weighted mean of the control points' differences
+// (the basis is non-negative and sums to one, and equal weights give both
+// curves the same rational basis), so every point of either lies within
+// half the tolerance of the other: they coincide without sampling.
+bool polesSameNet(const AG_SPLINE* a, const AG_SPLINE* b, int dim) {
+    if (a->m != b->m || a->n != b->n || a->rat != b->rat || a->dim != dim || b->dim != dim ||
+        (a->rat != 0 && a->rat != 1))
+        return false;
+    AG_CNODE* p = ag_spline_first_node(a);
+    AG_CNODE* q = ag_spline_first_node(b);
+    for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+        if (p->t == nullptr || q->t == nullptr || !(*p->t == *q->t))
+            return false;
+        if ((p->Pw == nullptr) != (q->Pw == nullptr))
+            return false;
+        if (p->Pw == nullptr)
+            continue;
+        if (a->rat != 0 && !(p->Pw[dim] == q->Pw[dim]))
+            return false;
+        double d2 = 0.0;
+        for (int c = 0; c < dim; ++c) {
+            const double e = p->Pw[c] - q->Pw[c];
+            d2 += e * e;
+        }
+        if (!(d2 <= 0.25 * ag_tol_point2))
+            return false;
+    }
+    return p == nullptr && q == nullptr;
+}
+
 // Whether two boundary curves trace the same points, in either direction
 // and whatever their parametrisation (rational curves of one shape may
 // carry different end weights).
 bool polesCurvesCoincide(AG_SPLINE* a, AG_SPLINE* b, int dim) {
-    return polesCurveOnCurve(a, b, dim) && polesCurveOnCurve(b, a, dim);
+    return polesSameNet(a, b, dim) ||
+           (polesCurveOnCurve(a, b, dim) && polesCurveOnCurve(b, a, dim));
 }
 
 template <bool U>

@@ -194,6 +194,48 @@ int ag_fit_basis_terms(const AG_FIT_BLOCK* B, const double* param, const int* de
     return n;
 }
 
+namespace {
+
+// The basis terms of a block at one parameter, on the stack for the usual
+// small blocks.
+struct RowsTerms {
+    static constexpr int kInline = 64;
+    int cpsInline[kInline];
+    double coefsInline[kInline];
+    std::vector<int> cpsHeap;
+    std::vector<double> coefsHeap;
+    int* cps = cpsInline;
+    double* coefs = coefsInline;
+    int n = -1;
+
+    RowsTerms(const AG_FIT_BLOCK* B, const double* param, const int* deriv) {
+        const int cap = rowsMaxTerms(B);
+        if (cap > kInline) {
+            cpsHeap.resize(static_cast<size_t>(cap));
+            coefsHeap.resize(static_cast<size_t>(cap));
+            cps = cpsHeap.data();
+            coefs = coefsHeap.data();
+        }
+        n = ag_fit_basis_terms(B, param, deriv, cps, coefs, cap);
+    }
+};
+
+// The terms times x into the row of coordinate coord (status as
+// ag_fit_row_basis once the terms are had).
+void rowsAddTerms(AG_FIT* fit, double x, int block, const RowsTerms& T, int coord, int* status) {
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    ag_fit_status(status, 0);
+    for (int i = 0; i < T.n; ++i) {
+        const int u = fit->start[block] + (fit->vector != 0 ? T.cps[i] : T.cps[i] * B->dim + coord);
+        int st = 0;
+        ag_fit_row_add(&st, fit, u, x * T.coefs[i]);
+        if (st != 0)
+            ag_fit_status(status, st);
+    }
+}
+
+} // namespace
+
 void ag_fit_row_basis(AG_FIT* fit, double x, int block, const double* param, const int* deriv,
                       int coord, int* status) {
     ag_fit_status(status, 1);
@@ -202,22 +244,10 @@ void ag_fit_row_basis(AG_FIT* fit, double x, int block, const double* param, con
     const AG_FIT_BLOCK* B = fit->blocks[block];
     if (fit->vector == 0 && (coord < 0 || coord >= B->dim))
         return;
-    const int cap = rowsMaxTerms(B);
-    std::vector<int> cps(static_cast<size_t>(cap));
-    std::vector<double> coefs(static_cast<size_t>(cap));
-    const int n = ag_fit_basis_terms(B, param, deriv, cps.data(), coefs.data(), cap);
-    if (n < 0)
+    const RowsTerms T(B, param, deriv);
+    if (T.n < 0)
         return;
-    ag_fit_status(status, 0);
-    for (int i = 0; i < n; ++i) {
-        const int u =
-            fit->start[block] + (fit->vector != 0 ? cps[static_cast<size_t>(i)]
-                                                  : cps[static_cast<size_t>(i)] * B->dim + coord);
-        int st = 0;
-        ag_fit_row_add(&st, fit, u, x * coefs[static_cast<size_t>(i)]);
-        if (st != 0)
-            ag_fit_status(status, st);
-    }
+    rowsAddTerms(fit, x, block, T, coord, status);
 }
 
 void ag_fit_row_dot(AG_FIT* fit, double x, const double* v, int block, const double* param,
@@ -242,10 +272,13 @@ void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const doub
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks)
         return;
     const int rows = fit->vector != 0 ? 1 : fit->blocks[block]->dim;
+    // Every coordinate's row has the same basis terms: they are found once.
+    const RowsTerms T(fit->blocks[block], param, deriv);
     int worst = 0;
     for (int i = 0; i < rows; ++i) {
-        int st = 0;
-        ag_fit_row_basis(fit, x, block, param, deriv, i, &st);
+        int st = 1;
+        if (T.n >= 0)
+            rowsAddTerms(fit, x, block, T, i, &st);
         if (st != 0) {
             ag_fit_row_reset(fit->sys, nullptr);
             ag_fit_status(status, 1);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -244,4 +247,59 @@ TEST_F(EvalFixture, EndPointsOfClampedAndUnclampedSplines) {
     EXPECT_DOUBLE_EQ(P[0], 1);
     EXPECT_DOUBLE_EQ(P[1], 0);
     ag_free(&u);
+}
+
+TEST_F(EvalFixture, DerivativesOfSmallDegreesMatchTheGeneralKernelBitForBit) {
+    // ag_spline_eval takes a short path for low degrees and few coordinates;
+    // ag_spline_eval_list always runs the general kernel. Both must give the
+    // same bits and the same status for every form of spline, in both
+    // halves of a span and at its knots.
+    struct Case {
+        int m, dim, rat;
+    };
+    std::vector<Case> cases;
+    for (int m : {1, 2, 3, 4, 5, 8})
+        for (int dim : {1, 2, 3, 4})
+            for (int rat : {0, 1, -1})
+                cases.push_back({m, dim, rat});
+    agtest::Random rnd(181);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "degree " << c.m << " dim " << c.dim << " rat " << c.rat);
+        const int n = 4;
+        std::vector<double> knots{0};
+        for (int i = 1; i < n + 2 * c.m - 1; ++i)
+            knots.push_back(knots.back() + rnd.next(0.5, 1.5));
+        std::vector<double> pts;
+        for (int i = 0; i < n + c.m; ++i) {
+            for (int k = 0; k < c.dim; ++k)
+                pts.push_back(rnd.next(-2, 2));
+            if (c.rat != 0)
+                pts.push_back(rnd.next(0.5, 2));
+        }
+        AG_SPLINE* bs = agtest::spline(c.m, n, knots, pts, c.dim, c.rat != 0);
+        ASSERT_NE(bs, nullptr);
+        if (c.rat == -1)
+            ag_spline_to_homogeneous(bs);
+        const double t0 = knots[static_cast<size_t>(c.m - 1)];
+        const double t1 = knots[static_cast<size_t>(c.m - 1 + n)];
+        for (double t : agtest::params(t0, t1, 4 * n + 1)) {
+            for (int nd = 1; nd <= std::min(c.m, 3); ++nd) {
+                double fast[4][4], general[4][4];
+                double* fastOut[4] = {fast[0], fast[1], fast[2], fast[3]};
+                AG_OUT_NODE list[4];
+                for (int k = 0; k < 4; ++k)
+                    list[k] = {k < 3 ? &list[k + 1] : nullptr, nullptr, general[k]};
+                ag_spline_locate_span(t, bs);
+                const int fastStatus = ag_spline_eval(t, nd, bs, fastOut);
+                ag_spline_locate_span(t, bs);
+                const int generalStatus = ag_spline_eval_list(t, nd, bs, list);
+                ASSERT_EQ(fastStatus, generalStatus) << "t " << t << " nd " << nd;
+                ASSERT_EQ(fastStatus, 0);
+                for (int k = 0; k <= nd; ++k)
+                    ASSERT_EQ(std::memcmp(fast[k], general[k], sizeof(double) * c.dim), 0)
+                        << "t " << t << " nd " << nd << " order " << k;
+            }
+        }
+        ag_free(&bs);
+    }
 }

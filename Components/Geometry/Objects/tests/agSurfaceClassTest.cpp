@@ -557,3 +557,34 @@ TEST(AgSurface, PointOnFindsTheParameters) {
 }
 
 } // namespace
+
+TEST(AgSurface, FreeGivesBackEveryPieceOfWholeAndDamagedGrids) {
+    // A grid whose links are exactly its counts' grid is freed by rows; any
+    // other by a walk over every link. Both give back every node, point and
+    // knot record once.
+    const struct {
+        const char* name;
+        FlatSurface (*make)();
+        std::function<void(AG_SURFACE*)> change;
+    } cases[] = {
+        {"bilinear", bilinear, [](AG_SURFACE*) {}},
+        {"biquadratic", biquadratic, [](AG_SURFACE*) {}},
+        {"bicubic", bicubic, [](AG_SURFACE*) {}},
+        {"current node inside", bicubic, [](AG_SURFACE* s) { s->node = srfNodeAt(s, 3, 2); }},
+        {"no current node", bicubic, [](AG_SURFACE* s) { s->node = nullptr; }},
+        {"a link cut", bicubic, [](AG_SURFACE* s) { srfNodeAt(s, 2, 2)->uprev = nullptr; }},
+        {"a border link cut", biquadratic,
+         [](AG_SURFACE* s) { srfNodeAt(s, 0, 1)->vprev = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        agobjtest::CountingAlloc alloc;
+        AG_SURFACE* s = agobjtest::buildSurface(c.make());
+        ASSERT_NE(s, nullptr);
+        c.change(s);
+        EXPECT_GT(alloc.live(), 0);
+        ag_free(&s);
+        EXPECT_EQ(alloc.live(), 0);
+        EXPECT_EQ(alloc.sizeMismatches(), 0);
+    }
+}

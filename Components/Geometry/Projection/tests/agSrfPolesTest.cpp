@@ -1,4 +1,5 @@
 #include "Components/Geometry/Projection/agSrfPoles.h"
+#include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
@@ -113,4 +114,49 @@ TEST(SurfacePoles, WeldMakesCloseBoundaryPointsEqual) {
     EXPECT_EQ(n01->unext->Pw[0], n01->Pw[0]);
     EXPECT_EQ(S->polev, 2);
     freeSrf(S);
+}
+
+TEST(SurfacePoles, BoundaryRowsWithinThePointToleranceCloseTheSurface) {
+    // The rows at vmin and vmax hold one quadratic, the last row's middle
+    // point moved along z by a multiple of the point tolerance. Rows whose
+    // nets lie within half the tolerance are taken as one curve without
+    // sampling; farther nets are sampled, and close while their curves stay
+    // within the tolerance (the middle point's basis is at most one half).
+    struct Case {
+        const char* name;
+        bool rational;
+        double shift;     // in point tolerances
+        double lastWeight; // of the last row's middle point
+        int formv;
+    } cases[] = {
+        {"same net", false, 0.0, 1.0, 1},
+        {"net within half the tolerance", false, 0.4, 1.0, 1},
+        {"curves within the tolerance", false, 1.6, 1.0, 1},
+        {"curves apart", false, 5.0, 1.0, 0},
+        {"rational net within half the tolerance", true, 0.4, 0.5, 1},
+        {"rational rows of different shapes", true, 0.0, 0.9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flat f;
+        f.mu = 2;
+        f.mv = 1;
+        f.rational = c.rational;
+        f.U = {0, 0, 1, 1};
+        f.V = {0, 1};
+        const double row[3][3] = {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}};
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < 3; ++i) {
+                f.P.insert(f.P.end(), row[i], row[i] + 3);
+                if (r == 1 && i == 1)
+                    f.P.back() += c.shift * ag_tol_point;
+                if (c.rational)
+                    f.P.push_back(i == 1 ? (r == 0 ? 0.5 : c.lastWeight) : 1.0);
+            }
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        ag_srf_set_forms(S);
+        EXPECT_EQ(S->formv, c.formv);
+        freeSrf(S);
+    }
 }
