@@ -257,9 +257,17 @@ void projPieceHalve(ProjBezPiece& q, int dir, ProjBezPiece& lo, ProjBezPiece& hi
     }
 }
 
+// Only a point nearer by more than the point tolerance counts: the square
+// of the distance that a piece must come under to be searched.
+double projCheckTarget(double best2) {
+    const double r = std::sqrt(best2) - ag_tol_point;
+    return r > 0 ? r * r : 0.0;
+}
+
 struct ProjBound {
     const double* P;
     double best;
+    double target = 0; // projCheckTarget(best)
     double uv[2];
     bool beaten = false;
     // The first solution's basin: pieces of a sixteenth of the patch or
@@ -276,8 +284,9 @@ void projPieceSearch(ProjBezPiece& q, ProjBound& bound, int depth) {
         double d2 = 0;
         for (int k = 0; k < 3; ++k)
             d2 += (X[k] / X[3] - bound.P[k]) * (X[k] / X[3] - bound.P[k]);
-        if (d2 < bound.best) {
+        if (d2 < bound.target) {
             bound.best = d2;
+            bound.target = projCheckTarget(d2);
             bound.uv[0] = c[0] == 0 ? q.u0 : q.u1;
             bound.uv[1] = c[1] == 0 ? q.v0 : q.v1;
             bound.beaten = true;
@@ -299,7 +308,7 @@ void projPieceSearch(ProjBezPiece& q, ProjBound& bound, int depth) {
             return;
     std::sort(order, order + 4, [&dist](int a, int b) { return dist[a] < dist[b]; });
     for (int k : order)
-        if (dist[k] < bound.best)
+        if (dist[k] < bound.target)
             projPieceSearch(quarter[k], bound, depth + 1);
 }
 
@@ -341,7 +350,7 @@ int ag_srf_patch_closest_check(AG_SURFACE* B, const double* P, double* uv, doubl
     const double su = 1e-9 * (d[2] - d[0]), sv = 1e-9 * (d[3] - d[1]);
     const bool inside =
         uv[0] > d[0] + su && uv[0] < d[2] - su && uv[1] > d[1] + sv && uv[1] < d[3] - sv;
-    ProjBound bound{P, *d2, {uv[0], uv[1]}, false, {1, 1, -1, -1}};
+    ProjBound bound{P, *d2, 0.0, {uv[0], uv[1]}, false, {1, 1, -1, -1}};
     if (inside) {
         bound.basin[0] = uv[0] - ru;
         bound.basin[1] = uv[1] - rv;
@@ -349,7 +358,8 @@ int ag_srf_patch_closest_check(AG_SURFACE* B, const double* P, double* uv, doubl
         bound.basin[3] = uv[1] + rv;
     }
     double box = 0;
-    if (!projPieceBoxDist(q, P, &box) || !(box < bound.best))
+    bound.target = projCheckTarget(*d2);
+    if (!(bound.target > 0) || !projPieceBoxDist(q, P, &box) || !(box < bound.target))
         return 0;
     projPieceSearch(q, bound, 0);
     if (!bound.beaten)
