@@ -257,6 +257,53 @@ void projPieceHalve(ProjBezPiece& q, int dir, ProjBezPiece& lo, ProjBezPiece& hi
     }
 }
 
+// Whether the whole piece lies farther from P than the square root of
+// target, by the Bernstein form of its squared distance: with H = w (S - P)
+// and the weight w in Bernstein form of degrees (m, n), |H|^2 - target w^2
+// has degrees (2m, 2n), and a piece whose coefficients of it are all
+// positive has no point within that distance. Far tighter than the box of
+// its points: on a piece of a sphere seen from its centre the form is a
+// positive multiple of w^2 and the piece is passed over at once, where the
+// box comes nearer by its sag and the search would halve it to the end.
+bool projPieceAbove(ProjBezPiece& q, const double* P, double target) {
+    const int m = q.m, n = q.n;
+    if (m < 0 || n < 0 || m > 8 || n > 8)
+        return false;
+    double cm[9][9] = {}, cn[9][9] = {};
+    auto binom = [](int a, int b) {
+        double r = 1;
+        for (int k = 1; k <= b; ++k)
+            r = r * (a - b + k) / k;
+        return r;
+    };
+    for (int i = 0; i <= m; ++i)
+        for (int k = 0; k <= m; ++k)
+            cm[i][k] = binom(m, i) * binom(m, k) / binom(2 * m, i + k);
+    for (int j = 0; j <= n; ++j)
+        for (int l = 0; l <= n; ++l)
+            cn[j][l] = binom(n, j) * binom(n, l) / binom(2 * n, j + l);
+    std::vector<double> F(static_cast<size_t>(2 * m + 1) * static_cast<size_t>(2 * n + 1), 0.0);
+    for (int i = 0; i <= m; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const double* A = q.at(i, j);
+            const double Da[3] = {A[0] - P[0] * A[3], A[1] - P[1] * A[3], A[2] - P[2] * A[3]};
+            for (int k = 0; k <= m; ++k)
+                for (int l = 0; l <= n; ++l) {
+                    const double* B = q.at(k, l);
+                    const double Db[3] = {B[0] - P[0] * B[3], B[1] - P[1] * B[3],
+                                          B[2] - P[2] * B[3]};
+                    const double f = Da[0] * Db[0] + Da[1] * Db[1] + Da[2] * Db[2] -
+                                     target * A[3] * B[3];
+                    F[static_cast<size_t>(i + k) * static_cast<size_t>(2 * n + 1) +
+                      static_cast<size_t>(j + l)] += cm[i][k] * cn[j][l] * f;
+                }
+        }
+    for (double f : F)
+        if (!(f > 0))
+            return false;
+    return true;
+}
+
 // Only a point nearer by more than the point tolerance counts: the square
 // of the distance that a piece must come under to be searched.
 double projCheckTarget(double best2) {
@@ -359,7 +406,8 @@ int ag_srf_patch_closest_check(AG_SURFACE* B, const double* P, double* uv, doubl
     }
     double box = 0;
     bound.target = projCheckTarget(*d2);
-    if (!(bound.target > 0) || !projPieceBoxDist(q, P, &box) || !(box < bound.target))
+    if (!(bound.target > 0) || !projPieceBoxDist(q, P, &box) || !(box < bound.target) ||
+        projPieceAbove(q, P, bound.target))
         return 0;
     projPieceSearch(q, bound, 0);
     if (!bound.beaten)
@@ -513,7 +561,15 @@ int projGlobalSearch(AG_SURFACE* S, const double* P, double* uv, int* err) {
         double puv[2], d2 = 0;
         if (!projPatchSolve(B, P, puv, &d2))
             continue;
-        ag_srf_patch_closest_check(B, P, puv, &d2);
+        // Only a point nearer than the best so far matters: the patch's
+        // check searches under the nearer of its own solution and that.
+        double cuv[2] = {puv[0], puv[1]};
+        double bound = best >= 0 ? std::min(d2, best) : d2;
+        if (ag_srf_patch_closest_check(B, P, cuv, &bound) == 1) {
+            puv[0] = cuv[0];
+            puv[1] = cuv[1];
+            d2 = bound;
+        }
         if (best < 0 || d2 < best) {
             best = d2;
             bestUv[0] = puv[0];
