@@ -206,6 +206,7 @@ struct BtQuery {
     int gv;
     double d;
     double uv[2];
+    AG_BSP_NODE* root;
 };
 
 // The descent over a leaf starts from a grid and may settle on the
@@ -223,7 +224,12 @@ void btLeafCheck(BtQuery* q, AG_BSP_NODE* node, int* r, double* u, double* v, do
     double d2 = found ? *e * *e : q->d * q->d;
     if (!std::isfinite(d2))
         return;
-    AG_SURFACE* work = ag_srf_new_bezier(S->mu, S->mv, S->ratu, S->ratv, S->dim);
+    AG_SURFACE*& work = q->root->work;
+    if (work != nullptr && (work->mu != S->mu || work->mv != S->mv || work->ratu != S->ratu ||
+                            work->ratv != S->ratv || work->dim != S->dim))
+        ag_srf_free(&work);
+    if (work == nullptr)
+        work = ag_srf_new_bezier(S->mu, S->mv, S->ratu, S->ratv, S->dim);
     if (work == nullptr)
         return;
     AG_SNODE* held = S->node;
@@ -240,7 +246,6 @@ void btLeafCheck(BtQuery* q, AG_BSP_NODE* node, int* r, double* u, double* v, do
             *r = 1;
         }
     }
-    ag_srf_free(&work);
 }
 
 int btEvalPass(AG_BSP_NODE* node, BtQuery* q) {
@@ -438,6 +443,8 @@ void ag_bsp_tree_free(AG_BSP_NODE** tree) {
         return;
     for (AG_BSP_NODE*& ch : (*tree)->children)
         ag_bsp_tree_free(&ch);
+    if ((*tree)->work != nullptr)
+        ag_srf_free(&(*tree)->work);
     ag_dealloc(tree, sizeof(AG_BSP_NODE));
     --btLive;
     *tree = nullptr;
@@ -450,7 +457,7 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
         return 0;
     if (keep != 0 && !(*d >= 0))
         return 0;
-    BtQuery q{srf, P, std::max(gu, 1), std::max(gv, 1), *d, {0, 0}};
+    BtQuery q{srf, P, std::max(gu, 1), std::max(gv, 1), *d, {0, 0}, nullptr};
     if (*tree != nullptr && reuse != 0)
         ag_bsp_tree_reset(*tree);
     else if (ag_bsp_tree_root(srf, tree) != 0)
@@ -458,6 +465,7 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
     AG_BSP_NODE* root = *tree;
     if (!btNonEmpty(root))
         return 0;
+    q.root = root;
     ag_bsp_node_bounds(root, P);
     if (keep == 0)
         q.d = root->dmax;

@@ -30,6 +30,10 @@ struct AG_BSP_NODE {
     AG_SNODE* corner; ///< the surface node at the low-u, low-v corner
     AG_BSP_NODE* parent;
     AG_BSP_NODE* children[4]; ///< low/low, high u/low v, high/high, low u/high v
+    /// The root's Bezier patch for the leaves' check, made at the first
+    /// check and kept with the tree, so that a kept tree's query allocates
+    /// nothing; null elsewhere.
+    AG_SURFACE* work;
 };
 
 /// Nearest point on the surface with the surface's degrees as leaf grid
