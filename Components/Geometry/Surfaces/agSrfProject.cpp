@@ -355,7 +355,7 @@ void projPieceSearch(ProjBezPiece& q, ProjBound& bound, int depth) {
             return;
     std::sort(order, order + 4, [&dist](int a, int b) { return dist[a] < dist[b]; });
     for (int k : order)
-        if (dist[k] < bound.target)
+        if (dist[k] < bound.target && !projPieceAbove(quarter[k], bound.P, bound.target))
             projPieceSearch(quarter[k], bound, depth + 1);
 }
 
@@ -543,6 +543,12 @@ int projGlobalSearch(AG_SURFACE* S, const double* P, double* uv, int* err) {
         return 0;
     double best = -1, bestUv[2] = {0, 0};
     AG_SNODE* bestNode = nullptr;
+    struct ProjSolved {
+        int p;
+        double d2;
+        double uv[2];
+    };
+    std::vector<ProjSolved> solved;
     for (int i = 0; i < n; ++i) {
         const int p = tab.index[i];
         if (best >= 0 && tab.dist[p] > best)
@@ -561,20 +567,34 @@ int projGlobalSearch(AG_SURFACE* S, const double* P, double* uv, int* err) {
         double puv[2], d2 = 0;
         if (!projPatchSolve(B, P, puv, &d2))
             continue;
-        // Only a point nearer than the best so far matters: the patch's
-        // check searches under the nearer of its own solution and that.
-        double cuv[2] = {puv[0], puv[1]};
-        double bound = best >= 0 ? std::min(d2, best) : d2;
-        if (ag_srf_patch_closest_check(B, P, cuv, &bound) == 1) {
-            puv[0] = cuv[0];
-            puv[1] = cuv[1];
-            d2 = bound;
-        }
+        solved.push_back({p, d2, {puv[0], puv[1]}});
         if (best < 0 || d2 < best) {
             best = d2;
             bestUv[0] = puv[0];
             bestUv[1] = puv[1];
             bestNode = tab.nodes[p];
+        }
+    }
+    // A patch that folds may hold a nearer minimum than the one its solution
+    // settled on. Only a point nearer than the best of all matters, so the
+    // patches are checked once that is known: those whose box comes under
+    // it, each under the nearer of its own solution and the best.
+    for (const ProjSolved& sp : solved) {
+        if (tab.dist[sp.p] > best)
+            continue;
+        S->node = tab.nodes[sp.p];
+        int e = 0;
+        AG_SURFACE* B = ag_srf_patch_bezier(S, work, &e);
+        if (B == nullptr)
+            continue;
+        B->node = B->node0;
+        double cuv[2] = {sp.uv[0], sp.uv[1]};
+        double bound = std::min(sp.d2, best);
+        if (ag_srf_patch_closest_check(B, P, cuv, &bound) == 1 && bound < best) {
+            best = bound;
+            bestUv[0] = cuv[0];
+            bestUv[1] = cuv[1];
+            bestNode = tab.nodes[sp.p];
         }
     }
     ag_srf_free(&work);
