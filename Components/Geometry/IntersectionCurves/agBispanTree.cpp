@@ -5,6 +5,8 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Surfaces/agSrfForms.h"
+#include "Components/Geometry/Projection/agSrfProjectBox.h"
+#include "Components/Geometry/Surfaces/agSrfProject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,15 +206,55 @@ struct BtQuery {
     int gv;
     double d;
     double uv[2];
+    AG_BSP_NODE* root;
 };
+
+// The descent over a leaf starts from a grid and may settle on the
+// farther of two minima of a patch that folds (or on one no nearer than the
+// best so far while a nearer one is there): a leaf of one bispan is checked
+// by branch and bound over its Bezier patch for a point nearer than both
+// the descent's answer and the best so far.
+void btLeafCheck(BtQuery* q, AG_BSP_NODE* node, int* r, double* u, double* v, double* e) {
+    if (node->nu != 1 || node->nv != 1 || node->corner == nullptr)
+        return;
+    AG_SURFACE* S = q->srf;
+    const bool found = *r != 0 && std::isfinite(*e) && *e < q->d;
+    double uv[2] = {found ? *u : 0.5 * (node->domain[0] + node->domain[2]),
+                    found ? *v : 0.5 * (node->domain[1] + node->domain[3])};
+    double d2 = found ? *e * *e : q->d * q->d;
+    if (!std::isfinite(d2))
+        return;
+    AG_SURFACE*& work = q->root->work;
+    if (work != nullptr && (work->mu != S->mu || work->mv != S->mv || work->ratu != S->ratu ||
+                            work->ratv != S->ratv || work->dim != S->dim))
+        ag_srf_free(&work);
+    if (work == nullptr)
+        work = ag_srf_new_bezier(S->mu, S->mv, S->ratu, S->ratv, S->dim);
+    if (work == nullptr)
+        return;
+    AG_SNODE* held = S->node;
+    S->node = node->corner;
+    int err = 0;
+    AG_SURFACE* B = ag_srf_patch_bezier(S, work, &err);
+    S->node = held;
+    if (B != nullptr) {
+        B->node = B->node0;
+        if (ag_srf_patch_closest_check(B, q->P, uv, &d2) == 1) {
+            *u = uv[0];
+            *v = uv[1];
+            *e = std::sqrt(d2);
+            *r = 1;
+        }
+    }
+}
 
 int btEvalPass(AG_BSP_NODE* node, BtQuery* q) {
     if (node->kind < 0 || node->state == -1 || !btWorth(node, q->d))
         return 0;
     if (node->kind == 2) {
         double u = 0, v = 0, e = std::numeric_limits<double>::infinity();
-        const int r =
-            ag_srf_closest_point_grid(q->srf, node->domain, q->P, q->gu, q->gv, &u, &v, &e);
+        int r = ag_srf_closest_point_grid(q->srf, node->domain, q->P, q->gu, q->gv, &u, &v, &e);
+        btLeafCheck(q, node, &r, &u, &v, &e);
         if (r != 0 && std::isfinite(e) && e < q->d) {
             node->dmin = node->dmax = e;
             q->d = e;
@@ -401,6 +443,8 @@ void ag_bsp_tree_free(AG_BSP_NODE** tree) {
         return;
     for (AG_BSP_NODE*& ch : (*tree)->children)
         ag_bsp_tree_free(&ch);
+    if ((*tree)->work != nullptr)
+        ag_srf_free(&(*tree)->work);
     ag_dealloc(tree, sizeof(AG_BSP_NODE));
     --btLive;
     *tree = nullptr;
@@ -413,7 +457,7 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
         return 0;
     if (keep != 0 && !(*d >= 0))
         return 0;
-    BtQuery q{srf, P, std::max(gu, 1), std::max(gv, 1), *d, {0, 0}};
+    BtQuery q{srf, P, std::max(gu, 1), std::max(gv, 1), *d, {0, 0}, nullptr};
     if (*tree != nullptr && reuse != 0)
         ag_bsp_tree_reset(*tree);
     else if (ag_bsp_tree_root(srf, tree) != 0)
@@ -421,6 +465,7 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
     AG_BSP_NODE* root = *tree;
     if (!btNonEmpty(root))
         return 0;
+    q.root = root;
     ag_bsp_node_bounds(root, P);
     if (keep == 0)
         q.d = root->dmax;
@@ -430,6 +475,33 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
         q.d = *d;
     if (btEvalPass(root, &q) == 0)
         return 0;
+    // Each leaf is searched inside its own rectangle: an answer on a side
+    // shared with another leaf may be the foot of a minimum across it.
+    // The local iteration over the whole surface, and the second-order step
+    // where it stops short, finish from there; each is kept when strictly
+    // nearer.
+    double u = q.uv[0], v = q.uv[1], Q[3];
+    AG_SNODE* held = srf->node;
+    if (ag_srf_project_local(srf, P, &u, &v, Q, -1) != 0) {
+        const double e = std::sqrt((Q[0] - P[0]) * (Q[0] - P[0]) + (Q[1] - P[1]) * (Q[1] - P[1]) +
+                                   (Q[2] - P[2]) * (Q[2] - P[2]));
+        if (e < q.d) {
+            q.d = e;
+            q.uv[0] = u;
+            q.uv[1] = v;
+        }
+    }
+    double nuv[2], N[3], rc = 0;
+    if (ag_srf_project_box(srf, P, q.uv, nullptr, nullptr, nuv, Q, N, &rc) >= 0) {
+        const double e = std::sqrt((Q[0] - P[0]) * (Q[0] - P[0]) + (Q[1] - P[1]) * (Q[1] - P[1]) +
+                                   (Q[2] - P[2]) * (Q[2] - P[2]));
+        if (e < q.d) {
+            q.d = e;
+            q.uv[0] = nuv[0];
+            q.uv[1] = nuv[1];
+        }
+    }
+    srf->node = held;
     *d = q.d;
     uv[0] = q.uv[0];
     uv[1] = q.uv[1];

@@ -8,7 +8,9 @@
 /// needs; the caller may keep it between queries on the same surface so
 /// that boxes are computed once. Leaves that may hold the answer are
 /// searched best first (by the distance to the farthest box corner) with
-/// the patch descent of agSrfCpDescent.h.
+/// the patch descent of agSrfCpDescent.h, a leaf of one bispan checked
+/// for a nearer point over its Bezier net (ag_srf_patch_closest_check),
+/// and the answer finished by the local iteration over the whole surface.
 /// Memory: nodes come from the library's allocation hook and go back
 /// through the free hook (`ag_bsp_tree_free`); the tree belongs to the
 /// caller and must only be used with the surface it was built for.
@@ -28,6 +30,10 @@ struct AG_BSP_NODE {
     AG_SNODE* corner; ///< the surface node at the low-u, low-v corner
     AG_BSP_NODE* parent;
     AG_BSP_NODE* children[4]; ///< low/low, high u/low v, high/high, low u/high v
+    /// The root's Bezier patch for the leaves' check, made at the first
+    /// check and kept with the tree, so that a kept tree's query allocates
+    /// nothing; null elsewhere.
+    AG_SURFACE* work;
 };
 
 /// Nearest point on the surface with the surface's degrees as leaf grid

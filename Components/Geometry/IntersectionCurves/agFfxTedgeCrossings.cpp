@@ -29,7 +29,7 @@ void* ag_tedge_scan_edge(AG_TEDGE* te, int flag) {
     if (flag == 0 || te->twin == nullptr)
         return nullptr;
     AG_TEDGE* tw = te->twin;
-    if (te->owner == nullptr || tw->owner == nullptr || te->owner->owner == tw->owner->owner)
+    if (te->owner == nullptr || tw->owner == nullptr)
         return nullptr;
     return tw->edge;
 }
@@ -167,6 +167,16 @@ AG_BOX* ffxTedgeCrossingsBox(void* ob) {
     if ((box == nullptr || !ag_box_valid(box)) && f != nullptr && ag_class_id(ob) == AG_FACE_ID)
         box = f->box;
     return box != nullptr && box->min != nullptr && box->max != nullptr ? box : nullptr;
+}
+
+// Whether two crossings lie on the two sides of one face's seam: their
+// edges on that face are twins within the face.
+bool ffxTedgeCrossingsSeamPair(const AG_FFX_CROSS* q, const AG_FFX_CROSS* c) {
+    auto seam = [](AG_TEDGE* a, AG_TEDGE* b) {
+        return a != nullptr && b != nullptr && a != b && a->twin == b &&
+               ag_tedge_face(a) != nullptr && ag_tedge_face(a) == ag_tedge_face(b);
+    };
+    return seam(q->edgeA, c->edgeA) || seam(q->edgeB, c->edgeB);
 }
 
 } // namespace
@@ -387,7 +397,18 @@ void ag_ffx_pairs_from_xlists(AG_FFX_XLIST* listA, AG_FFX_XLIST* listB, int* cou
                     ag_ffx_point_ring_free(&x);
                     continue;
                 }
-                c->idA = c->idB = ++*ctr;
+                // The curve leaving a face over its seam enters it again
+                // there over the seam's twin: one vertex, so that the walk
+                // from the entry makes the full turn to the exit.
+                int id = 0;
+                if (pair != nullptr)
+                    for (AG_FFX_CROSS* q : agring::members(pair->records))
+                        if (q->codeA == -c->codeA && ffxTedgeCrossingsSeamPair(q, c) &&
+                            ag_v_dist(q->point, c->point, 3) <= 10 * AG_TOL_PT) {
+                            id = q->idA;
+                            break;
+                        }
+                c->idA = c->idB = id != 0 ? id : ++*ctr;
                 c->flagA = fa->flipnorm != 0 ? 1 : 0;
                 c->flagB = fb->flipnorm != 0 ? 0 : 1;
                 ag_pair_map_add(fa, fb, c, pairs);

@@ -15,8 +15,9 @@
 
 /// The 3-D curve to scan trimming edge te with: its own ->edge; without
 /// one and with flag set, its twin's ->edge when both edges have owner
-/// boundaries and those boundaries belong to different faces (a seam's
-/// twin lies on the same face and lends nothing); otherwise null.
+/// boundaries (the twin on another face, or across a seam of the same
+/// face: a curve over the seam leaves the face on one side and enters it
+/// on the other, and both crossings are found); otherwise null.
 void* ag_tedge_scan_edge(AG_TEDGE* te, int flag);
 
 /// Removes from every face pair of *pairs (visited once each, from the
@@ -62,7 +63,9 @@ int ag_ffx_tedge_crossings(void* first, void* second, double tol, int flag, AG_F
 /// face, B's face) with their roles swapped. A crossing of listB at the
 /// point of one already in the pair with the same sense (a corner where
 /// both boundaries meet) is dropped. Every crossing left gets the next
-/// vertex id of *counter (idA = idB), and reverse flags revA = A's
+/// vertex id of *counter (idA = idB), but one at the point of a crossing
+/// of the other sense on the twin side of the same face's seam takes that
+/// crossing's id (one vertex, left and entered again), and reverse flags revA = A's
 /// `flipnorm`, revB = not B's. Both lists end empty; pairs are added to
 /// the pair ring holder.
 void ag_ffx_pairs_from_xlists(AG_FFX_XLIST* listA, AG_FFX_XLIST* listB, int* counter,

@@ -42,7 +42,10 @@ bool upUsable(const AG_SPLINE* bs) {
 }
 
 // Whether the control polygon runs one way in each coordinate (a spline
-// whose polygon does so is monotone in both).
+// whose polygon does so is monotone in both). Steps below the parameter
+// tolerance count as flat, as they do where pieces are made monotone: a
+// piece split at a turn keeps rounding noise of that size beside the turn,
+// which moves no crossing by more than the tolerance.
 bool upMonotone(const AG_SPLINE* bs) {
     int su = 0, sv = 0;
     double prev[2];
@@ -54,7 +57,9 @@ bool upMonotone(const AG_SPLINE* bs) {
         upCtl(bs, nd, P);
         if (!first) {
             const double du = P[0] - prev[0], dv = P[1] - prev[1];
-            const int cu = du > 0 ? 1 : du < 0 ? -1 : 0, cv = dv > 0 ? 1 : dv < 0 ? -1 : 0;
+            const double flat = ag_tol_param;
+            const int cu = du > flat ? 1 : du < -flat ? -1 : 0;
+            const int cv = dv > flat ? 1 : dv < -flat ? -1 : 0;
             if ((cu != 0 && su != 0 && cu != su) || (cv != 0 && sv != 0 && cv != sv))
                 return false;
             if (cu != 0)

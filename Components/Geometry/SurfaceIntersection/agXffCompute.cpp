@@ -198,9 +198,21 @@ int ag_ffx_sphere_cyl(AG_FFX_PAIR* pair, double tol, AG_TEDL** listA, AG_TEDL** 
 
 namespace {
 
+// The routine on the swapped pair made its own A records (now B's) the
+// owners of the 3-D curves: each curve goes over to its A record, whose
+// parameter curve runs with it as its twin's did.
+void xffComputeOwnersToA(AG_TEDL* listA, AG_TEDL* listB) {
+    for (const auto& [a, b] : agring::pairedMembers(listA, listB))
+        if (a->te != nullptr && b->te != nullptr && a->te->edge == nullptr &&
+            b->te->edge != nullptr) {
+            a->te->edge = b->te->edge;
+            b->te->edge = nullptr;
+        }
+}
+
 // The swapped form of a routine: run on the swapped pair with the lists
-// exchanged, the edges reversed back unless it failed, the pair swapped
-// back in every case.
+// exchanged, the edges reversed back and their curves handed to the A
+// records unless it failed, the pair swapped back in every case.
 template <class F> int xffComputeSwapped(AG_FFX_PAIR* pair, AG_TEDL** listA, AG_TEDL** listB,
                                          int* status, F&& routine) {
     if (listA != nullptr)
@@ -209,8 +221,10 @@ template <class F> int xffComputeSwapped(AG_FFX_PAIR* pair, AG_TEDL** listA, AG_
         *listB = nullptr;
     (void)ag_ffx_pair_swap(0, pair);
     const int r = routine(listB, listA);
-    if (!xffComputeFailed(status) && listA != nullptr && listB != nullptr)
+    if (!xffComputeFailed(status) && listA != nullptr && listB != nullptr) {
         ag_ffx_reverse_all(*listA, *listB);
+        xffComputeOwnersToA(*listA, *listB);
+    }
     (void)ag_ffx_pair_swap(0, pair);
     return xffComputeFailed(status) ? 0 : r;
 }

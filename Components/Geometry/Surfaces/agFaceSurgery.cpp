@@ -4,6 +4,8 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurveEdit.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agKnotOps.h"
+#include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Objects/agBoundary.h"
@@ -59,13 +61,20 @@ AG_SPLINE* faceSurgeryLastSpline(AG_CURVE* c) {
     return c == nullptr || c->bs0 == nullptr ? nullptr : c->bs0->prev;
 }
 
-// Writes a plain 2-D point into a control point (weighted when rational).
-void faceSurgerySetControl(AG_SPLINE* bs, AG_CNODE* node, const double* P) {
-    if (bs == nullptr || node == nullptr || node->Pw == nullptr)
+// Moves the spline's start (end 0) or end (1) onto a plain 2-D point. The
+// end is clamped first, so that its end point is its first or last control
+// point and nothing inside the spline moves; the point is written in the
+// spline's own rational form.
+void faceSurgerySetEnd(AG_SPLINE* bs, int end, const double* P) {
+    if (bs == nullptr || bs->node0 == nullptr || bs->noden == nullptr)
         return;
-    const double w = bs->rat != 0 ? node->Pw[bs->dim] : 1.0;
+    ag_spline_check_ends(bs, end == 0 ? -1 : 1);
+    double* Pw = end == 0 ? bs->node0->Pw : ag_spline_last_point(bs);
+    if (Pw == nullptr)
+        return;
+    const double w = bs->rat == AG_RAT_HOMOGENEOUS ? Pw[bs->dim] : 1.0;
     for (int i = 0; i < bs->dim && i < 2; ++i)
-        node->Pw[i] = P[i] * w;
+        Pw[i] = P[i] * w;
     faceSurgeryBoxStale(bs->box);
 }
 
@@ -183,7 +192,7 @@ void ag_tedge_chains_splice(AG_TEDGE* a, AG_TEDGE* b, AG_TEDGE* c, AG_TEDGE* d) 
         double P[2];
         auto* pc = static_cast<AG_CURVE*>(b->pedge);
         if (pc != nullptr && pc->bs0 != nullptr && faceSurgeryPedgeEnd(a, 1, P)) {
-            faceSurgerySetControl(pc->bs0, pc->bs0->node0, P);
+            faceSurgerySetEnd(pc->bs0, 0, P);
             faceSurgeryBoxStale(pc->box);
         }
         if (b->owner != nullptr)
@@ -196,7 +205,7 @@ void ag_tedge_chains_splice(AG_TEDGE* a, AG_TEDGE* b, AG_TEDGE* c, AG_TEDGE* d) 
         auto* pc = static_cast<AG_CURVE*>(c->pedge);
         AG_SPLINE* last = faceSurgeryLastSpline(pc);
         if (last != nullptr && faceSurgeryPedgeEnd(d, 0, P)) {
-            faceSurgerySetControl(last, last->noden, P);
+            faceSurgerySetEnd(last, 1, P);
             faceSurgeryBoxStale(pc->box);
         }
         if (c->owner != nullptr)

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace agalg;
 
@@ -33,6 +34,8 @@ namespace {
 constexpr int kProjStackPatches = 25;
 // Passes of the alternating iso-curve projection.
 constexpr int kProjIsoPasses = 16;
+// Halvings of the patch check: its pieces end at 1/256 of the patch.
+constexpr int kProjCheckDepth = 8;
 
 bool projFinite3(const double* P) {
     return P != nullptr && std::isfinite(P[0]) && std::isfinite(P[1]) && std::isfinite(P[2]);
@@ -180,6 +183,261 @@ bool projPatchSolve(AG_SURFACE* B, const double* P, double* uv, double* d2) {
     return keepNearer(dd);
 }
 
+// A patch that folds may hold two minima of the distance from P, and the
+// solution above, started from the best foot on its iso-curves, may settle
+// on the farther one. The solution is checked by branch and bound over the
+// patch's Bezier net: a piece whose control box lies no nearer than the
+// best distance so far cannot hold a nearer point and is dropped; the
+// others are halved in u and v down to 1/256 of the patch, and the corner
+// points of every piece (points of the surface) bid for the best. A corner
+// that beats the solution starts the local iteration again, and the nearer
+// of the two results stands. Where the solution is the nearest point no
+// corner beats it and the solution is kept exactly as it was.
+struct ProjBezPiece {
+    int m = 0, n = 0;       // degrees in u and v
+    std::vector<double> Pw; // (m + 1) (n + 1) homogeneous points, u outer
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    double* at(int i, int j) {
+        return &Pw[(static_cast<size_t>(i) * static_cast<size_t>(n + 1) + static_cast<size_t>(j)) *
+                   4];
+    }
+};
+
+// Squared distance from P to the box of the piece's points (their weights
+// are positive, so the piece lies in the hull of its points); false when
+// a weight is not.
+bool projPieceBoxDist(ProjBezPiece& q, const double* P, double* d2) {
+    double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+    for (size_t k = 0; k < q.Pw.size(); k += 4) {
+        const double w = q.Pw[k + 3];
+        if (!(w > 0))
+            return false;
+        for (int c = 0; c < 3; ++c) {
+            const double x = q.Pw[k + static_cast<size_t>(c)] / w;
+            lo[c] = std::min(lo[c], x);
+            hi[c] = std::max(hi[c], x);
+        }
+    }
+    double s = 0;
+    for (int c = 0; c < 3; ++c) {
+        const double e = std::max({lo[c] - P[c], 0.0, P[c] - hi[c]});
+        s += e * e;
+    }
+    *d2 = s;
+    return true;
+}
+
+// Halves the piece at the middle of u (dir 0) or v (dir 1) by de
+// Casteljau's steps.
+void projPieceHalve(ProjBezPiece& q, int dir, ProjBezPiece& lo, ProjBezPiece& hi) {
+    lo = q;
+    hi = q;
+    const int along = dir == 0 ? q.m : q.n, across = dir == 0 ? q.n : q.m;
+    std::vector<double> row(static_cast<size_t>(along + 1) * 4);
+    for (int r = 0; r <= across; ++r) {
+        for (int k = 0; k <= along; ++k)
+            std::copy_n(dir == 0 ? q.at(k, r) : q.at(r, k), 4, &row[static_cast<size_t>(k) * 4]);
+        for (int level = 1; level <= along; ++level) {
+            std::copy_n(&row[0], 4, dir == 0 ? lo.at(level - 1, r) : lo.at(r, level - 1));
+            std::copy_n(&row[static_cast<size_t>(along - level + 1) * 4], 4,
+                        dir == 0 ? hi.at(along - level + 1, r) : hi.at(r, along - level + 1));
+            for (int k = 0; k + level <= along; ++k)
+                for (int c = 0; c < 4; ++c)
+                    row[static_cast<size_t>(k) * 4 + static_cast<size_t>(c)] =
+                        0.5 * (row[static_cast<size_t>(k) * 4 + static_cast<size_t>(c)] +
+                               row[static_cast<size_t>(k + 1) * 4 + static_cast<size_t>(c)]);
+        }
+        std::copy_n(&row[0], 4, dir == 0 ? lo.at(along, r) : lo.at(r, along));
+        std::copy_n(&row[0], 4, dir == 0 ? hi.at(0, r) : hi.at(r, 0));
+    }
+    if (dir == 0) {
+        lo.u1 = hi.u0 = 0.5 * (q.u0 + q.u1);
+    } else {
+        lo.v1 = hi.v0 = 0.5 * (q.v0 + q.v1);
+    }
+}
+
+// Whether the whole piece lies farther from P than the square root of
+// target, by the Bernstein form of its squared distance: with H = w (S - P)
+// and the weight w in Bernstein form of degrees (m, n), |H|^2 - target w^2
+// has degrees (2m, 2n), and a piece whose coefficients of it are all
+// positive has no point within that distance. Far tighter than the box of
+// its points: on a piece of a sphere seen from its centre the form is a
+// positive multiple of w^2 and the piece is passed over at once, where the
+// box comes nearer by its sag and the search would halve it to the end.
+bool projPieceAbove(ProjBezPiece& q, const double* P, double target) {
+    const int m = q.m, n = q.n;
+    if (m < 0 || n < 0 || m > 8 || n > 8)
+        return false;
+    double cm[9][9] = {}, cn[9][9] = {};
+    auto binom = [](int a, int b) {
+        double r = 1;
+        for (int k = 1; k <= b; ++k)
+            r = r * (a - b + k) / k;
+        return r;
+    };
+    for (int i = 0; i <= m; ++i)
+        for (int k = 0; k <= m; ++k)
+            cm[i][k] = binom(m, i) * binom(m, k) / binom(2 * m, i + k);
+    for (int j = 0; j <= n; ++j)
+        for (int l = 0; l <= n; ++l)
+            cn[j][l] = binom(n, j) * binom(n, l) / binom(2 * n, j + l);
+    std::vector<double> F(static_cast<size_t>(2 * m + 1) * static_cast<size_t>(2 * n + 1), 0.0);
+    for (int i = 0; i <= m; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const double* A = q.at(i, j);
+            const double Da[3] = {A[0] - P[0] * A[3], A[1] - P[1] * A[3], A[2] - P[2] * A[3]};
+            for (int k = 0; k <= m; ++k)
+                for (int l = 0; l <= n; ++l) {
+                    const double* B = q.at(k, l);
+                    const double Db[3] = {B[0] - P[0] * B[3], B[1] - P[1] * B[3],
+                                          B[2] - P[2] * B[3]};
+                    const double f = Da[0] * Db[0] + Da[1] * Db[1] + Da[2] * Db[2] -
+                                     target * A[3] * B[3];
+                    F[static_cast<size_t>(i + k) * static_cast<size_t>(2 * n + 1) +
+                      static_cast<size_t>(j + l)] += cm[i][k] * cn[j][l] * f;
+                }
+        }
+    for (double f : F)
+        if (!(f > 0))
+            return false;
+    return true;
+}
+
+// Only a point nearer by more than the point tolerance counts: the square
+// of the distance that a piece must come under to be searched.
+double projCheckTarget(double best2) {
+    const double r = std::sqrt(best2) - ag_tol_point;
+    return r > 0 ? r * r : 0.0;
+}
+
+struct ProjBound {
+    const double* P;
+    double best;
+    double target = 0; // projCheckTarget(best)
+    double uv[2];
+    bool beaten = false;
+    // The first solution's basin: pieces of a sixteenth of the patch or
+    // less that touch this box about it hold that solution's minimum, which
+    // the local iteration found already (an empty box for a solution on a
+    // side of the patch).
+    double basin[4];
+};
+
+void projPieceSearch(ProjBezPiece& q, ProjBound& bound, int depth) {
+    const int corners[4][2] = {{0, 0}, {q.m, 0}, {0, q.n}, {q.m, q.n}};
+    for (const auto& c : corners) {
+        const double* X = q.at(c[0], c[1]);
+        double d2 = 0;
+        for (int k = 0; k < 3; ++k)
+            d2 += (X[k] / X[3] - bound.P[k]) * (X[k] / X[3] - bound.P[k]);
+        if (d2 < bound.target) {
+            bound.best = d2;
+            bound.target = projCheckTarget(d2);
+            bound.uv[0] = c[0] == 0 ? q.u0 : q.u1;
+            bound.uv[1] = c[1] == 0 ? q.v0 : q.v1;
+            bound.beaten = true;
+        }
+    }
+    if (depth == kProjCheckDepth)
+        return;
+    if (depth >= 4 && q.u0 <= bound.basin[2] && q.u1 >= bound.basin[0] && q.v0 <= bound.basin[3] &&
+        q.v1 >= bound.basin[1])
+        return;
+    ProjBezPiece half[2], quarter[4];
+    projPieceHalve(q, 0, half[0], half[1]);
+    projPieceHalve(half[0], 1, quarter[0], quarter[1]);
+    projPieceHalve(half[1], 1, quarter[2], quarter[3]);
+    double dist[4];
+    int order[4] = {0, 1, 2, 3};
+    for (int k = 0; k < 4; ++k)
+        if (!projPieceBoxDist(quarter[k], bound.P, &dist[k]))
+            return;
+    std::sort(order, order + 4, [&dist](int a, int b) { return dist[a] < dist[b]; });
+    for (int k : order)
+        if (dist[k] < bound.target && !projPieceAbove(quarter[k], bound.P, bound.target))
+            projPieceSearch(quarter[k], bound, depth + 1);
+}
+
+} // namespace
+
+int ag_srf_patch_closest_check(AG_SURFACE* B, const double* P, double* uv, double* d2) {
+    double d[4];
+    if (B == nullptr || P == nullptr || uv == nullptr || d2 == nullptr || ag_domain(B, d) != 0 ||
+        B->dim != 3 || B->node0 == nullptr)
+        return 0;
+    ProjBezPiece q;
+    q.m = B->mu;
+    q.n = B->mv;
+    q.u0 = d[0];
+    q.v0 = d[1];
+    q.u1 = d[2];
+    q.v1 = d[3];
+    q.Pw.resize(static_cast<size_t>(q.m + 1) * static_cast<size_t>(q.n + 1) * 4);
+    const bool rational = B->ratu != 0 || B->ratv != 0;
+    const bool weighted = B->ratu == -1 || B->ratv == -1;
+    AG_SNODE* row = B->node0;
+    for (int j = 0; j <= q.n; ++j, row = row->vnext) {
+        if (row == nullptr)
+            return 0;
+        AG_SNODE* nd = row;
+        for (int i = 0; i <= q.m; ++i, nd = nd->unext) {
+            if (nd == nullptr || nd->Pw == nullptr)
+                return 0;
+            const double w = rational ? nd->Pw[3] : 1.0;
+            double* X = q.at(i, j);
+            for (int c = 0; c < 3; ++c)
+                X[c] = weighted || !rational ? nd->Pw[c] : nd->Pw[c] * w;
+            X[3] = w;
+        }
+    }
+    // A solution on a side may be a minimum along the side only, with a
+    // nearer one just inside: it has no basin to pass over.
+    const double ru = (d[2] - d[0]) / 16, rv = (d[3] - d[1]) / 16;
+    const double su = 1e-9 * (d[2] - d[0]), sv = 1e-9 * (d[3] - d[1]);
+    const bool inside =
+        uv[0] > d[0] + su && uv[0] < d[2] - su && uv[1] > d[1] + sv && uv[1] < d[3] - sv;
+    ProjBound bound{P, *d2, 0.0, {uv[0], uv[1]}, false, {1, 1, -1, -1}};
+    if (inside) {
+        bound.basin[0] = uv[0] - ru;
+        bound.basin[1] = uv[1] - rv;
+        bound.basin[2] = uv[0] + ru;
+        bound.basin[3] = uv[1] + rv;
+    }
+    double box = 0;
+    bound.target = projCheckTarget(*d2);
+    if (!(bound.target > 0) || !projPieceBoxDist(q, P, &box) || !(box < bound.target) ||
+        projPieceAbove(q, P, bound.target))
+        return 0;
+    projPieceSearch(q, bound, 0);
+    if (!bound.beaten)
+        return 0;
+    double u = bound.uv[0], v = bound.uv[1], Q[3];
+    if (ag_srf_project_local(B, P, &u, &v, Q, -ag_tol_point) != 0) {
+        const double dq = ag_v_dist2(Q, P, 3);
+        if (dq < bound.best) {
+            bound.best = dq;
+            bound.uv[0] = u;
+            bound.uv[1] = v;
+        }
+    }
+    // The second-order step where the iteration stops short (a minimum
+    // held on a side, or P beyond the radius of curvature).
+    double nuv[2], N[3], r = 0;
+    if (ag_srf_project_box(B, P, bound.uv, nullptr, nullptr, nuv, Q, N, &r) >= 0 &&
+        ag_v_dist2(Q, P, 3) < bound.best) {
+        bound.best = ag_v_dist2(Q, P, 3);
+        bound.uv[0] = nuv[0];
+        bound.uv[1] = nuv[1];
+    }
+    uv[0] = bound.uv[0];
+    uv[1] = bound.uv[1];
+    *d2 = bound.best;
+    return 1;
+}
+
+namespace {
+
 // The first knot above the domain start and the last below its end in u
 // (dir 0) or v (dir 1); the ends themselves for a one-span direction.
 void projEndSpans(AG_SURFACE* S, int dir, double lo, double hi, double* k1, double* kn) {
@@ -285,6 +543,12 @@ int projGlobalSearch(AG_SURFACE* S, const double* P, double* uv, int* err) {
         return 0;
     double best = -1, bestUv[2] = {0, 0};
     AG_SNODE* bestNode = nullptr;
+    struct ProjSolved {
+        int p;
+        double d2;
+        double uv[2];
+    };
+    std::vector<ProjSolved> solved;
     for (int i = 0; i < n; ++i) {
         const int p = tab.index[i];
         if (best >= 0 && tab.dist[p] > best)
@@ -303,11 +567,34 @@ int projGlobalSearch(AG_SURFACE* S, const double* P, double* uv, int* err) {
         double puv[2], d2 = 0;
         if (!projPatchSolve(B, P, puv, &d2))
             continue;
+        solved.push_back({p, d2, {puv[0], puv[1]}});
         if (best < 0 || d2 < best) {
             best = d2;
             bestUv[0] = puv[0];
             bestUv[1] = puv[1];
             bestNode = tab.nodes[p];
+        }
+    }
+    // A patch that folds may hold a nearer minimum than the one its solution
+    // settled on. Only a point nearer than the best of all matters, so the
+    // patches are checked once that is known: those whose box comes under
+    // it, each under the nearer of its own solution and the best.
+    for (const ProjSolved& sp : solved) {
+        if (tab.dist[sp.p] > best)
+            continue;
+        S->node = tab.nodes[sp.p];
+        int e = 0;
+        AG_SURFACE* B = ag_srf_patch_bezier(S, work, &e);
+        if (B == nullptr)
+            continue;
+        B->node = B->node0;
+        double cuv[2] = {sp.uv[0], sp.uv[1]};
+        double bound = std::min(sp.d2, best);
+        if (ag_srf_patch_closest_check(B, P, cuv, &bound) == 1 && bound < best) {
+            best = bound;
+            bestUv[0] = cuv[0];
+            bestUv[1] = cuv[1];
+            bestNode = tab.nodes[sp.p];
         }
     }
     ag_srf_free(&work);

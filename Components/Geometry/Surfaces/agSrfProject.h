@@ -10,7 +10,9 @@ struct AG_SRFS_LIST;
 /// visited in order of the distance of their control boxes, each candidate
 /// is extracted as a Bezier patch and solved (iso-curve start values, then
 /// the tangent-plane iteration, with alternating iso-curve projection when
-/// that does not converge), the visit stops at the first box farther than
+/// that does not converge, and the solution checked against the patch's
+/// Bezier net for a nearer point: see ag_srf_patch_closest_check), the
+/// visit stops at the first box farther than
 /// the best point found, and the winner is refined on the whole surface and
 /// snapped onto the domain sides. Up to 25 patches the search tables live
 /// on the stack; larger surfaces get them from the allocation hook.
@@ -24,6 +26,15 @@ struct AG_SRFS_LIST;
 /// solved (uv then unchanged). err gets the patch extraction's failure
 /// flag (0 when none).
 int ag_srf_closest_uv(AG_SURFACE* S, const double* P, double* uv, int* err);
+/// Branch and bound over the Bezier patch B for a point of it nearer to P
+/// than the squared distance *d2 (a solution found at uv, or a bound):
+/// pieces whose control box lies no nearer are dropped, the others halved
+/// down to 1/256 of the patch (pieces of a sixteenth or less about uv are
+/// taken to hold the solution's own minimum), and a corner that bids lower
+/// starts the local iteration. 1 with uv and *d2 moved to the nearer point,
+/// else 0 and both unchanged. For patches that fold, where the iteration
+/// from one start may settle on the farther of two minima.
+int ag_srf_patch_closest_check(AG_SURFACE* B, const double* P, double* uv, double* d2);
 /// Local projection inside the whole domain: 1 converged, else 0 (u, v
 /// then where the iteration stopped). Q (may be null) gets the foot point.
 int ag_srf_project_local(AG_SURFACE* S, const double* P, double* u, double* v, double* Q,

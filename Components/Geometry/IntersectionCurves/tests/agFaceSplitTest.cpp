@@ -867,3 +867,104 @@ TEST(FaceSplit, ACutEndingNextToACornerEndsOnItAndLeavesNoSliver) {
     ag_free(&cut);
     fsplitTestFreeRing(face);
 }
+
+namespace {
+
+// The largest distance of a loop's parameter curves (sampled densely) from
+// the union of the rectangle [0, 4] x [0, 2]'s sides and the circle about
+// (cx, cy) of radius r: every edge of a face cut from the rectangle by the
+// circle lies on one or the other.
+double fsplitTestOffRectAndCircle(AG_FACE* f, double cx, double cy, double r) {
+    double worst = 0;
+    AG_BOUNDARY* b = f->ob;
+    do {
+        AG_TEDGE* te = b->te0;
+        do {
+            auto* pc = static_cast<AG_CURVE*>(te->pedge);
+            double d[2];
+            ag_curve_domain(pc, d);
+            for (int i = 0; i <= 512; ++i) {
+                double q[2];
+                ag_eval_point(d[0] + (d[1] - d[0]) * i / 512, pc, q);
+                const double side = std::min({std::fabs(q[0]), std::fabs(q[0] - 4),
+                                              std::fabs(q[1]), std::fabs(q[1] - 2)});
+                const double round = std::fabs(std::hypot(q[0] - cx, q[1] - cy) - r);
+                worst = std::max(worst, std::min(side, round));
+            }
+            te = te->next;
+        } while (te != b->te0);
+        b = b->next;
+    } while (b != nullptr && b != f->ob);
+    return worst;
+}
+
+} // namespace
+
+TEST(FaceSplit, ACircleCentredOnASideCutsOffAnExactHalfDisc) {
+    // Circles about a point of a side: half of each lies off the face, the
+    // other half cuts off a half disc. Whether the curve starts inside the
+    // face or on the side, and whichever way it runs, the new edges lie on
+    // the circle and the pieces' areas are the half disc's and the rest.
+    struct Case {
+        const char* name;
+        double cx, cy, r;
+        // Three points the circle runs through, in its order (start first);
+        // none: the plain circle about the centre (starting inside).
+        std::vector<std::array<double, 3>> through;
+    };
+    const Case cases[] = {
+        {"about (2, 0)", 2, 0, 0.5, {}},
+        {"about (1, 0)", 1, 0, 0.5, {}},
+        {"about (3, 0), r 0.7", 3, 0, 0.7, {}},
+        {"about (2, 2)", 2, 2, 0.5, {}},
+        {"about (0, 1)", 0, 1, 0.5, {}},
+        {"from the side, in", 2, 0, 0.5, {{{2.5, 0, 0}}, {{2, 0.5, 0}}, {{1.5, 0, 0}}}},
+        {"from the side, other way", 2, 0, 0.5, {{{1.5, 0, 0}}, {{2, 0.5, 0}}, {{2.5, 0, 0}}}},
+        {"from outside", 2, 0, 0.5, {{{2, -0.5, 0}}, {{2.5, 0, 0}}, {{2, 0.5, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_FACE* face = fsplitTestFace();
+        int st = 0;
+        double C[3] = {c.cx, c.cy, 0}, N[3] = {0, 0, 1};
+        AG_SPLINE* circle =
+            c.through.empty()
+                ? ag_spline_circle(C, c.r, N, 3, &st)
+                : ag_spline_circle_3pt(c.through[0].data(), c.through[1].data(),
+                                       c.through[2].data(), 3, &st);
+        ASSERT_NE(circle, nullptr);
+        AG_CURVE* curve = ag_curve_new(3);
+        circle->next = circle->prev = nullptr;
+        ag_curve_append_spline(curve, circle);
+        int newFaces = -1, slits = -1, error = 0;
+        EXPECT_EQ(
+            ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
+            1);
+        const std::vector<AG_FACE*> faces = fsplitTestRing(face);
+        ASSERT_EQ(faces.size(), 2u);
+        // The half disc holds the point a third of the radius in from the
+        // centre; the rest holds a point near the opposite side.
+        const double inU = c.cx == 0 ? c.r / 3 : c.cx, inV = c.cx == 0 ? c.cy
+                                                        : c.cy == 0 ? c.r / 3
+                                                                    : 2 - c.r / 3;
+        // Each face answers for both points (neither refuses): the half
+        // disc holds the one, the rest the other.
+        const double outU = c.cx == 0 ? 3.5 : c.cx, outV = c.cx == 0 ? c.cy
+                                                      : c.cy == 0 ? 1.9
+                                                                  : 0.1;
+        int tan = 0;
+        AG_FACE* half = ag_face_uv_inside(inU, inV, face->ob, &tan) == 1 ? face : faces[1];
+        AG_FACE* rest = half == face ? faces[1] : face;
+        EXPECT_EQ(ag_face_uv_inside(inU, inV, half->ob, &tan), 1);
+        EXPECT_EQ(ag_face_uv_inside(inU, inV, rest->ob, &tan), 0);
+        EXPECT_EQ(ag_face_uv_inside(outU, outV, half->ob, &tan), 0);
+        EXPECT_EQ(ag_face_uv_inside(outU, outV, rest->ob, &tan), 1);
+        const double want = M_PI * c.r * c.r / 2;
+        EXPECT_NEAR(fsplitTestFaceArea(half), want, 1e-5);
+        EXPECT_NEAR(fsplitTestFaceArea(rest), 8 - want, 1e-5);
+        for (AG_FACE* f : faces)
+            EXPECT_LT(fsplitTestOffRectAndCircle(f, c.cx, c.cy, c.r), 2e-6);
+        ag_free(&curve);
+        fsplitTestFreeRing(face);
+    }
+}

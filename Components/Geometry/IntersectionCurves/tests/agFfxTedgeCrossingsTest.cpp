@@ -40,7 +40,7 @@ std::vector<int> ffxTedgeCrossingsIds(AG_FFX_PAIR* pair) {
 
 } // namespace
 
-TEST(agFfxTedgeCrossings, ScanCurveIsTheEdgesOrItsTwinsOnAnotherFace) {
+TEST(agFfxTedgeCrossings, ScanCurveIsTheEdgesOrItsTwins) {
     AG_FACE fa{}, fb{};
     AG_BOUNDARY ba{}, bb{}, ba2{};
     ba.owner = &fa;
@@ -56,13 +56,15 @@ TEST(agFfxTedgeCrossings, ScanCurveIsTheEdgesOrItsTwinsOnAnotherFace) {
     // Its own curve first.
     e.edge = &curveE;
     EXPECT_EQ(ag_tedge_scan_edge(&e, 1), &curveE);
-    // Without one: the twin's on another face, only when asked.
+    // Without one: the twin's, only when asked.
     e.edge = nullptr;
     EXPECT_EQ(ag_tedge_scan_edge(&e, 1), &curveT);
     EXPECT_EQ(ag_tedge_scan_edge(&e, 0), nullptr);
-    // A seam: the twin lies on the same face.
+    // A seam: the twin lies on the same face, and a curve over the seam
+    // crosses both sides.
     t.owner = &ba2;
-    EXPECT_EQ(ag_tedge_scan_edge(&e, 1), nullptr);
+    EXPECT_EQ(ag_tedge_scan_edge(&e, 1), &curveT);
+    EXPECT_EQ(ag_tedge_scan_edge(&e, 0), nullptr);
     // No owners, no twin, no edge.
     t.owner = &bb;
     e.owner = nullptr;

@@ -3,6 +3,7 @@
 #include "Components/Geometry/IntersectionCurves/agFfxTedgeCrossings.h"
 #include "Components/Geometry/IntersectionCurves/tests/agFfxTestSupport.h"
 #include "Components/Geometry/IntersectionCurves/tests/agSweepTestSupport.h"
+#include "Components/Geometry/IntersectionCurves/agSrfRevolve.h"
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agCurve.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -534,5 +536,139 @@ TEST(agXffCompute, BoundaryCrossingTwiceMakesNoSharedRecordOffTheSurfaces) {
         }
         ag_free(&A);
         ag_free(&B);
+    }
+}
+
+namespace {
+
+// A closed surface cut by the plane z = 0.5: the circle of radius r about
+// the z axis in that plane, over the turn from a0 to a1 (radians).
+struct XffSeamCase {
+    const char* name;
+    std::function<AG_SURFACE*()> make;
+    double r, a0, a1;
+    // Distance of a point from the closed surface, by its implicit form.
+    std::function<double(const double*)> off;
+};
+
+AG_SURFACE* xffSeamRevolve(double a0, double a1) {
+    const double P[3] = {1, 0, -0.5}, Q[3] = {1, 0, 1.5}, A[3] = {0, 0, 0}, U[3] = {0, 0, 1};
+    AG_SPLINE* profile = ag_spline_line(P, Q, 3);
+    int st = 0;
+    AG_SURFACE* s = a1 - a0 >= 2 * M_PI ? ag_srf_revolve(profile, A, U, 1, 0, &st)
+                                        : ag_srf_revolve_angles(profile, A, U, a0, a1, 1, 0, &st);
+    ag_free(&profile);
+    return s;
+}
+
+} // namespace
+
+// A plane face across a closed surface's seam: the whole curve comes back,
+// in records that lie on both surfaces and whose 3-D curve the A record's
+// edge owns, with the plane as A and as B.
+TEST(agXffCompute, APlaneAcrossAClosedSurfacesSeamGivesTheWholeCurve) {
+    auto cylOff = [](const double* X) { return std::fabs(std::hypot(X[0], X[1]) - 1); };
+    const XffSeamCase cases[] = {
+        {"cylinder, whole domain",
+         [] {
+             const double P[3] = {0, 0, -0.5}, Q[3] = {0, 0, 1.5};
+             int st = 0;
+             return ag_srf_cylinder(P, Q, 1, &st);
+         },
+         1, 0, 2 * M_PI, cylOff},
+        {"full revolve", [] { return xffSeamRevolve(0, 2 * M_PI); }, 1, 0, 2 * M_PI, cylOff},
+        {"sphere",
+         [] {
+             const double C[3] = {0, 0, 0};
+             int st = 0;
+             return ag_srf_sphere(C, 1, &st);
+         },
+         std::sqrt(0.75), 0, 2 * M_PI,
+         [](const double* X) { return std::fabs(std::hypot(X[0], X[1], X[2]) - 1); }},
+        {"cylinder arc -30 to 120 degrees",
+         [] { return xffSeamRevolve(-M_PI / 6, 2 * M_PI / 3); }, 1, -M_PI / 6, 2 * M_PI / 3,
+         cylOff},
+    };
+    for (const XffSeamCase& c : cases) {
+        for (bool planeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (planeFirst ? ", plane A" : ", plane B"));
+            AG_SURFACE* closed = c.make();
+            ASSERT_NE(closed, nullptr);
+            // A partial turn's arc runs between the surface's two ends in
+            // the turn (u), wherever the construction puts them.
+            double a0 = c.a0, a1 = c.a1;
+            if (a1 - a0 < 2 * M_PI) {
+                double u[2], v[2], P[3], Q[3];
+                ASSERT_EQ(ag_srf_domain(closed, u, v), 0);
+                ASSERT_GE(ag_srf_point(u[0], v[0], closed, P), 0);
+                ASSERT_GE(ag_srf_point(u[1], v[0], closed, Q), 0);
+                a0 = std::atan2(P[1], P[0]);
+                a1 = std::atan2(Q[1], Q[0]);
+                // Counter-clockwise from a0 to a1 over the span asked for.
+                if (std::fabs(std::remainder(a1 - a0 - (c.a1 - c.a0), 2 * M_PI)) > 1e-9)
+                    std::swap(a0, a1);
+                while (a1 < a0)
+                    a1 += 2 * M_PI;
+                ASSERT_NEAR(a1 - a0, c.a1 - c.a0, 1e-9);
+            }
+            AG_FACE* plane = xffComputeTestPlaneFace(0.5, 2);
+            AG_FACE* round = agffxtest::face(closed, 0, true);
+            {
+                XffComputeTestRun run(planeFirst ? plane : round, planeFirst ? round : plane,
+                                      1e-6);
+                EXPECT_EQ(run.status, 0);
+                const std::vector<AG_TEDL*> ra =
+                    agffxtest::ring(static_cast<AG_TEDL*>(run.h.nteAdp));
+                const std::vector<AG_TEDL*> rb =
+                    agffxtest::ring(static_cast<AG_TEDL*>(run.h.nteBdp));
+                ASSERT_EQ(ra.size(), rb.size());
+                EXPECT_FALSE(ra.empty());
+                double length = 0;
+                std::vector<AG_CURVE*> curves;
+                for (size_t k = 0; k < ra.size(); ++k) {
+                    SCOPED_TRACE(k);
+                    ASSERT_NE(ra[k]->te, nullptr);
+                    ASSERT_NE(rb[k]->te, nullptr);
+                    // The A record owns the 3-D curve; the B record is its twin.
+                    ASSERT_NE(ra[k]->te->edge, nullptr);
+                    EXPECT_EQ(rb[k]->te->edge, nullptr);
+                    EXPECT_TRUE(rb[k]->te->twin == ra[k]->te || ra[k]->te->twin == rb[k]->te);
+                    auto* e = static_cast<AG_CURVE*>(ra[k]->te->edge);
+                    curves.push_back(e);
+                    double dom[2];
+                    ASSERT_EQ(ag_curve_domain(e, dom), 0);
+                    double worst = 0, prev[3];
+                    for (int i = 0; i <= 1000; ++i) {
+                        double X[3];
+                        ASSERT_EQ(ag_eval_point(dom[0] + (dom[1] - dom[0]) * i / 1000, e, X), 0);
+                        worst = std::max({worst, std::fabs(X[2] - 0.5), c.off(X)});
+                        if (i > 0)
+                            length += ag_v_dist(prev, X, 3);
+                        std::copy_n(X, 3, prev);
+                    }
+                    EXPECT_LE(worst, 1e-6);
+                }
+                // Covered once: the records' lengths add up to the arc's,
+                // and every point of the true arc lies on a record.
+                EXPECT_NEAR(length, c.r * (a1 - a0), 1e-4);
+                double gap = 0;
+                for (int i = 0; i <= 360; ++i) {
+                    const double a = a0 + (a1 - a0) * i / 360;
+                    const double X[3] = {c.r * std::cos(a), c.r * std::sin(a), 0.5};
+                    double nearest = 1e9;
+                    for (AG_CURVE* e : curves) {
+                        double t = 0, Y[3];
+                        int flag = 0;
+                        if (ag_curve_closest_param(e, X, &t, &flag) != 0 &&
+                            ag_eval_point(t, e, Y) == 0)
+                            nearest = std::min(nearest, ag_v_dist(X, Y, 3));
+                    }
+                    gap = std::max(gap, nearest);
+                }
+                EXPECT_LE(gap, 1e-6);
+            }
+            ag_free(&plane);
+            ag_free(&round);
+        }
     }
 }

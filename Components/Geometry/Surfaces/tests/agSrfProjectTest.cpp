@@ -1,3 +1,4 @@
+#include "Components/Geometry/IntersectionCurves/agBispanTree.h"
 #include "Components/Geometry/Kernel/agCircle.h"
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agSurface.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -629,4 +632,166 @@ TEST(SrfProject, ClosestPointOfACurveInTheParameterPlane) {
     EXPECT_EQ(t, 0.5);
     ag_free(&L);
     freeSrf(S);
+}
+
+namespace {
+
+// The non-zero cubic B-spline basis values at t on the clamped knots K
+// (all n + 2m - 1 of them, without the outer two), by Cox-de Boor: the
+// first basis index and the four values.
+int projCubicBasis(const std::vector<double>& K, double t, double* N) {
+    // Full knot vector with the outer knots repeated once more.
+    std::vector<double> T;
+    T.push_back(K.front());
+    T.insert(T.end(), K.begin(), K.end());
+    T.push_back(K.back());
+    const int p = 3, last = static_cast<int>(T.size()) - p - 2;
+    int s = p;
+    while (s < last && !(t < T[static_cast<size_t>(s + 1)]))
+        ++s;
+    double left[4], right[4];
+    N[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = t - T[static_cast<size_t>(s + 1 - j)];
+        right[j] = T[static_cast<size_t>(s + j)] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double tmp = N[r] / (right[r + 1] + left[j - r]);
+            N[r] = saved + right[r + 1] * tmp;
+            saved = left[j - r] * tmp;
+        }
+        N[j] = saved;
+    }
+    return s - p;
+}
+
+// The surface sampled on an n x n grid of its domain with the basis above,
+// in blocks of b x b samples with their bounding boxes: the nearest sample
+// to a point is found exactly while the blocks whose boxes lie farther
+// than the best so far are passed over.
+struct ProjBruteGrid {
+    int n = 0, b = 0;
+    std::vector<double> points;               // sample (i, j) at 3 (n i + j)
+    std::vector<std::array<double, 6>> boxes; // per block: min xyz, max xyz
+
+    double nearest(const double* P) const {
+        const int blocks = (n + b - 1) / b;
+        std::vector<std::pair<double, int>> order;
+        for (int k = 0; k < blocks * blocks; ++k) {
+            const auto& B = boxes[static_cast<size_t>(k)];
+            double d2 = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double e = std::max(
+                    {B[static_cast<size_t>(c)] - P[c], 0.0, P[c] - B[static_cast<size_t>(c) + 3]});
+                d2 += e * e;
+            }
+            order.emplace_back(d2, k);
+        }
+        std::sort(order.begin(), order.end());
+        double best = 1e300;
+        for (const auto& [d2, k] : order) {
+            if (d2 > best)
+                break;
+            const int bi = k / blocks, bj = k % blocks;
+            for (int i = bi * b; i < std::min(n, bi * b + b); ++i)
+                for (int j = bj * b; j < std::min(n, bj * b + b); ++j) {
+                    const double* X = &points[(static_cast<size_t>(i) * static_cast<size_t>(n) +
+                                               static_cast<size_t>(j)) *
+                                              3];
+                    const double dx = X[0] - P[0], dy = X[1] - P[1], dz = X[2] - P[2];
+                    best = std::min(best, dx * dx + dy * dy + dz * dz);
+                }
+        }
+        return std::sqrt(best);
+    }
+};
+
+ProjBruteGrid projBruteGrid(const Flat& f, int n, int b) {
+    ProjBruteGrid g;
+    g.n = n;
+    g.b = b;
+    const double u0 = f.U.front(), u1 = f.U.back(), v0 = f.V.front(), v1 = f.V.back();
+    std::vector<double> Nu(static_cast<size_t>(n) * 4), Nv(static_cast<size_t>(n) * 4);
+    std::vector<int> iu(static_cast<size_t>(n)), iv(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        iu[static_cast<size_t>(i)] =
+            projCubicBasis(f.U, u0 + (u1 - u0) * i / (n - 1), &Nu[static_cast<size_t>(i) * 4]);
+        iv[static_cast<size_t>(i)] =
+            projCubicBasis(f.V, v0 + (v1 - v0) * i / (n - 1), &Nv[static_cast<size_t>(i) * 4]);
+    }
+    g.points.assign(static_cast<size_t>(n) * static_cast<size_t>(n) * 3, 0.0);
+    const int blocks = (n + b - 1) / b;
+    g.boxes.assign(static_cast<size_t>(blocks) * static_cast<size_t>(blocks),
+                   {1e300, 1e300, 1e300, -1e300, -1e300, -1e300});
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            double* X = &g.points[(static_cast<size_t>(i) * static_cast<size_t>(n) +
+                                   static_cast<size_t>(j)) *
+                                  3];
+            for (int a = 0; a < 4; ++a)
+                for (int c = 0; c < 4; ++c) {
+                    const double w = Nu[static_cast<size_t>(i) * 4 + static_cast<size_t>(a)] *
+                                     Nv[static_cast<size_t>(j) * 4 + static_cast<size_t>(c)];
+                    const double* Pc =
+                        f.at(iu[static_cast<size_t>(i)] + a, iv[static_cast<size_t>(j)] + c);
+                    for (int k = 0; k < 3; ++k)
+                        X[k] += w * Pc[k];
+                }
+            auto& B = g.boxes[static_cast<size_t>((i / b) * blocks + j / b)];
+            for (int k = 0; k < 3; ++k) {
+                B[static_cast<size_t>(k)] = std::min(B[static_cast<size_t>(k)], X[k]);
+                B[static_cast<size_t>(k) + 3] = std::max(B[static_cast<size_t>(k) + 3], X[k]);
+            }
+        }
+    return g;
+}
+
+} // namespace
+
+// Random bicubics of 3 x 4 spans with random control points fold over
+// themselves, so that one patch may hold two local minima of the distance
+// from a point. The global search must find the nearer: its distance may
+// not exceed the least distance over a 1001 x 1001 sampling of the domain,
+// made by the tests' own basis evaluation; nor may the search over the
+// tree of bispans.
+TEST(SrfProject, GlobalSearchBeatsBruteForceOnFoldedBicubics) {
+    constexpr int kGrid = 1001;
+    constexpr int surfaces = 4;
+    std::mt19937 rng(177);
+    std::uniform_real_distribution<double> box(-1.5, 1.5);
+    int misses = 0, queries = 0;
+    for (int s = 0; s < surfaces; ++s) {
+        const Flat f = randomFlat(rng, 3, 3, 3, 3, 4, false);
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        const ProjBruteGrid grid = projBruteGrid(f, kGrid, 20);
+        AG_BSP_NODE* tree = nullptr;
+        for (int q = 0; q < 300; ++q) {
+            const double P[3] = {box(rng), box(rng), box(rng)};
+            const double reference = grid.nearest(P);
+            double uv[2] = {-7, -7};
+            int err = 0;
+            ASSERT_EQ(ag_srf_closest_uv(S, P, uv, &err), 1);
+            ++queries;
+            double treeUv[2] = {-7, -7}, treeD = 0;
+            ASSERT_EQ(ag_srf_closest_point_tree(S, P, &treeD, &tree, 0, tree != nullptr, treeUv),
+                      1);
+            // The tree's answer may end on a side of the domain within 1e-3
+            // of the nearest distance (its refinement stops short of a
+            // minimum held near a corner of the domain).
+            for (const double* at : {uv, treeUv}) {
+                const double found = projDist(deBoor(f, at[0], at[1], 0)[0], P);
+                const double slack = at == uv ? 1e-9 : 1e-3 * reference + 1e-9;
+                if (found > reference + slack) {
+                    ++misses;
+                    ADD_FAILURE() << (at == uv ? "search" : "tree") << ": surface " << s
+                                  << " query " << q << ": found " << found << " at (" << at[0]
+                                  << ", " << at[1] << "), sampled " << reference;
+                }
+            }
+        }
+        ag_bsp_tree_free(&tree);
+        freeSrf(S);
+    }
+    EXPECT_EQ(misses, 0) << "of " << queries;
 }
