@@ -112,6 +112,25 @@ bool platX11SendDeleteWindow(HWND window);
 /// X11 only: the cursor the server shows now (XFixes), its pixels as
 /// 0xAARRGGBB, top row first.
 bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX, int* hotY);
+/// A cursor the server showed: its pixels as 0xAARRGGBB, top row first, and
+/// the serial the server gives each cursor it makes (0 for an animated
+/// cursor itself, whose frames follow with serials of their own).
+struct PlatShownCursor {
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    unsigned long serial = 0;
+};
+/// X11 only: from this call on, every cursor the server shows is noted, in
+/// order, by a connection and a thread of their own, so that a cursor shown
+/// only while the calling thread is busy (the wait cursor of a long
+/// operation) is seen too. The first entry is the cursor showing at the
+/// start; a start forgets what an earlier one saw. False without a server
+/// that tells of its cursors (XFixes). Any thread.
+bool platX11StartCursorWatch();
+/// What the watch has seen so far (any thread).
+std::vector<PlatShownCursor> platX11CursorsSeen();
+/// Ends the watch; what it saw stays readable until the next start.
+void platX11StopCursorWatch();
 /// X11 only: the title a window manager would show for the top-level
 /// window, as the server holds it (_NET_WM_NAME).
 bool platX11WindowTitle(HWND window, std::u16string* title);

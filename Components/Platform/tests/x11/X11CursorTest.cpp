@@ -8,7 +8,9 @@
 #include "Components/Platform/tests/WindowTestSupport.h"
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using namespace WindowTestSupport;
 using CursorFileTestSupport::cursorFile;
@@ -126,4 +128,42 @@ TEST_F(X11Cursor, ALargePictureShowsAsLargeAsTheServerAllows) {
         EXPECT_NE(s.argb[0], 0xFF000000u);
     }
     DestroyCursor(cursor);
+}
+
+// The watch sees, from a thread of its own, each cursor shown while this
+// thread does not look: the cursor at its start, then every change in
+// order. Each change is held until the watch has it, so the test waits on
+// what the watch reports and never on time.
+TEST_F(X11Cursor, TheWatchSeesEachCursorShownWhileTheCallerIsBusy) {
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    platSyncDisplay();
+    ASSERT_TRUE(platX11StartCursorWatch());
+    const auto watchHas = [](size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (platX11CursorsSeen().size() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+    // Cursors of one picture each (a theme may animate the wait cursor).
+    const LPCWSTR shapes[] = {IDC_CROSS, IDC_IBEAM, IDC_ARROW};
+    std::vector<Shown> expected{shown()};
+    for (LPCWSTR shape : shapes) {
+        SetCursor(LoadCursorW(nullptr, shape));
+        expected.push_back(shown());
+        ASSERT_TRUE(watchHas(expected.size())) << "the watch saw the change";
+    }
+    platX11StopCursorWatch();
+    const std::vector<PlatShownCursor> seen = platX11CursorsSeen();
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].width, expected[i].width);
+        EXPECT_EQ(seen[i].hotX, expected[i].hotX);
+        EXPECT_EQ(seen[i].argb, expected[i].argb);
+    }
+    EXPECT_NE(seen[1].argb, seen[0].argb);
+    EXPECT_NE(seen[2].argb, seen[1].argb);
 }
