@@ -1,12 +1,14 @@
 #include "Application/Online/TpFolderCloudService.h"
 
+#include "Components/Base/Utility/ktUtilThreadPool.h"
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include <ctime>
 #include <sys/stat.h>
@@ -51,18 +53,43 @@ ktDateTime dateOf(int64_t modifiedNs) {
 
 } // namespace
 
-struct TpFolderCloudService::Watch {
+// The watcher: a worker of the background thread pool that looks at the
+// folder every 100 ms until it is ended (by stopWatching, or by the pool
+// when the application's pools go at exit).
+struct TpFolderCloudService::Watch : ktUtil::ThreadPool::Worker {
+    explicit Watch(TpFolderCloudService* owner) : service(owner) {}
+    ~Watch() override { end(); }
+
+    void run() override {
+        std::unique_lock<std::mutex> hold(wakeLock);
+        while (!stopping) {
+            if (wake.wait_for(hold, std::chrono::milliseconds(100), [this] { return stopping; }))
+                break;
+            hold.unlock();
+            service->scanOnce();
+            hold.lock();
+        }
+    }
+
+    void stop() override {
+        std::lock_guard<std::mutex> hold(wakeLock);
+        stopping = true;
+        wake.notify_all();
+    }
+
+    TpFolderCloudService* service;
     std::mutex lock; // one scan at a time
     std::map<std::string, FileState> known;
     TpCloudService::WatchCallback callback = nullptr;
     void* context = nullptr;
-    std::atomic<bool> stop{false};
-    std::thread thread;
+    std::mutex wakeLock;
+    std::condition_variable wake;
+    bool stopping = false; // under wakeLock
     std::atomic<int> stored{0};
 };
 
 TpFolderCloudService::TpFolderCloudService(const IString& folder)
-    : folder_(folder), folderUtf8_(folder.asUTF8()), watch_(std::make_unique<Watch>()) {}
+    : folder_(folder), folderUtf8_(folder.asUTF8()), watch_(std::make_unique<Watch>(this)) {}
 
 TpFolderCloudService::~TpFolderCloudService() {
     stopWatching();
@@ -149,21 +176,18 @@ void TpFolderCloudService::startWatching(WatchCallback callback, void* context) 
         watch_->callback = callback;
         watch_->context = context;
     }
-    watch_->stop = false;
+    {
+        std::lock_guard<std::mutex> hold(watch_->wakeLock);
+        watch_->stopping = false;
+    }
     scanOnce();
-    watch_->thread = std::thread([this] {
-        while (!watch_->stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!watch_->stop)
-                scanOnce();
-        }
-    });
+    // Without a thread the folder is still read once; the gallery then
+    // shows what was there.
+    (void)ktUtil::ThreadPool::background().startWorker(*watch_);
 }
 
 void TpFolderCloudService::stopWatching() {
-    watch_->stop = true;
-    if (watch_->thread.joinable())
-        watch_->thread.join();
+    watch_->end();
     std::lock_guard<std::mutex> hold(watch_->lock);
     watch_->callback = nullptr;
     watch_->context = nullptr;

@@ -8,7 +8,8 @@
 
 /// A cloud service over one local folder, for tests and for trying the
 /// gallery on a machine with no service: the folder's pictures are its
-/// works, watched by a thread that looks at the folder every 100 ms; the
+/// works, watched by a worker of the background thread pool that looks at
+/// the folder every 100 ms until stopWatching or the pool's end; the
 /// thumbnails are kept as PNG files in the folder's ".thumbnails" folder.
 /// It stores "TIFF", "PNG" and "JPEG" pictures, offered in that order.
 ///

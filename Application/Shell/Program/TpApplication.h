@@ -104,7 +104,9 @@ private:
 
     /// Installs the thread pools and the task queue on them.
     void startThreads();
-    /// Puts the built-in ones back, then joins the pools' helpers.
+    /// Puts the built-in ones back, then ends the pools' workers (the
+    /// background tasks' worker, a gallery folder's watcher) and joins them
+    /// and the helpers.
     void stopThreads();
 
     std::mutex lock_;

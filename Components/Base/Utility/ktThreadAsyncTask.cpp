@@ -3,8 +3,8 @@
 #include "Components/Base/Utility/ktRefPtr.h"
 #include "Components/Base/Utility/ktThreadAsyncTaskPrivate.h"
 #include "Components/Base/Utility/ktThreadQueue.h"
-#include "Components/Base/Utility/ktThreadThread.h"
 #include "Components/Base/Utility/ktUtilIdleTask.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 
 namespace ktThread {
 
@@ -39,35 +39,22 @@ private:
 
 } // namespace
 
-// The one worker thread and its queue. Built on the first submission of a
-// task; the process never tears it down (the worker ends with the process,
-// blocked in its pop when idle).
-class AsyncThreadPool {
+// The worker and its queue. The worker runs on a thread of the background
+// thread pool (the application's, which ends it when the application ends,
+// or the built-in one at process exit): ending it runs the tasks queued
+// before it to the end. Built on the first submission of a task; after the
+// pool has ended the worker, the next submission starts it again on the
+// pool installed then.
+class AsyncThreadPool : public ktUtil::ThreadPool::Worker {
 public:
     AsyncThreadPool() = default;
 
-    ~AsyncThreadPool() {
-        if (worker_) {
-            // A null task ends the worker loop once the tasks before it have
-            // run. No idle task watches it: there is nothing to poll.
-            queue_.push(nullptr);
-            (void)worker_->wait();
-            delete worker_;
-            worker_ = nullptr;
-        }
-    }
+    ~AsyncThreadPool() override { end(); }
 
-    ktUtil::Error startWorker() {
-        Thread* worker = new Thread;
-        ktRTB::connect(*worker->runSignal(),
-                       ktRTB::makeFunction(this, &AsyncThreadPool::workerLoop), tracking_);
-        ktUtil::Error started = worker->start();
-        if (started.isError()) {
-            delete worker;
-            return started;
-        }
-        worker_ = worker;
-        return started;
+    ktUtil::Error ensureWorker() {
+        if (isStarted())
+            return {};
+        return ktUtil::ThreadPool::background().startWorker(*this);
     }
 
     void submit(AsyncTask* task) {
@@ -76,8 +63,7 @@ public:
         queue_.push(task);
     }
 
-private:
-    void workerLoop() {
+    void run() override {
         while (AsyncTask* task = queue_.pop()) {
             try {
                 task->run();
@@ -90,10 +76,12 @@ private:
         }
     }
 
-    /// Holds the twin of the worker loop's connection to the body signal.
-    ktRTB::Signal tracking_;
+    // A null task ends the worker loop once the tasks before it have run.
+    // No idle task watches it: there is nothing to poll.
+    void stop() override { queue_.push(nullptr); }
+
+private:
     Queue<AsyncTask*> queue_;
-    Thread* worker_ = nullptr;
 };
 
 namespace {
@@ -113,15 +101,11 @@ ktUtil::Error AsyncTask::runAsync() {
 ktUtil::Error runAsync(AsyncTask* task) {
     if (!task)
         return {};
-    if (!gPool) {
-        AsyncThreadPool* pool = new AsyncThreadPool;
-        ktUtil::Error started = pool->startWorker();
-        if (started.isError()) {
-            delete pool;
-            return started;
-        }
-        gPool = pool;
-    }
+    if (!gPool)
+        gPool = new AsyncThreadPool;
+    ktUtil::Error started = gPool->ensureWorker();
+    if (started.isError())
+        return started;
     gPool->submit(task);
     return {};
 }
@@ -132,7 +116,7 @@ void shutdownAsyncPool() {
 }
 
 bool asyncPoolExists() {
-    return gPool != nullptr;
+    return gPool != nullptr && gPool->isStarted();
 }
 
 } // namespace ktThread

@@ -8,8 +8,9 @@
 
 namespace ktThread {
 
-/// A piece of background work. runAsync hands it to the one worker thread of
-/// the process, which runs the tasks one at a time in submission order.
+/// A piece of background work. runAsync hands it to the one worker of the
+/// process, which runs the tasks one at a time in submission order on a
+/// thread of the background thread pool (ktUtil::ThreadPool::background()).
 /// Completion comes back to the UI thread through an idle task
 /// (ktUtil::IdleTasks) that polls the done flag and then emits `finished`
 /// with the task; someone must run idle tasks for that to happen.
@@ -52,12 +53,15 @@ private:
     bool failed_ = false;
 };
 
-/// Submits a task to the process's worker thread, created with its queue on
-/// the first submission of a task; a null task does nothing. Call it on the
-/// thread that runs idle tasks (the UI thread). When the worker thread cannot
-/// be started the result is code 1 "_beginthread() failed: <system text>":
-/// the task is then not queued, `finished` will not be emitted, and the next
-/// submission tries to start the worker again.
+/// Submits a task to the process's worker, started on the background thread
+/// pool at the first submission (and again at the first one after that pool
+/// ended it, on the pool installed then); a null task does nothing. When the
+/// pool ends the worker (the application's pools at exit), the tasks queued
+/// before run to the end first. Call it on the thread that runs idle tasks
+/// (the UI thread). When the worker's thread cannot be started the result
+/// is code 1 "_beginthread() failed: <system text>": the task is then not
+/// queued, `finished` will not be emitted, and the next submission tries to
+/// start the worker again.
 [[nodiscard]] ktUtil::Error runAsync(AsyncTask* task);
 
 } // namespace ktThread

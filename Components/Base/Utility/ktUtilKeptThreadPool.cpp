@@ -121,6 +121,9 @@ KeptThreadPool::KeptThreadPool(int32_t processors)
     : ThreadPool(std::max(processors, 1)), state_(new KeptThreadPoolState(threadCount() - 1)) {}
 
 KeptThreadPool::~KeptThreadPool() {
+    // The workers end while the helpers their work may start passes on are
+    // still there.
+    endWorkers();
     delete state_;
 }
 

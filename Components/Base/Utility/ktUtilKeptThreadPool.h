@@ -20,8 +20,8 @@ class KeptThreadPoolState;
 /// inside a part) runs all its parts on the calling thread.
 ///
 /// Owned by the application object, which installs it as
-/// ThreadPool::instance(); destroying it joins its helpers, so no pass may
-/// run then.
+/// ThreadPool::instance(); destroying it ends its workers and joins its
+/// helpers, so no pass may run then.
 /// Threads: passes may be started from any thread.
 class KeptThreadPool : public ThreadPool {
 public:

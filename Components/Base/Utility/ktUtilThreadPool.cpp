@@ -1,8 +1,104 @@
 #include "Components/Base/Utility/ktUtilThreadPool.h"
 
+#include "Components/Base/Utility/ktThreadThread.h"
+
 #include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include <unistd.h>
 
 namespace ktUtil {
+
+// The threads a pool keeps for its workers, one each.
+class ThreadPoolWorkers {
+public:
+    ThreadPoolWorkers() : owner_(getpid()) {}
+
+    ~ThreadPoolWorkers() {
+        // A child forked from the process (a death test) has none of the
+        // threads its records name: they are left unwaited.
+        if (getpid() != owner_)
+            return;
+        endAll();
+    }
+
+    ktUtil::Error start(ThreadPool* pool, ThreadPool::Worker& worker) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (worker.pool_)
+            return {};
+        auto* thread = new ktThread::Thread(
+            [](void* data) { static_cast<ThreadPool::Worker*>(data)->run(); }, &worker);
+        ktUtil::Error result = thread->start();
+        if (result.isError()) {
+            delete thread;
+            return result;
+        }
+        worker.pool_ = pool;
+        running_.push_back({&worker, thread});
+        return result;
+    }
+
+    void end(ThreadPool::Worker& worker) {
+        ktThread::Thread* thread = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = running_.begin(); it != running_.end(); ++it)
+                if (it->worker == &worker) {
+                    thread = it->thread;
+                    running_.erase(it);
+                    break;
+                }
+            if (!thread)
+                return;
+        }
+        worker.stop();
+        (void)thread->wait();
+        delete thread;
+        std::lock_guard<std::mutex> lock(mutex_);
+        worker.pool_ = nullptr;
+    }
+
+    void endAll() {
+        for (;;) {
+            ThreadPool::Worker* worker = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (running_.empty())
+                    return;
+                worker = running_.back().worker;
+            }
+            end(*worker);
+        }
+    }
+
+private:
+    struct Running {
+        ThreadPool::Worker* worker;
+        ktThread::Thread* thread;
+    };
+    const pid_t owner_;
+    std::mutex mutex_;
+    std::vector<Running> running_;
+};
+
+ThreadPool::Worker::~Worker() = default;
+
+void ThreadPool::Worker::end() {
+    if (ThreadPool* pool = pool_)
+        pool->workers_->end(*this);
+}
+
+ThreadPool::ThreadPool(int32_t threadCount)
+    : threadCount_(threadCount), workers_(new ThreadPoolWorkers) {}
+
+ktUtil::Error ThreadPool::startWorker(Worker& worker) {
+    return workers_->start(this, worker);
+}
+
+void ThreadPool::endWorkers() {
+    workers_->endAll();
+}
 
 ThreadPool::Job::~Job() = default;
 void ThreadPool::Job::prepare(int) {}
@@ -16,7 +112,9 @@ int ThreadPool::PartsJob::complete() {
     return 0;
 }
 
-ThreadPool::~ThreadPool() = default;
+ThreadPool::~ThreadPool() {
+    delete workers_;
+}
 
 namespace {
 

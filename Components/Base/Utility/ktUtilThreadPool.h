@@ -1,15 +1,20 @@
 #pragma once
 
+#include "Components/Base/Utility/ktUtilError.h"
+
 #include <cstdint>
 
 namespace ktUtil {
+
+class ThreadPoolWorkers;
 
 /// Runs a job, whole or in numbered parts, without the caller knowing on how
 /// many threads. This is the one way work runs on threads: the program
 /// installs its pools (owned by the application object, their threads
 /// joined when it ends); until then, and in a process that installs none,
-/// the built-in pool runs everything at once on the calling thread with a
-/// thread count of 1, parts in order.
+/// the built-in pool runs every pass at once on the calling thread with a
+/// thread count of 1, parts in order. Workers (below) get a thread of their
+/// own in any pool; the built-in pool's are ended when the process exits.
 /// Threads: a pass is started by one thread; an installed pool may run its
 /// parts on several.
 class ThreadPool {
@@ -35,6 +40,39 @@ public:
         int32_t partCount;
     };
 
+    /// Work that lives beside the thread that starts it (a queue's worker,
+    /// a folder's watcher) rather than a pass that the caller waits for. It
+    /// runs on a thread the pool keeps for it until the worker is ended, by
+    /// its owner (end) or by the pool when the pool goes: either way stop()
+    /// is called and run's return waited for, so no worker outlives its
+    /// pool. A class derived from Worker calls end() in its destructor.
+    /// Threads: run on the pool's thread; the rest on the thread that
+    /// starts and ends workers (the UI thread in the program).
+    class Worker {
+    public:
+        Worker() = default;
+        virtual ~Worker();
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+
+        /// The work; returns soon after stop() has been called (or earlier,
+        /// when it has nothing more to do).
+        virtual void run() = 0;
+        /// Asks run to return; called on the ending thread while run may
+        /// be running.
+        virtual void stop() = 0;
+        /// stop(), then waits for run to return; nothing when not started
+        /// or already ended.
+        void end();
+        /// Started and not yet ended (run may have returned by itself).
+        bool isStarted() const { return pool_ != nullptr; }
+
+    private:
+        friend class ThreadPool;
+        friend class ThreadPoolWorkers;
+        ThreadPool* pool_ = nullptr;
+    };
+
     /// A part of a pass: part(data, part, threadIndex), threadIndex 0 on
     /// the caller and 1 .. helpers on the helpers.
     using Part = void (*)(void* data, int32_t part, int32_t threadIndex);
@@ -52,7 +90,8 @@ public:
     /// threadCount of the current instance.
     static int instanceThreadCount();
 
-    explicit ThreadPool(int32_t threadCount) : threadCount_(threadCount) {}
+    explicit ThreadPool(int32_t threadCount);
+    /// Ends the workers still running (see Worker).
     virtual ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -72,10 +111,22 @@ public:
     /// when the pool is busy); returns its complete().
     int runJob(Job& job);
 
+    /// Starts worker.run() on a thread of its own, kept by this pool, and
+    /// returns at once. Code 1 "_beginthread() failed: <system text>" when
+    /// no thread can be started (the worker then stays not started); a
+    /// worker already started is left as it is.
+    ktUtil::Error startWorker(Worker& worker);
+
     int32_t threadCount() const { return threadCount_; }
+
+protected:
+    /// Ends the workers still running; a derived pool's destructor may call
+    /// it first so that its workers end before its helpers go.
+    void endWorkers();
 
 private:
     int32_t threadCount_;
+    ThreadPoolWorkers* workers_;
 };
 
 } // namespace ktUtil
