@@ -507,6 +507,78 @@ TEST_P(DesktopX11, WindowAndItsDialogsLieInsideTheWorkAreaOverTheirOwner) {
     }
 }
 
+// The lowest bottom edge among the box's visible controls, on the screen.
+LONG lowestControlBottom(HWND box) {
+    LONG lowest = 0;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r{};
+        if (IsWindowVisible(c) && GetWindowRect(c, &r))
+            lowest = std::max(lowest, r.bottom);
+    }
+    return lowest;
+}
+
+// A box the user cannot resize shows, below its last row of buttons, its
+// own background down to the bottom of its frame, as thick there as along
+// its sides: no resize handle with grip lines, no unpainted strip.
+TEST_P(DesktopX11, BoxesShowTheirBackgroundBelowTheirLastButtons) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    expectBarShown();
+    const uint32_t face = screenColour(COLOR_BTNFACE);
+    const struct {
+        const char* name;
+        int32_t command; // 0: the save question as a message box
+    } cases[] = {
+        {"save question", 0},
+        {"Canvas Size", TpSketchMenuIds::kCanvasSize},
+        {"Image Size", TpSketchMenuIds::kImageSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        platSetDialogIdleHook([&](HWND box, uint32_t) {
+            if (seen)
+                return;
+            seen = true;
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            std::string why;
+            ASSERT_TRUE(settleProgramUntil(
+                [&] { return screenShowsStore(box, storeOnScreen(box), &why); }, 10.0))
+                << "the box does not show where it is held: " << why;
+            const RECT content = storeOnScreen(box);
+            RECT outer{};
+            GetWindowRect(box, &outer);
+            // The frame's side edge, as thick as the bottom one should be.
+            const LONG side = content.left - outer.left;
+            const LONG buttons = lowestControlBottom(box);
+            ASSERT_GT(buttons, content.top);
+            ASSERT_LT(buttons, content.bottom);
+            const RECT strip{content.left, buttons, content.right, outer.bottom - side};
+            const WindowPixels shown = programX11::screenPixelsOver(strip);
+            int other = 0, firstRow = -1;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x)
+                    if (rgbOf(shown.at(x, y)) != face) {
+                        ++other;
+                        if (firstRow < 0)
+                            firstRow = y;
+                    }
+            EXPECT_EQ(other, 0) << "of the strip " << describeRect(strip) << " under the buttons, "
+                                << other << " pixels are not the background, from row "
+                                << firstRow << " (content " << describeRect(content)
+                                << ", frame " << describeRect(outer) << ")";
+        });
+        if (c.command)
+            SendMessageW(window_, WM_COMMAND, WPARAM(c.command), 0);
+        else
+            MessageBoxW(window_, u"Do you want to save the changes?", u"Quillmere",
+                        MB_YESNOCANCEL | MB_ICONQUESTION);
+        platSetDialogIdleHook(nullptr);
+        EXPECT_TRUE(seen) << "it did not open";
+        settleProgram(4);
+    }
+}
+
 // The canvas's client area on the screen (empty without a canvas).
 RECT canvasOnScreen() {
     auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
