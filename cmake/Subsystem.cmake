@@ -140,7 +140,7 @@ set(KT_TEST_SHARD_COSTS
 # another window active, so xfwm4 is left out of the desktop entries until
 # that is mended (-DKT_DESKTOP_MANAGERS="openbox;xfwm4" runs it).
 set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
-set(KT_DESKTOP_MANAGERS "openbox" CACHE STRING "Window managers the desktop tests run under")
+set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 
 # The environment that gives a test entry its folder as the scratch folder
 # (GoogleTest's TempDir()) and as the user's temporary and runtime folders:

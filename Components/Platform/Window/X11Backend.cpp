@@ -1445,8 +1445,11 @@ private:
             ::Window focus = None;
             int revert = 0;
             XGetInputFocus(display_, &focus, &revert);
-            if (focus == ev.xfocus.window)
-                activate(hwnd, WA_ACTIVE, true);
+            if (focus != ev.xfocus.window)
+                return;
+            if (keepFocusOnActive(hwnd))
+                return;
+            activate(hwnd, WA_ACTIVE, true);
             return;
         }
         case FocusOut: {
@@ -1486,6 +1489,38 @@ private:
         default:
             return;
         }
+    }
+
+    // A manager may give the keyboard to a window of ours that the program
+    // did not activate: xfwm4 focuses a window mapped while the window it
+    // is transient for holds the focus, whatever its user time says (a
+    // panel's overlay of controls, shown with its panel). A window without
+    // the manager's frame is never activated by the user through the
+    // manager (its clicks reach the program, which activates it as they
+    // ask), so the keyboard goes back to the program's active window.
+    // True when it did.
+    bool keepFocusOnActive(HWND focused) {
+        HWND active = GetActiveWindow();
+        if (!active || active == focused)
+            return false;
+        ::Window target = None;
+        {
+            std::lock_guard guard(lock());
+            Window* w = find(focused);
+            auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+            Window* a = find(active);
+            auto* an = a ? static_cast<Native*>(a->native) : nullptr;
+            if (!n || n->decorated || unmanaged(w) || !an || an->inputOnly || !an->mapped)
+                return false;
+            target = an->xwin;
+        }
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, target, &attributes) ||
+            attributes.map_state != IsViewable)
+            return false;
+        XSetInputFocus(display_, target, RevertToParent, CurrentTime);
+        XFlush(display_);
+        return true;
     }
 
     // A window activated while the manager had yet to map it takes the
