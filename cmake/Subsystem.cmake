@@ -136,11 +136,9 @@ set(KT_TEST_SHARD_COSTS
 # above run the same program under every manager.
 # FIXME: under openbox the palette windows' stacking test still fails, and
 # shards 3-8 have not been tried; the shards stay on a bare server until
-# they pass. Under xfwm4 on a loaded machine Alt+F now and then finds
-# another window active, so xfwm4 is left out of the desktop entries until
-# that is mended (-DKT_DESKTOP_MANAGERS="openbox;xfwm4" runs it).
+# they pass.
 set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
-set(KT_DESKTOP_MANAGERS "openbox" CACHE STRING "Window managers the desktop tests run under")
+set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 
 # The environment that gives a test entry its folder as the scratch folder
 # (GoogleTest's TempDir()) and as the user's temporary and runtime folders:

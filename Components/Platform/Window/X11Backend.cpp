@@ -87,6 +87,9 @@ struct Native {
     bool maximised = false;
     bool fullScreen = false;
     bool decorated = false;
+    // The size the manager was last told the window keeps (0 x 0 when it
+    // may be resized).
+    int fixedWidth = 0, fixedHeight = 0;
     XIC xic = nullptr;
 };
 
@@ -207,7 +210,11 @@ public:
         return true;
     }
 
-    RECT wmFrame(DWORD, DWORD) override { return knownFrame_; }
+    // A window the user cannot resize gets a frame of its own: a manager
+    // draws no resize handle along its bottom edge.
+    RECT wmFrame(DWORD style, DWORD) override {
+        return fixedSize(style) && fixedFrameKnown_ ? knownFixedFrame_ : knownFrame_;
+    }
 
     bool metric(int index, int* value) override {
         switch (index) {
@@ -252,16 +259,7 @@ public:
         windows_[n->xwin] = w->handle;
         XSetWMProtocols(display_, n->xwin, &atoms_[kDeleteWindow], 1);
         tellDecorations(w, n);
-        // The position asked for is the client's own (static gravity): the
-        // manager lays its frame around it, where the window's rectangle
-        // already leaves room for it, instead of moving the client by the
-        // frame's size.
-        XSizeHints size{};
-        size.flags = USPosition | PPosition | PWinGravity;
-        size.x = o.x;
-        size.y = o.y;
-        size.win_gravity = StaticGravity;
-        XSetWMNormalHints(display_, n->xwin, &size);
+        tellSize(w, n, true);
         Atom type = atoms_[windowType(w)];
         XChangeProperty(display_, n->xwin, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
@@ -350,11 +348,50 @@ public:
             tellMaximised(w, n);
         if (!n->fullScreen && coversMonitor(w))
             tellFullScreen(w, n);
+        // Before the request: a manager holds a fixed window to the size it
+        // was told.
+        tellSize(w, n, false);
         POINT o = storeOrigin(w);
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,
                           static_cast<unsigned>(std::max(w->store.width, 1)),
                           static_cast<unsigned>(std::max(w->store.height, 1)));
         XFlush(display_);
+    }
+
+    // A captioned window without a sizing border keeps the size the program
+    // gives it: the manager is told so (the least and the greatest size the
+    // same), and then offers no resize handle or maximise button for it. A
+    // maximised window is the manager's to size.
+    static bool fixedSize(DWORD style) {
+        return (style & WS_CAPTION) == WS_CAPTION && !(style & (WS_THICKFRAME | WS_MAXIMIZE)) &&
+               !(style & WS_CHILD);
+    }
+
+    // The size hints: the place asked for is the client's own (static
+    // gravity), so the manager lays its frame around it, where the window's
+    // rectangle already leaves room for it, instead of moving the client by
+    // the frame's size; a fixed window's size with it. Written when made,
+    // and again when a fixed window's size changes or it becomes sizable.
+    void tellSize(Window* w, Native* n, bool first) {
+        const bool fixed = fixedSize(w->style) && !unmanaged(w) && !n->inputOnly;
+        const int width = fixed ? std::max(w->store.width, 1) : 0;
+        const int height = fixed ? std::max(w->store.height, 1) : 0;
+        if (!first && width == n->fixedWidth && height == n->fixedHeight)
+            return;
+        n->fixedWidth = width;
+        n->fixedHeight = height;
+        POINT o = storeOrigin(w);
+        XSizeHints size{};
+        size.flags = USPosition | PPosition | PWinGravity;
+        size.x = o.x;
+        size.y = o.y;
+        size.win_gravity = StaticGravity;
+        if (fixed) {
+            size.flags |= PMinSize | PMaxSize;
+            size.min_width = size.max_width = width;
+            size.min_height = size.max_height = height;
+        }
+        XSetWMNormalHints(display_, n->xwin, &size);
     }
 
     // The manager's own record of the maximised state follows the window's:
@@ -1010,31 +1047,59 @@ private:
             XFree(data);
         if (!managed)
             return;
+        // Two windows are asked about: one the user may resize and one of
+        // fixed size, which a manager frames without a resize handle.
         XSetWindowAttributes a{};
         a.event_mask = PropertyChangeMask;
-        ::Window probe = XCreateWindow(display_, root_, 0, 0, 100, 100, 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWEventMask, &a);
-        Atom normal = atoms_[kTypeNormal];
-        XChangeProperty(display_, probe, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&normal), 1);
-        XEvent ev{};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = probe;
-        ev.xclient.message_type = atoms_[kRequestFrameExtents];
-        ev.xclient.format = 32;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        ::Window probes[2];
+        bool answered[2] = {false, false};
+        for (int i = 0; i < 2; ++i) {
+            probes[i] = XCreateWindow(display_, root_, 0, 0, 100, 100, 0, CopyFromParent,
+                                      InputOutput, CopyFromParent, CWEventMask, &a);
+            Atom normal = atoms_[kTypeNormal];
+            XChangeProperty(display_, probes[i], atoms_[kWindowType], XA_ATOM, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*>(&normal), 1);
+            if (i == 1) {
+                XSizeHints size{};
+                size.flags = PMinSize | PMaxSize;
+                size.min_width = size.max_width = 100;
+                size.min_height = size.max_height = 100;
+                XSetWMNormalHints(display_, probes[i], &size);
+            }
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = probes[i];
+            ev.xclient.message_type = atoms_[kRequestFrameExtents];
+            ev.xclient.format = 32;
+            XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &ev);
+        }
         XFlush(display_);
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
-        for (;;) {
+        while (!answered[0] || !answered[1]) {
             XEvent got;
-            if (XCheckTypedWindowEvent(display_, probe, PropertyNotify, &got) &&
-                got.xproperty.atom == atoms_[kFrameExtents]) {
+            bool any = false;
+            for (int i = 0; i < 2; ++i) {
+                if (answered[i] ||
+                    !XCheckTypedWindowEvent(display_, probes[i], PropertyNotify, &got))
+                    continue;
+                any = true;
+                if (got.xproperty.atom != atoms_[kFrameExtents])
+                    continue;
+                answered[i] = true;
                 RECT frame;
-                if (readExtents(probe, &frame))
+                if (!readExtents(probes[i], &frame))
+                    continue;
+                if (i == 0) {
                     knownFrame_ = frame;
-                break;
+                } else {
+                    knownFixedFrame_ = frame;
+                    fixedFrameKnown_ = true;
+                }
             }
+            if (any)
+                continue;
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             const long waited =
@@ -1045,7 +1110,8 @@ private:
             if (!XPending(display_))
                 poll(&fd, 1, static_cast<int>(1000 - waited));
         }
-        XDestroyWindow(display_, probe);
+        for (::Window probe : probes)
+            XDestroyWindow(display_, probe);
         XFlush(display_);
     }
 
@@ -1379,8 +1445,11 @@ private:
             ::Window focus = None;
             int revert = 0;
             XGetInputFocus(display_, &focus, &revert);
-            if (focus == ev.xfocus.window)
-                activate(hwnd, WA_ACTIVE, true);
+            if (focus != ev.xfocus.window)
+                return;
+            if (keepFocusOnActive(hwnd))
+                return;
+            activate(hwnd, WA_ACTIVE, true);
             return;
         }
         case FocusOut: {
@@ -1420,6 +1489,38 @@ private:
         default:
             return;
         }
+    }
+
+    // A manager may give the keyboard to a window of ours that the program
+    // did not activate: xfwm4 focuses a window mapped while the window it
+    // is transient for holds the focus, whatever its user time says (a
+    // panel's overlay of controls, shown with its panel). A window without
+    // the manager's frame is never activated by the user through the
+    // manager (its clicks reach the program, which activates it as they
+    // ask), so the keyboard goes back to the program's active window.
+    // True when it did.
+    bool keepFocusOnActive(HWND focused) {
+        HWND active = GetActiveWindow();
+        if (!active || active == focused)
+            return false;
+        ::Window target = None;
+        {
+            std::lock_guard guard(lock());
+            Window* w = find(focused);
+            auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+            Window* a = find(active);
+            auto* an = a ? static_cast<Native*>(a->native) : nullptr;
+            if (!n || n->decorated || unmanaged(w) || !an || an->inputOnly || !an->mapped)
+                return false;
+            target = an->xwin;
+        }
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, target, &attributes) ||
+            attributes.map_state != IsViewable)
+            return false;
+        XSetInputFocus(display_, target, RevertToParent, CurrentTime);
+        XFlush(display_);
+        return true;
     }
 
     // A window activated while the manager had yet to map it takes the
@@ -1524,7 +1625,12 @@ private:
         auto* n = static_cast<Native*>(w->native);
         if (!n || !n->mapped)
             return;
-        knownFrame_ = frame;
+        if (n->fixedWidth > 0) {
+            knownFixedFrame_ = frame;
+            fixedFrameKnown_ = true;
+        } else {
+            knownFrame_ = frame;
+        }
         // The store stays where it is; the window rectangle takes the frame.
         POINT o = storeOrigin(w);
         w->wmFrame = frame;
@@ -1839,6 +1945,8 @@ private:
     XIM im_ = nullptr;
     std::vector<MonitorDesc> monitors_;
     RECT knownFrame_{};
+    RECT knownFixedFrame_{}; ///< the frame of a window of fixed size, once known
+    bool fixedFrameKnown_ = false;
     std::map<::Window, HWND> windows_;
     std::map<::Window, HWND> overlaid_; ///< native children over a window's client area
     std::map<HCURSOR, ::Cursor> cursors_;

@@ -145,14 +145,10 @@ TEST(BrushPaletteX11Session, ShownByItsCommandAClickChoosesABrushADragMovesOne) 
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settlePalette();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settlePalette();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settlePalette));
         ASSERT_NE(controller.document(), nullptr);
         EXPECT_EQ(getBrushPaletteController(), nullptr) << "no palette before it is asked for";
 
@@ -430,9 +426,8 @@ TEST(BrushPaletteX11Session, OpeningOneSetFoldsTheOthers) {
         ASSERT_NE(arrow, nullptr);
         const POINT arrowAt = brushPaletteScreenPointOf(brushes, arrow->x() + 7, arrow->y() + 7);
         programX11::clickScreenPoint(arrowAt.x, arrowAt.y);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] {
-            return !library.isCollapsed(1) && image->tabletAtIndex(1)->isExpanded();
-        }));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return !library.isCollapsed(1) && image->tabletAtIndex(1)->isExpanded(); }));
         settlePalette();
         for (int32_t i = 0; i < library.groupCount(); ++i) {
             SCOPED_TRACE(i);

@@ -53,14 +53,10 @@ TEST(BrushPaneX11Session, ShownAtStartAClickChangesTheBrushAndAStrokePaintsWithI
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleBrushPane();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleBrushPane();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleBrushPane));
         ASSERT_NE(controller.document(), nullptr);
 
         // Shown at start-up, docked on the main window's left edge, one

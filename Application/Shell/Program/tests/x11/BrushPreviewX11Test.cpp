@@ -1,6 +1,6 @@
 // The brush library's preview over the running program on a real X server:
-// with the library open, its preview shows the sample stroke of the current brush (dark paint on paper); a
-// click on another brush of the column changes what the preview shows.
+// with the library open, its preview shows the sample stroke of the current brush (dark paint on
+// paper); a click on another brush of the column changes what the preview shows.
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
@@ -61,12 +61,9 @@ TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(
+            programX11::openNewPictureAtRest(program, &window, &centre, nullptr));
         ASSERT_NE(controller.document(), nullptr);
 
         TpBrushPaneController& brushes = getBrushPaneController();

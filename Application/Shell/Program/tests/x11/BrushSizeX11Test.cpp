@@ -51,14 +51,10 @@ TEST(BrushSizeX11Session, BracketsWidenTheNextStroke) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        brushSizeSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y + 150);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        brushSizeSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 150}, brushSizeSettle));
         ASSERT_NE(controller.document(), nullptr);
 
         programX11::dragAlongRow(centre.y - 80, centre.x - 150, centre.x + 150);
@@ -100,14 +96,10 @@ TEST(BrushSizeX11Session, ThePuckWidensTheNextStroke) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        brushSizeSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y + 150);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        brushSizeSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 150}, brushSizeSettle));
         ASSERT_NE(controller.document(), nullptr);
         TpBrushResizePad* pad = TpBrushResizePad::existing();
         ASSERT_NE(pad, nullptr);
@@ -204,14 +196,10 @@ TEST(BrushSizeX11Session, LeftBracketNarrowsTheNextStroke) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        brushSizeSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y + 150);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        brushSizeSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 150}, brushSizeSettle));
         ASSERT_NE(controller.document(), nullptr);
 
         for (int i = 0; i < 5; ++i) {
@@ -259,12 +247,9 @@ TEST(BrushSizeX11Session, WithTheToolPaneLowTheTextShowsNearTheBottom) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        brushSizeSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x + 200, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        brushSizeSettle();
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, nullptr,
+                                                                 POINT{200, 0}, brushSizeSettle));
         ASSERT_NE(controller.document(), nullptr);
         TpToolPaneController* pane = existingToolPaneController();
         ASSERT_TRUE(pane && pane->isVisible());
@@ -329,14 +314,10 @@ TEST(BrushSizeX11Session, RecordedResizeDragsReplayToTheSamePicture) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        brushSizeSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y + 150);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        brushSizeSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 150}, brushSizeSettle));
         TpSketchDocument* document = controller.document();
         ASSERT_NE(document, nullptr);
         TpBrushResizePad* pad = TpBrushResizePad::existing();

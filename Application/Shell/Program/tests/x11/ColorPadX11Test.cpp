@@ -149,12 +149,9 @@ TEST(ColorPadX11Session, ThePadShowsMovesAndChangesTheColour) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        colorPadSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x, centre.y + 100);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        colorPadSettle();
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, nullptr,
+                                                                 POINT{0, 100}, colorPadSettle));
         ASSERT_NE(controller.document(), nullptr);
         TpColorPad* pad = TpColorPad::existing();
         ASSERT_NE(pad, nullptr);

@@ -126,6 +126,16 @@ RECT storeOnScreen(HWND window) {
     return RECT{o.x, o.y, o.x + stored.width, o.y + stored.height};
 }
 
+// A window's class and caption, for a failure's message.
+std::string describeWindow(HWND window) {
+    char16_t cls[64] = {}, caption[64] = {};
+    GetClassNameW(window, cls, 64);
+    GetWindowTextW(window, caption, 64);
+    std::ostringstream out;
+    out << window << " (" << platToUtf8(cls) << " \"" << platToUtf8(caption) << "\")";
+    return out.str();
+}
+
 // The menu bar's band on the screen: from its first title to its last.
 RECT barBand(HWND window) {
     HMENU bar = GetMenu(window);
@@ -321,8 +331,8 @@ TEST_P(DesktopX11, StrokesPaintAfterAMenuOpenedByKeysIsClosed) {
     setCurrentBrushParameters(brushTemplate(1));
     programX11::pressChord({VK_MENU, 'F'});
     ASSERT_TRUE(settleProgramUntil([&] { return openMenu() != nullptr; }, 10.0))
-        << "Alt+F did not open File (active " << GetActiveWindow() << ", focus " << GetFocus()
-        << ", main " << window_ << ")";
+        << "Alt+F did not open File (active " << describeWindow(GetActiveWindow()) << ", focus "
+        << describeWindow(GetFocus()) << ", main " << window_ << ")";
     programX11::tapKey(VK_ESCAPE);
     ASSERT_TRUE(settleProgramUntil([&] { return openMenu() == nullptr; }, 10.0));
     programX11::tapKey(VK_ESCAPE);
@@ -364,6 +374,51 @@ TEST_P(DesktopX11, StrokesPaintAfterAMenuOpenedByKeysIsClosed) {
     // A brush turned eyedropper would pick the canvas's white and darken
     // nothing; the stroke's own ends and dabs may leave a pixel or two.
     EXPECT_TRUE(painted) << inked << " of " << along << " pixels along the stroke darkened";
+}
+
+// A frameless panel of the window's, made while the window holds the
+// keyboard and left inactive, leaves it the keys: a manager that focuses a
+// window mapped over the one it is transient for (xfwm4 does) does not take
+// them from it, and Alt+F still opens File.
+TEST_P(DesktopX11, APanelLeftInactiveLeavesTheWindowTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    expectBarShown();
+    // The program leaves its brush palette active at start.
+    SetForegroundWindow(window_);
+    ASSERT_TRUE(settleProgramUntil(
+        [&] { return GetActiveWindow() == window_ && platX11KeyboardIsOurs(); }, 10.0))
+        << "the window never got the keyboard (active " << describeWindow(GetActiveWindow())
+        << ")";
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = u"DesktopX11.Panel";
+    RegisterClassExW(&wc);
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    // Made visible, the panel is activated as it is made; the window takes
+    // the activation back at once, before the manager has mapped the panel.
+    HWND panel = CreateWindowExW(WS_EX_TOOLWINDOW, u"DesktopX11.Panel", nullptr,
+                                 WS_POPUP | WS_VISIBLE, frame.left + 100, frame.top + 120, 160,
+                                 120, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(panel, nullptr);
+    SetForegroundWindow(window_);
+    SetFocus(window_);
+    EXPECT_TRUE(settleProgramUntil([&] { return programX11::shownWhereHeld(panel); }, 10.0))
+        << "the panel never showed";
+    settleProgram(10);
+    EXPECT_EQ(GetActiveWindow(), window_) << "active " << describeWindow(GetActiveWindow());
+    programX11::pressChord({VK_MENU, 'F'});
+    EXPECT_TRUE(settleProgramUntil([&] { return openMenu() != nullptr; }, 10.0))
+        << "Alt+F did not open File (active " << describeWindow(GetActiveWindow()) << ", focus "
+        << describeWindow(GetFocus()) << ", keyboard ours " << platX11KeyboardIsOurs() << ")";
+    programX11::tapKey(VK_ESCAPE);
+    programX11::tapKey(VK_ESCAPE);
+    EXPECT_TRUE(settleProgramUntil([&] { return !platMenuLoopState().active; }, 10.0));
+    DestroyWindow(panel);
+    settleProgram(2);
 }
 
 // Started with the splash, a modal window over the main window that holds
@@ -502,6 +557,78 @@ TEST_P(DesktopX11, WindowAndItsDialogsLieInsideTheWorkAreaOverTheirOwner) {
                 EXPECT_TRUE(settleProgramUntil([&] { return !IsWindowVisible(box); }, 10.0));
             }
         }
+        EXPECT_TRUE(seen) << "it did not open";
+        settleProgram(4);
+    }
+}
+
+// The lowest bottom edge among the box's visible controls, on the screen.
+LONG lowestControlBottom(HWND box) {
+    LONG lowest = 0;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT r{};
+        if (IsWindowVisible(c) && GetWindowRect(c, &r))
+            lowest = std::max(lowest, r.bottom);
+    }
+    return lowest;
+}
+
+// A box the user cannot resize shows, below its last row of buttons, its
+// own background down to the bottom of its frame, as thick there as along
+// its sides: no resize handle with grip lines, no unpainted strip.
+TEST_P(DesktopX11, BoxesShowTheirBackgroundBelowTheirLastButtons) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    expectBarShown();
+    const uint32_t face = screenColour(COLOR_BTNFACE);
+    const struct {
+        const char* name;
+        int32_t command; // 0: the save question as a message box
+    } cases[] = {
+        {"save question", 0},
+        {"Canvas Size", TpSketchMenuIds::kCanvasSize},
+        {"Image Size", TpSketchMenuIds::kImageSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        platSetDialogIdleHook([&](HWND box, uint32_t) {
+            if (seen)
+                return;
+            seen = true;
+            PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            std::string why;
+            ASSERT_TRUE(settleProgramUntil(
+                [&] { return screenShowsStore(box, storeOnScreen(box), &why); }, 10.0))
+                << "the box does not show where it is held: " << why;
+            const RECT content = storeOnScreen(box);
+            RECT outer{};
+            GetWindowRect(box, &outer);
+            // The frame's side edge, as thick as the bottom one should be.
+            const LONG side = content.left - outer.left;
+            const LONG buttons = lowestControlBottom(box);
+            ASSERT_GT(buttons, content.top);
+            ASSERT_LT(buttons, content.bottom);
+            const RECT strip{content.left, buttons, content.right, outer.bottom - side};
+            const WindowPixels shown = programX11::screenPixelsOver(strip);
+            int other = 0, firstRow = -1;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x)
+                    if (rgbOf(shown.at(x, y)) != face) {
+                        ++other;
+                        if (firstRow < 0)
+                            firstRow = y;
+                    }
+            EXPECT_EQ(other, 0) << "of the strip " << describeRect(strip) << " under the buttons, "
+                                << other << " pixels are not the background, from row "
+                                << firstRow << " (content " << describeRect(content)
+                                << ", frame " << describeRect(outer) << ")";
+        });
+        if (c.command)
+            SendMessageW(window_, WM_COMMAND, WPARAM(c.command), 0);
+        else
+            MessageBoxW(window_, u"Do you want to save the changes?", u"Quillmere",
+                        MB_YESNOCANCEL | MB_ICONQUESTION);
+        platSetDialogIdleHook(nullptr);
         EXPECT_TRUE(seen) << "it did not open";
         settleProgram(4);
     }

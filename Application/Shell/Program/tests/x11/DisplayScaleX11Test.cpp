@@ -92,12 +92,9 @@ TEST(DisplayScaleX11Session, TheCanvasControlsUseThePicturesOfTheResolution) {
     ASSERT_NO_FATAL_FAILURE(program.launch());
     {
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(
+            programX11::openNewPictureAtRest(program, &window, &centre, nullptr));
         // A stroke makes the undo button live: its picture is then the
         // opaque one.
         programX11::dragAlongRow(centre.y, centre.x - 80, centre.x + 80);

@@ -130,12 +130,9 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        lagoonSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x, centre.y - 100);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        lagoonSettle();
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, nullptr,
+                                                                 POINT{0, -100}, lagoonSettle));
         ASSERT_NE(controller.document(), nullptr);
         TpSketchLagoon* lagoon = programLagoon();
         ASSERT_NE(lagoon, nullptr);

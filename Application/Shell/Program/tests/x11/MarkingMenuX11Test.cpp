@@ -100,12 +100,9 @@ TEST(MarkingMenuX11Session, TheCanvasMenuUndoesAStroke) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(
+            programX11::openNewPictureAtRest(program, &window, &centre, nullptr));
         ASSERT_NE(controller.document(), nullptr);
 
         programX11::dragAlongRow(centre.y - 60, centre.x - 120, centre.x + 120);

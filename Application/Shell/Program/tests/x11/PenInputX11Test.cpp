@@ -50,14 +50,10 @@ TEST(PenInputX11Session, TheServersPointerStillPaintsBesideThePenSource) {
 
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        penInputSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        penInputSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, penInputSettle));
         ASSERT_NE(controller.document(), nullptr);
         // The canvas window's input objects are the program's: the mouse
         // manager takes the drag, the pointer input waits for a pen.

@@ -110,14 +110,10 @@ TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settlePicks();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settlePicks();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settlePicks));
         ASSERT_NE(controller.document(), nullptr);
         TpSketchToolManager& tools = TpSketchToolManager::instance();
         ASSERT_TRUE(tools.isCurrentTool(0));

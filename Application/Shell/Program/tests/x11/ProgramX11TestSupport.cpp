@@ -722,6 +722,24 @@ bool layerMoveHandleOnScreen(TpLayerPane* pane, int32_t position, POINT* at) {
     return true;
 }
 
+void openNewPictureAtRest(ProgramSession& program, HWND* window, POINT* centre, RECT* frame,
+                          POINT rest, void (*settle)()) {
+    auto settleOnce = [settle] {
+        if (settle)
+            settle();
+        else
+            settleProgram(8);
+    };
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
+    settleOnce();
+    *centre = clientCentreOnScreen(*window);
+    if (frame)
+        GetWindowRect(*window, frame);
+    platX11FakeMotion(centre->x + rest.x, centre->y + rest.y);
+    pressChord({VK_CONTROL, 'N'});
+    settleOnce();
+}
+
 void openNewPictureBesideTheLayerPane(ProgramSession& program, HWND* window) {
     ASSERT_NO_FATAL_FAILURE(launchWithTheLayerPane(program));
     ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));

@@ -248,6 +248,15 @@ private:
     bool keepFolder_ = false;
 };
 
+// In the launched program: the main window found and the program settled,
+// the pointer rested at the centre of the window's client area moved by
+// `rest`, then a new picture opened with Ctrl+N and the program settled
+// again. *centre is that centre on the screen, *frame (when asked for) the
+// window's rectangle. `settle` settles the program (null: eight turns of
+// the loop and until it is idle). Use under ASSERT_NO_FATAL_FAILURE.
+void openNewPictureAtRest(ProgramSession& program, HWND* window, POINT* centre, RECT* frame,
+                          POINT rest = POINT{0, 0}, void (*settle)() = nullptr);
+
 // The program launched with the layer pane shown at start-up, asked for at
 // a place off the screen, so that it opens beside the main window; its panel
 // windows layered or not (those that are not paint what WM_PAINT asks for

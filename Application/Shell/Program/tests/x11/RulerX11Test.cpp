@@ -85,14 +85,10 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        rulerSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        rulerSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, rulerSettle));
         ASSERT_NE(controller.document(), nullptr);
         TpBrushParameters red = brushTemplate(1);
         red.minRadius = red.maxRadius = 2.0f;

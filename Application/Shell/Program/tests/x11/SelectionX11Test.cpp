@@ -148,7 +148,8 @@ int selectionPixelsOfColour(const programX11::WindowPixels& picture, const RECT&
             const uint32_t p = picture.at(x, y);
             bool close = true;
             for (int shift : {0, 8, 16})
-                close = close && std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 12;
+                close =
+                    close && std::abs(int((p >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 12;
             n += close;
         }
     return n;
@@ -183,14 +184,10 @@ TEST(SelectionX11Session, ClearEmptiesTheDraggedRectangleAndUndoBringsItBack) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleSelection();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleSelection();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleSelection));
         ASSERT_NE(controller.document(), nullptr);
         ASSERT_NO_FATAL_FAILURE(hidePads());
         ASSERT_FALSE(sketchWindowHooks().isColorPuckShown());
@@ -313,14 +310,10 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleSelection();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleSelection();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleSelection));
         ASSERT_NE(controller.document(), nullptr);
         ASSERT_NO_FATAL_FAILURE(hidePads());
         ASSERT_NE(toolServices().executeCommand, nullptr);

@@ -140,14 +140,10 @@ TEST(ShapeToolsX11Session, ShapeModesOfTheToolsMenuPaintWithTheBrush) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        shapeToolsSettle();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        shapeToolsSettle();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, shapeToolsSettle));
         ASSERT_NE(controller.document(), nullptr);
         // A hard red brush of radius 2.
         TpBrushParameters red = brushTemplate(1);

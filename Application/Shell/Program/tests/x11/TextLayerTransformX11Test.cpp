@@ -44,7 +44,7 @@ struct TextInkBox {
 // in screen coordinates (the pictures laid over `frame`, the window's
 // rectangle on the screen).
 TextInkBox newTextInk(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
-              const RECT& frame) {
+                      const RECT& frame) {
     TextInkBox box;
     const int w = std::min(before.width, after.width);
     const int h = std::min(before.height, after.height);
@@ -100,12 +100,9 @@ TEST(TextLayerTransformX11Session, HoldingVMovesTheTextAndUndoPutsItBack) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        programX11::settleProgram(8);
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        programX11::settleProgram(8);
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(
+            programX11::openNewPictureAtRest(program, &window, &centre, nullptr));
         ASSERT_NE(controller.document(), nullptr);
         TpSketchToolManager& tools = TpSketchToolManager::instance();
         ASSERT_TRUE(tools.isCurrentTool(0));

@@ -193,14 +193,10 @@ TEST(WarpX11Session, DraggingACornerGripChangesOnlyTheWarpAndApplyKeepsIt) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleWarp();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleWarp();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleWarp));
         ASSERT_NE(controller.document(), nullptr);
         TpSketchWindowHooks& hooks = sketchWindowHooks();
         if (hooks.isColorPuckShown && hooks.isColorPuckShown())
@@ -305,14 +301,10 @@ TEST(WarpX11Session, TheImageMenuChoosesTheWarpAndUndoRestoresTheLayer) {
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleWarp();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleWarp();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleWarp));
         ASSERT_NE(controller.document(), nullptr);
         TpSketchWindowHooks& hooks = sketchWindowHooks();
         if (hooks.isColorPuckShown && hooks.isColorPuckShown())
@@ -405,14 +397,10 @@ TEST(WarpX11Session, PanningWhileWarpingRedrawsTheOutlineAndGripsWithTheCanvas) 
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleWarp();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleWarp();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleWarp));
         ASSERT_NE(controller.document(), nullptr);
         TpSketchWindowHooks& hooks = sketchWindowHooks();
         if (hooks.isColorPuckShown && hooks.isColorPuckShown())

@@ -46,14 +46,10 @@ TEST(WintabInputX11Session, APenStrokeAndTheServersDragPaintBesideTheTabletLibra
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        settleWintab();
-        const POINT centre = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(centre.x, centre.y);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        settleWintab();
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settleWintab));
         ASSERT_NE(controller.document(), nullptr);
         auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
         ASSERT_NE(view, nullptr);
