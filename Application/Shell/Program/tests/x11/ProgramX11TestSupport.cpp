@@ -121,6 +121,16 @@ void clickScreenPoint(int x, int y) {
     platX11FakeMotion(x, y);
     pumpProgram();
     platX11FakeButton(1, true);
+    // A window manager that watches the button (to focus or raise what is
+    // clicked) lets the press through a moment later. The release follows
+    // once the program has read the press, not yet handled it: the two then
+    // wait together, as on a bare server, and a press that opens a loop of
+    // its own finds its release there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (platSyncDisplay(); GetAsyncKeyState(VK_LBUTTON) >= 0 &&
+                            std::chrono::steady_clock::now() < until;
+         platSyncDisplay())
+        platWaitForQueue(10);
     platX11FakeButton(1, false);
 }
 
