@@ -139,7 +139,8 @@ set(KT_TEST_SHARD_COSTS
 # FIXME: the shards stay on a bare server until they all pass under openbox
 # (-DKT_X11_WINDOW_MANAGER=openbox runs them so). There the pane menu's two
 # tests fail, the canvas marking menu's session now and then never ends, and
-# the greyed-items test's menu now and then opens late on a loaded machine.
+# on a loaded machine the edit box session now and then fails and the
+# greyed-items test's menu opens late.
 # Under xfwm4 on a loaded machine Alt+F now and then finds another window
 # active, so xfwm4 is left out of the desktop entries until that is mended
 # (-DKT_DESKTOP_MANAGERS="openbox;xfwm4" runs it).
