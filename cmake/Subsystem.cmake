@@ -131,12 +131,16 @@ set(KT_TEST_SHARD_COSTS
 # The shards' server gets the window manager KT_X11_WINDOW_MANAGER (openbox,
 # xfwm4 or none; cmake/OwnXServer.sh starts it), as a painter's desktop has
 # one. WINDOW_MANAGER names another for one program's shards: the window
-# layer's own suites pin the bare server's behaviour (no frames, no work
-# area, a window viewable as soon as it is mapped), and the desktop entries
-# above run the same program under every manager.
-# FIXME: under openbox the palette windows' stacking test still fails, and
-# shards 3-8 have not been tried; the shards stay on a bare server until
-# they pass.
+# layer's own suites and the document window's pin the bare server's
+# behaviour (no frames, no work area, a window viewable as soon as it is
+# mapped), and the desktop entries above run the same program and the
+# layer's dialogs under every manager and on a bare server, so both stay
+# covered.
+# FIXME: the shards stay on a bare server until they all pass under openbox
+# (-DKT_X11_WINDOW_MANAGER=openbox runs them so). There the pane menu's two
+# tests fail, the canvas marking menu's session now and then never ends, and
+# on a loaded machine the edit box session now and then fails and the
+# greyed-items test's menu opens late.
 set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
 set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 

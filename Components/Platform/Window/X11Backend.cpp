@@ -1445,7 +1445,7 @@ private:
             ::Window focus = None;
             int revert = 0;
             XGetInputFocus(display_, &focus, &revert);
-            if (focus != ev.xfocus.window)
+            if (focus != ev.xfocus.window || activeAwaitsMap())
                 return;
             if (keepFocusOnActive(hwnd))
                 return;
@@ -1521,6 +1521,20 @@ private:
         XSetInputFocus(display_, target, RevertToParent, CurrentTime);
         XFlush(display_);
         return true;
+    }
+
+    // Whether the program's active window was activated before the manager
+    // mapped it and is still to take the keyboard. Until it does, a focus
+    // that reaches another of our windows is the answer to an older request
+    // of ours (the manager maps windows in its own time): taken as the
+    // user's choice, it would make a pane shown earlier active again and
+    // raise it over the palettes laid above it since.
+    bool activeAwaitsMap() {
+        HWND active = GetActiveWindow();
+        std::lock_guard guard(lock());
+        Window* w = active ? find(active) : nullptr;
+        auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+        return n && n->focusOnMap && !n->inputOnly;
     }
 
     // A window activated while the manager had yet to map it takes the

@@ -32,7 +32,8 @@ protected:
 };
 
 // Keys reach a box once the display gives it the keyboard: under a window
-// manager a moment after the box maps, when the manager has framed it.
+// manager a moment after the box maps, when the manager has framed it. Only
+// then is the box on the screen for a click.
 // The box's messages are delivered meanwhile; false after 10 s without.
 bool keyboardComesTo(HWND box) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -172,10 +173,33 @@ uint32_t snapshotColour(int sysColor) {
            uint32_t(GetBValue(c));
 }
 
+// Turns of the loop until `done` holds; false after 10 s without.
+template <typename Done>
+bool settleUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        platSyncDisplay();
+        pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        platWaitForQueue(10);
+    }
+}
+
+// A window manager that watches the button (to focus or raise what is
+// clicked) lets a press through a moment later: each half of the click is
+// given once the one before has reached the program.
 void clickX11(int x, int y) {
     platX11FakeMotion(x, y);
+    settleX11();
     platX11FakeButton(1, true);
+    EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }))
+        << "the press reaches the program";
     platX11FakeButton(1, false);
+    EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }))
+        << "the release reaches the program";
     settleX11();
 }
 
@@ -217,6 +241,7 @@ TEST_F(X11Dialog, DropDownListOpensUnderItsFieldAndPicksTheRowClicked) {
         SendMessageW(field, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(unit));
     SendMessageW(field, CB_SETCURSEL, 1, 0);
     ShowWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(keyboardComesTo(dialog)) << "the dialog is on the screen";
     settleX11();
 
     RECT f;
@@ -317,6 +342,7 @@ TEST_F(X11Dialog, ListBoxLightsTheRowClickedAndUpDownArrowsStepTheirField) {
     SendMessageW(upDown, UDM_SETRANGE32, 0, 10);
     SendMessageW(upDown, UDM_SETPOS32, 0, 5);
     ShowWindow(dialog, SW_SHOW);
+    ASSERT_TRUE(keyboardComesTo(dialog)) << "the dialog is on the screen";
     settleX11();
 
     const LONG rowHeight = static_cast<LONG>(SendMessageW(rows, LB_GETITEMHEIGHT, 0, 0));

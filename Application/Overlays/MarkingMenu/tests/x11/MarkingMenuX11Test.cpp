@@ -34,6 +34,7 @@ const COLORREF kBands[4] = {RGB(200, 40, 40), RGB(40, 160, 60), RGB(50, 70, 200)
 
 ktWinMarkMenu* gMenu = nullptr;
 int gResult = -2;
+int gPresses = 0;
 std::function<void(HWND, double)> gDuringPopup;
 Clock::time_point gOpened;
 
@@ -55,6 +56,7 @@ LRESULT bandsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ClientToScreen(window, &p);
         gOpened = Clock::now();
+        ++gPresses;
         gResult = gMenu->popup(static_cast<float>(p.x), static_cast<float>(p.y), true);
         return 0;
     }
@@ -93,6 +95,20 @@ void pump(int turns) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+    }
+}
+
+// Turns of the loop until `done` holds; false after 10 s without.
+template <typename Done>
+bool pumpUntil(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        pump(1);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        platWaitForQueue(10);
     }
 }
 
@@ -136,6 +152,10 @@ protected:
         ASSERT_NE(window, nullptr);
         UpdateWindow(window);
         pump(10);
+        // Under a window manager the window shows once the manager maps it.
+        const RECT corner{kLeft + 12, kTop + 12, kLeft + 13, kTop + 13};
+        ASSERT_TRUE(pumpUntil([&] { return screenPixels(corner)[0] == 0xC82828u; }))
+            << "the window is on the screen";
         ktWinMarkPopup::setTurnHook(&duringPopup);
     }
     void TearDown() override {
@@ -151,8 +171,17 @@ protected:
     void rightPressAt(POINT centre) {
         platX11FakeMotion(centre.x, centre.y);
         pump(2);
-        platX11FakeButton(2, true);
-        // The press opens the popup, whose loop runs inside this pump.
+        pressOpensThePopup([] { platX11FakeButton(2, true); });
+    }
+
+    // The press opens the popup, whose loop runs inside these turns: a
+    // window manager that watches the buttons lets it through a moment
+    // later.
+    template <typename Press>
+    void pressOpensThePopup(Press press) {
+        const int before = gPresses;
+        press();
+        EXPECT_TRUE(pumpUntil([&] { return gPresses > before; })) << "the press reaches the window";
         pump(4);
     }
 
@@ -356,12 +385,11 @@ TEST_F(MarkingMenuX11, EscapeClosesTheRingChoosingNothing) {
             platX11FakeKey(VK_ESCAPE, false);
             escaped = true;
         };
-        platX11FakeButton(2, true);
-        if (c.quickClick)
-            platX11FakeButton(2, false);
-        platSyncDisplay();
-        // The press opens the popup, whose loop runs inside this pump.
-        pump(4);
+        pressOpensThePopup([&] {
+            platX11FakeButton(2, true);
+            if (c.quickClick)
+                platX11FakeButton(2, false);
+        });
         EXPECT_TRUE(escaped);
         EXPECT_EQ(gResult, -1);
         gDuringPopup = nullptr;

@@ -240,8 +240,12 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
         ASSERT_GT(opaquePixels(*controller.document()), 100);
         const POINT undo = place.screen(94, 16);
         programX11::clickScreenPoint(undo.x, undo.y);
+        // A window manager that watches the button lets the tap through a
+        // moment later.
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return opaquePixels(*controller.document()) == 0; }))
+            << "the stroke is still there";
         lagoonSettle();
-        EXPECT_EQ(opaquePixels(*controller.document()), 0) << "the stroke is still there";
         platX11FakeMotion(centre.x, centre.y - 100);
         lagoonSettle();
         const programX11::WindowPixels undone = programX11::displayedPixelsOf(window);

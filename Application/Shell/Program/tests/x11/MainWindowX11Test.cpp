@@ -446,15 +446,17 @@ protected:
     // A drag of the left button through client points.
     void drag(const std::vector<POINT>& points) {
         const RECT c = clientOnScreen();
-        platX11FakeMotion(c.left + points[0].x, c.top + points[0].y);
-        settle(2);
-        platX11FakeButton(1, true);
+        programX11::pressAt(POINT{c.left + points[0].x, c.top + points[0].y});
         settle(2);
         for (size_t i = 1; i < points.size(); ++i) {
             platX11FakeMotion(c.left + points[i].x, c.top + points[i].y);
             settle(2);
         }
         platX11FakeButton(1, false);
+        // The stroke ends once the program has the release, which a window
+        // manager holding the button lets through a moment later.
+        EXPECT_TRUE(programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }))
+            << "the release reaches the program";
         settle(10);
     }
 
@@ -583,8 +585,12 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
         platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
         platX11FakeButton(1, true);
         platX11FakeButton(1, false);
+        // A window manager that watches the button lets the click through a
+        // moment later.
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return screenPixels(window_).pixels != before.pixels; }))
+            << "the menu did not open";
         settle(10);
-        EXPECT_NE(screenPixels(window_).pixels, before.pixels) << "the menu did not open";
         chord({VK_ESCAPE});
         chord({VK_ESCAPE});
         settle(10);
@@ -966,9 +972,7 @@ TEST_P(MainWindowX11, ScrollBarsShowAndMoveTheCanvas) {
                             : POINT{main.left + along, main.top + across};
         };
         POINT p = screenPoint(grab);
-        platX11FakeMotion(p.x, p.y);
-        settle(2);
-        platX11FakeButton(1, true);
+        programX11::pressAt(p);
         settle(2);
         for (int along = grab; along > from - thickness; along -= 40) {
             p = screenPoint(along);
@@ -1030,9 +1034,7 @@ TEST_P(MainWindowX11, AboutTextScrollsToItsEnd) {
 
         // The thumb dragged down to the bar's end.
         const int grab = (thumb.first + thumb.last) / 2;
-        platX11FakeMotion(frame.left + across, frame.top + grab);
-        settle(2);
-        platX11FakeButton(1, true);
+        programX11::pressAt(POINT{frame.left + across, frame.top + grab});
         settle(2);
         for (int y = grab; y < to + thickness; y += 20) {
             platX11FakeMotion(frame.left + across, frame.top + y);
@@ -1448,6 +1450,8 @@ TEST_P(MainWindowX11, InvertKeepsTheStrokesCoverage) {
     brush.minOpacity = brush.maxOpacity = 1.0f;
     setCurrentBrushParameters(brush);
     setCurrentPaintColor(ktColor(32.0f / 255.0f, 32.0f / 255.0f, 32.0f / 255.0f, 1.0f));
+    // The brush, whatever tool the settings of an earlier run chose.
+    TpSketchToolManager::instance().setCurrentTool(TpToolId::kBrush);
     drag({{200, 303}, {300, 303}, {400, 303}, {500, 303}, {600, 303}});
     ilImage* layer = thePaintManager().getCurrentLayerImage(PaintManager::kCurrent);
     ASSERT_NE(layer, nullptr);

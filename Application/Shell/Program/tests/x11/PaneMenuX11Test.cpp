@@ -189,6 +189,13 @@ RECT rectOf(ktUI::Window* w) {
     return r;
 }
 
+// Under a window manager a pane shows once the manager maps it.
+bool paneShown(ktUI::Window* w) {
+    auto* native = dynamic_cast<ktUI::WinPanelWindow*>(w->implementation());
+    return native && programX11::settleProgramUntil(
+                         [&] { return programX11::shownWhereHeld(native->hwnd()); });
+}
+
 void paneMenuSettle() {
     programX11::settleProgram(12);
 }
@@ -228,6 +235,7 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
         pane->defaultAt(frame.left + 150, H - (frame.top + 100 + kPaneH));
         PaneMenuController controller(pane.get());
         ASSERT_TRUE(controller.show());
+        ASSERT_TRUE(paneShown(pane.get())) << "the pane is on the screen";
         paneMenuSettle();
         const RECT paneRect = rectOf(pane.get());
         ASSERT_EQ(paneRect.right - paneRect.left, kPaneW);
@@ -314,6 +322,7 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
         kt::RefPtr<ktUI::EditBox> box(new ktUI::EditBox("NamePane.EditBox", pane.get()));
         pane->addName(box.get());
         ASSERT_TRUE(controller.show());
+        ASSERT_TRUE(paneShown(pane.get())) << "the pane is on the screen";
         paneMenuSettle();
         const RECT paneRect = rectOf(pane.get());
         Renamer renamer;

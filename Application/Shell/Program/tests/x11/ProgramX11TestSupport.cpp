@@ -118,11 +118,29 @@ void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey) {
     }
 }
 
+namespace {
+
+// A press and its release. A window manager that watches the button (to
+// focus or raise what is clicked) lets the press through a moment later;
+// the release follows once the program has read the press, not yet handled
+// it: the two then wait together, as on a bare server, and a press that
+// opens a loop of its own finds its release there.
+void pressAndRelease() {
+    platX11FakeButton(1, true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (platSyncDisplay(); GetAsyncKeyState(VK_LBUTTON) >= 0 &&
+                            std::chrono::steady_clock::now() < until;
+         platSyncDisplay())
+        platWaitForQueue(10);
+    platX11FakeButton(1, false);
+}
+
+} // namespace
+
 void clickScreenPoint(int x, int y) {
     platX11FakeMotion(x, y);
     pumpProgram();
-    platX11FakeButton(1, true);
-    platX11FakeButton(1, false);
+    pressAndRelease();
 }
 
 void clickCentreOf(const RECT& r) {
@@ -192,8 +210,7 @@ void clickItemCentre(HWND item) {
     RECT r;
     GetWindowRect(item, &r);
     platX11FakeMotion((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    platX11FakeButton(1, true);
-    platX11FakeButton(1, false);
+    pressAndRelease();
 }
 
 bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {

@@ -108,11 +108,10 @@ void shapeToolsParkPointer(const POINT& centre) {
     shapeToolsSettle();
 }
 
+// The moves follow once the program has the press (a window manager that
+// watches the button lets it through a moment later).
 void shapeToolsPressAt(int x, int y) {
-    platX11FakeMotion(x, y);
-    programX11::pumpProgram();
-    platX11FakeButton(1, true);
-    programX11::pumpProgram();
+    programX11::pressAt(POINT{x, y});
 }
 
 // Moves with the button down in steps of 8 pixels along the line.
