@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/SmartPageHandle.h"
 #include "Components/PaintCore/Stores/SwapFile.h"
@@ -136,4 +137,15 @@ BENCHMARK(PageOutIn)->DenseRange(0, 2)->UseManualTime()->Repetitions(3)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(PackUnpack)->DenseRange(0, 2)->UseManualTime()->Repetitions(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Pages come from the paint-core memory manager, as in the program: its
+    // blocks are kept, where a page given back to the C heap and taken again
+    // pays a fresh page fault per 4 KB.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
