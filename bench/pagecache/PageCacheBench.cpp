@@ -8,6 +8,18 @@
 // iteration, three repetitions. Counters (bench/BesideReference.h):
 // ours_ms, reference_ms and ratio = the reference's time / ours (above 1:
 // we are faster).
+//
+// Measured (release, load 19-36 on 8 processors; taskset -c 0, three runs
+// of three repetitions, medians): painted pages out and in 0.086-0.116 of
+// pwrite/pread before (ours 700-965 ms against 25-107 ms). Of that time
+// (perf) the packer took 27%: four byte planes split, packed and
+// interleaved back a byte at a time; and every page taken back came from
+// the C heap as fresh memory (page faults under memset and memmove), since
+// this program, unlike ours, never started the memory manager. With the
+// manager started alone: 0.115-0.144. With whole-pixel runs found four
+// neighbour pairs at a time as well: 0.91-1.17 on one processor (ours
+// 23-64 ms against 26-57 ms), 1.05-1.08 on all; random pages (stored raw)
+// 0.51-0.77, uniform pages 2.97-3.25.
 
 #include <benchmark/benchmark.h>
 
