@@ -3,9 +3,10 @@
 // same folder; and packing plus unpacking a 64 KB page (64 times a run)
 // beside memcpy of it. Pages are random bytes (stored raw), painted-like
 // (runs and soft steps, packed) or one value (made constant, no file).
-// A warm-up round of both sides first (the swap file and the reference
-// file both grown to size), then ours and the reference interleaved every
-// iteration, three repetitions. Counters (bench/BesideReference.h):
+// A first round of both sides (the swap file and the reference file both
+// grown to size; printed as the first use), after which every page read
+// back is compared with the reference's bytes, then ours and the reference
+// interleaved every iteration, three repetitions. Counters (bench/BesideReference.h):
 // ours_ms, reference_ms and ratio = the reference's time / ours (above 1:
 // we are faster).
 //
@@ -70,6 +71,9 @@ void fillPage(uint8_t* out, int pattern, uint32_t seed) {
 }
 
 void PageOutIn(benchmark::State& state) {
+    // The process's first round of each pattern: the swap file and the
+    // reference's file are new then.
+    static BenchComparison::FirstUse firstUse[3];
     const int pattern = static_cast<int>(state.range(0));
     SmartImageCache* cache = SmartImageCache::instance();
     std::vector<SmartPageHandle> pages(kPages);
@@ -103,7 +107,18 @@ void PageOutIn(benchmark::State& state) {
             for (int i = 0; i < kPages; ++i)
                 benchmark::DoNotOptimize(
                     ::pread(fd, copies[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
-        });
+        },
+        BenchComparison::Honesty{[&] {
+                                     // Every page as it came back beside the
+                                     // reference's bytes read back.
+                                     for (int i = 0; i < kPages; ++i)
+                                         if (std::memcmp(pages[i].page->data, copies[i].data(),
+                                                         kPageBytes) != 0)
+                                             return BenchComparison::Comparison::different(
+                                                 "page " + std::to_string(i));
+                                     return BenchComparison::Comparison::equal();
+                                 },
+                                 &firstUse[pattern]});
     ::close(fd);
     for (SmartPageHandle& h : pages)
         h.release(1);
