@@ -43,6 +43,15 @@
 // it could not be seen here. Figures above were taken with the pause before the reference only;
 // both sides pause now.
 //
+// What still holds the layered TIFF save back (one processor, load 20-36):
+// libdeflate spends 2.4 ns of processor time on every byte of a run of
+// zeros at any level from 1 to 9 (a 64 KB strip of zeros 150 us; 3.3 ns a
+// byte with a tenth of it painted), and the composite's canvas-wide strips
+// through the patches are mostly such runs. zlib's run-length strategy
+// takes 0.7 ns a byte there, but on predicted painted rows its output was
+// nine times libdeflate's (1163 against 131 bytes a strip), so the files
+// would grow; the save was left as it is.
+//
 // Measured (release, load 10-26, so noisy; both sides hand out images in
 // new memory): the ten patches' layered TIFF open (layers alone, as the
 // program opens) 0.52-1.15 (0.0094 when the whole document with its

@@ -43,10 +43,28 @@
 // processor rate 13-14 -> 24-28 Mpx/s); noisy at tolerance 0.1 3.4-3.6 ->
 // 3.3-3.7; uniform 21-23 -> 20-22 times the plain fill, 355-525 -> 420-495
 // Mpx/s wall.
+// The first fill of a process (release, taskset -c 0, load 20-36, three
+// runs, tolerance 0.1 on the noisy layer): 2.07-2.68 s against 0.35-0.91 s
+// warm. No pool start or lazy table shows in it: the first fill grows the
+// resident memory by 123 MB (first_new_mb; search 54 MB: the distances,
+// the work mask and the flat box mask, a byte a pixel each, and the mask
+// image's pages; apply 68 MB: the target's new pages, which differ pixel
+// by pixel under the soft edge), a warm fill by 0 (new_mb), since the
+// memory manager keeps its blocks. Fresh memory is what costs: on this
+// virtual machine a first touch takes 15-25 us a 4 KB page even when the
+// kernel gives 2 MB pages (a 128 MB block asked for huge pages and got
+// them: 2.0 s to touch, 3.2 s without them; 32-61 ms to write once
+// touched), so 123 MB is about 1.5-2 s. What holds the first fill back is
+// the search's three canvas-sized byte buffers; a fill that kept its
+// mask as bits and its distances a band at a time would touch about a
+// third of it. Set KT_FLOOD_FILL_STAGES to print each fill's growth.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <ctime>
 #include <cstdint>
 #include <random>
@@ -123,15 +141,33 @@ double threadSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+/// Resident memory of the process in MB: what a fill grows it by is memory
+/// the system had to back for the first time, which on this virtual machine
+/// costs about 15-25 us a 4 KB page whatever the page size asked for.
+double residentMB() {
+    long size = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &size, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 double oursOnce(Scene& s, float tolerance, double* cpu) {
     const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
     ilImageRef target(new ilSmartImage(s.layer.get()));
     const double c0 = threadSeconds();
     const auto t0 = Clock::now();
+    const double resident0 = residentMB();
     SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
     fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
+    const double resident1 = residentMB();
     fill.applyFill(ktColor(1, 0, 0, 1), target.get());
     const double wall = since(t0);
+    if (std::getenv("KT_FLOOD_FILL_STAGES"))
+        std::fprintf(stderr, "search +%.1f MB, apply +%.1f MB\n", resident1 - resident0,
+                     residentMB() - resident1);
     *cpu += threadSeconds() - c0;
     return wall;
 }
@@ -184,15 +220,18 @@ BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
 void Fill(benchmark::State& state) {
     // The first fill of the process: a user's first fill after opening a
     // picture meets the work buffers and pages before they are made.
-    static double firstOurs = -1, firstMagick = -1;
+    static double firstOurs = -1, firstMagick = -1, firstNewMB = 0;
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
     double cpu = 0;
+    const double resident0 = residentMB();
     const double ours0 = oursOnce(s, tolerance, &cpu);
+    const double newMB = residentMB() - resident0;
     const double magick0 = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
     if (firstOurs < 0) {
         firstOurs = ours0;
         firstMagick = magick0;
+        firstNewMB = newMB;
     }
     (void)plainOnce(s, tolerance);
     const BenchComparison::Comparison compared = compareFills(s, tolerance);
@@ -214,6 +253,8 @@ void Fill(benchmark::State& state) {
     state.counters["first_ms"] = 1e3 * firstOurs;
     state.counters["reference_first_ms"] = 1e3 * firstMagick;
     state.counters["plain_ms"] = 1e3 * plain / n;
+    state.counters["first_new_mb"] = firstNewMB;
+    state.counters["new_mb"] = newMB;
     state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
     state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / cpu / 1e6;
     BenchComparison::reportComparison(state, compared);

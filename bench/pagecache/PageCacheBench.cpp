@@ -3,11 +3,24 @@
 // same folder; and packing plus unpacking a 64 KB page (64 times a run)
 // beside memcpy of it. Pages are random bytes (stored raw), painted-like
 // (runs and soft steps, packed) or one value (made constant, no file).
-// A warm-up round of both sides first (the swap file and the reference
-// file both grown to size), then ours and the reference interleaved every
-// iteration, three repetitions. Counters (bench/BesideReference.h):
+// A first round of both sides (the swap file and the reference file both
+// grown to size; printed as the first use), after which every page read
+// back is compared with the reference's bytes, then ours and the reference
+// interleaved every iteration, three repetitions. Counters (bench/BesideReference.h):
 // ours_ms, reference_ms and ratio = the reference's time / ours (above 1:
 // we are faster).
+//
+// Measured (release, load 19-36 on 8 processors; taskset -c 0, three runs
+// of three repetitions, medians): painted pages out and in 0.086-0.116 of
+// pwrite/pread before (ours 700-965 ms against 25-107 ms). Of that time
+// (perf) the packer took 27%: four byte planes split, packed and
+// interleaved back a byte at a time; and every page taken back came from
+// the C heap as fresh memory (page faults under memset and memmove), since
+// this program, unlike ours, never started the memory manager. With the
+// manager started alone: 0.115-0.144. With whole-pixel runs found four
+// neighbour pairs at a time as well: 0.91-1.17 on one processor (ours
+// 23-64 ms against 26-57 ms), 1.05-1.08 on all; random pages (stored raw)
+// 0.51-0.77, uniform pages 2.97-3.25.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +33,7 @@
 #include <vector>
 
 #include "Components/Base/OS/ktOSFilename.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/SmartPageHandle.h"
 #include "Components/PaintCore/Stores/SwapFile.h"
@@ -57,6 +71,9 @@ void fillPage(uint8_t* out, int pattern, uint32_t seed) {
 }
 
 void PageOutIn(benchmark::State& state) {
+    // The process's first round of each pattern: the swap file and the
+    // reference's file are new then.
+    static BenchComparison::FirstUse firstUse[3];
     const int pattern = static_cast<int>(state.range(0));
     SmartImageCache* cache = SmartImageCache::instance();
     std::vector<SmartPageHandle> pages(kPages);
@@ -90,7 +107,18 @@ void PageOutIn(benchmark::State& state) {
             for (int i = 0; i < kPages; ++i)
                 benchmark::DoNotOptimize(
                     ::pread(fd, copies[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
-        });
+        },
+        BenchComparison::Honesty{[&] {
+                                     // Every page as it came back beside the
+                                     // reference's bytes read back.
+                                     for (int i = 0; i < kPages; ++i)
+                                         if (std::memcmp(pages[i].page->data, copies[i].data(),
+                                                         kPageBytes) != 0)
+                                             return BenchComparison::Comparison::different(
+                                                 "page " + std::to_string(i));
+                                     return BenchComparison::Comparison::equal();
+                                 },
+                                 &firstUse[pattern]});
     ::close(fd);
     for (SmartPageHandle& h : pages)
         h.release(1);
@@ -136,4 +164,15 @@ BENCHMARK(PageOutIn)->DenseRange(0, 2)->UseManualTime()->Repetitions(3)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(PackUnpack)->DenseRange(0, 2)->UseManualTime()->Repetitions(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Pages come from the paint-core memory manager, as in the program: its
+    // blocks are kept, where a page given back to the C heap and taken again
+    // pays a fresh page fault per 4 KB.
+    PaintCoreMemoryManager::start();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Components/Base/OS/ktOSFileUtilities.h"
 #include "Components/Base/OS/ktOSFilename.h"
 #include "Components/PaintCore/Memory/FixedBlockPool.h"
@@ -18,10 +20,55 @@
 
 namespace {
 
-// Channel j of each of the pixels into a plane of its own.
-void splitPlane(const uint8_t* pixels, int32_t count, int j, uint8_t* plane) {
-    for (int32_t k = 0; k < count; ++k)
-        plane[k] = pixels[4 * k + j];
+// Bit k of bits is set when pixel k equals pixel k + 1 (k < count - 1);
+// the bits past the last pixel are clear. Four neighbour pairs are compared
+// at once: the page is read once, where a byte at a time cost most of a
+// page-out.
+void markEqualNeighbours(const uint8_t* bytes, int32_t count, uint64_t* bits) {
+    const int32_t words = (count + 63) / 64;
+    for (int32_t w = 0; w < words; ++w) {
+        uint64_t word = 0;
+        for (int32_t b = 0; b < 64; b += 4) {
+            const int32_t k = w * 64 + b;
+            if (k + 4 < count) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * k));
+                const __m128i next =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * (k + 1)));
+                const int equal = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, next)));
+                word |= static_cast<uint64_t>(equal) << b;
+            } else {
+                for (int32_t j = 0; j < 4 && k + j + 1 < count; ++j)
+                    word |= static_cast<uint64_t>(
+                                std::memcmp(bytes + 4 * (k + j), bytes + 4 * (k + j + 1), 4) == 0)
+                            << (b + j);
+            }
+        }
+        bits[w] = word;
+    }
+}
+
+// The first position at or after from whose bit is set (clear with
+// wantSet false), or limit when there is none before it.
+int32_t nextBit(const uint64_t* bits, int32_t from, int32_t limit, bool wantSet) {
+    int32_t w = from >> 6;
+    uint64_t word = wantSet ? bits[w] : ~bits[w];
+    word &= ~uint64_t(0) << (from & 63);
+    const int32_t words = (limit + 63) >> 6;
+    while (word == 0) {
+        if (++w >= words)
+            return limit;
+        word = wantSet ? bits[w] : ~bits[w];
+    }
+    return std::min(limit, (w << 6) + __builtin_ctzll(word));
+}
+
+int32_t countBits(const uint64_t* bits, int32_t count) {
+    int32_t total = 0;
+    for (int32_t w = 0; w < count / 64; ++w)
+        total += __builtin_popcountll(bits[w]);
+    if (count % 64)
+        total += __builtin_popcountll(bits[count / 64] & ((uint64_t(1) << (count % 64)) - 1));
+    return total;
 }
 
 // Fewer than one byte in 64 equal to the next: runs cannot pay for the
@@ -93,11 +140,12 @@ SwapFile::~SwapFile() {
     signature_ = 0xdeadbeef;
 }
 
-void SwapFile::configure(int32_t pageSize, bool usePacking, bool usePlanes) {
+void SwapFile::configure(int32_t pageSize, bool usePacking, bool packPixels) {
     pageSize_ = pageSize;
     usePacking_ = usePacking;
-    usePlanes_ = usePlanes;
-    planes_.reset(usePlanes ? new uint8_t[static_cast<size_t>(pageSize)] : nullptr);
+    packPixels_ = packPixels;
+    const int32_t pixels = pageSize / 4;
+    equalBits_.reset(packPixels ? new uint64_t[static_cast<size_t>(pixels + 63) / 64] : nullptr);
     pack_.reset(new uint8_t[static_cast<size_t>(pageSize)]);
 }
 
@@ -305,23 +353,14 @@ int32_t SwapFile::readPage(SwapSlot* slot, void* page) {
 }
 
 int32_t SwapFile::packPage(const void* page, int32_t size) {
+    if (packPixels_)
+        return packPixels(static_cast<const uint8_t*>(page), size);
     const auto* in = static_cast<const uint8_t*>(page);
-    // A page whose first eighth (of its first plane) holds almost no pair
-    // of equal neighbours, noise such as a photograph or grain, would save
-    // nothing: it is stored raw without splitting or reading the rest.
-    const int32_t probe = size / 8;
-    if (usePlanes_) {
-        const int32_t pixels = size / 4;
-        uint8_t* planes = planes_.get();
-        splitPlane(in, pixels, 0, planes);
-        if (looksLikeNoise(planes, std::min(probe, pixels)))
-            return size;
-        for (int j = 1; j < 4; ++j)
-            splitPlane(in, pixels, j, planes + j * pixels);
-        in = planes;
-    } else if (looksLikeNoise(in, probe)) {
+    // A page whose first eighth holds almost no pair of equal neighbours,
+    // noise such as a photograph or grain, would save nothing: it is stored
+    // raw without reading the rest.
+    if (looksLikeNoise(in, size / 8))
         return size;
-    }
     uint8_t* out = pack_.get();
     const int32_t n = size;
     int32_t used = 0;
@@ -376,8 +415,90 @@ int32_t SwapFile::packPage(const void* page, int32_t size) {
     return used;
 }
 
+int32_t SwapFile::packPixels(const uint8_t* in, int32_t size) {
+    const int32_t n = size / 4;
+    uint64_t* bits = equalBits_.get();
+    markEqualNeighbours(in, n, bits);
+    // Almost no pixel equal to its neighbour over the first eighth: noise
+    // such as a photograph or grain, stored raw.
+    if (countBits(bits, n / 8) < n / 8 / 64)
+        return size;
+    uint8_t* out = pack_.get();
+    int32_t used = 0;
+    int32_t i = 0;
+    while (i < n) {
+        // Past half the page's room before half its pixels: raw saves more.
+        if (used > size / 2 && i < n / 2)
+            return size;
+        if (bits[i >> 6] >> (i & 63) & 1) {
+            // A run from pixel i to the first pixel unlike its next.
+            int32_t length = nextBit(bits, i, n - 1, false) - i + 1;
+            while (length >= 2) {
+                const int32_t take = std::min<int32_t>(length, kMostRunPixels);
+                if (used + 5 >= size)
+                    return size;
+                out[used] = static_cast<uint8_t>(take + 126);
+                std::memcpy(out + used + 1, in + 4 * i, 4);
+                used += 5;
+                i += take;
+                length -= take;
+            }
+            // A last single pixel of the run goes with the literal after it.
+            continue;
+        }
+        const int32_t end = nextBit(bits, i, n, true);
+        while (i < end) {
+            const int32_t take = std::min<int32_t>(end - i, kMostLiteralPixels);
+            if (used + 1 + 4 * take >= size)
+                return size;
+            out[used] = static_cast<uint8_t>(take - 1);
+            std::memcpy(out + used + 1, in + 4 * i, static_cast<size_t>(4 * take));
+            used += 1 + 4 * take;
+            i += take;
+        }
+    }
+    return used;
+}
+
+int32_t SwapFile::unpackPixels(int32_t storedLength, uint8_t* out) const {
+    const uint8_t* in = pack_.get();
+    const int32_t limit = pageSize_;
+    const int32_t length = std::min(storedLength, pageSize_);
+    int32_t produced = 0;
+    int32_t pos = 0;
+    while (pos < length) {
+        const uint8_t code = in[pos++];
+        if (code < 128) {
+            const int32_t bytes = 4 * (code + 1);
+            if (pos + bytes > length || produced + bytes > limit)
+                break;
+            std::memcpy(out + produced, in + pos, static_cast<size_t>(bytes));
+            pos += bytes;
+            produced += bytes;
+        } else {
+            const int32_t count = code - 126;
+            if (pos + 4 > length || produced + 4 * count > limit)
+                break;
+            uint32_t value;
+            std::memcpy(&value, in + pos, 4);
+            pos += 4;
+            const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+            uint8_t* at = out + produced;
+            int32_t k = 0;
+            for (; k + 4 <= count; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 4 * k), four);
+            for (; k < count; ++k)
+                std::memcpy(at + 4 * k, &value, 4);
+            produced += 4 * count;
+        }
+    }
+    return produced;
+}
+
 int32_t SwapFile::unpackPage(int32_t storedLength, void* out) {
-    uint8_t* target = usePlanes_ ? planes_.get() : static_cast<uint8_t*>(out);
+    if (packPixels_)
+        return unpackPixels(storedLength, static_cast<uint8_t*>(out));
+    uint8_t* target = static_cast<uint8_t*>(out);
     const uint8_t* in = pack_.get();
     const int32_t limit = pageSize_;
     const int32_t length = std::min(storedLength, pageSize_);
@@ -400,13 +521,6 @@ int32_t SwapFile::unpackPage(int32_t storedLength, void* out) {
             std::memset(target + produced, in[pos++], code);
             produced += code;
         }
-    }
-    if (usePlanes_) {
-        const int32_t q = produced / 4;
-        auto* dst = static_cast<uint8_t*>(out);
-        for (int32_t k = 0; k < q; ++k)
-            for (int j = 0; j < 4; ++j)
-                dst[4 * k + j] = target[j * q + k];
     }
     return produced;
 }

@@ -21,8 +21,11 @@ struct SwapSlot {
 /// A scratch file of page images written back to back, for the pages the
 /// page cache pushes out of memory. The file has no header: where each image
 /// lies is known only through the slots in memory. Images are packed with a
-/// byte run-length code (4-byte pages first split into four byte planes);
-/// an image that does not pack well is written raw.
+/// run-length code: of bytes, or of whole pixels on 4-byte pages (a painted
+/// page is runs of one colour; one pass over the pixels finds them, where
+/// splitting the pixels into byte planes and packing those took most of a
+/// page's way out and back); an image that does not pack well is written
+/// raw.
 ///
 /// The file is made at the first slot operation: a new file of mode 0600 in
 /// the user's private temporary folder, named "OXR..." and held under an
@@ -51,8 +54,10 @@ public:
     SwapFile& operator=(const SwapFile&) = delete;
 
     /// Page size in bytes (65536 or 16384), whether images are packed, and
-    /// whether 4-byte pixels are split into byte planes before packing.
-    void configure(int32_t pageSize, bool usePacking, bool usePlanes);
+    /// whether they are packed as runs of 4-byte pixels rather than bytes.
+    /// Pixel packets: a code below 128 is followed by code + 1 pixels as
+    /// they are; a code c from 128 by one pixel repeated c - 126 times.
+    void configure(int32_t pageSize, bool usePacking, bool packPixels);
 
     /// Makes the file when it is not open; the descriptor, or -1 when no
     /// file could be made (the error is printed).
@@ -70,13 +75,12 @@ public:
     /// Reads the slot's image into a page buffer; the bytes produced, which
     /// equal the page size unless every attempt failed.
     int32_t readPage(SwapSlot* slot, void* page);
-    /// Packs size bytes of a page (as planes when configured so) into the
+    /// Packs size bytes of a page (as pixels when configured so) into the
     /// pack buffer. The packed length, or size when the page is to be
     /// written raw.
     int32_t packPage(const void* page, int32_t size);
-    /// Expands storedLength bytes of the pack buffer into out (interleaving
-    /// planes when configured so); the bytes produced, never more than the
-    /// page size.
+    /// Expands storedLength bytes of the pack buffer into out; the bytes
+    /// produced, never more than the page size.
     int32_t unpackPage(int32_t storedLength, void* out);
     /// The pack buffer (page size bytes).
     uint8_t* packBuffer() { return pack_.get(); }
@@ -120,7 +124,12 @@ private:
 
     bool readAheadHolds(uint64_t offset, int32_t length) const;
     void forgetReadAheadOver(uint64_t offset, int32_t length);
+    static constexpr int32_t kMostRunPixels = 129;
+    static constexpr int32_t kMostLiteralPixels = 128;
+
     int32_t readPacked(const SwapSlot& slot, void* page, int& error);
+    int32_t packPixels(const uint8_t* in, int32_t size);
+    int32_t unpackPixels(int32_t storedLength, uint8_t* out) const;
     void reportWriteFailure(int error);
 
     uint32_t signature_ = kAliveSignature;
@@ -129,11 +138,12 @@ private:
     int32_t pageSize_ = 0;
     uint64_t end_ = 0;
     bool isOpen_ = false;
-    bool usePlanes_ = false;
+    bool packPixels_ = false;
     bool usePacking_ = false;
     std::string path_;
 
-    std::unique_ptr<uint8_t[]> planes_;
+    /// Which pixel equals its next, one bit each (pixel packing).
+    std::unique_ptr<uint64_t[]> equalBits_;
     std::unique_ptr<uint8_t[]> pack_;
     ReadAhead readAhead_;
 

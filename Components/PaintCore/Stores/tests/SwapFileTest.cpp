@@ -287,6 +287,54 @@ TEST_F(SwapFileTest, PacksRunsIntoRepeatAndLiteralPackets) {
     EXPECT_EQ(file.packBuffer()[257], 1);
 }
 
+TEST_F(SwapFileTest, PacksFourBytePagesIntoPixelRunAndLiteralPackets) {
+    // Pixel packets: code c < 128, c + 1 pixels as they are; c >= 128, one
+    // pixel repeated c - 126 times.
+    constexpr uint32_t A = 0x11223344u, B = 0xFF000000u, C = 0x01020304u;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, int>> stretches; // colour, pixels
+        std::vector<uint8_t> start;                      // the first packets
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"200 x A then 16184 x B",
+         {{A, 200}, {B, 16184}},
+         {255, 0x44, 0x33, 0x22, 0x11, 197, 0x44, 0x33, 0x22, 0x11, 255, 0, 0, 0, 0xFF},
+         2 * 5 + 126 * 5},
+        {"a run of 130: the last pixel goes as a literal",
+         {{A, 130}, {B, 16254}},
+         {255, 0x44, 0x33, 0x22, 0x11, 0, 0x44, 0x33, 0x22, 0x11, 255, 0, 0, 0, 0xFF},
+         5 + 5 + 126 * 5},
+        {"three lone pixels before a run",
+         {{A, 1}, {C, 1}, {A, 1}, {B, 16381}},
+         {2, 0x44, 0x33, 0x22, 0x11, 0x04, 0x03, 0x02, 0x01, 0x44, 0x33, 0x22, 0x11, 255},
+         13 + 126 * 5 + 5},
+        {"one other pixel at the very end",
+         {{B, 16383}, {C, 1}},
+         {255, 0, 0, 0, 0xFF},
+         127 * 5 + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> page;
+        for (const auto& [colour, count] : c.stretches)
+            for (int k = 0; k < count; ++k)
+                for (int b = 0; b < 4; ++b)
+                    page.push_back(static_cast<uint8_t>(colour >> (8 * b)));
+        ASSERT_EQ(page.size(), 65536u);
+        SwapFile file;
+        configure(file, 4);
+        const int32_t length = file.packPage(page.data(), 65536);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(std::vector<uint8_t>(file.packBuffer(), file.packBuffer() + c.start.size()),
+                  c.start);
+        std::vector<uint8_t> back(65536, 0xEE);
+        EXPECT_EQ(file.unpackPage(length, back.data()), 65536);
+        EXPECT_EQ(back, page);
+    }
+}
+
 TEST_F(SwapFileTest, RandomPageIsStoredRaw) {
     SwapFile file;
     configure(file, 4);
@@ -301,7 +349,7 @@ TEST_F(SwapFileTest, RandomPageIsStoredRaw) {
 TEST_F(SwapFileTest, NoiseOverTheFirstEighthIsStoredRawNoiseLaterStillPacks) {
     // Noise first: the packer stops looking after an eighth of the page.
     // Noise at the end of a flat page: packed, and read back exactly, for
-    // both pixel sizes (four-byte pages are packed plane by plane).
+    // both pixel sizes.
     struct Case {
         const char* name;
         int32_t bytesPerPixel;
@@ -321,9 +369,8 @@ TEST_F(SwapFileTest, NoiseOverTheFirstEighthIsStoredRawNoiseLaterStillPacks) {
         const int32_t size = 16384 * c.bytesPerPixel;
         std::vector<uint8_t> page(static_cast<size_t>(size), 0x40);
         const std::vector<uint8_t> noise = swapPageOf(size, 11, Pattern::Random);
-        // Four-byte pages: the first plane's first eighth is the first
-        // channel of the first half of the pixels, so the noise covers
-        // the first (or last) half of the rows.
+        // Four-byte pages: the noise covers the first (or last) half of
+        // the rows.
         const int32_t span = c.bytesPerPixel == 4 ? size / 2 : size / 8;
         const int32_t from = c.noiseFirst ? 0 : size - span;
         std::copy(noise.begin() + from, noise.begin() + from + span, page.begin() + from);
@@ -350,6 +397,25 @@ TEST_F(SwapFileTest, UnpackStopsAtTheEndOfThePage) {
     std::vector<uint8_t> out(16384);
     EXPECT_EQ(file.unpackPage(256, out.data()), 16384);
     pack[0] = 200; // a literal reaching past the stored bytes
+    EXPECT_EQ(file.unpackPage(10, out.data()), 0);
+}
+
+TEST_F(SwapFileTest, PixelUnpackStopsAtTheEndOfThePage) {
+    // Damaged pixel packets: runs that would fill more than the page stop
+    // at the last whole packet; a literal reaching past the stored bytes
+    // gives nothing.
+    SwapFile file;
+    configure(file, 4);
+    uint8_t* pack = file.packBuffer();
+    for (int i = 0; i < 128 * 5; i += 5) {
+        pack[i] = 255; // 129 pixels
+        std::memset(pack + i + 1, 7, 4);
+    }
+    std::vector<uint8_t> out(65536, 0);
+    EXPECT_EQ(file.unpackPage(128 * 5, out.data()), 127 * 129 * 4);
+    EXPECT_EQ(out[127 * 129 * 4 - 1], 7);
+    EXPECT_EQ(out[127 * 129 * 4], 0);
+    pack[0] = 127; // 128 pixels of literal in 10 stored bytes
     EXPECT_EQ(file.unpackPage(10, out.data()), 0);
 }
 
