@@ -678,8 +678,9 @@ TEST_F(SplineBlockFixture, OnlyNodesOfTheArrayEndItsStandingAsTheList) {
         ASSERT_NE(spare, nullptr);
         r.giveBack(&bs, b);
         EXPECT_EQ(b->intact, !r.arrayNodes);
-        if (bs != nullptr)
+        if (bs != nullptr) {
             EXPECT_EQ(agPrivate::splineBlockIntact(bs), r.arrayNodes ? nullptr : b);
+        }
         ag_free(&bs);
         EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
         agPrivate::splineBlockGiveBack(spare, sizeof(double));

@@ -84,8 +84,9 @@ TEST(AgList, RingAppendGoesAtTheEndAndCounts) {
             cursor = k;
         l->link = cursor;
         double lo[2], hi[2];
-        if (r.size > 0)
+        if (r.size > 0) {
             ASSERT_EQ(ag_box_get(l, lo, hi), 0); // a kept box, to be widened
+        }
         auto* link = static_cast<AG_LIST_LINK*>(ag_alloc(sizeof(AG_LIST_LINK)));
         link->next = link->prev = nullptr;
         AG_POINT* added = ag_point_new(r.dim, nullptr);
