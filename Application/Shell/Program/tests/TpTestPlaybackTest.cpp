@@ -98,6 +98,19 @@ protected:
         fs::remove_all(base_);
     }
 
+    // Starts the program headless on a new canvas of width x height, the
+    // options set so far (a recording to play, a picture to save) taken in
+    // and any recording played at full speed.
+    static void startOnCanvas(int width, int height) {
+        TpStartupOptions& options = TpStartupOptions::instance();
+        options.canvasWidth = width;
+        options.canvasHeight = height;
+        options.playbackSpeed = 100.0f;
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        ASSERT_TRUE(application->run());
+    }
+
     TpAppRunner runner_;
     fs::path base_;
     std::optional<ScopedEnv> data_;
@@ -141,12 +154,7 @@ TEST_P(TpFirstStrokePlayback, PaintsInItsStampBlendStyle) {
 
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     TpSketchDocument* document = TpSketchDocumentManager::instance().current();
     ASSERT_NE(document, nullptr);
@@ -229,12 +237,7 @@ TEST_F(TpTestPlayback, AMarkerColourPickPaintsTheRecordedStrokeInThatColour) {
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath = IString(
         (std::string(KT_TEST_DATA_DIR) + "/marker_colour_stroke.xml").c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     TpSketchDocument* document = TpSketchDocumentManager::instance().current();
     ASSERT_NE(document, nullptr);
@@ -448,15 +451,11 @@ TEST_F(TpTestPlayback, SizeDialogsLeaveThePictureTheirRecordingDoes) {
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath = IString(
         (std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     // Without a frame the dialogs have no owner, as in a headless run.
-    ASSERT_NE(dynamic_cast<TpWinSketchWindowController*>(application->getWindowController()),
+    ASSERT_NE(dynamic_cast<TpWinSketchWindowController*>(
+                  TpApplication::instance()->getWindowController()),
               nullptr);
     TpSketchDocument* document = TpSketchDocumentManager::instance().current();
     ASSERT_NE(document, nullptr);
@@ -514,12 +513,7 @@ TEST_F(TpTestPlayback, TheImageColorDialogLeavesThePictureItsRecordingDoes) {
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath = IString(
         (std::string(KT_TEST_DATA_DIR) + "/red_and_blue_strokes.xml").c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     TpSketchDocument* document = TpSketchDocumentManager::instance().current();
     ASSERT_NE(document, nullptr);
@@ -765,12 +759,7 @@ TEST_F(TpTestPlayback, RecordedTextLayerMakesThePictureTheDialogDoes) {
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath =
         IString((std::string(KT_TEST_DATA_DIR) + "/text_layer.xml").c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     PaintManager& paint = thePaintManager();
     ASSERT_EQ(paint.getLayerCount(PaintManager::kCurrent), 2);
@@ -856,12 +845,7 @@ TEST_F(TpTestPlayback, TheColourEditorOpensFromARecordingAndFollowsItsColour) {
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath =
         IString((std::string(KT_TEST_DATA_DIR) + "/colour_editor.xml").c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     EXPECT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     auto* editor = dynamic_cast<TpWinColorEditorController*>(existingColorEditorController());
     ASSERT_NE(editor, nullptr);
@@ -993,12 +977,7 @@ TEST_F(TpTestPlayback, ARecordingBegunOnAResizedCanvasPlaysOnANewOneToTheSamePic
         std::ofstream(path) << recordingOf((c.withFrame ? frame : std::string()) + strokes);
         TpStartupOptions& options = TpStartupOptions::instance();
         options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
-        options.canvasWidth = 300;
-        options.canvasHeight = 200;
-        options.playbackSpeed = 100.0f;
-        TpApplication* application = TpApplication::instance();
-        application->init();
-        ASSERT_TRUE(application->run());
+        ASSERT_NO_FATAL_FAILURE(startOnCanvas(300, 200));
         ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
         std::vector<uint8_t> played;
         int32_t w = 0, h = 0;
@@ -1006,7 +985,7 @@ TEST_F(TpTestPlayback, ARecordingBegunOnAResizedCanvasPlaysOnANewOneToTheSamePic
         EXPECT_EQ(w, 300);
         EXPECT_EQ(h, 200);
         EXPECT_EQ(played == live, c.same);
-        application->shutdown();
+        TpApplication::instance()->shutdown();
         TpStartupOptions::instance() = TpStartupOptions();
         ktActionManager::instance().clearRecording();
     }
@@ -1037,18 +1016,13 @@ TEST_P(TpHistoryAtEnd, LetsGoOfEverySnapshotQuietly) {
     std::ofstream(path) << recordingOf(strokes + edit + strokes);
     TpStartupOptions& options = TpStartupOptions::instance();
     options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
-    options.canvasWidth = 400;
-    options.canvasHeight = 300;
-    options.playbackSpeed = 100.0f;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
+    ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
     ASSERT_EQ(options.exitStatus, TpStartupOptions::ExitOk);
     TpSketchDocument* document = TpSketchDocumentManager::instance().current();
     ASSERT_NE(document, nullptr);
     ASSERT_GT(document->undoManager()->groupCount(false), 4);
     testing::internal::CaptureStdout();
-    application->shutdown();
+    TpApplication::instance()->shutdown();
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said, "");
 }
@@ -1089,16 +1063,11 @@ TEST_F(TpTestPlayback, RecordedNewLayerAndMergeDownGiveTheStrokesTheirLayers) {
         std::ofstream(path) << recordingOf(c.actions);
         TpStartupOptions& options = TpStartupOptions::instance();
         options.testRecordingPath = IString(path.c_str(), ktString::UTF8);
-        options.canvasWidth = 400;
-        options.canvasHeight = 300;
-        options.playbackSpeed = 100.0f;
-        TpApplication* application = TpApplication::instance();
-        application->init();
-        ASSERT_TRUE(application->run());
+        ASSERT_NO_FATAL_FAILURE(startOnCanvas(400, 300));
         ASSERT_NE(TpSketchDocumentManager::instance().current(), nullptr);
         EXPECT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), c.layers);
         EXPECT_GT(opaquePixels(*TpSketchDocumentManager::instance().current()), 1000);
-        application->shutdown();
+        TpApplication::instance()->shutdown();
         TpStartupOptions::instance() = TpStartupOptions();
         ktActionManager::instance().clearRecording();
     }
