@@ -33,6 +33,34 @@ bool splineEvalGatherKnots(AG_CNODE* N, int m, double* u) {
     return true;
 }
 
+// De Boor's triangle over the span's m + 1 points Q with its 2m knots u
+// (u_i is u[i - 1]), then the first nd derivatives by differencing toward
+// the far side of the span; Q[0 .. nd] hold the point and the derivatives
+// (homogeneous when rational). Both evaluation paths run these same steps,
+// so they give the same bits.
+template <class Rows>
+inline void splineEvalTriangle(Rows& Q, const double* u, int m, int nd, double t, int dimh) {
+    for (int r = 1; r <= m; ++r)
+        for (int j = 0; j <= m - r; ++j) {
+            double a = u[j + r - 1];
+            double b = u[m + j];
+            double w = std::fabs(b - a) > AG_EPS ? (t - a) / (b - a) : 1.0;
+            double* qj = Q[j];
+            const double* qn = Q[j + 1];
+            for (int k = 0; k < dimh; ++k)
+                qj[k] = (1.0 - w) * qj[k] + w * qn[k];
+        }
+    for (int r = 1; r <= nd; ++r)
+        for (int k = nd; k >= r; --k) {
+            double e = u[m + k - r] - t;
+            double f = std::fabs(e) > AG_EPS ? (m - r + 1) / e : 0.0;
+            double* qk = Q[k];
+            const double* qp = Q[k - 1];
+            for (int i = 0; i < dimh; ++i)
+                qk[i] = f * (qk[i] - qp[i]);
+        }
+}
+
 } // namespace
 
 int ag_rational_derivs(int dim, int nd, double** Q) {
@@ -116,27 +144,7 @@ int ag_spline_eval_core(double t, int nd, AG_SPLINE* bs, double** out, AG_EVAL_W
         p = p->next;
     }
 
-    // De Boor's triangle; u_i is u[i - 1].
-    for (int r = 1; r <= m; ++r)
-        for (int j = 0; j <= m - r; ++j) {
-            double a = u[j + r - 1];
-            double b = u[m + j];
-            double w = std::fabs(b - a) > AG_EPS ? (t - a) / (b - a) : 1.0;
-            double* qj = Q[j];
-            const double* qn = Q[j + 1];
-            for (int k = 0; k < dimh; ++k)
-                qj[k] = (1.0 - w) * qj[k] + w * qn[k];
-        }
-    // Derivatives by differencing toward the far side of the span.
-    for (int r = 1; r <= c; ++r)
-        for (int k = c; k >= r; --k) {
-            double e = u[m + k - r] - t;
-            double f = std::fabs(e) > AG_EPS ? (m - r + 1) / e : 0.0;
-            double* qk = Q[k];
-            const double* qp = Q[k - 1];
-            for (int i = 0; i < dimh; ++i)
-                qk[i] = f * (qk[i] - qp[i]);
-        }
+    splineEvalTriangle(Q, u, m, c, t, dimh);
     int status = 0;
     if (rational)
         status = ag_rational_derivs(dim, nd, Q) == 0 ? 0 : -1;
@@ -237,26 +245,7 @@ int splineEvalSmallCore(double t, AG_SPLINE* bs, int nd, double* const* out, AG_
                 q[k] = Pw[k];
         }
     }
-    for (int r = 1; r <= m; ++r)
-        for (int j = 0; j <= m - r; ++j) {
-            double a = u[j + r - 1];
-            double b = u[m + j];
-            double w = std::fabs(b - a) > AG_EPS ? (t - a) / (b - a) : 1.0;
-            double* qj = Q[j];
-            const double* qn = Q[j + 1];
-            for (int k = 0; k < dimh; ++k)
-                qj[k] = (1.0 - w) * qj[k] + w * qn[k];
-        }
-    // Derivatives by differencing toward the far side of the span.
-    for (int r = 1; r <= nd; ++r)
-        for (int k = nd; k >= r; --k) {
-            double e = u[m + k - r] - t;
-            double f = std::fabs(e) > AG_EPS ? (m - r + 1) / e : 0.0;
-            double* qk = Q[k];
-            const double* qp = Q[k - 1];
-            for (int i = 0; i < dimh; ++i)
-                qk[i] = f * (qk[i] - qp[i]);
-        }
+    splineEvalTriangle(Q, u, m, nd, t, dimh);
     int status = 0;
     if (rational) {
         if (nd == 0) {
