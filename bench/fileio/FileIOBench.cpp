@@ -130,6 +130,7 @@
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "bench/BesideReference.h"
+#include "bench/PaintCoreBenchMain.h"
 #include "bench/ProgramThreads.h"
 
 #include <benchmark/benchmark.h>
@@ -902,11 +903,5 @@ BENCHMARK(BM_PsdOpenIntoStack)
     ->Arg(1);
 
 int main(int argc, char** argv) {
-    // Layer pages come from the paint-core memory manager, as in the
-    // program.
-    PaintCoreMemoryManager::start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    return runBenchmarksOnPaintCoreMemory(argc, argv);
 }

@@ -80,6 +80,7 @@
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "MagickFill.h"
 #include "bench/BesideReference.h"
+#include "bench/PaintCoreBenchMain.h"
 
 namespace {
 
@@ -272,15 +273,7 @@ BENCHMARK(Fill)
     ->Iterations(2);
 
 int main(int argc, char** argv) {
-    // Work buffers and pages come from the paint-core memory manager, as in
-    // the program: its blocks are kept and reused, where fresh C-heap memory
-    // pays a page fault per 4 KB on every fill.
-    PaintCoreMemoryManager::start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = runBenchmarksOnPaintCoreMemory(argc, argv);
     endMagickFill();
-    return 0;
+    return status;
 }

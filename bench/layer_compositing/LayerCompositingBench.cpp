@@ -81,6 +81,7 @@
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "bench/BesideReference.h"
+#include "bench/PaintCoreBenchMain.h"
 
 namespace {
 
@@ -409,11 +410,5 @@ BENCHMARK(BelowAfterChange)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // Page memory comes from the paint-core memory manager, as in the
-    // program.
-    PaintCoreMemoryManager::start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    return runBenchmarksOnPaintCoreMemory(argc, argv);
 }

@@ -38,6 +38,7 @@
 #include "Components/PaintCore/Stores/SmartPageHandle.h"
 #include "Components/PaintCore/Stores/SwapFile.h"
 #include "bench/BesideReference.h"
+#include "bench/PaintCoreBenchMain.h"
 
 namespace {
 
@@ -165,14 +166,5 @@ BENCHMARK(PageOutIn)->DenseRange(0, 2)->UseManualTime()->Repetitions(3)->Unit(
 BENCHMARK(PackUnpack)->DenseRange(0, 2)->UseManualTime()->Repetitions(3);
 
 int main(int argc, char** argv) {
-    // Pages come from the paint-core memory manager, as in the program: its
-    // blocks are kept, where a page given back to the C heap and taken again
-    // pays a fresh page fault per 4 KB.
-    PaintCoreMemoryManager::start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnPaintCoreMemory(argc, argv);
 }

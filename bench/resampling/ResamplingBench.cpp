@@ -273,6 +273,7 @@
 #include "Components/PaintCore/Stores/ilKTTiledImage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "bench/BesideReference.h"
+#include "bench/PaintCoreBenchMain.h"
 #include "bench/PixmanPlacement.h"
 #include "bench/ProgramThreads.h"
 
@@ -450,13 +451,5 @@ BENCHMARK(BM_BufferTurn30)->RESAMPLING_CASES;
 BENCHMARK(BM_ShaderTurn30)->RESAMPLING_CASES;
 
 int main(int argc, char** argv) {
-    // Pages and tiles come from the paint-core memory manager, as in the
-    // program.
-    PaintCoreMemoryManager::start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnPaintCoreMemory(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "Components/PaintCore/Stores/ktTiledImageImage.h"
 #include "Components/PaintCore/Stores/ktTiledImageRegionOps.h"
 #include "bench/BesideReference.h"
+#include "bench/PaintCoreBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -196,13 +197,5 @@ BENCHMARK(BM_FillWholeTiles)->UseManualTime()->Repetitions(3)->Unit(benchmark::k
 BENCHMARK(BM_FillUnalignedRect)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    // Tile memory comes from the paint-core memory manager, as in the
-    // program.
-    PaintCoreMemoryManager::start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnPaintCoreMemory(argc, argv);
 }
