@@ -34,6 +34,15 @@ float finite(float value, const char* what) {
     return value;
 }
 
+// A layer offset must keep the layer within reach of the canvas: beyond it
+// no pixel of the layer could be placed, and the stack refuses the layer.
+float offset(float value) {
+    if (!(std::fabs(finite(value, "layer offset")) <= kDocumentFarthestOffset))
+        throw ReadError("the layer offset " + std::to_string(value) +
+                        " lies too far from the canvas");
+    return value;
+}
+
 float unit(float value, const char* what) {
     return std::clamp(finite(value, what), 0.0f, 1.0f);
 }
@@ -146,8 +155,8 @@ void readLayer(ktDataStream& in, ktDocumentLayer& layer, ImageBox& box) {
     layer.flags = in.readUInt32();
     const uint8_t label = in.readUInt8();
     layer.colorLabel = label <= 7 ? label : 0;
-    layer.offsetX = finite(in.readFloat(), "layer offset");
-    layer.offsetY = finite(in.readFloat(), "layer offset");
+    layer.offsetX = offset(in.readFloat());
+    layer.offsetY = offset(in.readFloat());
     layer.overlayColor = readColor(in, "overlay colour");
     layer.overlayOpacity = unit(in.readFloat(), "overlay opacity");
     layer.note = in.readText(kMaxNoteBytes);

@@ -129,6 +129,12 @@ ktDocumentImage ktLayeredDocument::flatten() const {
         const uint32_t opacity8 = uint32_t(std::lround(opacity * 255.0f));
         if (opacity8 == 0)
             continue;
+        // An offset beyond reach (from a document made in memory) puts the
+        // layer wholly off the canvas; it could not be converted to a
+        // position either.
+        if (!(std::fabs(layer.offsetX) <= kDocumentFarthestOffset &&
+              std::fabs(layer.offsetY) <= kDocumentFarthestOffset))
+            continue;
         // The offset moves the image by whole pixels (truncated toward 0).
         const int64_t left = int64_t(std::trunc(layer.offsetX)) + source.x;
         const int64_t bottom = int64_t(std::trunc(layer.offsetY)) + source.y;

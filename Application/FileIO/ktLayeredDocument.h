@@ -46,6 +46,11 @@ struct ktDocumentLimits {
     static ktDocumentLimits& current();
 };
 
+/// Farthest a layer's offset may move it from the canvas origin, either way,
+/// in pixels. The layer stack adds offsets, origins and margins in 32-bit
+/// integers; a reader refuses an offset beyond this.
+inline constexpr float kDocumentFarthestOffset = 536870912.0f; // 2^29
+
 /// The pixels of a layer or of the composite: `channels` 4 (premultiplied
 /// blue, green, red, alpha bytes, the layer-image memory order) or 1 (grey
 /// coverage), rows from the bottom, no gap between rows. (x, y) places

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 using namespace fixtures;
 
@@ -187,4 +188,41 @@ TEST(ktKdm, InfoOfAFileWhoseLayerCountDisagreesWithItsDataIsRefused) {
     EXPECT_FALSE(ktKdm::readInfo(u8(path), info, error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(info.width, 7);
+}
+
+// A layer offset must keep the layer within reach of the canvas: a file
+// whose offset lies beyond it is refused with a reason, one at the edge of
+// reach reads back as written, and the composite of what reads is made.
+TEST(ktKdm, LayerOffsetsBeyondReachAreRefused) {
+    const struct {
+        const char* name;
+        float x;
+        float y;
+        bool reads;
+    } cases[] = {
+        {"at the edge of reach", kDocumentFarthestOffset, -kDocumentFarthestOffset, true},
+        {"fractional, near", -3.5f, 12.25f, true},
+        {"twice the reach across", 2 * kDocumentFarthestOffset, 0.0f, false},
+        {"far beyond any integer, upward", 0.0f, 1.47574e+20f, false},
+        {"the largest float to the left", -std::numeric_limits<float>::max(), 0.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ktLayeredDocument original = withoutComposite(kdmSample());
+        original.layers[0].offsetX = c.x;
+        original.layers[0].offsetY = c.y;
+        std::vector<uint8_t> bytes;
+        ktString::CString error;
+        ASSERT_TRUE(ktKdm::writeToMemory(original, bytes, error)) << error.asChar();
+        ktLayeredDocument back;
+        error = ktString::CString();
+        EXPECT_EQ(ktKdm::readFromMemory(bytes.data(), bytes.size(), back, error), c.reads);
+        EXPECT_EQ(error.isEmpty(), c.reads) << error.asChar();
+        if (c.reads) {
+            expectSameDocument(original, back);
+            EXPECT_FALSE(back.flatten().isEmpty());
+        } else {
+            EXPECT_TRUE(back.layers.empty());
+        }
+    }
 }

@@ -305,3 +305,59 @@ TEST_F(InkMLFiles, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_TRUE(Epos::saveInkMLDocument(path.c_str(), &d, nullptr));
     EXPECT_EQ(slurpFile(path), "<?xml version=\"1.0\" ?>\n<ink />\n");
 }
+
+// A file read as UTF-8 (no declared encoding, or UTF-8) must be UTF-8
+// throughout, even in an attribute value written without quotes; a file
+// declaring a byte encoding reads as ISO-8859-1. Whatever loads saves to a file that loads
+// back with the same units and the same strokes.
+TEST_F(InkMLFiles, WhatLoadsSavesToAFileThatLoadsTheSame) {
+    struct Case {
+        const char* name;
+        std::string declaration;
+        std::string units; ///< as written in the channel element
+        bool loaded;
+        std::string read; ///< the units read, when loaded
+    };
+    const std::string utf8 = "<?xml version=\"1.0\"?>";
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    const std::vector<Case> cases = {
+        {"unquoted UTF-8 and ampersands", utf8, "&&\xC3\xA9", true, "&&\xC3\xA9"},
+        {"quoted escapes", utf8, "'a&amp;&lt;b'", true, "a&<b"},
+        {"unquoted lead byte at the end", utf8, "&&&&&\xC3", false, ""},
+        {"quoted stray continuation byte", utf8, "\"mm\x80\"", false, ""},
+        {"quoted overlong slash", utf8, "\"\xC0\xAF\"", false, ""},
+        {"quoted surrogate", utf8, "\"\xED\xA0\x80\"", false, ""},
+        {"no declaration, lead byte", "", "\"\xC3\"", false, ""},
+        {"byte encoding, unquoted", latin1, "&&\xC3", true, "&&\xC3\x83"},
+        {"byte encoding, quoted", latin1, "'\xB5m'", true, "\xC2\xB5m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml =
+            c.declaration +
+            "<ink><definitions><traceFormat id='default'><channel name='X' type='DECIMAL' "
+            "min='0' max='9' units=" +
+            c.units +
+            " /></traceFormat><context id='c' traceFormatRef='#default' /></definitions>"
+            "<tracegroup id='layer0'><trace contextRef='#c'>1 2,3 4</trace></tracegroup></ink>";
+        InkMLDocumentReader reader(file("case.wac", xml).c_str());
+        ASSERT_EQ(reader.load(), c.loaded);
+        if (!c.loaded)
+            continue;
+        const std::string again = (folder_ / "again.wac").string();
+        ASSERT_TRUE(Epos::saveInkMLDocument(again.c_str(), reader.document().get(),
+                                            reader.definitions().get()));
+        InkMLDocumentReader second(again.c_str());
+        ASSERT_TRUE(second.load()) << slurpFile(again);
+        for (InkMLDocumentReader* r : {&reader, &second}) {
+            Epos::TraceFormat* format = r->definitions()->findTraceFormat("default");
+            ASSERT_NE(format, nullptr);
+            ASSERT_EQ(format->channels.size(), 1u);
+            EXPECT_EQ(format->channels.front().units.get(), c.read);
+            ASSERT_EQ(r->document()->count(), 1u);
+            ASSERT_EQ(r->document()->items[0].items.size(), 1u);
+            EXPECT_EQ(pointsOf(r->document()->items[0].items[0]),
+                      "(1.000000,2.000000)(3.000000,4.000000)");
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace {
@@ -162,6 +163,50 @@ TEST(ObjectStreams, HugeCountsReadAsNothing) {
         SCOPED_TRACE(c.name);
         agobjtest::CountingAlloc alloc;
         EXPECT_EQ(agobjtest::readBytes(c.bytes), nullptr);
+        EXPECT_EQ(alloc.live(), 0);
+    }
+}
+
+// A surface-point grid of 2 x 2 nodes in the plane with no box, the
+// coordinate at `at` replaced by `value`.
+Bytes spArrayWith(int at, double value) {
+    agobjtest::ByteWriter w;
+    w.name("AG_SP_ARRAY").i32(2).i32(2).i32(2);
+    for (int k = 0; k < 8; ++k)
+        w.f64(k == at ? value : 0.5 * k);
+    return w.i32(0).bytes;
+}
+
+// Coordinates that are not finite numbers could be neither measured nor
+// compared once read; the grid reads as nothing, and the same grid with a
+// finite value there reads and streams back equal.
+TEST(ObjectStreams, SurfacePointArrayRefusesCoordinatesThatAreNotFinite) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        int at;
+        double value;
+        bool reads;
+    } cases[] = {
+        {"finite first coordinate", 0, -3.25, true},
+        {"quiet NaN first", 0, std::numeric_limits<double>::quiet_NaN(), false},
+        {"negative NaN in the middle", 3, -std::numeric_limits<double>::quiet_NaN(), false},
+        {"infinity last", 7, inf, false},
+        {"minus infinity", 4, -inf, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        agobjtest::CountingAlloc alloc;
+        void* ob = agobjtest::readBytes(spArrayWith(c.at, c.value));
+        EXPECT_EQ(ob != nullptr, c.reads);
+        if (ob != nullptr) {
+            EXPECT_EQ(ag_check(ob), 0);
+            void* back = agobjtest::readBytes(agobjtest::bytesOf(ob));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(ag_compare(ob, back), 0);
+            ag_free(&back);
+            ag_free(&ob);
+        }
         EXPECT_EQ(alloc.live(), 0);
     }
 }
