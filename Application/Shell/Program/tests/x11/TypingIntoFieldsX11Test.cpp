@@ -308,10 +308,12 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
     }
     if (closed(dialog))
         return;
-    // A dialog that Enter opened from a window beside the canvas may leave
-    // the keyboard with no window once escaped (its owner is the main
-    // window): a click on the field must then give it the keyboard again.
-    if (editorWindow && gDialogsOpenedByEnter > dialogsBeforeEnter && !GetFocus()) {
+    // A dialog that Enter opened from a window beside the canvas (its owner
+    // is the main window) gives the keyboard back to that window once
+    // escaped, and a click on the field gives it to the field.
+    if (editorWindow && gDialogsOpenedByEnter > dialogsBeforeEnter) {
+        if (!GetFocus() || !IsChild(dialog, GetFocus()))
+            out->faults.push_back("the keyboard did not come back after the dialog Enter opened");
         programX11::clickItemCentre(field);
         if (!programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 10.0))
             out->faults.push_back("the field took no focus after the dialog Enter opened");
