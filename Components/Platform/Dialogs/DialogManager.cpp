@@ -60,8 +60,11 @@ bool isSpecialResult(UINT message) {
 }
 
 // The focus goes back where it was when the dialog was last active, or to
-// its first tab stop.
+// its first tab stop. A disabled dialog takes no keyboard: the window layer
+// gives it back once the dialog is enabled again.
 void restoreFocus(HWND dialog, const std::shared_ptr<DialogState>& state) {
+    if (!IsWindowEnabled(dialog))
+        return;
     HWND target = state ? state->savedFocus : nullptr;
     if (!target || !IsWindow(target) || !IsChild(dialog, target))
         target = firstTabItem(dialog);
@@ -252,6 +255,7 @@ bool readTemplate(LPCDLGTEMPLATEW dialogTemplate, PlatTemplates::Dialog* out) {
 
 HWND create(const PlatTemplates::Dialog& d, const Creation& how) {
     ensureSystemClasses();
+    const HWND activeBefore = how.modal ? GetActiveWindow() : nullptr;
     DWORD style = (d.style | how.styleOn) & ~how.styleOff;
     DWORD exStyle = d.exStyle | how.exStyleOn | WS_EX_CONTROLPARENT;
     bool child = (style & WS_CHILD) != 0;
@@ -299,6 +303,7 @@ HWND create(const PlatTemplates::Dialog& d, const Creation& how) {
     state->font = font;
     state->ownFont = ownFont;
     state->templateId = d.id;
+    state->activeBefore = activeBefore;
     state->answerKind = how.answerKind;
     state->answerSubject = how.answerSubject.empty() ? std::to_string(d.id) : how.answerSubject;
     {
@@ -427,8 +432,15 @@ INT_PTR runModal(HWND dialog, HWND owner) {
     --tModalDepth;
     if (disabledOwner && IsWindow(owner))
         EnableWindow(owner, TRUE);
-    if (owner && IsWindow(owner) && GetActiveWindow() == dialog)
-        SetActiveWindow(owner);
+    // The window the user was in when the dialog opened (one beside its
+    // owner, say) is the one typed into again once it ends, else the owner.
+    HWND before = state->activeBefore;
+    if (GetActiveWindow() == dialog) {
+        if (before && before != dialog && IsWindow(before) && IsWindowVisible(before))
+            SetActiveWindow(before);
+        else if (owner && IsWindow(owner))
+            SetActiveWindow(owner);
+    }
     INT_PTR result = state->ended ? state->result : (quit ? 0 : -1);
     if (IsWindow(dialog))
         DestroyWindow(dialog);

@@ -34,6 +34,9 @@ struct DialogState {
     HFONT font = nullptr;
     bool ownFont = false;
     HWND savedFocus = nullptr;
+    /// A modal dialog: the window that was active as it was made, active
+    /// again once it ends.
+    HWND activeBefore = nullptr;
     uint32_t templateId = 0;
     /// What the automatic answers look for: the rule kind and its subject.
     std::string answerKind = "dialog";

@@ -732,6 +732,7 @@ BOOL IsZoomed(HWND window) {
 BOOL EnableWindow(HWND window, BOOL enable) {
     bool wasDisabled;
     bool loseFocus = false, loseCapture = false;
+    HWND giveBack = nullptr;
     {
         std::lock_guard guard(lock());
         Window* w = findOrFail(window);
@@ -745,10 +746,28 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         else
             w->style |= WS_DISABLED;
         State& s = state();
+        Window* top = root(w);
         if (!enable) {
             Window* f = find(s.focus);
             loseFocus = f && (f == w || isDescendant(w, f));
             loseCapture = s.capture == window;
+            // A program disables its other windows while a modal dialog
+            // runs: the control that had the keyboard is remembered, for
+            // the dialog's activation finds none to save.
+            if (loseFocus && top)
+                top->focusBeforeDisable = s.focus;
+        } else if (top && top->focusBeforeDisable && !s.focus && s.active == top->handle) {
+            // The window is active again with the keyboard nowhere: it goes
+            // back to the control that had it, once all around it is
+            // enabled.
+            Window* f = find(top->focusBeforeDisable);
+            bool enabled = f && (f == top || isDescendant(top, f));
+            for (Window* x = f; enabled && x && !x->isDesktop; x = x->parent)
+                enabled = !(x->style & WS_DISABLED) && (x->style & WS_VISIBLE);
+            if (enabled) {
+                giveBack = f->handle;
+                top->focusBeforeDisable = nullptr;
+            }
         }
     }
     if (loseFocus)
@@ -756,6 +775,8 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (loseCapture)
         ReleaseCapture();
     send(window, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    if (giveBack && IsWindow(giveBack) && !GetFocus())
+        SetFocus(giveBack);
     return wasDisabled;
 }
 

@@ -512,6 +512,10 @@ void key(UINT virtualKey, bool down, const std::u16string& text, bool textKnown)
         setKey(in.async, vk, down, down && !previous);
         if (sided != vk)
             setKey(in.async, sided, down, false);
+        // Two clicks with a key typed between them are two clicks, however
+        // quick: the second places the caret rather than picking a word.
+        if (down && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
+            in.lastDownWindow = nullptr;
         if (vk == VK_MENU && down && !previous)
             in.otherKeySinceAlt = false;
         else if (down && vk != VK_MENU && (in.async[VK_MENU] & 0x80))
@@ -671,6 +675,10 @@ HWND SetFocus(HWND window) {
         if (old == window)
             return old;
         s.focus = window;
+        // The keyboard given anew inside a window supersedes what its
+        // disabling took away.
+        if (Window* w = find(window))
+            root(w)->focusBeforeDisable = nullptr;
     }
     if (old && IsWindow(old))
         SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);

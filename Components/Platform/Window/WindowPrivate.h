@@ -93,6 +93,10 @@ struct Window {
     Store store;    ///< top-level windows only
     void* native = nullptr;
     HWND lastActivePopup = nullptr;
+    /// Top-level windows: the window inside that held the keyboard when a
+    /// window around it was disabled, given it back when that is enabled
+    /// again while this one is still active and nothing else took it.
+    HWND focusBeforeDisable = nullptr;
     bool isDesktop = false;
 };
 

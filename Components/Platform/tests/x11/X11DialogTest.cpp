@@ -476,3 +476,224 @@ TEST_F(X11Dialog, RadioButtonsShowRoundMarksAndCheckBoxesSquareOnes) {
     }
     DestroyWindow(dialog);
 }
+
+namespace {
+
+// A window beside its owner (a modeless dialog with a field and a button
+// that opens a modal dialog over the owner) and the ways that modal dialog
+// ends.
+enum class Ending { EscapeKey, EnterKey, CancelClicked, CloseAsked };
+
+struct ModalOverModeless {
+    const char* name;
+    Ending ending;
+    // The program disables its modeless windows while a modal one runs.
+    bool disablesBesideWindow;
+};
+
+constexpr int kBesideField = 10;
+constexpr int kBesideOpen = 20;
+constexpr int kModalField = 30;
+
+const ModalOverModeless* gCase = nullptr;
+std::vector<uint8_t> gModalTemplate;
+
+PlatTemplates::DialogControl control(const char16_t* cls, int id, const char16_t* text,
+                                     DWORD style, int16_t x, int16_t y, int16_t cx) {
+    PlatTemplates::DialogControl c;
+    c.className = cls;
+    c.id = static_cast<uint16_t>(id);
+    c.text = text;
+    c.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | style;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = 14;
+    return c;
+}
+
+std::vector<uint8_t> dialogTemplate(const char16_t* caption, std::vector<PlatTemplates::DialogControl> controls) {
+    PlatTemplates::Dialog d;
+    d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = caption;
+    d.x = 20;
+    d.y = 20;
+    d.cx = 160;
+    d.cy = 60;
+    d.controls = std::move(controls);
+    return PlatTemplates::writeDialog(d);
+}
+
+INT_PTR modalProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR besideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG)
+        return TRUE;
+    if (message == WM_COMMAND && LOWORD(wParam) == kBesideOpen && HIWORD(wParam) == BN_CLICKED) {
+        if (gCase->disablesBesideWindow)
+            EnableWindow(dialog, FALSE);
+        DialogBoxIndirectParamW(nullptr,
+                                reinterpret_cast<LPCDLGTEMPLATEW>(gModalTemplate.data()),
+                                GetWindow(dialog, GW_OWNER), modalProc, 0);
+        if (gCase->disablesBesideWindow)
+            EnableWindow(dialog, TRUE);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void tap(UINT vk) {
+    platX11FakeKey(vk, true);
+    platX11FakeKey(vk, false);
+}
+
+std::u16string textOf(HWND field) {
+    WCHAR text[64] = {};
+    GetWindowTextW(field, text, 64);
+    return text;
+}
+
+std::string narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+void clickCentre(HWND item) {
+    RECT r;
+    GetWindowRect(item, &r);
+    platX11FakeMotion((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    platX11FakeButton(1, true);
+    platX11FakeButton(1, false);
+}
+
+// Turns of a program's loop, which hands the keys of its modeless window
+// to the dialog manager, until `done` holds (at most 20 s).
+HWND gModeless = nullptr;
+
+template <typename F>
+bool settleUntil(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        platSyncDisplay();
+        MSG msg;
+        for (int i = 0; i < 10000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+            if (!gModeless || !IsDialogMessageW(gModeless, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        platWaitForQueue(10);
+    }
+}
+
+} // namespace
+
+TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboardBackWhenItEnds) {
+    static const ModalOverModeless cases[] = {
+        {"Escape", Ending::EscapeKey, true},
+        {"Enter", Ending::EnterKey, true},
+        {"Cancel clicked", Ending::CancelClicked, true},
+        {"closed", Ending::CloseAsked, true},
+        {"Escape, the window left enabled", Ending::EscapeKey, false},
+        {"closed, the window left enabled", Ending::CloseAsked, false},
+    };
+    gModalTemplate = dialogTemplate(
+        u"Modal", {control(u"Edit", kModalField, u"", WS_BORDER, 5, 5, 100),
+                   control(u"Button", IDOK, u"OK", BS_DEFPUSHBUTTON, 50, 40, 50),
+                   control(u"Button", IDCANCEL, u"Cancel", 0, 105, 40, 50)});
+    const std::vector<uint8_t> beside = dialogTemplate(
+        u"Beside", {control(u"Edit", kBesideField, u"", WS_BORDER | ES_AUTOHSCROLL, 5, 5, 100),
+                    control(u"Button", kBesideOpen, u"Open...", 0, 105, 40, 50)});
+    for (const ModalOverModeless& c : cases) {
+        SCOPED_TRACE(c.name);
+        gCase = &c;
+        HWND owner = CreateWindowExW(0, u"PlainWindow", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     300, 300, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(owner);
+        HWND tool = CreateDialogIndirectParamW(
+            nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(beside.data()), owner, besideProc, 0);
+        ASSERT_TRUE(tool);
+        gModeless = tool;
+        ShowWindow(tool, SW_SHOW);
+        HWND field = GetDlgItem(tool, kBesideField);
+        HWND open = GetDlgItem(tool, kBesideOpen);
+        // The field clicked and typed into, Tab to the button, Enter opens
+        // the modal dialog; its user ends it once it has the keyboard.
+        ASSERT_TRUE(settleUntil([&] { return IsWindowVisible(tool) && platNativeWindowId(tool); }));
+        clickCentre(field);
+        ASSERT_TRUE(settleUntil([&] { return GetFocus() == field && platX11KeyboardIsOurs(); }));
+        for (UINT vk : {UINT('A'), UINT('B'), UINT(VK_TAB)})
+            tap(vk);
+        ASSERT_TRUE(settleUntil([&] { return GetFocus() == open; }));
+        EXPECT_EQ(textOf(field), u"ab");
+        bool modalShown = false;
+        platSetDialogIdleHook([&](HWND modal, uint32_t) {
+            if (!keyboardComesTo(modal)) {
+                ADD_FAILURE() << "the modal dialog never got the keyboard";
+                EndDialog(modal, IDCANCEL);
+                return;
+            }
+            modalShown = true;
+            switch (c.ending) {
+            case Ending::EscapeKey:
+                tap(VK_ESCAPE);
+                break;
+            case Ending::EnterKey:
+                tap(VK_RETURN);
+                break;
+            case Ending::CancelClicked:
+                clickCentre(GetDlgItem(modal, IDCANCEL));
+                break;
+            case Ending::CloseAsked:
+                PostMessageW(modal, WM_SYSCOMMAND, SC_CLOSE, 0);
+                break;
+            }
+            platSyncDisplay();
+        });
+        tap(VK_RETURN);
+        ASSERT_TRUE(settleUntil([&] { return modalShown && platModalDialogDepth() == 0; }));
+        platSetDialogIdleHook(nullptr);
+        // The window beside the owner has the keyboard again, on the control
+        // that had it: keys typed reach its field.
+        EXPECT_TRUE(settleUntil([&] {
+            return GetActiveWindow() == tool && GetFocus() == open && platX11KeyboardIsOurs();
+        })) << "the keyboard is on " << GetFocus() << ", " << open << " had it";
+        platX11FakeKey(VK_SHIFT, true);
+        tap(VK_TAB);
+        platX11FakeKey(VK_SHIFT, false);
+        // Keys go where the keyboard is as they are read: the next ones
+        // wait until Shift+Tab has moved it.
+        ASSERT_TRUE(settleUntil([&] { return GetFocus() == field; }));
+        tap(VK_END);
+        tap('C');
+        EXPECT_TRUE(settleUntil([&] { return textOf(field) == u"abc"; }))
+            << "the field shows \"" << narrow(textOf(field)) << "\"";
+        // A click on the field gives it the keyboard (and the caret at the
+        // end of its short text), keys having been typed since the first
+        // click on it: no double click, though the test's clock stands still.
+        tap(VK_TAB);
+        ASSERT_TRUE(settleUntil([&] { return GetFocus() == open; }));
+        clickCentre(field);
+        EXPECT_TRUE(settleUntil([&] { return GetFocus() == field; }))
+            << "the click left the keyboard on " << GetFocus();
+        tap('D');
+        EXPECT_TRUE(settleUntil([&] { return textOf(field) == u"abcd"; }))
+            << "the field shows \"" << narrow(textOf(field)) << "\"";
+        gModeless = nullptr;
+        DestroyWindow(tool);
+        DestroyWindow(owner);
+        settleUntil([] { return platThreadIdle(); });
+    }
+}

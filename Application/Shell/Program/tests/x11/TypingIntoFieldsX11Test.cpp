@@ -13,7 +13,9 @@
 #include "Application/Editors/Win32/TpWin32BrushEditorDialog.h"
 #include "Application/Editors/Win32/TpWinBrushEditorController.h"
 #include "Application/Editors/Win32/TpWinColorEditorController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
 #include "Components/Platform/Dialogs/AutoAnswers.h"
@@ -215,9 +217,26 @@ struct Outcome {
     std::vector<std::string> faults;
 };
 
-// Inside the modal dialog's loop: the field clicked, the keys typed, the
-// field and the program looked at after each step.
-void typeInto(HWND dialog, const Field& f, Outcome* out) {
+// A window beside the canvas is not modal: Enter there presses the button
+// the focus reached with Tab, which may open a dialog of its own (the brush
+// properties' "Edit..."). Such a dialog is answered with Escape once it
+// shows, as a user who did not mean to open it would.
+HWND gTypedEditor = nullptr;
+HWND gEscapedDialog = nullptr;
+int gDialogsOpenedByEnter = 0;
+
+void escapeDialogsOverTheEditor(HWND dialog, uint32_t) {
+    if (dialog == gTypedEditor || dialog == gEscapedDialog)
+        return;
+    gEscapedDialog = dialog;
+    ++gDialogsOpenedByEnter;
+    programX11::tapKey(VK_ESCAPE);
+}
+
+// Inside the modal dialog's loop (or beside the canvas, for an editor
+// window): the field clicked, the keys typed, the field and the program
+// looked at after each step.
+void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = false) {
     // A condition is waited on by reference: a lambda, not the function.
     auto rest = [] { return atRest(); };
     HWND field = fieldById(dialog, f.id);
@@ -269,19 +288,51 @@ void typeInto(HWND dialog, const Field& f, Outcome* out) {
     if (!allowed(f, textOf(field)))
         out->faults.push_back("left with Tab it shows \"" + narrow(textOf(field)) + "\"");
     // Enter, then Escape unless Enter ended the dialog.
+    const int dialogsBeforeEnter = gDialogsOpenedByEnter;
+    if (editorWindow) {
+        gTypedEditor = dialog;
+        gEscapedDialog = nullptr;
+        platSetDialogIdleHook(escapeDialogsOverTheEditor);
+    }
     programX11::tapKey(VK_RETURN);
-    if (!programX11::pumpDialogUntil(dialog, rest, 60.0)) {
+    // A dialog's own loop runs while its fields are typed into; beside the
+    // canvas no dialog may be left open.
+    const int depth = editorWindow ? 0 : platModalDialogDepth();
+    const bool restedAfterEnter = programX11::pumpDialogUntil(
+        dialog, [depth] { return platModalDialogDepth() <= depth && atRest(); }, 60.0);
+    if (editorWindow)
+        platSetDialogIdleHook(nullptr);
+    if (!restedAfterEnter) {
         out->faults.push_back("not at rest after Enter");
         return;
     }
     if (closed(dialog))
         return;
+    // A dialog that Enter opened from a window beside the canvas (its owner
+    // is the main window) gives the keyboard back to that window once
+    // escaped, and a click on the field gives it to the field.
+    if (editorWindow && gDialogsOpenedByEnter > dialogsBeforeEnter) {
+        if (!GetFocus() || !IsChild(dialog, GetFocus()))
+            out->faults.push_back("the keyboard did not come back after the dialog Enter opened");
+        programX11::clickItemCentre(field);
+        if (!programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 10.0))
+            out->faults.push_back("the field took no focus after the dialog Enter opened");
+    }
     if (!allowed(f, textOf(field)))
         out->faults.push_back("after Enter it shows \"" + narrow(textOf(field)) + "\"");
+    HWND focus = GetFocus();
+    char16_t focusClass[32] = {};
+    if (focus)
+        GetClassNameW(focus, focusClass, 31);
     programX11::tapKey(VK_ESCAPE);
     if (!programX11::pumpDialogUntil(
             dialog, [&] { return closed(dialog); }, 20.0))
-        out->faults.push_back("Escape left the dialog open");
+        out->faults.push_back("Escape left the dialog open (the focus on " +
+                              narrow(focusClass) + " " +
+                              std::to_string(focus ? GetDlgCtrlID(focus) : 0) + " in " +
+                              std::to_string(focus ? GetDlgCtrlID(GetParent(focus)) : 0) +
+                              ", " + std::to_string(gDialogsOpenedByEnter) +
+                              " dialogs opened by Enter)");
 }
 
 void exercise(HWND dialog, const Field& f, int page, int untickFirst, Outcome* out) {
@@ -397,6 +448,16 @@ struct EditorCase {
     UINT item;
     HWND (*shown)(); // the window while it shows, else null
     std::vector<Field> fields;
+    // Before the window first shows: what makes its fields appear (a brush
+    // of the kind whose properties take typing made current).
+    void (*prepare)() = nullptr;
+    // Each time it shows: opens the window's sections with the mouse; true
+    // when every one opened.
+    bool (*arrange)(HWND editor) = nullptr;
+    // With fewer fields than the table's (0: all of them) the window may
+    // leave some greyed or in a section it does not offer (the brush's kind
+    // decides): those are not typed into, and at least this many are.
+    size_t fewestTyped = 0;
 };
 
 void runEditorCases(const std::vector<EditorCase>& cases) {
@@ -409,28 +470,46 @@ void runEditorCases(const std::vector<EditorCase>& cases) {
         }
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return c.shown() && atRest(); }, 30.0))
             << c.name << " did not show";
+        if (c.arrange) {
+            ASSERT_TRUE(c.arrange(c.shown())) << c.name << ": a section did not open";
+            ASSERT_TRUE(programX11::settleProgramUntil([] { return atRest(); }, 30.0));
+        }
     };
     for (const EditorCase& c : cases) {
+        if (c.prepare) {
+            ASSERT_NO_FATAL_FAILURE(c.prepare());
+            ASSERT_TRUE(programX11::settleProgramUntil([] { return atRest(); }, 30.0));
+        }
         // Every edit field the window shows is in the table.
         ASSERT_NO_FATAL_FAILURE(show(c));
+        size_t takingTyping = 0;
         for (HWND w : editFieldsOf(c.shown())) {
             bool listed = false;
             for (const Field& f : c.fields)
                 listed = listed || f.id == GetDlgCtrlID(w);
             EXPECT_TRUE(listed) << c.name << ": edit field " << GetDlgCtrlID(w)
                                 << " is not in the table";
+            ++takingTyping;
         }
+        EXPECT_GE(takingTyping, c.fewestTyped ? c.fewestTyped : c.fields.size())
+            << c.name << ": fields of the table missing";
+        size_t typed = 0;
         for (const Field& f : c.fields) {
             SCOPED_TRACE(std::string(c.name) + ", field " + std::to_string(f.id));
             ASSERT_NO_FATAL_FAILURE(show(c));
+            if (c.fewestTyped && !fieldById(c.shown(), f.id))
+                continue;
+            ++typed;
             Outcome outcome;
             outcome.opened = true;
-            typeInto(c.shown(), f, &outcome);
+            typeInto(c.shown(), f, &outcome, true);
             EXPECT_TRUE(programX11::settleProgramUntil([] { return atRest(); }, 30.0))
                 << c.name << ": the program did not rest";
             for (const std::string& fault : outcome.faults)
                 ADD_FAILURE() << c.name << ", field " << f.id << ": " << fault;
         }
+        EXPECT_GE(typed, c.fewestTyped ? c.fewestTyped : c.fields.size())
+            << c.name << ": fields typed into";
     }
     program.stop();
 }
@@ -514,6 +593,33 @@ const std::vector<DialogCase>& paneAndFileDialogs() {
     return cases;
 }
 
+// A do-it-yourself brush of the user's own set made the current brush, as
+// the brush library's selection makes it: its properties show as numbers
+// that take typing.
+void makeACustomBrushCurrent() {
+    TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
+    ASSERT_TRUE(library.insertGroup(u"Typed", library.groupCount() - 1, false));
+    int32_t diy = -1;
+    ASSERT_TRUE(library.addDiyPreset(library.groupCount() - 1, 2, diy));
+    ASSERT_TRUE(brushLibraryHooks().selectBrushPreset);
+    brushLibraryHooks().selectBrushPreset(diy);
+}
+
+// The brush properties' closed sections (advance properties, colour)
+// opened by a click on their header, as a user opens them.
+bool openBrushSections(HWND editor) {
+    for (int header : {1038, 2029}) {
+        HWND button = shownItemById(editor, header);
+        if (!button || SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            continue;
+        programX11::clickItemCentre(button);
+        if (!programX11::settleProgramUntil(
+                [&] { return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10.0))
+            return false;
+    }
+    return true;
+}
+
 const std::vector<EditorCase>& editorWindows() {
     static const std::vector<EditorCase> cases = {
         {"Color Editor", Menu::kColorEditor, shownColorEditor,
@@ -521,6 +627,30 @@ const std::vector<EditorCase>& editorWindows() {
         // A factory brush is edited through its sliders alone: the window
         // shows no field that takes typing.
         {"Brush Properties", Menu::kBrushProperties, shownBrushEditor, std::vector<Field>()},
+        // A custom brush's properties: radius and opacity with their
+        // jitters, the advance properties and the colour jitters, each
+        // clamped to what the brush takes once the field is left.
+        {"Brush Properties of a custom brush",
+         Menu::kBrushProperties,
+         shownBrushEditor,
+         {{1082, true, 0.1, TpBrushEditorController::kMaxBrushRadius},
+          {1083, true, 0.1, TpBrushEditorController::kMaxBrushRadius},
+          {1108, true, 0, 20},
+          {1084, true, 0.01, 1},
+          {1093, true, 0.01, 1},
+          {1097, true, 0, 20},
+          {1085, true, 0.01, 1},
+          {1096, true, 0, 360},
+          {1102, true, 0, 180},
+          {1098, true, 0.1, 10},
+          {1100, true, 0, 20},
+          {1104, true, 0, 1},
+          {2022, true, 0, 180},
+          {2025, true, 0, 100},
+          {2028, true, 0, 100}},
+         makeACustomBrushCurrent,
+         openBrushSections,
+         11},
     };
     return cases;
 }
