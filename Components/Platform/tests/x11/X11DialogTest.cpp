@@ -174,8 +174,7 @@ uint32_t snapshotColour(int sysColor) {
 }
 
 // Turns of the loop until `done` holds; false after 10 s without.
-template <typename Done>
-bool settleUntil(Done done) {
+template <typename Done> bool settleUntil(Done done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         platSyncDisplay();
@@ -498,8 +497,8 @@ constexpr int kModalField = 30;
 const ModalOverModeless* gCase = nullptr;
 std::vector<uint8_t> gModalTemplate;
 
-PlatTemplates::DialogControl control(const char16_t* cls, int id, const char16_t* text,
-                                     DWORD style, int16_t x, int16_t y, int16_t cx) {
+PlatTemplates::DialogControl control(const char16_t* cls, int id, const char16_t* text, DWORD style,
+                                     int16_t x, int16_t y, int16_t cx) {
     PlatTemplates::DialogControl c;
     c.className = cls;
     c.id = static_cast<uint16_t>(id);
@@ -512,7 +511,8 @@ PlatTemplates::DialogControl control(const char16_t* cls, int id, const char16_t
     return c;
 }
 
-std::vector<uint8_t> dialogTemplate(const char16_t* caption, std::vector<PlatTemplates::DialogControl> controls) {
+std::vector<uint8_t> dialogTemplate(const char16_t* caption,
+                                    std::vector<PlatTemplates::DialogControl> controls) {
     PlatTemplates::Dialog d;
     d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     d.fontSize = 8;
@@ -542,8 +542,7 @@ INT_PTR besideProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_COMMAND && LOWORD(wParam) == kBesideOpen && HIWORD(wParam) == BN_CLICKED) {
         if (gCase->disablesBesideWindow)
             EnableWindow(dialog, FALSE);
-        DialogBoxIndirectParamW(nullptr,
-                                reinterpret_cast<LPCDLGTEMPLATEW>(gModalTemplate.data()),
+        DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(gModalTemplate.data()),
                                 GetWindow(dialog, GW_OWNER), modalProc, 0);
         if (gCase->disablesBesideWindow)
             EnableWindow(dialog, TRUE);
@@ -579,8 +578,7 @@ void clickCentre(HWND item) {
 // to the dialog manager, until `done` holds (at most 20 s).
 HWND gModeless = nullptr;
 
-template <typename F>
-bool settleUntil(F done) {
+template <typename F> bool settleModelessUntil(F done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         platSyncDisplay();
@@ -609,10 +607,10 @@ TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboar
         {"Escape, the window left enabled", Ending::EscapeKey, false},
         {"closed, the window left enabled", Ending::CloseAsked, false},
     };
-    gModalTemplate = dialogTemplate(
-        u"Modal", {control(u"Edit", kModalField, u"", WS_BORDER, 5, 5, 100),
-                   control(u"Button", IDOK, u"OK", BS_DEFPUSHBUTTON, 50, 40, 50),
-                   control(u"Button", IDCANCEL, u"Cancel", 0, 105, 40, 50)});
+    gModalTemplate =
+        dialogTemplate(u"Modal", {control(u"Edit", kModalField, u"", WS_BORDER, 5, 5, 100),
+                                  control(u"Button", IDOK, u"OK", BS_DEFPUSHBUTTON, 50, 40, 50),
+                                  control(u"Button", IDCANCEL, u"Cancel", 0, 105, 40, 50)});
     const std::vector<uint8_t> beside = dialogTemplate(
         u"Beside", {control(u"Edit", kBesideField, u"", WS_BORDER | ES_AUTOHSCROLL, 5, 5, 100),
                     control(u"Button", kBesideOpen, u"Open...", 0, 105, 40, 50)});
@@ -631,12 +629,14 @@ TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboar
         HWND open = GetDlgItem(tool, kBesideOpen);
         // The field clicked and typed into, Tab to the button, Enter opens
         // the modal dialog; its user ends it once it has the keyboard.
-        ASSERT_TRUE(settleUntil([&] { return IsWindowVisible(tool) && platNativeWindowId(tool); }));
+        ASSERT_TRUE(
+            settleModelessUntil([&] { return IsWindowVisible(tool) && platNativeWindowId(tool); }));
         clickCentre(field);
-        ASSERT_TRUE(settleUntil([&] { return GetFocus() == field && platX11KeyboardIsOurs(); }));
+        ASSERT_TRUE(
+            settleModelessUntil([&] { return GetFocus() == field && platX11KeyboardIsOurs(); }));
         for (UINT vk : {UINT('A'), UINT('B'), UINT(VK_TAB)})
             tap(vk);
-        ASSERT_TRUE(settleUntil([&] { return GetFocus() == open; }));
+        ASSERT_TRUE(settleModelessUntil([&] { return GetFocus() == open; }));
         EXPECT_EQ(textOf(field), u"ab");
         bool modalShown = false;
         platSetDialogIdleHook([&](HWND modal, uint32_t) {
@@ -663,37 +663,38 @@ TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboar
             platSyncDisplay();
         });
         tap(VK_RETURN);
-        ASSERT_TRUE(settleUntil([&] { return modalShown && platModalDialogDepth() == 0; }));
+        ASSERT_TRUE(settleModelessUntil([&] { return modalShown && platModalDialogDepth() == 0; }));
         platSetDialogIdleHook(nullptr);
         // The window beside the owner has the keyboard again, on the control
         // that had it: keys typed reach its field.
-        EXPECT_TRUE(settleUntil([&] {
+        EXPECT_TRUE(settleModelessUntil([&] {
             return GetActiveWindow() == tool && GetFocus() == open && platX11KeyboardIsOurs();
-        })) << "the keyboard is on " << GetFocus() << ", " << open << " had it";
+        })) << "the keyboard is on "
+            << GetFocus() << ", " << open << " had it";
         platX11FakeKey(VK_SHIFT, true);
         tap(VK_TAB);
         platX11FakeKey(VK_SHIFT, false);
         // Keys go where the keyboard is as they are read: the next ones
         // wait until Shift+Tab has moved it.
-        ASSERT_TRUE(settleUntil([&] { return GetFocus() == field; }));
+        ASSERT_TRUE(settleModelessUntil([&] { return GetFocus() == field; }));
         tap(VK_END);
         tap('C');
-        EXPECT_TRUE(settleUntil([&] { return textOf(field) == u"abc"; }))
+        EXPECT_TRUE(settleModelessUntil([&] { return textOf(field) == u"abc"; }))
             << "the field shows \"" << narrow(textOf(field)) << "\"";
         // A click on the field gives it the keyboard (and the caret at the
         // end of its short text), keys having been typed since the first
         // click on it: no double click, though the test's clock stands still.
         tap(VK_TAB);
-        ASSERT_TRUE(settleUntil([&] { return GetFocus() == open; }));
+        ASSERT_TRUE(settleModelessUntil([&] { return GetFocus() == open; }));
         clickCentre(field);
-        EXPECT_TRUE(settleUntil([&] { return GetFocus() == field; }))
+        EXPECT_TRUE(settleModelessUntil([&] { return GetFocus() == field; }))
             << "the click left the keyboard on " << GetFocus();
         tap('D');
-        EXPECT_TRUE(settleUntil([&] { return textOf(field) == u"abcd"; }))
+        EXPECT_TRUE(settleModelessUntil([&] { return textOf(field) == u"abcd"; }))
             << "the field shows \"" << narrow(textOf(field)) << "\"";
         gModeless = nullptr;
         DestroyWindow(tool);
         DestroyWindow(owner);
-        settleUntil([] { return platThreadIdle(); });
+        settleModelessUntil([] { return platThreadIdle(); });
     }
 }
