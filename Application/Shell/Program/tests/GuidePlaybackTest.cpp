@@ -149,18 +149,11 @@ TEST_F(GuidePlayback, AFreehandRecordingIsPaintedOnTheEllipseAndOneUndoTakesItBa
     };
     for (const Case c : {Case{"no ellipse", false}, Case{"ellipse shown", true}}) {
         SCOPED_TRACE(c.name);
-        TpWinSketchWindowController::setFrameWhenHeadless(true);
         TpStartupOptions& options = TpStartupOptions::instance();
-        options.windowWidth = 400;
-        options.windowHeight = 300;
         TpApplication* application = TpApplication::instance();
-        application->init();
-        ASSERT_TRUE(application->run());
-        auto* controller =
-            dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+        TpWinSketchWindowController* controller = startFramedWindow(400, 300);
         ASSERT_NE(controller, nullptr);
         HWND window = controller->mainWindow();
-        ASSERT_NE(window, nullptr);
         if (c.showEllipse) {
             // The View menu's item.
             SendMessageW(window, WM_COMMAND, WPARAM(kEllipseCommand), 0);
@@ -203,18 +196,11 @@ TEST_F(GuidePlayback, AFreehandRecordingIsPaintedOnTheEllipseAndOneUndoTakesItBa
 }
 
 TEST_F(GuidePlayback, WithSymmetryXTheSavedPictureHoldsTheMirroredStrokeAndNoAxis) {
-    TpWinSketchWindowController::setFrameWhenHeadless(true);
     TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 400;
-    options.windowHeight = 300;
     TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
-    auto* controller =
-        dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    TpWinSketchWindowController* controller = startFramedWindow(400, 300);
     ASSERT_NE(controller, nullptr);
     HWND window = controller->mainWindow();
-    ASSERT_NE(window, nullptr);
     options.testRecordingPath = IString(
         (std::string(KT_TEST_DATA_DIR) + "/wavy_freehand_stroke.xml").c_str(), ktString::UTF8);
     options.canvasWidth = 400;
@@ -268,18 +254,11 @@ TEST_F(GuidePlayback, AFreehandRecordingIsPaintedOnTheFrenchCurveAndOneUndoTakes
     };
     for (const Case c : {Case{"no curve", false}, Case{"French curve shown", true}}) {
         SCOPED_TRACE(c.name);
-        TpWinSketchWindowController::setFrameWhenHeadless(true);
         TpStartupOptions& options = TpStartupOptions::instance();
-        options.windowWidth = 400;
-        options.windowHeight = 300;
         TpApplication* application = TpApplication::instance();
-        application->init();
-        ASSERT_TRUE(application->run());
-        auto* controller =
-            dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+        TpWinSketchWindowController* controller = startFramedWindow(400, 300);
         ASSERT_NE(controller, nullptr);
         HWND window = controller->mainWindow();
-        ASSERT_NE(window, nullptr);
         if (c.showCurve) {
             SendMessageW(window, WM_COMMAND, WPARAM(kFrenchCurveCommand), 0);
             ASSERT_NE(playedFrenchCurve(), nullptr);

@@ -68,3 +68,26 @@ protected:
 private:
     const char* folder_;
 };
+
+/// Starts the program headless in a framed window of width x height, the
+/// options set so far taken in, and answers its window controller; null,
+/// with the failure recorded, when it did not start or shows no window.
+inline TpWinSketchWindowController* startFramedWindow(int width, int height) {
+    TpWinSketchWindowController::setFrameWhenHeadless(true);
+    TpStartupOptions& options = TpStartupOptions::instance();
+    options.windowWidth = width;
+    options.windowHeight = height;
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    if (!application->run()) {
+        ADD_FAILURE() << "the program did not start";
+        return nullptr;
+    }
+    auto* controller =
+        dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    if (controller == nullptr || controller->mainWindow() == nullptr) {
+        ADD_FAILURE() << "the program shows no window";
+        return nullptr;
+    }
+    return controller;
+}

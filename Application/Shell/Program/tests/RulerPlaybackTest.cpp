@@ -96,18 +96,11 @@ TEST_F(RulerPlayback, AFreehandRecordingIsPaintedOnTheRulerLineAndOneUndoTakesIt
     };
     for (const Case c : {Case{"no ruler", false}, Case{"ruler shown", true}}) {
         SCOPED_TRACE(c.name);
-        TpWinSketchWindowController::setFrameWhenHeadless(true);
         TpStartupOptions& options = TpStartupOptions::instance();
-        options.windowWidth = 400;
-        options.windowHeight = 300;
         TpApplication* application = TpApplication::instance();
-        application->init();
-        ASSERT_TRUE(application->run());
-        auto* controller =
-            dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+        TpWinSketchWindowController* controller = startFramedWindow(400, 300);
         ASSERT_NE(controller, nullptr);
         HWND window = controller->mainWindow();
-        ASSERT_NE(window, nullptr);
         if (c.showRuler) {
             // The View menu's item.
             SendMessageW(window, WM_COMMAND, WPARAM(kRulerCommand), 0);

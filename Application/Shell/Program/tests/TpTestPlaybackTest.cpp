@@ -30,6 +30,7 @@
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
+#include "Application/Shell/Program/tests/HeadlessPlaybackFixture.h"
 
 #include "Application/Document/TpSketchMenuCommands.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
@@ -263,18 +264,9 @@ TEST_F(TpTestPlayback, AMarkerColourPickPaintsTheRecordedStrokeInThatColour) {
 TEST_F(TpTestPlayback, TheRecordingMenuPlaysSavesAndLoadsStrokesThatRepeat) {
     ScopedEnv recordingMenu("KLV_ACTION", "1");
     platSetProgramFileName(KT_PROGRAM_PATH);
-    TpWinSketchWindowController::setFrameWhenHeadless(true);
-    TpStartupOptions& options = TpStartupOptions::instance();
-    options.windowWidth = 400;
-    options.windowHeight = 300;
-    TpApplication* application = TpApplication::instance();
-    application->init();
-    ASSERT_TRUE(application->run());
-    auto* controller =
-        dynamic_cast<TpWinSketchWindowController*>(application->getWindowController());
+    TpWinSketchWindowController* controller = startFramedWindow(400, 300);
     ASSERT_NE(controller, nullptr);
     HWND window = controller->mainWindow();
-    ASSERT_NE(window, nullptr);
     controller->playbackSpeed() = 100.0f;
     auto command = [&](int32_t id) { SendMessageW(window, WM_COMMAND, WPARAM(id), 0); };
     auto document = [] { return TpSketchDocumentManager::instance().current(); };
