@@ -38,36 +38,18 @@ int eposNestingBound(const std::string& text) {
     return deepest;
 }
 
-/// Whether the text is well-formed UTF-8: no stray continuation byte, no
-/// sequence cut short, no overlong form, no surrogate, nothing past
-/// U+10FFFF.
+/// Whether the text is well-formed UTF-8, as the program's decoder judges
+/// it (no stray continuation byte, no sequence cut short, no overlong form,
+/// no surrogate, nothing past U+10FFFF). The decoder reads C strings, so
+/// the pieces between NUL bytes are judged one by one.
 bool eposIsUtf8(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p++;
-        if (c < 0x80)
-            continue;
-        int more = 0;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            low = c == 0xE0 ? 0xA0 : 0x80;
-            high = c == 0xED ? 0x9F : 0xBF;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            low = c == 0xF0 ? 0x90 : 0x80;
-            high = c == 0xF4 ? 0x8F : 0xBF;
-        } else {
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find('\0', at), text.size());
+        bool exact = true;
+        (void)ktString::IString(text.substr(at, end - at).c_str(), ktString::UTF8, &exact);
+        if (!exact)
             return false;
-        }
-        if (end - p < more || *p < low || *p > high)
-            return false;
-        for (++p, --more; more > 0; --more, ++p)
-            if ((*p & 0xC0) != 0x80)
-                return false;
+        at = end + 1;
     }
     return true;
 }
@@ -88,20 +70,10 @@ bool eposDeclaresUtf8(const std::string& text, const TiXmlDocument& document) {
     return true;
 }
 
-/// The ISO-8859-1 text in UTF-8.
+/// The ISO-8859-1 text in UTF-8 (the program's 8-bit locale form is
+/// ISO-8859-1), up to its first NUL, where the parser stops too.
 std::string eposLatin1ToUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return ktString::IString(text.c_str(), ktString::Locale).asUTF8();
 }
 
 } // namespace
