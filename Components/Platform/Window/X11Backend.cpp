@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <poll.h>
 #include <sys/ipc.h>
@@ -213,7 +214,7 @@ public:
     // A window the user cannot resize gets a frame of its own: a manager
     // draws no resize handle along its bottom edge.
     RECT wmFrame(DWORD style, DWORD) override {
-        return fixedSize(style) && fixedFrameKnown_ ? knownFixedFrame_ : knownFrame_;
+        return fixedSize(style) && knownFixedFrame_ ? *knownFixedFrame_ : knownFrame_;
     }
 
     bool metric(int index, int* value) override {
@@ -360,8 +361,8 @@ public:
 
     // A captioned window without a sizing border keeps the size the program
     // gives it: the manager is told so (the least and the greatest size the
-    // same), and then offers no resize handle or maximise button for it. A
-    // maximised window is the manager's to size.
+    // same), and then draws no resize handle for it. A maximised window is
+    // the manager's to size.
     static bool fixedSize(DWORD style) {
         return (style & WS_CAPTION) == WS_CAPTION && !(style & (WS_THICKFRAME | WS_MAXIMIZE)) &&
                !(style & WS_CHILD);
@@ -1095,7 +1096,6 @@ private:
                     knownFrame_ = frame;
                 } else {
                     knownFixedFrame_ = frame;
-                    fixedFrameKnown_ = true;
                 }
             }
             if (any)
@@ -1641,7 +1641,6 @@ private:
             return;
         if (n->fixedWidth > 0) {
             knownFixedFrame_ = frame;
-            fixedFrameKnown_ = true;
         } else {
             knownFrame_ = frame;
         }
@@ -1959,8 +1958,7 @@ private:
     XIM im_ = nullptr;
     std::vector<MonitorDesc> monitors_;
     RECT knownFrame_{};
-    RECT knownFixedFrame_{}; ///< the frame of a window of fixed size, once known
-    bool fixedFrameKnown_ = false;
+    std::optional<RECT> knownFixedFrame_; ///< the frame of a window of fixed size, once known
     std::map<::Window, HWND> windows_;
     std::map<::Window, HWND> overlaid_; ///< native children over a window's client area
     std::map<HCURSOR, ::Cursor> cursors_;
