@@ -203,8 +203,15 @@ AG_SURFACE* ag_srf_revolve_angles(AG_SPLINE* profile, const double* A, const dou
         revolveStatus(status, 3);
         return nullptr;
     }
+    // The map sends the plane point (sin a, cos a) to the profile turned by
+    // a about U, right-handed; the plane arc measured from (0, 1) runs
+    // counter-clockwise through (-sin a, cos a), so it is taken over the
+    // negated angles. From -end to -start, the turn runs from end back to
+    // start, the sense of the full turn, so that the normal points the
+    // same way as the full turn's; with swap set it is reversed below and
+    // runs from start to end.
     const double O[2] = {0, 0}, D[2] = {0, 1};
-    AG_SPLINE* arc = ag_spline_arc_angles_2d(O, 1.0, D, start, end);
+    AG_SPLINE* arc = ag_spline_arc_angles_2d(O, 1.0, D, -end, -start);
     if (arc == nullptr) {
         ag_spline_free(&owned);
         revolveStatus(status, 1);

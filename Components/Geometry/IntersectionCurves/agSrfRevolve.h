@@ -29,7 +29,9 @@ int ag_srf_revolve_eval(void* data, const double* p, const double* c, double* ou
 /// surface).
 AG_SURFACE* ag_srf_revolve(AG_SPLINE* profile, const double* A, const double* U, int swap,
                            double tol, int* status);
-/// The turn from angle start to end (radians, measured from the profile).
+/// The turn from angle start to end (radians, measured from the profile,
+/// right-handed about U). The normal points the way the full turn's does:
+/// with swap set u runs from start to end, else v runs from end to start.
 /// Status 3 the profile lies on the axis (checked first), else 1 the arc
 /// failed, 2 the surface failed, or the approximation's own status when it
 /// failed.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -349,11 +350,16 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
     EXPECT_LT(srfConstructWorst(half, 30,
                        [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
               1e-12);
+    // Unswapped, v runs from the end of the turn back to the profile, by
+    // way of the quarter turn right-handed about z.
     const SrfConstructDomain h = srfConstructDomainOf(half);
-    const V3 start = srfConstructAt(half, h.u[0], h.v[0]);
+    const V3 start = srfConstructAt(half, h.u[0], h.v[1]);
     EXPECT_NEAR(start[0], 2, 1e-12);
     EXPECT_NEAR(start[1], 1, 1e-12);
-    const V3 end = srfConstructAt(half, h.u[0], h.v[1]);
+    const V3 quarter = srfConstructAt(half, h.u[0], 0.5 * (h.v[0] + h.v[1]));
+    EXPECT_NEAR(quarter[0], 1, 1e-12);
+    EXPECT_NEAR(quarter[1], 2, 1e-12);
+    const V3 end = srfConstructAt(half, h.u[0], h.v[0]);
     EXPECT_NEAR(end[0], 0, 1e-12);
     EXPECT_NEAR(end[1], 1, 1e-12);
     ag_srf_free(&half);
@@ -515,5 +521,122 @@ TEST(agSrfConstruct, ZonesAndQuarticTurns) {
     EXPECT_LT(srfConstructWorst(q, 30, [](const V3& X) { return std::hypot(X[0], X[1]) - (1 + X[2]); }),
               1e-12);
     ag_srf_free(&q);
+    ag_spline_free(&line);
+}
+
+namespace {
+
+// A partial turn asked of the revolution: its angles in degrees.
+struct SrfConstructTurn {
+    double start, end;
+    int swap;
+    double tol;
+};
+
+} // namespace
+
+// A partial turn covers exactly the angles asked, turning right-handed
+// about the axis from the profile: every point of the turn's iso lines is
+// the closed-form circle point F + cos(a) R + sin(a) (U x R) for an angle
+// a between start and end, the angles met leave no gap, the turn's ends
+// are the circle points at start and end, and the normal points away from
+// the axis as the full turn's does.
+TEST(agSrfConstruct, PartialTurnsCoverTheirAnglesAboutTheAxis) {
+    const SrfConstructTurn turns[] = {
+        {0, 90, 0, 0},     {0, 90, 1, 0},     {-30, 120, 0, 0},   {-30, 120, 1, 0},
+        {-150, -20, 0, 0}, {-150, -20, 1, 0}, {45, 300, 0, 0},    {45, 300, 1, 0},
+        {-200, 10, 1, 0},  {170, 190, 0, 0},  {0, 360, 0, 0},     {-90, 270, 1, 0},
+        {-30, 120, 1, 1e-6}, {20, 250, 0, 1e-6},
+    };
+    // A tilted axis and a profile leaning towards it (a cone zone).
+    const V3 A = {1, -2, 0.5};
+    const V3 U = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+    // R0, W0: unit vectors at right angles to U; the profile starts on R0.
+    const V3 R0 = {2.0 / 3, 1.0 / 3, -2.0 / 3};
+    const V3 W0 = {U[1] * R0[2] - U[2] * R0[1], U[2] * R0[0] - U[0] * R0[2],
+                   U[0] * R0[1] - U[1] * R0[0]};
+    auto along = [&](double h, double r) {
+        return V3{A[0] + h * U[0] + r * R0[0], A[1] + h * U[1] + r * R0[1],
+                  A[2] + h * U[2] + r * R0[2]};
+    };
+    AG_SPLINE* line = srfConstructLine(along(-0.5, 1.5), along(1.5, 0.5));
+    auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    for (const SrfConstructTurn& t : turns) {
+        SCOPED_TRACE(::testing::Message() << t.start << " .. " << t.end << " swap " << t.swap
+                                          << " tol " << t.tol);
+        const double s = t.start * kSrfConstructPi / 180, e = t.end * kSrfConstructPi / 180;
+        int status = -1;
+        AG_SURFACE* srf = ag_srf_revolve_angles(line, A.data(), U.data(), s, e, t.swap, t.tol,
+                                                &status);
+        ASSERT_NE(srf, nullptr);
+        EXPECT_EQ(status, 0);
+        const SrfConstructDomain d = srfConstructDomainOf(srf);
+        const double* turn = t.swap != 0 ? d.u : d.v;
+        const double* prof = t.swap != 0 ? d.v : d.u;
+        auto at = [&](double tt, double pp) {
+            return t.swap != 0 ? srfConstructAt(srf, tt, pp) : srfConstructAt(srf, pp, tt);
+        };
+        // The closed-form point of the profile point P turned by angle a.
+        auto closed = [&](const V3& P, double a) {
+            V3 q{P[0] - A[0], P[1] - A[1], P[2] - A[2]};
+            const double h = dot(q, U), r = std::hypot(dot(q, R0), dot(q, W0));
+            V3 X{};
+            for (int i = 0; i < 3; ++i)
+                X[i] = A[i] + h * U[i] + r * (std::cos(a) * R0[i] + std::sin(a) * W0[i]);
+            return X;
+        };
+        const double slack = t.tol > 0 ? 2 * t.tol : 1e-12;
+        const int n = 720;
+        for (double f : {0.0, 0.37, 1.0}) {
+            const double pp = prof[0] + f * (prof[1] - prof[0]);
+            std::vector<double> met;
+            double worst = 0;
+            int outside = 0;
+            for (int k = 0; k <= n; ++k) {
+                const V3 X = at(turn[0] + (turn[1] - turn[0]) * k / n, pp);
+                const V3 q{X[0] - A[0], X[1] - A[1], X[2] - A[2]};
+                double a = std::atan2(dot(q, W0), dot(q, R0));
+                // The angle within [start, start + 2 pi).
+                a = s + std::fmod(std::fmod(a - s, 2 * kSrfConstructPi) + 2 * kSrfConstructPi,
+                                  2 * kSrfConstructPi);
+                if (a > e && a - e < 1e-9)
+                    a = e;
+                if (a > e + 1e-9)
+                    ++outside;
+                const V3 C = closed(X, a);
+                worst = std::max(worst, std::hypot(X[0] - C[0], X[1] - C[1], X[2] - C[2]));
+                met.push_back(a);
+            }
+            EXPECT_LE(worst, slack);
+            EXPECT_EQ(outside, 0) << "samples turned outside the angles asked";
+            met.push_back(s);
+            met.push_back(e);
+            std::sort(met.begin(), met.end());
+            double gap = 0;
+            for (size_t k = 1; k < met.size(); ++k)
+                gap = std::max(gap, met[k] - met[k - 1]);
+            EXPECT_LT(gap, 0.05) << "the turn leaves angles uncovered";
+            // The turn's ends: with swap set the turn runs from start to
+            // end, without it from end to start (the full turn's sense).
+            const V3 P = at(turn[0], pp), Q = at(turn[1], pp);
+            const V3 Ps = closed(P, t.swap != 0 ? s : e), Qe = closed(P, t.swap != 0 ? e : s);
+            EXPECT_LE(std::hypot(P[0] - Ps[0], P[1] - Ps[1], P[2] - Ps[2]), slack);
+            EXPECT_LE(std::hypot(Q[0] - Qe[0], Q[1] - Qe[1], Q[2] - Qe[2]), slack);
+        }
+        // Outward normal at the middle of the domain, by differences.
+        const double um = 0.5 * (d.u[0] + d.u[1]), vm = 0.5 * (d.v[0] + d.v[1]);
+        const double du = 1e-6 * (d.u[1] - d.u[0]), dv = 1e-6 * (d.v[1] - d.v[0]);
+        const V3 M = srfConstructAt(srf, um, vm), Mu = srfConstructAt(srf, um + du, vm),
+                 Mv = srfConstructAt(srf, um, vm + dv);
+        const V3 a{Mu[0] - M[0], Mu[1] - M[1], Mu[2] - M[2]};
+        const V3 b{Mv[0] - M[0], Mv[1] - M[1], Mv[2] - M[2]};
+        const V3 N{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        V3 out{M[0] - A[0], M[1] - A[1], M[2] - A[2]};
+        const double h = dot(out, U);
+        for (int i = 0; i < 3; ++i)
+            out[i] -= h * U[i];
+        EXPECT_GT(dot(N, out), 0) << "the normal points at the axis";
+        ag_srf_free(&srf);
+    }
     ag_spline_free(&line);
 }
