@@ -207,23 +207,26 @@ struct BtQuery {
     double d;
     double uv[2];
     AG_BSP_NODE* root;
+    AG_BSP_NODE* pending; ///< the leaves searched, last first
 };
 
 // The descent over a leaf starts from a grid and may settle on the
 // farther of two minima of a patch that folds (or on one no nearer than the
 // best so far while a nearer one is there): a leaf of one bispan is checked
 // by branch and bound over its Bezier patch for a point nearer than both
-// the descent's answer and the best so far.
-void btLeafCheck(BtQuery* q, AG_BSP_NODE* node, int* r, double* u, double* v, double* e) {
+// its own answer (when it has one) and the best of all. 1 when one was
+// found ((u, v) and *e written).
+int btLeafCheck(BtQuery* q, AG_BSP_NODE* node, double* u, double* v, double* e) {
     if (node->nu != 1 || node->nv != 1 || node->corner == nullptr)
-        return;
+        return 0;
     AG_SURFACE* S = q->srf;
-    const bool found = *r != 0 && std::isfinite(*e) && *e < q->d;
-    double uv[2] = {found ? *u : 0.5 * (node->domain[0] + node->domain[2]),
-                    found ? *v : 0.5 * (node->domain[1] + node->domain[3])};
-    double d2 = found ? *e * *e : q->d * q->d;
+    const bool own = std::isfinite(*e);
+    double uv[2] = {own ? *u : 0.5 * (node->domain[0] + node->domain[2]),
+                    own ? *v : 0.5 * (node->domain[1] + node->domain[3])};
+    const double bound = own ? std::min(*e, q->d) : q->d;
+    double d2 = bound * bound;
     if (!std::isfinite(d2))
-        return;
+        return 0;
     AG_SURFACE*& work = q->root->work;
     if (work != nullptr && (work->mu != S->mu || work->mv != S->mv || work->ratu != S->ratu ||
                             work->ratv != S->ratv || work->dim != S->dim))
@@ -231,21 +234,41 @@ void btLeafCheck(BtQuery* q, AG_BSP_NODE* node, int* r, double* u, double* v, do
     if (work == nullptr)
         work = ag_srf_new_bezier(S->mu, S->mv, S->ratu, S->ratv, S->dim);
     if (work == nullptr)
-        return;
+        return 0;
     AG_SNODE* held = S->node;
     S->node = node->corner;
     int err = 0;
     AG_SURFACE* B = ag_srf_patch_bezier(S, work, &err);
     S->node = held;
-    if (B != nullptr) {
-        B->node = B->node0;
-        if (ag_srf_patch_closest_check(B, q->P, uv, &d2) == 1) {
-            *u = uv[0];
-            *v = uv[1];
-            *e = std::sqrt(d2);
-            *r = 1;
+    if (B == nullptr)
+        return 0;
+    B->node = B->node0;
+    if (ag_srf_patch_closest_check(B, q->P, uv, &d2) != 1)
+        return 0;
+    *u = uv[0];
+    *v = uv[1];
+    *e = std::sqrt(d2);
+    return 1;
+}
+
+// Only a point nearer than the best of all leaves matters, so the leaves
+// are checked once that is known, and only those whose box comes under
+// it: most leaves a query searches lie wholly beyond it. 1 when a check
+// found a point nearer than the best (then written to q).
+int btCheckLeaves(BtQuery* q) {
+    int better = 0;
+    for (AG_BSP_NODE* n = q->pending; n != nullptr; n = n->pending) {
+        if (!(q->d * btBoundFactor > n->lower))
+            continue;
+        double u = n->found[0], v = n->found[1], e = n->found[2];
+        if (btLeafCheck(q, n, &u, &v, &e) == 1 && e < q->d) {
+            q->d = e;
+            q->uv[0] = u;
+            q->uv[1] = v;
+            better = 1;
         }
     }
+    return better;
 }
 
 int btEvalPass(AG_BSP_NODE* node, BtQuery* q) {
@@ -253,8 +276,14 @@ int btEvalPass(AG_BSP_NODE* node, BtQuery* q) {
         return 0;
     if (node->kind == 2) {
         double u = 0, v = 0, e = std::numeric_limits<double>::infinity();
-        int r = ag_srf_closest_point_grid(q->srf, node->domain, q->P, q->gu, q->gv, &u, &v, &e);
-        btLeafCheck(q, node, &r, &u, &v, &e);
+        const int r =
+            ag_srf_closest_point_grid(q->srf, node->domain, q->P, q->gu, q->gv, &u, &v, &e);
+        node->found[0] = u;
+        node->found[1] = v;
+        node->found[2] = r != 0 ? e : std::numeric_limits<double>::infinity();
+        node->lower = node->dmin;
+        node->pending = q->pending;
+        q->pending = node;
         if (r != 0 && std::isfinite(e) && e < q->d) {
             node->dmin = node->dmax = e;
             q->d = e;
@@ -457,7 +486,7 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
         return 0;
     if (keep != 0 && !(*d >= 0))
         return 0;
-    BtQuery q{srf, P, std::max(gu, 1), std::max(gv, 1), *d, {0, 0}, nullptr};
+    BtQuery q{srf, P, std::max(gu, 1), std::max(gv, 1), *d, {0, 0}, nullptr, nullptr};
     if (*tree != nullptr && reuse != 0)
         ag_bsp_tree_reset(*tree);
     else if (ag_bsp_tree_root(srf, tree) != 0)
@@ -473,7 +502,8 @@ int ag_bsp_tree_closest(AG_SURFACE* srf, const double* P, double* d, int gu, int
     btMarkPass(root, srf, P, &q.d);
     if (keep != 0)
         q.d = *d;
-    if (btEvalPass(root, &q) == 0)
+    const int searched = btEvalPass(root, &q);
+    if (btCheckLeaves(&q) == 0 && searched == 0)
         return 0;
     // Each leaf is searched inside its own rectangle: an answer on a side
     // shared with another leaf may be the foot of a minimum across it.

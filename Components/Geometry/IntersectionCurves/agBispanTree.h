@@ -8,9 +8,10 @@
 /// needs; the caller may keep it between queries on the same surface so
 /// that boxes are computed once. Leaves that may hold the answer are
 /// searched best first (by the distance to the farthest box corner) with
-/// the patch descent of agSrfCpDescent.h, a leaf of one bispan checked
-/// for a nearer point over its Bezier net (ag_srf_patch_closest_check),
-/// and the answer finished by the local iteration over the whole surface.
+/// the patch descent of agSrfCpDescent.h; once the best of all leaves is
+/// known, each leaf whose box comes under it is checked for a nearer point
+/// over its Bezier net (ag_srf_patch_closest_check), and the answer is
+/// finished by the local iteration over the whole surface.
 /// Memory: nodes come from the library's allocation hook and go back
 /// through the free hook (`ag_bsp_tree_free`); the tree belongs to the
 /// caller and must only be used with the surface it was built for.
@@ -34,6 +35,13 @@ struct AG_BSP_NODE {
     /// check and kept with the tree, so that a kept tree's query allocates
     /// nothing; null elsewhere.
     AG_SURFACE* work;
+    /// A leaf's own answer in the current query {u, v, distance} (the
+    /// distance infinite when it found none) and its box distance, kept
+    /// for the check of its Bezier net once the best of all leaves is
+    /// known; `pending` links the leaves the query searched.
+    double found[3];
+    double lower;
+    AG_BSP_NODE* pending;
 };
 
 /// Nearest point on the surface with the surface's degrees as leaf grid
