@@ -81,6 +81,19 @@ AG_CURVE* fsplitTestPolyline(const std::vector<std::array<double, 3>>& pts) {
     return c;
 }
 
+// The circle of radius r about (cx, cy) in the face's plane, as a curve.
+AG_CURVE* fsplitTestCircle(double cx, double cy, double r) {
+    double C[3] = {cx, cy, 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    AG_SPLINE* circle = ag_spline_circle(C, r, N, 3, &st);
+    if (circle == nullptr)
+        return nullptr;
+    AG_CURVE* curve = ag_curve_new(3);
+    circle->next = circle->prev = nullptr;
+    ag_curve_append_spline(curve, circle);
+    return curve;
+}
+
 int fsplitTestCount(AG_TEDL* ring) {
     int n = 0;
     for (AG_TEDL* r = ring; r != nullptr;) {
@@ -123,51 +136,6 @@ bool fsplitTestInside(AG_FACE* f, double u, double v) {
 }
 
 } // namespace
-
-TEST(FaceSplit, ACircleInsideSplitsOffAnIslandAndLeavesAHole) {
-    AG_FACE* face = fsplitTestFace();
-    const double before = fsplitTestFaceArea(face);
-    double C[3] = {2, 1, 0}, N[3] = {0, 0, 1};
-    int st = 0;
-    AG_SPLINE* circle = ag_spline_circle(C, 0.5, N, 3, &st);
-    ASSERT_NE(circle, nullptr);
-    AG_CURVE* curve = ag_curve_new(3);
-    circle->next = circle->prev = nullptr;
-    ag_curve_append_spline(curve, circle);
-    int newFaces = -1, slits = -1, error = 0;
-    EXPECT_EQ(
-        ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error), 1);
-    EXPECT_EQ(newFaces, 1);
-    EXPECT_EQ(slits, 0);
-    AG_FACE* island = face->next;
-    ASSERT_NE(island, nullptr);
-    ASSERT_NE(island, face);
-    // The island's loop is outer and counter-clockwise; the face got a hole.
-    EXPECT_EQ(island->ob->btype, 0);
-    EXPECT_EQ(ag_boundary_orientation(island->ob), 1);
-    ASSERT_EQ(face->ob->next != face->ob && face->ob->next != nullptr, true);
-    AG_BOUNDARY* hole = face->ob->next;
-    EXPECT_EQ(hole->btype, 1);
-    EXPECT_EQ(ag_boundary_orientation(hole), -1);
-    EXPECT_EQ(hole->te0->twin, island->ob->te0);
-    EXPECT_EQ(hole->te0->gcon, 1);
-    // Areas add up, and sample points fall on the right side.
-    const double a1 = fsplitTestFaceArea(face), a2 = fsplitTestFaceArea(island);
-    EXPECT_NEAR(a1 + a2, before, 1e-3);
-    EXPECT_NEAR(a2, M_PI * 0.25, 1e-3);
-    int tan = 0;
-    EXPECT_EQ(ag_face_uv_inside(2, 1.1, face->ob, &tan), 0);
-    EXPECT_EQ(ag_face_uv_inside(2, 1.1, island->ob, &tan), 1);
-    EXPECT_EQ(ag_face_uv_inside(0.5, 0.5, face->ob, &tan), 1);
-    EXPECT_EQ(ag_face_uv_inside(0.5, 0.5, island->ob, &tan), 0);
-    island->prev->next = island->next;
-    island->next->prev = island->prev;
-    island->next = island->prev = nullptr;
-    face->next = face->prev = nullptr;
-    ag_free(&island);
-    ag_free(&curve);
-    ag_free(&face);
-}
 
 TEST(FaceSplit, ACornerOfTenDegreesSplitsTheCurveOneOfThreeDoesNot) {
     AG_FACE* face = fsplitTestFace();
@@ -390,13 +358,8 @@ TEST(FaceSplit, AnInnerSlitLoopPassesTheClassCheck) {
 TEST(FaceSplit, ACutFromTheOuterLoopToAHoleJoinsThem) {
     AG_FACE* face = fsplitTestFace();
     const double before = fsplitTestFaceArea(face);
-    double C[3] = {2, 1, 0}, N[3] = {0, 0, 1};
-    int st = 0;
-    AG_SPLINE* circle = ag_spline_circle(C, 0.5, N, 3, &st);
-    ASSERT_NE(circle, nullptr);
-    AG_CURVE* curve = ag_curve_new(3);
-    circle->next = circle->prev = nullptr;
-    ag_curve_append_spline(curve, circle);
+    AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
+    ASSERT_NE(curve, nullptr);
     int newFaces = -1, slits = -1, error = 0;
     ASSERT_EQ(
         ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error), 1);
@@ -512,13 +475,8 @@ TEST(FaceSplit, AParameterCurveCutsAFaceInItsOwnPlane) {
 TEST(FaceSplit, AClosedPlaneCurveGivesAPointOnTheSideItNames) {
     for (double r : {1.0, 0.01}) {
         SCOPED_TRACE(r);
-        double C[3] = {5, 3, 0}, N[3] = {0, 0, 1};
-        int st = 0;
-        AG_SPLINE* circle = ag_spline_circle(C, r, N, 3, &st);
-        ASSERT_NE(circle, nullptr);
-        AG_CURVE* curve = ag_curve_new(3);
-        circle->next = circle->prev = nullptr;
-        ag_curve_append_spline(curve, circle);
+        AG_CURVE* curve = fsplitTestCircle(5, 3, r);
+        ASSERT_NE(curve, nullptr);
         ag_curve_drop_coordinate(curve, 2);
         double uv[2] = {NAN, NAN};
         const int side = ag_pcurve_inside_point(curve, uv);
@@ -539,52 +497,67 @@ TEST(FaceSplit, AClosedPlaneCurveGivesAPointOnTheSideItNames) {
     ag_free(&line);
 }
 
-namespace {
-
-AG_CURVE* fsplitTestCircle(double cx, double cy, double r) {
-    double C[3] = {cx, cy, 0}, N[3] = {0, 0, 1};
-    int st = 0;
-    AG_SPLINE* circle = ag_spline_circle(C, r, N, 3, &st);
-    AG_CURVE* curve = ag_curve_new(3);
-    circle->next = circle->prev = nullptr;
-    ag_curve_append_spline(curve, circle);
-    return curve;
-}
-
-} // namespace
-
-TEST(FaceSplit, TheGivenFaceKeepsTheSideLeftOfTheCurve) {
-    // The same circle both ways round: running clockwise its inside lies on
-    // its right and the given face keeps the rest with a hole; running
-    // counter-clockwise the given face becomes the island.
-    for (bool reversed : {false, true}) {
-        SCOPED_TRACE(reversed);
+// A circle inside the face splits off an island and leaves a hole. The
+// given face keeps the side left of the curve: running clockwise the
+// circle's inside lies on its right and the given face keeps the rest with
+// a hole; run counter-clockwise the given face becomes the island. With
+// the trim flag the island's surface shrinks to its loop's box.
+TEST(FaceSplit, ACircleInsideSplitsOffAnIslandAndLeavesAHole) {
+    struct Case {
+        const char* name;
+        bool reversed;
+        bool trim;
+    };
+    const Case cases[] = {
+        {"clockwise", false, false},
+        {"counter-clockwise", true, false},
+        {"clockwise, trimmed", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         AG_FACE* face = fsplitTestFace();
+        const double before = fsplitTestFaceArea(face);
         AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
-        if (reversed)
+        ASSERT_NE(curve, nullptr);
+        if (c.reversed)
             ag_curve_reverse(curve);
         int newFaces = -1, slits = -1, error = 0;
-        ASSERT_EQ(
-            ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces, &slits, &error),
-            1);
+        ASSERT_EQ(c.trim ? ag_face_split_by_crv_pair_1(face, curve, nullptr, 1e-6, 1, &newFaces,
+                                                       &slits, &error)
+                         : ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces,
+                                                     &slits, &error),
+                  1);
+        EXPECT_EQ(newFaces, 1);
+        EXPECT_EQ(slits, 0);
+        EXPECT_EQ(error, 0);
         const std::vector<AG_FACE*> faces = fsplitTestRing(face);
         ASSERT_EQ(faces.size(), 2u);
         // The island holds the centre; the given face holds the new edge
         // with its own 3-D curve, run the curve's way.
         AG_FACE* island = fsplitTestInside(face, 2, 1) ? face : faces[1];
         AG_FACE* rest = island == face ? faces[1] : face;
-        EXPECT_EQ(island == face, reversed);
-        EXPECT_EQ(fsplitTestLoops(island), 1);
-        EXPECT_EQ(fsplitTestLoops(rest), 2);
-        EXPECT_NEAR(fsplitTestFaceArea(island), M_PI * 0.25, 1e-3);
-        EXPECT_NEAR(fsplitTestFaceArea(rest), 8 - M_PI * 0.25, 1e-3);
+        EXPECT_EQ(island == face, c.reversed);
+        // The island's loop is outer and counter-clockwise; the rest got a
+        // clockwise hole.
+        ASSERT_EQ(fsplitTestLoops(island), 1);
+        ASSERT_EQ(fsplitTestLoops(rest), 2);
+        EXPECT_EQ(island->ob->btype, 0);
+        EXPECT_EQ(ag_boundary_orientation(island->ob), 1);
+        AG_BOUNDARY* hole = rest->ob->next;
+        EXPECT_EQ(hole->btype, 1);
+        EXPECT_EQ(ag_boundary_orientation(hole), -1);
+        // Areas add up, and sample points fall on the right side.
+        const double a1 = fsplitTestFaceArea(rest), a2 = fsplitTestFaceArea(island);
+        EXPECT_NEAR(a1 + a2, before, 1e-3);
+        EXPECT_NEAR(a2, M_PI * 0.25, 1e-3);
+        EXPECT_NEAR(a1, 8 - M_PI * 0.25, 1e-3);
         EXPECT_FALSE(fsplitTestInside(rest, 2, 1));
+        EXPECT_FALSE(fsplitTestInside(rest, 2, 1.1));
+        EXPECT_TRUE(fsplitTestInside(island, 2, 1.1));
         EXPECT_TRUE(fsplitTestInside(rest, 0.5, 0.5));
         EXPECT_FALSE(fsplitTestInside(island, 0.5, 0.5));
         // Every piece of the hole is the twin of a piece of the island's
         // loop, continuity class 1; the given face's pieces carry the edge.
-        AG_BOUNDARY* hole = rest->ob->next;
-        EXPECT_EQ(hole->btype, 1);
         AG_TEDGE* te = hole->te0;
         do {
             ASSERT_NE(te->twin, nullptr);
@@ -594,36 +567,18 @@ TEST(FaceSplit, TheGivenFaceKeepsTheSideLeftOfTheCurve) {
             EXPECT_EQ(te->edge != nullptr, rest == face);
             te = te->next;
         } while (te != hole->te0);
-        ag_free(&curve);
-        fsplitTestFreeRing(face);
-    }
-}
-
-TEST(FaceSplit, WithTheTrimFlagTheIslandsSurfaceShrinksToItsLoop) {
-    for (int flag : {0, 1}) {
-        SCOPED_TRACE(flag);
-        AG_FACE* face = fsplitTestFace();
-        AG_CURVE* curve = fsplitTestCircle(2, 1, 0.5);
-        int newFaces = -1, slits = -1, error = 0;
-        ASSERT_EQ(flag == 1 ? ag_face_split_by_crv_pair_1(face, curve, nullptr, 1e-6, 1, &newFaces,
-                                                          &slits, &error)
-                            : ag_face_split_by_crv_pair(face, curve, nullptr, 0, 1e-6, 1, &newFaces,
-                                                        &slits, &error),
-                  1);
-        AG_FACE* island = face->next;
+        // The given face keeps its whole surface; the island its region,
+        // cut down to the circle's box with the trim flag.
         double u[2], v[2];
         ASSERT_EQ(ag_srf_domain(static_cast<AG_SURFACE*>(island->srf), u, v), 0);
-        const double want[4] = {flag ? 1.5 : 0.0, flag ? 2.5 : 4.0, flag ? 0.5 : 0.0,
-                                flag ? 1.5 : 2.0};
+        const double want[4] = {c.trim ? 1.5 : 0.0, c.trim ? 2.5 : 4.0, c.trim ? 0.5 : 0.0,
+                                c.trim ? 1.5 : 2.0};
         EXPECT_NEAR(u[0], want[0], 1e-6);
         EXPECT_NEAR(u[1], want[1], 1e-6);
         EXPECT_NEAR(v[0], want[2], 1e-6);
         EXPECT_NEAR(v[1], want[3], 1e-6);
-        // The given face keeps its whole surface; the island its region.
         ASSERT_EQ(ag_srf_domain(static_cast<AG_SURFACE*>(face->srf), u, v), 0);
         EXPECT_EQ(u[1], 4);
-        EXPECT_TRUE(fsplitTestInside(island, 2, 1));
-        EXPECT_NEAR(fsplitTestFaceArea(island), M_PI * 0.25, 1e-3);
         ag_free(&curve);
         fsplitTestFreeRing(face);
     }
