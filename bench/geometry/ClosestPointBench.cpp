@@ -20,12 +20,17 @@
 // Counters: lib_q_s, sisl_q_s (queries per second) and ratio_vs_sisl (SISL
 // time / library time, above 1: the library is faster).
 // Measured (release, shared 8-core machine under heavy load (load average
-// about 22), 3 repetitions, medians): tree near points 19.1 (polynomial)
-// and 29.1 (rational), far points 9.3 and 14.2; descent 1.78 and 1.71;
+// about 22), 3 repetitions, medians): descent 1.78 and 1.71;
 // curve global 5.3, curve local 0.54 (SISL's plain Newton from a good
 // start is faster; from the same starts it lands on a farther point for
 // some queries, by up to 0.27). Found distances equal SISL's within
 // 2e-14 wherever both reach the same point.
+// The tree, one core (taskset -c 0), load about 40, medians: near points
+// 7.3 (polynomial) and 13.9 (rational), far points 4.3 and 7.4. Its
+// leaves check their Bezier nets for a second, nearer minimum (once the
+// best of all leaves is known, where a leaf's box comes under it); that
+// check is most of the library's time (before the check the tree ran at
+// 19.1 and 29.1 near, 9.3 and 14.2 far).
 
 #include "bench/geometry/BenchSurfaces.h"
 

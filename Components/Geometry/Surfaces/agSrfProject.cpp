@@ -23,6 +23,7 @@
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -269,37 +270,52 @@ bool projPieceAbove(ProjBezPiece& q, const double* P, double target) {
     const int m = q.m, n = q.n;
     if (m < 0 || n < 0 || m > 8 || n > 8)
         return false;
-    double cm[9][9] = {}, cn[9][9] = {};
-    auto binom = [](int a, int b) {
-        double r = 1;
-        for (int k = 1; k <= b; ++k)
-            r = r * (a - b + k) / k;
-        return r;
-    };
-    for (int i = 0; i <= m; ++i)
-        for (int k = 0; k <= m; ++k)
-            cm[i][k] = binom(m, i) * binom(m, k) / binom(2 * m, i + k);
-    for (int j = 0; j <= n; ++j)
-        for (int l = 0; l <= n; ++l)
-            cn[j][l] = binom(n, j) * binom(n, l) / binom(2 * n, j + l);
-    std::vector<double> F(static_cast<size_t>(2 * m + 1) * static_cast<size_t>(2 * n + 1), 0.0);
+    // The product of two Bernstein bases of degree d: C(d, i) C(d, k) /
+    // C(2d, i + k), for every degree the pieces may have, made once.
+    using Blend = std::array<std::array<std::array<double, 9>, 9>, 9>;
+    static const Blend blend = [] {
+        auto binom = [](int a, int b) {
+            double r = 1;
+            for (int k = 1; k <= b; ++k)
+                r = r * (a - b + k) / k;
+            return r;
+        };
+        Blend t{};
+        for (int d = 0; d <= 8; ++d)
+            for (int i = 0; i <= d; ++i)
+                for (int k = 0; k <= d; ++k)
+                    t[d][i][k] = binom(d, i) * binom(d, k) / binom(2 * d, i + k);
+        return t;
+    }();
+    const auto& cm = blend[m];
+    const auto& cn = blend[n];
+    // H = w (S - P) and w at every point of the piece.
+    double H[81][4];
     for (int i = 0; i <= m; ++i)
         for (int j = 0; j <= n; ++j) {
             const double* A = q.at(i, j);
-            const double Da[3] = {A[0] - P[0] * A[3], A[1] - P[1] * A[3], A[2] - P[2] * A[3]};
+            double* h = H[i * (n + 1) + j];
+            h[0] = A[0] - P[0] * A[3];
+            h[1] = A[1] - P[1] * A[3];
+            h[2] = A[2] - P[2] * A[3];
+            h[3] = A[3];
+        }
+    const int w = 2 * n + 1;
+    double F[17 * 17] = {};
+    for (int i = 0; i <= m; ++i)
+        for (int j = 0; j <= n; ++j) {
+            const double* Da = H[i * (n + 1) + j];
             for (int k = 0; k <= m; ++k)
                 for (int l = 0; l <= n; ++l) {
-                    const double* B = q.at(k, l);
-                    const double Db[3] = {B[0] - P[0] * B[3], B[1] - P[1] * B[3],
-                                          B[2] - P[2] * B[3]};
+                    const double* Db = H[k * (n + 1) + l];
                     const double f = Da[0] * Db[0] + Da[1] * Db[1] + Da[2] * Db[2] -
-                                     target * A[3] * B[3];
-                    F[static_cast<size_t>(i + k) * static_cast<size_t>(2 * n + 1) +
-                      static_cast<size_t>(j + l)] += cm[i][k] * cn[j][l] * f;
+                                     target * Da[3] * Db[3];
+                    F[(i + k) * w + (j + l)] += cm[i][k] * cn[j][l] * f;
                 }
         }
-    for (double f : F)
-        if (!(f > 0))
+    const int count = (2 * m + 1) * w;
+    for (int k = 0; k < count; ++k)
+        if (!(F[k] > 0))
             return false;
     return true;
 }
