@@ -326,6 +326,48 @@ const double* srfSkinListPoint(AG_CP_LIST* list, size_t j) {
     return p != nullptr ? p->P : nullptr;
 }
 
+
+// How far the skinned surface may lie from its sections, bounded on the
+// control points. Each column j interpolated its data at its own
+// parameters params[j] (mapped onto the domain [v0, v1] of the compatible
+// cross curves), so a section lies on one iso curve only where the
+// columns agree on its parameter. For section i and a candidate v (each
+// column's parameter of it), the iso curve at v and the section share the
+// u basis and weights, so their distance is at most the largest distance
+// between the cross curves' points at v and the section's control points;
+// the section's bound is the least over the candidates, the result the
+// largest over the sections.
+double srfSkinSectionMiss(const std::vector<AG_SPLINE*>& cross,
+                          const std::vector<std::vector<const double*>>& cps,
+                          const std::vector<std::vector<double>>& params,
+                          const std::vector<char>& collapsed, double v0, double v1) {
+    const size_t L = cross.size(), a = cps.size();
+    double worst = 0;
+    for (size_t i = 0; i < a; ++i) {
+        double best = HUGE_VAL;
+        for (size_t jc = 0; jc < L; ++jc) {
+            if (collapsed[jc] != 0)
+                continue;
+            const std::vector<double>& k = params[jc];
+            const double span = k.back() - k.front();
+            const double v =
+                span > 0 ? v0 + (k[i] - k.front()) / span * (v1 - v0) : v0;
+            double far = 0;
+            for (size_t j = 0; j < L && far < best; ++j) {
+                double X[3];
+                if (ag_eval_point(v, cross[j], X) < 0) {
+                    far = HUGE_VAL;
+                    break;
+                }
+                far = std::max(far, ag_v_dist(X, cps[i][j], 3));
+            }
+            best = std::min(best, far);
+        }
+        worst = std::max(worst, best);
+    }
+    return worst;
+}
+
 } // namespace
 
 int ag_skin_cross_solve(AG_SPLINE* c, const double* const* D, int n, bool periodic,
@@ -426,6 +468,7 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
             ag_spline_free(&c);
     };
     std::vector<char> collapsed(L, 0);
+    std::vector<std::vector<double>> params;
     for (size_t j = 0; j < L; ++j) {
         std::vector<const double*> D;
         for (size_t i = 0; i < curves.size(); ++i)
@@ -450,6 +493,7 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
         for (size_t k = 0; k < knots.size() && nd != nullptr; ++k, nd = nd->next)
             *nd->t = knots[k];
         cross.push_back(c);
+        params.push_back(knots);
         // A collapsed row (all data within the point tolerance): a pole.
         double run = 0;
         for (size_t i = 1; i < D.size(); ++i)
@@ -512,11 +556,18 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
             freeCross();
             return fail();
         }
+    // Columns on different parameters cannot all hold a section on one iso
+    // curve: the refit keeps each cross curve within x of itself, but a
+    // section may still lie farther from the surface. That is reported.
+    const double v0 = *cross.front()->node0->t, v1 = *cross.front()->noden->t;
+    const double miss = srfSkinSectionMiss(cross, cps, params, collapsed, v0, v1);
     AG_SURFACE* srf = ag_srf_new_from_splines(3, first, cross.front());
     if (srf == nullptr) {
         freeCross();
         return fail();
     }
+    if (status != nullptr && !(miss <= std::max(x, AG_TOL_PT)))
+        *status = 3;
     srf->stype = 0;
     AG_SNODE* col = srf->node0;
     for (size_t j = 0; j < L && col != nullptr; ++j, col = col->unext) {

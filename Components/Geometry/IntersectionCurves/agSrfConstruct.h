@@ -66,6 +66,13 @@ AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const d
 /// refitted onto one knot vector, each within x of itself
 /// (agSplineCompatSet.h). Where every column has the same knots up to
 /// scale the refit changes nothing and each input curve is an iso curve.
+/// Otherwise the columns hold a section at different parameters, and the
+/// method cannot pass through the sections: each lies near an iso curve
+/// only as far as the columns' parameters of it agree. The result is
+/// checked against the sections (bounded on their control points), and
+/// status 3 answers a surface returned that may miss a section by more
+/// than x (by more than the point tolerance when x <= 0); the refined
+/// variant (agSrfSkinRefined.h) passes through them.
 /// Optional start and end lists give the second (second-to-last) control
 /// point of every cross curve. End codes: 2 periodic cross curves (start
 /// code; the last curve repeats the first), 3 zero end derivative, 0 the
@@ -73,7 +80,7 @@ AG_SURFACE* ag_srf_bilinear_bezier(const double* P00, const double* P01, const d
 /// fewer than four curves). Rational input keeps the first curve's weights
 /// along every column. Status 0; 1 an interpolation failed or the input is
 /// unusable (null); 2 the cross curves could not be made compatible
-/// (null).
+/// (null); 3 the surface, which may miss a section by more than x.
 AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* startList,
                                AG_CP_LIST* endList, int startCode, int endCode, int uniform,
                                int* status);
