@@ -25,12 +25,14 @@
 // start is faster; from the same starts it lands on a farther point for
 // some queries, by up to 0.27). Found distances equal SISL's within
 // 2e-14 wherever both reach the same point.
-// The tree, one core (taskset -c 0), load about 40, medians: near points
-// 7.3 (polynomial) and 13.9 (rational), far points 4.3 and 7.4. Its
-// leaves check their Bezier nets for a second, nearer minimum (once the
-// best of all leaves is known, where a leaf's box comes under it); that
-// check is most of the library's time (before the check the tree ran at
-// 19.1 and 29.1 near, 9.3 and 14.2 far).
+// The tree, one core (taskset -c 0), load 28-40, medians of two runs: near
+// points 7.3-8.6 (polynomial) and 13.9-14.3 (rational), far points 4.3-4.7
+// and 7.4-7.9 (before its leaves waited for the best of all: 6.2-6.5,
+// 10.5-11.7, 3.4-3.5 and 6.0-6.1). Its leaves check their Bezier nets for
+// a second, nearer minimum, once the best of all leaves is known and where
+// a leaf's box comes under it; that check, mostly the Bernstein bound of
+// its pieces, is about a third of the library's time (before the check
+// the tree ran at 19.1 and 29.1 near, 9.3 and 14.2 far).
 
 #include "bench/geometry/BenchSurfaces.h"
 
