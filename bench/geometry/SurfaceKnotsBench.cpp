@@ -11,16 +11,23 @@
 // compared once by evaluation at 200 (u, v) before timing; the run aborts
 // when they disagree. Measured (release, one processor, loaded machine):
 // elevation 0.10-0.15, subdivision 0.02-0.05 while the free walked every
-// link with two hash sets; elevation 0.085-0.17, subdivision 0.03-0.054 once a whole grid is freed by rows.
-// The surface is a grid of linked nodes, each with its own control point
-// and knot records: making and freeing the results is most of our time,
-// where SISL copies two flat arrays. Subdivision profile now: making 58%
-// (the copy of the spans 34%, the four corner evaluations of the closure
-// test 15%, the clamp 15%), freeing 42% (one release per node, point and
-// knot record). Elevation: each row is raised as a spline of its own and
-// the surface is turned over for the other direction (ag_spline_elevate
-// 48%, allocation and release of the row splines and grids most of the
-// rest). The rows stay there while the surface keeps that grid.
+// link with two hash sets; elevation 0.085-0.17, subdivision 0.03-0.054 once
+// a whole grid is freed by rows. The surface is a grid of linked nodes, each
+// with its own control point and knot records, where SISL copies two flat
+// arrays. Now a new grid's nodes, points and knots are carved from one
+// block and counted back to it when freed, a surface clamped in both
+// directions reads its corners from its net instead of evaluating them, a
+// copy cut in u works out its forms once (after the cut), and the clamp
+// blends the points next to its end alone: subdivision 0.10-0.17. Its
+// profile now: freeing 22% (the grid check and the knot records' sort),
+// making the grid 16%, the clamp 12%, the copy of the spans 6%. Elevation
+// raises every row at once, as one curve whose points are the rows' points
+// side by side (each value with the bits of its own row's raise):
+// 0.5-0.7. Its profile now: the raise's blossoms 17% beside SISL's 33%, the
+// turn of the surface for the other direction 5.5%, and the allocation of
+// the flat arrays and the intermediate surface; the step that holds it
+// back is that turn and the intermediate surface (the v pass could read
+// the u pass's arrays directly).
 
 #include "bench/geometry/BenchSurfaces.h"
 

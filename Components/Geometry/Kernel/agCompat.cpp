@@ -28,41 +28,35 @@ bool usable(const AG_SPLINE* bs) {
 
 } // namespace
 
-AG_SPLINE* ag_spline_elevate(AG_SPLINE* bs) {
-    if (!usable(bs))
-        return nullptr;
-    const int m = bs->m, n = bs->n, dim = bs->dim;
-    const int width = ag_spline_width(bs);
-    if (m > AG_MAX_ELEVATE_DEGREE || width > AG_MAX_ELEVATE_WIDTH)
-        return nullptr;
-    // Old knots (one per node) and homogeneous control points.
-    std::vector<double> K;
-    std::vector<int> group; // group index of each node
-    int groups = 0;
+namespace {
+
+// The knots of bs one per node and the knot record group of each node
+// (nodes sharing a record are one group); false for a missing knot or a
+// list of the wrong length.
+bool elevateKnots(AG_SPLINE* bs, std::vector<double>& K, std::vector<int>& group, int& groups) {
+    groups = 0;
     for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next) {
         if (nd->t == nullptr)
-            return nullptr;
+            return false;
         if (nd->prev == nullptr || nd->prev->t != nd->t)
             ++groups;
         K.push_back(*nd->t);
         group.push_back(groups - 1);
     }
-    if (static_cast<int>(K.size()) != n + 2 * m - 1)
-        return nullptr;
-    std::vector<double> cp;
-    for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
-        if (nd->Pw == nullptr)
-            return nullptr;
-        for (int c = 0; c < width; ++c) {
-            double v = nd->Pw[c];
-            if (bs->rat == AG_RAT_WEIGHTED && c < dim)
-                v *= nd->Pw[dim];
-            cp.push_back(v);
-        }
-    }
-    // New knots: every group one longer.
-    std::vector<double> K2;
-    std::vector<int> group2;
+    return static_cast<int>(K.size()) == bs->n + 2 * bs->m - 1;
+}
+
+// The raise of a degree m spline of n spans on knots K (groups as
+// elevateKnots gives them) with control points cp (n + m of width values)
+// to degree m + 1: the new knots K2 (every group one longer) with their
+// groups, and the new control points (n2 + m + 1 of width values, before
+// any division by the weight) into out. Each new point is the mean of the
+// old polynomial's blossoms at its knot window less one knot; every value
+// of a point is worked out on its own, so a point of many values (the
+// points of many curves side by side) gives each value's own bits.
+void elevateCore(const std::vector<double>& K, const std::vector<int>& group, int groups, int m,
+                 int n, int width, const double* cp, std::vector<double>& K2,
+                 std::vector<int>& group2, int& n2, std::vector<double>& out) {
     for (size_t i = 0; i < K.size(); ++i) {
         K2.push_back(K[i]);
         group2.push_back(group[i]);
@@ -72,26 +66,29 @@ AG_SPLINE* ag_spline_elevate(AG_SPLINE* bs) {
         }
     }
     const int m2 = m + 1;
-    const int n2 = n + groups - 2;
+    n2 = n + groups - 2;
     const int first = m - 1; // node0's index in the old list
+    const size_t W = static_cast<size_t>(width);
+    std::vector<double> Q(static_cast<size_t>(m + 1) * W);
     // Blossom of the old polynomial on the span starting at node index s.
-    auto blossom = [&](int s, const double* args, double* out) {
-        double Q[AG_MAX_ELEVATE_DEGREE + 1][AG_MAX_ELEVATE_WIDTH];
+    auto blossom = [&](int s, const double* args, double* result) {
         const double* u = &K[static_cast<size_t>(s - (m - 1))]; // u_1 .. u_2m at u[0 .. 2m-1]
         for (int j = 0; j <= m; ++j)
-            for (int c = 0; c < width; ++c)
-                Q[j][c] = cp[static_cast<size_t>((s - first + j) * width + c)];
+            for (size_t c = 0; c < W; ++c)
+                Q[static_cast<size_t>(j) * W + c] = cp[static_cast<size_t>(s - first + j) * W + c];
         for (int r = 1; r <= m; ++r)
             for (int j = 0; j <= m - r; ++j) {
                 double a = u[j + r - 1], b = u[m + j];
                 if (!(std::fabs(b - a) > AG_EPS))
                     continue;
                 double w = (args[r - 1] - a) / (b - a);
-                for (int c = 0; c < width; ++c)
-                    Q[j][c] = (1 - w) * Q[j][c] + w * Q[j + 1][c];
+                double* q0 = &Q[static_cast<size_t>(j) * W];
+                const double* q1 = q0 + W;
+                for (size_t c = 0; c < W; ++c)
+                    q0[c] = (1 - w) * q0[c] + w * q1[c];
             }
-        for (int c = 0; c < width; ++c)
-            out[c] = Q[0][c];
+        for (size_t c = 0; c < W; ++c)
+            result[c] = Q[c];
     };
     const int lastSpan = first + n - 1;
     // The old span holding x: the last span of positive length starting at or
@@ -106,6 +103,67 @@ AG_SPLINE* ag_spline_elevate(AG_SPLINE* bs) {
         }
         return best < 0 ? first : best;
     };
+    double args[AG_MAX_ELEVATE_DEGREE + 1];
+    std::vector<double> one(W);
+    out.assign(static_cast<size_t>(n2 + m2) * W, 0.0);
+    for (int j = 0; j < n2 + m2; ++j) {
+        const double* w = &K2[static_cast<size_t>(j)]; // window of m + 1 knots
+        double x = w[0];
+        bool found = false;
+        for (int k = 0; k < m; ++k)
+            if (w[k] < w[k + 1]) {
+                x = (w[k] + w[k + 1]) / 2;
+                found = true;
+                break;
+            }
+        const bool atEnd = !found && x >= K[static_cast<size_t>(first + n)];
+        const int s = spanOf(x, atEnd);
+        double* sum = &out[static_cast<size_t>(j) * W];
+        for (int leave = 0; leave <= m; ++leave) {
+            int a = 0;
+            for (int k = 0; k <= m; ++k)
+                if (k != leave)
+                    args[a++] = w[k];
+            blossom(s, args, one.data());
+            for (size_t c = 0; c < W; ++c)
+                sum[c] += one[c];
+        }
+        for (size_t c = 0; c < W; ++c)
+            sum[c] = sum[c] / (m + 1);
+    }
+}
+
+} // namespace
+
+AG_SPLINE* ag_spline_elevate(AG_SPLINE* bs) {
+    if (!usable(bs))
+        return nullptr;
+    const int m = bs->m, n = bs->n, dim = bs->dim;
+    const int width = ag_spline_width(bs);
+    if (m > AG_MAX_ELEVATE_DEGREE || width > AG_MAX_ELEVATE_WIDTH)
+        return nullptr;
+    // Old knots (one per node) and homogeneous control points.
+    std::vector<double> K;
+    std::vector<int> group; // group index of each node
+    int groups = 0;
+    if (!elevateKnots(bs, K, group, groups))
+        return nullptr;
+    std::vector<double> cp;
+    for (AG_CNODE* nd = bs->node0; nd != nullptr; nd = nd->next) {
+        if (nd->Pw == nullptr)
+            return nullptr;
+        for (int c = 0; c < width; ++c) {
+            double v = nd->Pw[c];
+            if (bs->rat == AG_RAT_WEIGHTED && c < dim)
+                v *= nd->Pw[dim];
+            cp.push_back(v);
+        }
+    }
+    std::vector<double> K2, pts;
+    std::vector<int> group2;
+    int n2 = 0;
+    elevateCore(K, group, groups, m, n, width, cp.data(), K2, group2, n2, pts);
+    const int m2 = m + 1;
     AG_SPLINE* out = ag_spline_alloc(dim, nullptr, nullptr, 0, m2, n2, bs->rat, bs->form);
     if (out == nullptr)
         return nullptr;
@@ -121,40 +179,33 @@ AG_SPLINE* ag_spline_elevate(AG_SPLINE* bs) {
             }
         }
     }
-    double args[AG_MAX_ELEVATE_DEGREE + 1];
-    double sum[AG_MAX_ELEVATE_WIDTH], one[AG_MAX_ELEVATE_WIDTH];
     AG_CNODE* q = out->node0;
     for (int j = 0; j < n2 + m2 && q != nullptr; ++j, q = q->next) {
-        const double* w = &K2[static_cast<size_t>(j)]; // window of m + 1 knots
-        double x = w[0];
-        bool found = false;
-        for (int k = 0; k < m; ++k)
-            if (w[k] < w[k + 1]) {
-                x = (w[k] + w[k + 1]) / 2;
-                found = true;
-                break;
-            }
-        const bool atEnd = !found && x >= K[static_cast<size_t>(first + n)];
-        const int s = spanOf(x, atEnd);
         for (int c = 0; c < width; ++c)
-            sum[c] = 0;
-        for (int leave = 0; leave <= m; ++leave) {
-            int a = 0;
-            for (int k = 0; k <= m; ++k)
-                if (k != leave)
-                    args[a++] = w[k];
-            blossom(s, args, one);
-            for (int c = 0; c < width; ++c)
-                sum[c] += one[c];
-        }
-        for (int c = 0; c < width; ++c)
-            q->Pw[c] = sum[c] / (m + 1);
+            q->Pw[c] = pts[static_cast<size_t>(j * width + c)];
         if (bs->rat == AG_RAT_WEIGHTED && q->Pw[dim] != 0.0)
             for (int c = 0; c < dim; ++c)
                 q->Pw[c] /= q->Pw[dim];
     }
     out->node = out->node0;
     return out;
+}
+
+int ag_spline_elevate_points(AG_SPLINE* bs, int width, const double* cp, std::vector<double>* knots,
+                             std::vector<double>* out) {
+    if (!usable(bs) || bs->m > AG_MAX_ELEVATE_DEGREE || width < 1 || cp == nullptr ||
+        knots == nullptr || out == nullptr)
+        return -1;
+    std::vector<double> K;
+    std::vector<int> group;
+    int groups = 0;
+    if (!elevateKnots(bs, K, group, groups))
+        return -1;
+    std::vector<int> group2;
+    int n2 = 0;
+    knots->clear();
+    elevateCore(K, group, groups, bs->m, bs->n, width, cp, *knots, group2, n2, *out);
+    return n2;
 }
 
 int ag_bezier_spline_elevate(AG_SPLINE* bs) {

@@ -2,6 +2,8 @@
 
 #include "Components/Geometry/Kernel/agRecords.h"
 
+#include <vector>
+
 /// Degree elevation, compatibility (same degree, clamping, rational form,
 /// domain and knot vector) and merging of B-splines and curves. Rational
 /// splines are combined in homogeneous form. Elevation keeps its tables in
@@ -13,6 +15,14 @@ constexpr int AG_MAX_ELEVATE_DEGREE = 32;
 constexpr int AG_MAX_ELEVATE_WIDTH = 24;
 
 AG_SPLINE* ag_spline_elevate(AG_SPLINE* bs);
+/// ag_spline_elevate's raise of control points given apart, on bs's knots
+/// (its points are not read): cp holds bs's n + m points of `width` values
+/// each, plain polynomial coordinates (any number: the points of many
+/// curves on those knots side by side). The raised knots, one per node,
+/// into knots and the n2 + m + 1 raised points into out, each value with
+/// the bits ag_spline_elevate gives it. n2, or -1 when refused.
+int ag_spline_elevate_points(AG_SPLINE* bs, int width, const double* cp, std::vector<double>* knots,
+                             std::vector<double>* out);
 int ag_bezier_spline_elevate(AG_SPLINE* bs);
 int ag_spline_raise_degree(AG_SPLINE* bs, int d);
 

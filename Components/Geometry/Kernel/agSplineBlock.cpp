@@ -675,15 +675,15 @@ long splineBlockArrayListPieces(const SplineBlock* b, const AG_CNODE* nd) {
 
 namespace agPrivate {
 
-SplineBlock* splineBlockNew(int m, int n, int width) {
-    if (!gSplineBlockOn || !allocHooksAreDefault() || m < 1 || n < 1 || width < 1)
+namespace {
+
+// A block of at least `need` bytes past its header, registered, with no
+// piece handed out; null when no block is used (installed hooks, too small
+// or too large, no memory).
+SplineBlock* blockNewBytes(size_t need) {
+    if (!gSplineBlockOn || !allocHooksAreDefault())
         return nullptr;
-    const size_t nodes = static_cast<size_t>(n) + 2 * static_cast<size_t>(m) - 1;
-    const size_t points = static_cast<size_t>(n) + static_cast<size_t>(m);
-    const size_t need = nodes * sizeof(AG_CNODE) + points * static_cast<size_t>(width) * 8 +
-                        nodes * sizeof(double) + sizeof(AG_BOX) +
-                        2 * 8 * static_cast<size_t>(width);
-    // Small splines stay with single records: a block page would be mostly
+    // Small objects stay with single records: a block page would be mostly
     // empty. Huge ones too: nothing to gain beside their own arithmetic.
     if (need < kSplineBlockPage / 2 || need > (size_t{1} << 26))
         return nullptr;
@@ -714,20 +714,50 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
     b->live = 0;
     b->nodes = nullptr;
     b->count = 0;
-    b->m = m;
-    b->n = n;
-    b->intact = true;
+    b->m = 0;
+    b->n = 0;
+    b->intact = false;
     b->writesSeen = 0;
     b->listPieces = -1;
     b->knots = 0;
     b->laidOut = false;
     // Pieces are poisoned when given back; the room not yet handed out is
     // left as it is.
+    return b;
+}
+
+} // namespace
+
+SplineBlock* splineBlockNew(int m, int n, int width) {
+    if (m < 1 || n < 1 || width < 1)
+        return nullptr;
+    const size_t nodes = static_cast<size_t>(n) + 2 * static_cast<size_t>(m) - 1;
+    const size_t points = static_cast<size_t>(n) + static_cast<size_t>(m);
+    const size_t need = nodes * sizeof(AG_CNODE) + points * static_cast<size_t>(width) * 8 +
+                        nodes * sizeof(double) + sizeof(AG_BOX) +
+                        2 * 8 * static_cast<size_t>(width);
+    SplineBlock* b = blockNewBytes(need);
+    if (b == nullptr)
+        return nullptr;
+    b->m = m;
+    b->n = n;
+    b->intact = true;
     // The nodes first, in list order.
     b->nodes = static_cast<AG_CNODE*>(splineBlockTake(b, nodes * sizeof(AG_CNODE)));
     b->count = static_cast<int>(nodes);
     b->live = static_cast<long>(nodes);
     return b;
+}
+
+SplineBlock* gridBlockNew(size_t bytes) {
+    return blockNewBytes(bytes);
+}
+
+bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes) {
+    if (b == nullptr || p == nullptr || !splineBlockInRoom(b, reinterpret_cast<uintptr_t>(p), 1))
+        return false;
+    splineBlockTakeBack(b, p, bytes);
+    return true;
 }
 
 SplineBlock* splineBlockOf(const void* p) {

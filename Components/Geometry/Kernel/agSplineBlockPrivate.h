@@ -82,6 +82,15 @@ inline void* splineBlockTakeMany(SplineBlock* b, size_t bytes, long count) {
     b->live += count;
     return p;
 }
+/// A block of at least `bytes` bytes for the pieces of some other grid of
+/// records (a surface's nodes, points and knots), carved with
+/// splineBlockTake and given back piece by piece like a spline's; null when
+/// no block is used (as splineBlockNew). It has no node array.
+SplineBlock* gridBlockNew(size_t bytes);
+/// The books of piece p (bytes long) of b given back, without counting it
+/// off b's live pieces (splineBlockGiveBackMany does, for many at once):
+/// false, with nothing done, when p is not in the room b handed out.
+bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes);
 /// The block a piece lies in, or null.
 SplineBlock* splineBlockOf(const void* p);
 /// True while some block exists (ag_dealloc's quick test).

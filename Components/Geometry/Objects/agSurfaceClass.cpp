@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Objects/agSurfaceClassPrivate.h"
 #include "Components/Geometry/Objects/agSurfaceGridPrivate.h"
 
@@ -232,23 +233,41 @@ int freeOb(void** obp) {
     std::vector<AG_SNODE*> grid;
     if (freeGridNodes(S, grid)) {
         // Knot records are shared along rows and columns: each distinct one
-        // goes once.
+        // goes once. A record its left or lower neighbour holds is that
+        // neighbour's (met earlier in row order), so only the records that
+        // change along a line are gathered and sorted for the rest.
         std::vector<double*> knots;
-        knots.reserve(2 * grid.size());
+        knots.reserve(64);
         for (AG_SNODE* nd : grid) {
-            if (nd->u != nullptr)
-                knots.push_back(nd->u);
-            if (nd->v != nullptr)
-                knots.push_back(nd->v);
+            for (double* k : {nd->u, nd->v})
+                if (k != nullptr &&
+                    !(nd->uprev != nullptr && (nd->uprev->u == k || nd->uprev->v == k)) &&
+                    !(nd->vprev != nullptr && (nd->vprev->u == k || nd->vprev->v == k)))
+                    knots.push_back(k);
         }
         std::sort(knots.begin(), knots.end(), std::less<double*>());
         knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+        // Records of the corner's block are counted back to it at once
+        // instead of searched for one by one; any other goes its own way.
+        agPrivate::SplineBlock* block = agPrivate::splineBlockOf(grid.front());
+        long given = 0;
+        auto giveBack = [&](auto** p, size_t bytes) {
+            if (*p == nullptr)
+                return;
+            if (agPrivate::blockTakeBackIn(block, *p, bytes)) {
+                *p = nullptr;
+                ++given;
+            } else {
+                ag_dealloc(p, bytes);
+            }
+        };
         for (AG_SNODE* nd : grid) {
-            ag_dbl_free(&nd->Pw, width);
-            ag_dealloc(&nd, sizeof(AG_SNODE));
+            giveBack(&nd->Pw, width * sizeof(double));
+            giveBack(&nd, sizeof(AG_SNODE));
         }
         for (double* k : knots)
-            ag_dbl_free(&k, 1);
+            giveBack(&k, sizeof(double));
+        agPrivate::splineBlockGiveBackMany(block, given);
         ag_dealloc(obp, sizeof(AG_SURFACE));
         return 0;
     }

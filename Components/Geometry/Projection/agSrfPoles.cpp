@@ -13,6 +13,7 @@
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 using namespace agalg;
@@ -145,6 +146,47 @@ std::vector<AG_SNODE*> polesSide(AG_SURFACE* S, int code) {
     return out;
 }
 
+// Whether the direction's knots are clamped at both ends: the deg knots
+// from the first line of control points outwards share the start value,
+// and the deg knots from the last span's end outwards the end value.
+template <bool U> bool polesClamped(AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    const double lo = D::lo(S), hi = D::hi(S);
+    int count = 0;
+    for (AG_SNODE* nd = S->node0; nd != nullptr; nd = D::prev(nd), ++count)
+        if (D::knot(nd) == nullptr || !(*D::knot(nd) == lo))
+            return false;
+    if (count != D::deg(S))
+        return false;
+    count = 0;
+    for (AG_SNODE* nd = S->noden; nd != nullptr; nd = D::next(nd), ++count)
+        if (D::knot(nd) == nullptr || !(*D::knot(nd) == hi))
+            return false;
+    return count == D::deg(S);
+}
+
+// The four corners of a surface clamped in both directions (neither
+// periodic): its corner control points, which the surface passes through.
+// False when the corners must be evaluated.
+bool polesCornerPoints(AG_SURFACE* S, double* P00, double* P01, double* P10, double* P11) {
+    if (S->formu >= 2 || S->formv >= 2 || !polesClamped<true>(S) || !polesClamped<false>(S))
+        return false;
+    AG_SNODE* c00 = S->node0;
+    AG_SNODE* c10 = srfBottomRight(S);
+    AG_SNODE* c01 = srfTopLeft(S);
+    AG_SNODE* c11 = c01;
+    while (c11 != nullptr && c11->unext != nullptr)
+        c11 = c11->unext;
+    for (const AG_SNODE* c : {c00, c10, c01, c11})
+        if (c == nullptr || c->Pw == nullptr || (srfRational(S) && !(c->Pw[S->dim] > 0.0)))
+            return false;
+    srfEuclid(S, c00->Pw, P00);
+    srfEuclid(S, c01->Pw, P01);
+    srfEuclid(S, c10->Pw, P10);
+    srfEuclid(S, c11->Pw, P11);
+    return true;
+}
+
 } // namespace
 
 int ag_srf_set_forms(AG_SURFACE* srf) {
@@ -153,18 +195,21 @@ int ag_srf_set_forms(AG_SURFACE* srf) {
     const double u0 = *srf->node0->u, v0 = *srf->node0->v;
     const double u1 = *srf->noden->u, v1 = *srf->noden->v;
     double P00[64], P01[64], P10[64], P11[64];
-    // Corners without wrapping: a closed direction would map its end onto
-    // its start.
-    const int fu = srf->formu, fv = srf->formv;
-    srf->formu = fu >= 2 ? fu : 0;
-    srf->formv = fv >= 2 ? fv : 0;
-    const bool ok =
-        ag_srf_eval_point(u0, v0, srf, P00) >= 0 && ag_srf_eval_point(u0, v1, srf, P01) >= 0 &&
-        ag_srf_eval_point(u1, v0, srf, P10) >= 0 && ag_srf_eval_point(u1, v1, srf, P11) >= 0;
-    srf->formu = fu;
-    srf->formv = fv;
-    if (!ok)
-        return 0;
+    if (!polesCornerPoints(srf, P00, P01, P10, P11)) {
+        // Corners without wrapping: a closed direction would map its end
+        // onto its start.
+        const int fu = srf->formu, fv = srf->formv;
+        srf->formu = fu >= 2 ? fu : 0;
+        srf->formv = fv >= 2 ? fv : 0;
+        const bool ok = ag_srf_eval_point(u0, v0, srf, P00) >= 0 &&
+                        ag_srf_eval_point(u0, v1, srf, P01) >= 0 &&
+                        ag_srf_eval_point(u1, v0, srf, P10) >= 0 &&
+                        ag_srf_eval_point(u1, v1, srf, P11) >= 0;
+        srf->formu = fu;
+        srf->formv = fv;
+        if (!ok)
+            return 0;
+    }
     polesSetForm<false>(srf, P00, P01, P10, P11);
     polesSetForm<true>(srf, P00, P01, P10, P11);
     return ag_srf_detect_plane(srf);

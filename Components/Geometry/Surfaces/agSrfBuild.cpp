@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agRingPrivate.h"
 #include "Components/Geometry/Kernel/agServices.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agTopology.h"
 #include "Components/Geometry/Projection/agSrfPoles.h"
@@ -194,9 +195,12 @@ bool buildPointsFinite(const double* P, size_t count) {
 
 } // namespace
 
-AG_SNODE* ag_snode_new(AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext, AG_SNODE* vprev,
-                       double* Pw, double* u, double* v) {
-    auto* nd = static_cast<AG_SNODE*>(ag_alloc(sizeof(AG_SNODE)));
+namespace {
+
+// A node in memory (null: none) with its fields, linked to its neighbours.
+AG_SNODE* snodeMake(void* memory, AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext,
+                    AG_SNODE* vprev, double* Pw, double* u, double* v) {
+    auto* nd = static_cast<AG_SNODE*>(memory);
     if (nd == nullptr)
         return nullptr;
     *nd = AG_SNODE{unext, uprev, vnext, vprev, Pw, u, v};
@@ -209,6 +213,25 @@ AG_SNODE* ag_snode_new(AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext, AG_SNO
     if (vprev != nullptr)
         vprev->vnext = nd;
     return nd;
+}
+
+// A knot record of value t: from the block node lies in when it has room
+// (the grid's own records lie beside it), else from the allocation hook.
+double* snodeKnot(const AG_SNODE* node, double t) {
+    auto* k = static_cast<double*>(
+        agPrivate::splineBlockTake(agPrivate::splineBlockOf(node), sizeof(double)));
+    if (k == nullptr)
+        k = ag_dbl_alloc(1);
+    if (k != nullptr)
+        *k = t;
+    return k;
+}
+
+} // namespace
+
+AG_SNODE* ag_snode_new(AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext, AG_SNODE* vprev,
+                       double* Pw, double* u, double* v) {
+    return snodeMake(ag_alloc(sizeof(AG_SNODE)), unext, uprev, vnext, vprev, Pw, u, v);
 }
 
 AG_SNODE* ag_snode_new_with_point(AG_SNODE* unext, AG_SNODE* uprev, AG_SNODE* vnext,
@@ -267,9 +290,7 @@ void ag_snode_line_free(AG_SNODE* node, int alongU, int n) {
 double* ag_snode_new_u(AG_SNODE* node, double t) {
     if (node == nullptr)
         return nullptr;
-    double* k = ag_dbl_alloc(1);
-    if (k != nullptr)
-        *k = t;
+    double* k = snodeKnot(node, t);
     node->u = k;
     return k;
 }
@@ -277,9 +298,7 @@ double* ag_snode_new_u(AG_SNODE* node, double t) {
 double* ag_snode_new_v(AG_SNODE* node, double t) {
     if (node == nullptr)
         return nullptr;
-    double* k = ag_dbl_alloc(1);
-    if (k != nullptr)
-        *k = t;
+    double* k = snodeKnot(node, t);
     node->v = k;
     return k;
 }
@@ -342,21 +361,36 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
     const int cols = nu + 2 * mu - 1, rows = nv + 2 * mv - 1;
     const size_t width = static_cast<size_t>(dim + (ratu != 0 || ratv != 0 ? 1 : 0));
     std::vector<AG_SNODE*> below(static_cast<size_t>(cols), nullptr);
+    // The nodes, their points and the knot records of the bottom row and
+    // left column come from one block where blocks are used: one allocation
+    // instead of one per record. Each record is still given back on its
+    // own, so code that frees or replaces single nodes, points or knots
+    // works as before; the block goes with its last record.
+    const size_t nodes = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+    const size_t points = static_cast<size_t>(nu + mu) * static_cast<size_t>(nv + mv);
+    agPrivate::SplineBlock* block = agPrivate::gridBlockNew(
+        nodes * sizeof(AG_SNODE) + points * width * sizeof(double) +
+        static_cast<size_t>(cols + rows) * sizeof(double));
+    auto take = [block](size_t bytes) {
+        void* p = agPrivate::splineBlockTake(block, bytes);
+        return p != nullptr ? p : ag_alloc(bytes);
+    };
     bool failed = false;
     AG_SNODE* corner = nullptr;
     for (int r = 0; r < rows && !failed; ++r) {
         AG_SNODE* left = nullptr;
         for (int c = 0; c < cols; ++c) {
             double* Pw = nullptr;
-            if (c >= mu - 1 && r >= mv - 1 && (Pw = ag_dbl_alloc(width)) == nullptr) {
+            if (c >= mu - 1 && r >= mv - 1 &&
+                (Pw = static_cast<double*>(take(width * sizeof(double)))) == nullptr) {
                 failed = true;
                 break;
             }
             if (Pw != nullptr)
                 for (size_t g = 0; g < width; ++g)
                     Pw[g] = 0.0;
-            AG_SNODE* nd = ag_snode_new(nullptr, left, nullptr, below[static_cast<size_t>(c)], Pw,
-                                        nullptr, nullptr);
+            AG_SNODE* nd = snodeMake(take(sizeof(AG_SNODE)), nullptr, left, nullptr,
+                                     below[static_cast<size_t>(c)], Pw, nullptr, nullptr);
             if (nd == nullptr) {
                 ag_dbl_free(&Pw, width);
                 failed = true;
@@ -618,6 +652,15 @@ AG_SURFACE* ag_srf_from_cvs(int mu, int nu, const double* U, int mv, int nv, con
 }
 
 AG_SURFACE* ag_srf_copy_spans(int nu, int nv, AG_SURFACE* S) {
+    AG_SURFACE* C = ag_srf_copy_spans_unfinished(nu, nv, S);
+    if (C != nullptr) {
+        ag_srf_set_poles(C);
+        ag_srf_set_forms(C);
+    }
+    return C;
+}
+
+AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S) {
     if (!srfUsable(S) || S->node == nullptr || nu < 1 || nv < 1)
         return nullptr;
     const int mu = S->mu, mv = S->mv;
@@ -672,8 +715,6 @@ AG_SURFACE* ag_srf_copy_spans(int nu, int nv, AG_SURFACE* S) {
         return nullptr;
     }
     buildSpreadKnots(C);
-    ag_srf_set_poles(C);
-    ag_srf_set_forms(C);
     return C;
 }
 

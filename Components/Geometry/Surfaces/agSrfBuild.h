@@ -78,6 +78,9 @@ AG_SURFACE* ag_srf_from_cvs(int mu, int nu, const double* U, int mv, int nv, con
                             int* err);
 /// nu x nv spans of S from its current node on, knot sharing kept.
 AG_SURFACE* ag_srf_copy_spans(int nu, int nv, AG_SURFACE* S);
+/// ag_srf_copy_spans without working out the copy's poles and forms: for a
+/// caller that changes the copy's knots and then sets them itself.
+AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S);
 /// Weights 1 and rational codes 1 on a polynomial surface; S unchanged
 /// otherwise. Returns S.
 AG_SURFACE* ag_srf_make_rational(AG_SURFACE* S);

@@ -224,7 +224,15 @@ AG_SURFACE* ag_srf_sub_rect(const double* lo, const double* hi, AG_SURFACE* S) {
     if (nu < 1 || nv < 1)
         return nullptr;
     S->node = p;
-    AG_SURFACE* C = ag_srf_copy_spans(nu, nv, S);
+    // A copy cut in u gets its poles and forms once, after the cut: the
+    // forms are then worked out from the cut copy alone whatever the
+    // uncut copy's were. A one-patch bilinear copy keeps the plane type its
+    // uncut net is given.
+    const bool finishOnce =
+        r.cutU && !(S->mu == 1 && S->mv == 1 && nu == 1 && nv == 1 && !srfRational(S) &&
+                    S->stype == 0);
+    AG_SURFACE* C =
+        finishOnce ? ag_srf_copy_spans_unfinished(nu, nv, S) : ag_srf_copy_spans(nu, nv, S);
     if (C == nullptr)
         return nullptr;
     if (r.cutU) {

@@ -66,52 +66,64 @@ AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf) {
         return nullptr;
     // Each row of control points raised as a polynomial curve in
     // homogeneous coordinates (w x, ..., w): the raise is linear in them.
-    std::vector<double> newU, P, W;
-    int newNu = 0;
-    std::vector<double> row;
-    for (AG_SNODE* r = srf->node0; r != nullptr; r = r->vnext) {
-        row.clear();
+    // All rows are raised at once, as the points of one curve of
+    // width x rows values on the rows' knots, each value with the bits of
+    // its own row's raise.
+    if (width > AG_MAX_ELEVATE_WIDTH)
+        return nullptr;
+    const int rows = nv + mv, cols = nu + mu;
+    const size_t net = static_cast<size_t>(width) * static_cast<size_t>(rows);
+    std::vector<double> cp(net * static_cast<size_t>(cols));
+    int r = 0;
+    for (AG_SNODE* rs = srf->node0; rs != nullptr; rs = rs->vnext, ++r) {
+        if (r >= rows)
+            return nullptr;
         int count = 0;
-        for (AG_SNODE* n = r; n != nullptr && count < nu + mu; n = n->unext, ++count) {
+        for (AG_SNODE* n = rs; n != nullptr && count < cols; n = n->unext, ++count) {
             if (n->Pw == nullptr)
                 return nullptr;
             const double w = rational ? n->Pw[dim] : 1.0;
+            double* to = &cp[static_cast<size_t>(count) * net + static_cast<size_t>(r * width)];
             for (int g = 0; g < dim; ++g)
-                row.push_back(rational && !homogeneous ? n->Pw[g] * w : n->Pw[g]);
+                to[g] = rational && !homogeneous ? n->Pw[g] * w : n->Pw[g];
             if (rational)
-                row.push_back(w);
+                to[dim] = w;
+            // A row's curve takes only finite points.
+            for (int g = 0; g < width; ++g)
+                if (!std::isfinite(to[g]))
+                    return nullptr;
         }
-        if (count != nu + mu)
+        if (count != cols)
             return nullptr;
-        int status = 0;
-        AG_SPLINE* bs = ag_spline_from_data(mu, nu, U.data(), width, row.data(), width, 0, &status);
-        if (bs == nullptr)
-            return nullptr;
-        AG_SPLINE* up = ag_spline_elevate(bs);
-        ag_spline_free(&bs);
-        if (up == nullptr)
-            return nullptr;
-        std::vector<double> K;
-        for (AG_CNODE* n = ag_spline_first_node(up); n != nullptr; n = n->next)
-            K.push_back(*n->t);
-        if (newU.empty()) {
-            newU = K;
-            newNu = up->n;
-        }
-        const bool same = K == newU && up->n == newNu;
-        int got = 0;
-        for (AG_CNODE* n = up->node0; same && n != nullptr && n->Pw != nullptr;
-             n = n->next, ++got) {
-            const double w = rational ? n->Pw[dim] : 1.0;
+    }
+    if (r != rows)
+        return nullptr;
+    // The rows' knots, as a curve of the first row holds them.
+    std::vector<double> first(static_cast<size_t>(width) * static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        for (int g = 0; g < width; ++g)
+            first[static_cast<size_t>(i * width + g)] = cp[static_cast<size_t>(i) * net + g];
+    int status = 0;
+    AG_SPLINE* bs = ag_spline_from_data(mu, nu, U.data(), width, first.data(), width, 0, &status);
+    if (bs == nullptr)
+        return nullptr;
+    std::vector<double> newU, raised;
+    const int newNu = ag_spline_elevate_points(bs, static_cast<int>(net), cp.data(), &newU, &raised);
+    ag_spline_free(&bs);
+    if (newNu < 0)
+        return nullptr;
+    const int newCols = newNu + mu + 1;
+    std::vector<double> P, W;
+    P.reserve(static_cast<size_t>(newCols) * static_cast<size_t>(rows) * dim);
+    for (int row = 0; row < rows; ++row)
+        for (int i = 0; i < newCols; ++i) {
+            const double* p = &raised[static_cast<size_t>(i) * net + static_cast<size_t>(row * width)];
+            const double w = rational ? p[dim] : 1.0;
             for (int g = 0; g < dim; ++g)
-                P.push_back(rational ? n->Pw[g] / w : n->Pw[g]);
+                P.push_back(rational ? p[g] / w : p[g]);
             if (rational)
                 W.push_back(w);
         }
-        ag_spline_free(&up);
-        if (!same || got != newNu + mu + 1)
-            return nullptr;
-    }
     if (static_cast<int>(P.size()) != (newNu + mu + 1) * (nv + mv) * dim)
         return nullptr;
     const int rat = rational ? 1 : 0;

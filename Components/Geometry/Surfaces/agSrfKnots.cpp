@@ -43,6 +43,36 @@ template <bool U> std::vector<std::vector<double*>> knotsPointLines(AG_SURFACE* 
     return lines;
 }
 
+// The first `len` control points of each line across the direction, from
+// node0's line on, in one array (line j's point i at [j * len + i]); from
+// the line's far end backwards when fromEnd. The clamps blend only the
+// points next to the end they clamp.
+struct KnotsLineHeads {
+    std::vector<double*> pts;
+    size_t len = 0;
+    size_t count = 0;
+    double** line(size_t j) { return pts.data() + j * len; }
+};
+
+template <bool U> KnotsLineHeads knotsPointHeads(AG_SURFACE* S, size_t len, bool fromEnd) {
+    using D = SrfDir<U>;
+    KnotsLineHeads h;
+    h.len = len;
+    for (AG_SNODE* start = S->node0; start != nullptr; start = D::across(start))
+        ++h.count;
+    h.pts.assign(h.count * len, nullptr);
+    size_t j = 0;
+    for (AG_SNODE* start = S->node0; start != nullptr; start = D::across(start), ++j) {
+        AG_SNODE* nd = start;
+        if (fromEnd)
+            while (D::next(nd) != nullptr)
+                nd = D::next(nd);
+        for (size_t i = 0; i < len && nd != nullptr; ++i, nd = fromEnd ? D::prev(nd) : D::next(nd))
+            h.pts[j * len + i] = nd->Pw;
+    }
+    return h;
+}
+
 // Inserts one column (u) or row (v) after the line through `at` (a node of
 // the knot line): every node across gets a new neighbour with a copy of its
 // point and the given knot. False when a node cannot be had (nothing
@@ -167,17 +197,19 @@ template <bool U> int knotsInsertRaw(double t, int k, AG_SURFACE* S, double tol)
 // values of columns 1 - m .. (index 0 is column 1 - m), lines hold the
 // control points from the start column on. t is the new start, s the
 // multiplicity it already has. Only K's columns below 0 change.
-void knotsClampStart(std::vector<double>& K, std::vector<std::vector<double*>>& lines, int m,
-                     double t, int s, int dim, int kind) {
+void knotsClampStart(std::vector<double>& K, KnotsLineHeads& lines, int m, double t, int s,
+                     int dim, int kind) {
     auto k = [&](int cc) -> double& { return K[static_cast<size_t>(cc + m - 1)]; };
     for (int f = m - s; f >= 1; --f) {
         for (int j = 0; j < f; ++j) {
             const int i = j + 1;
             const double den = k(i) - k(i - m);
             const double alpha = den != 0.0 ? (t - k(i - m)) / den : 0.0;
-            for (auto& pts : lines)
+            for (size_t l = 0; l < lines.count; ++l) {
+                double** pts = lines.line(l);
                 srfBlend(pts[static_cast<size_t>(j)], pts[static_cast<size_t>(j + 1)], alpha, dim,
                          kind);
+            }
         }
         for (int cc = 1 - m; cc <= -1; ++cc)
             k(cc) = k(cc + 1);
@@ -238,7 +270,7 @@ void knotsClampSides(double a, double b, AG_SURFACE* S, bool doStart, bool doEnd
             std::vector<double> K;
             for (AG_SNODE* nd : line)
                 K.push_back(*D::knot(nd));
-            auto lines = knotsPointLines<U>(S);
+            auto lines = knotsPointHeads<U>(S, static_cast<size_t>(m) + 1, false);
             knotsClampStart(K, lines, m, a, s, dim, kind);
         }
         *D::knot(S->node0) = a;
@@ -257,11 +289,7 @@ void knotsClampSides(double a, double b, AG_SURFACE* S, bool doStart, bool doEnd
             std::vector<double> K;
             for (auto it = line.rbegin(); it != line.rend(); ++it)
                 K.push_back(-*D::knot(*it));
-            auto lines = knotsPointLines<U>(S);
-            for (auto& pts : lines) {
-                std::vector<double*> rev(pts.rbegin(), pts.rend());
-                pts = std::move(rev);
-            }
+            auto lines = knotsPointHeads<U>(S, static_cast<size_t>(m) + 1, true);
             knotsClampStart(K, lines, m, -b, s, dim, kind);
         }
         *D::knot(colNode(n)) = b;

@@ -178,3 +178,60 @@ TEST_F(CompatFixture, MergeSmoothLeavesCorners) {
     ag_free(&smooth);
     ag_free(&ref);
 }
+
+TEST_F(CompatFixture, CurvesRaisedSideBySideKeepTheBitsOfTheirOwnRaise) {
+    struct Case {
+        const char* name;
+        int m, n;
+        std::vector<double> knots;
+    };
+    const Case cases[] = {
+        {"cubic Bezier", 3, 1, {0, 0, 0, 1, 1, 1}},
+        {"cubic, simple interior knot", 3, 2, {0, 0, 0, 1, 2, 2, 2}},
+        {"quadratic, double knot", 2, 4, {0, 0, 1, 1, 2.5, 3, 3}},
+        {"quintic, uneven spans", 5, 3, {0, 0, 0, 0, 0, 0.4, 1.5, 2, 2, 2, 2, 2}},
+    };
+    constexpr int kCurves = 5, kDim = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int points = c.n + c.m;
+        // Curve k's points, and all curves' points side by side.
+        std::vector<std::vector<double>> own(kCurves);
+        std::vector<double> side(static_cast<size_t>(points * kCurves * kDim));
+        unsigned seed = 181;
+        for (int i = 0; i < points; ++i)
+            for (int k = 0; k < kCurves; ++k)
+                for (int g = 0; g < kDim; ++g) {
+                    seed = seed * 1103515245u + 12345u;
+                    const double v = static_cast<double>(seed >> 8) / double(1u << 24) - 0.5;
+                    own[static_cast<size_t>(k)].push_back(v);
+                    side[static_cast<size_t>((i * kCurves + k) * kDim + g)] = v;
+                }
+        std::vector<AG_SPLINE*> raised;
+        for (const auto& pts : own) {
+            AG_SPLINE* bs = agtest::spline(c.m, c.n, c.knots, pts, kDim);
+            ASSERT_NE(bs, nullptr);
+            raised.push_back(ag_spline_elevate(bs));
+            ASSERT_NE(raised.back(), nullptr);
+            ag_free(&bs);
+        }
+        AG_SPLINE* first = agtest::spline(c.m, c.n, c.knots, own[0], kDim);
+        std::vector<double> knots, out;
+        const int n2 = ag_spline_elevate_points(first, kCurves * kDim, side.data(), &knots, &out);
+        ag_free(&first);
+        ASSERT_EQ(n2, raised[0]->n);
+        EXPECT_EQ(knots, knotRun(raised[0]));
+        ASSERT_EQ(out.size(), static_cast<size_t>((n2 + c.m + 1) * kCurves * kDim));
+        for (int k = 0; k < kCurves; ++k) {
+            int i = 0;
+            for (AG_CNODE* nd = raised[static_cast<size_t>(k)]->node0; nd != nullptr;
+                 nd = nd->next, ++i)
+                for (int g = 0; g < kDim; ++g)
+                    EXPECT_EQ(out[static_cast<size_t>((i * kCurves + k) * kDim + g)], nd->Pw[g])
+                        << "curve " << k << " point " << i;
+            EXPECT_EQ(i, n2 + c.m + 1);
+        }
+        for (AG_SPLINE*& up : raised)
+            ag_free(&up);
+    }
+}

@@ -1,4 +1,6 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
+#include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 #include "Components/Geometry/Surfaces/agSrfCut.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using namespace agalgtest;
 
@@ -310,4 +313,62 @@ TEST(SurfaceCut, LocatingWrapsPeriodicDirections) {
         EXPECT_GT(*n->unext->u, u);
     }
     freeSrf(S);
+}
+
+TEST(SurfaceCut, ACutKeepsTheClosureOfTheDirectionItLeaves) {
+    struct Case {
+        const char* name;
+        bool closedU; // else closed in v
+        bool cutU, cutV;
+        int formu, formv; // of the piece
+    };
+    const Case cases[] = {
+        {"closed in v, cut in u", false, true, false, 0, 1},
+        {"closed in u, cut in v", true, false, true, 1, 0},
+        {"closed in v, cut in both", false, true, true, 0, 0},
+    };
+    const long blocksBefore = agPrivate::splineBlockCount();
+    for (bool rational : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (rational ? ", rational" : ""));
+            std::mt19937 rng(rational ? 1811 : 1810);
+            Flat f = randomFlat(rng, 3, 3, 3, 4, 3, rational);
+            // The last line of points repeats the first: the two boundary
+            // curves of the direction coincide.
+            const int w = f.width();
+            if (c.closedU)
+                for (int j = 0; j < f.cv(); ++j)
+                    std::copy(f.at(0, j), f.at(0, j) + w, f.at(f.cu() - 1, j));
+            else
+                for (int i = 0; i < f.cu(); ++i)
+                    std::copy(f.at(i, 0), f.at(i, 0) + w, f.at(i, f.cv() - 1));
+            AG_SURFACE* S = build(f);
+            ASSERT_NE(S, nullptr);
+            ag_srf_set_forms(S);
+            ASSERT_EQ(c.closedU ? S->formu : S->formv, 1);
+            const double lo[2] = {f.U.front() + (c.cutU ? 0.4 : 0.0),
+                                  f.V.front() + (c.cutV ? 0.3 : 0.0)};
+            const double hi[2] = {f.U.back() - (c.cutU ? 0.7 : 0.0),
+                                  f.V.back() - (c.cutV ? 0.2 : 0.0)};
+            AG_SURFACE* R = ag_srf_sub_rect(lo, hi, S);
+            ASSERT_NE(R, nullptr);
+            EXPECT_EQ(ag_check(R), 0);
+            EXPECT_EQ(R->formu, c.formu);
+            EXPECT_EQ(R->formv, c.formv);
+            expectSameSurface(R, f, lo[0], hi[0], lo[1], hi[1], rng);
+            // The same rectangle cut from the surface in place: its nodes,
+            // points and knots beyond the rectangle go one by one.
+            ag_srf_trim_to_domain(lo, hi, S);
+            EXPECT_EQ(ag_check(S), 0);
+            EXPECT_EQ(S->formu, c.formu);
+            EXPECT_EQ(S->formv, c.formv);
+            expectSameSurface(S, f, lo[0], hi[0], lo[1], hi[1], rng);
+            // A knot inside adds records of its own beside the grid's.
+            EXPECT_GT(ag_srf_insert_knot_u(0.5 * (lo[0] + hi[0]), 2, S, ag_tol_param), 0);
+            expectSameSurface(S, f, lo[0], hi[0], lo[1], hi[1], rng);
+            freeSrf(R);
+            freeSrf(S);
+        }
+    // Every record went back, wherever it came from.
+    EXPECT_EQ(agPrivate::splineBlockCount(), blocksBefore);
 }
