@@ -9,16 +9,19 @@
 // once (1,000 samples a curve) and the largest distance of a sample from
 // either surface is printed. Counters: lib_pairs_s, sisl_pairs_s and
 // ratio (SISL time / library time; above 1 the library is faster).
-// Measured (release, 5 repetitions after warm-up, the shared machine at
-// load 12-13 on 8 cores, so only roughly): ratio 0.11 (median 0.112, spread
-// 0.107-0.114): about 300 pairs/s against SISL's 2,700; SISL is some nine
-// times faster on this pair (our crossing scan, boundary merge and fitting
-// of trimmed edges come on top of the tracing). Deviation from the
-// surfaces: ours 1.6e-7, SISL 6.6e-7. Profile: the tracing's Newton steps
-// and its closest points on both surfaces (ag_ssx_cnorm_search 34%, the
-// deviation checks of the trimmed edges 26%, patch evaluation 31% across
-// them); the boundary crossings (ag_xcs_compute, general surfaces) 10%.
-// The row stays near 0.1 until the tracing itself takes fewer steps.
+// Measured (release, one core with taskset -c 0, 3 repetitions, the
+// shared machine at load 10-12, so only roughly): ratio 0.21 (0.20-0.23),
+// up from 0.13 (0.11-0.16). Deviation from the surfaces: ours 1.6e-7,
+// SISL 6.6e-7. Profile before (perf): the common-normal search between
+// the bispan pairs was 62% of our time; on this pair it finds no common
+// normal at all, and its Newton runs went to their 100-step limit going
+// round a cycle of parameters they had entered within a few steps. A run
+// now stops once its parameters repeat bit for bit (every later step
+// would repeat one made), and it takes its points from the evaluation the
+// next step reads instead of evaluating them again: the same answers,
+// step for step. What is left: the tracing's Newton steps and closest
+// points, the deviation checks of the trimmed edges and the boundary
+// crossings (general curve/surface intersection).
 
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agKernel.h"

@@ -186,7 +186,7 @@ AG_SPLINE* ag_arc_build_3d(double a, double b, AG_ARC_EVAL_FN eval, void* data, 
     buildHalfShape s;
     if (!buildHalfShape3d(a, b, eval, data, tol, req, tmid, s, status))
         return nullptr;
-    ag_arc_slots_chord_params(*req);
+    ag_arc_req_chord_params(req);
     double wA = 1, wB = 1;
     ag_arc_cubic_weights(s.sigma, s.alpha, req->P0, s.X0, s.X2, req->P2, &wA, &wB);
     return ag_cubic_rational_bezier(req->P0, s.X0, s.X2, req->P2, wA, wB, *req->t0, *req->t2, 3);

@@ -32,7 +32,24 @@ AG_ARC_REQ* ag_arc_req_set(double* P0, double* Pm, double* P2, double* T0, doubl
 }
 
 void ag_arc_req_split(const AG_ARC_REQ* req, AG_ARC_REQ* first, AG_ARC_REQ* second) {
-    ag_arc_slots_split(*req, *first, *second);
+    first->P0 = req->P0;
+    first->T0 = req->T0;
+    first->t0 = req->t0;
+    first->P2 = req->Pm;
+    first->T2 = req->Tm;
+    first->t2 = req->tm;
+    second->P0 = req->Pm;
+    second->T0 = req->Tm;
+    second->t0 = req->tm;
+    second->P2 = req->P2;
+    second->T2 = req->T2;
+    second->t2 = req->t2;
+}
+
+void ag_arc_req_chord_params(AG_ARC_REQ* req) {
+    *req->t0 = 0;
+    *req->t2 = ag_v_dist(req->P0, req->Pm, 3) + ag_v_dist(req->Pm, req->P2, 3);
+    *req->tm = *req->t2 / 2;
 }
 
 double ag_arc_mid_func(double t, void* rec) {

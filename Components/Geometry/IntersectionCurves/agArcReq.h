@@ -57,30 +57,9 @@ AG_ARC_REQ* ag_arc_req_set(double* P0, double* Pm, double* P2, double* T0, doubl
 /// shoulder slots and kinds are left to the caller.
 void ag_arc_req_split(const AG_ARC_REQ* req, AG_ARC_REQ* first, AG_ARC_REQ* second);
 
-/// The same for any request with the nine slots under their names here
-/// (an arc request, or the intersection code's piece request).
-template <class R> void ag_arc_slots_split(const R& whole, R& first, R& second) {
-    first.P0 = whole.P0;
-    first.T0 = whole.T0;
-    first.t0 = whole.t0;
-    first.P2 = whole.Pm;
-    first.T2 = whole.Tm;
-    first.t2 = whole.tm;
-    second.P0 = whole.Pm;
-    second.T0 = whole.Tm;
-    second.t0 = whole.tm;
-    second.P2 = whole.P2;
-    second.T2 = whole.T2;
-    second.t2 = whole.t2;
-}
-
-/// Chord-length parameters of such a request's three 3-D points:
+/// Chord-length parameters of the request's three 3-D points:
 /// t0 = 0, t2 = |P0 Pm| + |Pm P2|, tm = t2 / 2.
-template <class R> void ag_arc_slots_chord_params(R& req) {
-    *req.t0 = 0;
-    *req.t2 = ag_v_dist(req.P0, req.Pm, 3) + ag_v_dist(req.Pm, req.P2, 3);
-    *req.tm = *req.t2 / 2;
-}
+void ag_arc_req_chord_params(AG_ARC_REQ* req);
 
 /// Evaluator of the arc module: the point at t into P and, when T is not
 /// null, the unit tangent into T. Its result is not used.

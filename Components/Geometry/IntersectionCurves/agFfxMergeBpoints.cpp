@@ -253,8 +253,9 @@ int ag_ssx_segment_inside(AG_PSEG* seg, AG_FACE* faceA, AG_FACE* faceB, int* err
     ag_xpiece_req_set_ends(pts[0], pts[1], &req);
     ag_xpiece_req_set_mid_params(Pm, Tm, uvmA, duvmA, uvmB, duvmB, &t0, &tm, &t2, &req);
     double X0[3], X2[3], M[3], D[3];
-    const int code = ag_tangent_lines_closest(req.P0, req.T0, req.P2, req.T2, X0, X2);
-    if (ag_arc_mid_plane(req.P0, X0, X2, req.P2, code, M, D) == 0)
+    const int code =
+        ag_tangent_lines_closest(req.arc.P0, req.arc.T0, req.arc.P2, req.arc.T2, X0, X2);
+    if (ag_arc_mid_plane(req.arc.P0, X0, X2, req.arc.P2, code, M, D) == 0)
         return 0;
     int status = 0;
     (void)err;

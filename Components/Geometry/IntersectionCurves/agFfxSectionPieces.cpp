@@ -539,7 +539,7 @@ AG_CURVE* ag_sphere_pcurve(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int s
 // The rim's piece between S and E (their parameters along the rim),
 // running from S to E; null when a parameter is not finite.
 static AG_CURVE* ffxSectionPiecesRimPiece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int degU2,
-                                   AG_CURVE* rim) {
+                                          AG_CURVE* rim) {
     const int k = degU2 != 0 ? 0 : 1;
     double a = E->uvA[k], b = S->uvA[k];
     bool reverse = false;
@@ -772,21 +772,65 @@ void sectPiecesCirclePiece(AG_CURVE* c3, AG_CURVE* cA, double peA, AG_CURVE* cB,
     sectPiecesThree(c3, cA, cB, peA, peB, S, E, lhsA, rhsA, nteA, nteB);
 }
 
-// The plane-section builders (cylinder or cone A, plane B).
-void sectPiecesConicPiece(AG_CURVE* c3, const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int circle,
-                          double x, AG_FFX_PAIR* pair, AG_SRF_EVAL_REQ* reqB, AG_TEDL** nteA,
-                          AG_TEDL** nteB, int* err) {
-    if (c3 == nullptr)
-        return;
-    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
+// The plane-section pieces' tail (B the plane): B's curve on the plane,
+// then the circle pieces' frame.
+void sectPiecesOnPlane(AG_CURVE* c3, AG_CURVE* cA, double peA, int e, const AG_FFX_BPOINT* S,
+                       const AG_FFX_BPOINT* E, double x, AG_FFX_PAIR* pair, AG_SRF_EVAL_REQ* reqB,
+                       int* counter, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
     AG_SURFACE* srfB = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB));
-    int e = 0;
-    AG_CURVE* cA =
-        circle != 0 ? sectPiecesUvLine(S, E, 0, c3) : ag_curve_pcurve_by_patches(x, srfA, c3, &e);
     double peB = x;
     AG_CURVE* cB =
         cA != nullptr && e == 0 ? sectPiecesPlanePcurve(c3, srfB, reqB, x, &e, &peB) : nullptr;
-    sectPiecesCirclePiece(c3, cA, x, cB, peB, e, S, E, 1, -1, nullptr, nteA, nteB, err);
+    sectPiecesCirclePiece(c3, cA, peA, cB, peB, e, S, E, 1, -1, counter, nteA, nteB, err);
+}
+
+// A cylinder (cone false) or cone A against a plane B: the section's
+// piece from S to E along the rim's shape, with A's curve a straight
+// (u, v) line for a circle (on the rim's iso direction) or fitted.
+void sectPiecesRevolvedPlane(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int circle, int degU2,
+                             AG_CURVE* rim, double x, AG_FFX_PAIR* pair, AG_SRF_EVAL_REQ* reqB,
+                             AG_TEDL** nteA, AG_TEDL** nteB, int* err, bool cone) {
+    if (S == nullptr || E == nullptr || pair == nullptr || nteA == nullptr || nteB == nullptr)
+        return;
+    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
+    int st = 0;
+    const void* a = ag_srf_analytic_data(srfA, &st);
+    auto* pl = static_cast<const AG_PLANE_DATA*>(
+        ag_srf_analytic_data(sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB)), &st));
+    if (a == nullptr || pl == nullptr || st != 0)
+        return;
+    int e = 0;
+    AG_CURVE* c3 =
+        cone ? ag_ffx_cone_plane_arc(S, E, degU2, rim, static_cast<const AG_CONE_DATA*>(a), pl, &e)
+             : ag_ffx_cylinder_plane_arc(S, E, degU2, rim, static_cast<const AG_CYLINDER_DATA*>(a),
+                                         pl);
+    if (e != 0) {
+        ag_curve_free(&c3);
+        if (err != nullptr)
+            *err = e;
+        return;
+    }
+    if (c3 == nullptr)
+        return;
+    AG_CURVE* cA =
+        circle != 0 ? sectPiecesUvLine(S, E, 0, c3) : ag_curve_pcurve_by_patches(x, srfA, c3, &e);
+    sectPiecesOnPlane(c3, cA, x, e, S, E, x, pair, reqB, nullptr, nteA, nteB, err);
+}
+
+// A circle piece on a sphere A: the 3-D arc from S (or from P for a whole
+// circle, S and E null) over the sweep, cut at the seams, and A's curve
+// with its tolerance. False when the arc cannot be made.
+bool sectPiecesSphereArc(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, const double* P,
+                         const double* C, const double* N, double r, double sweep, int isoA,
+                         const AG_FFX_SPLIT_PTS* seams, double x, AG_FFX_PAIR* pair, AG_CURVE** c3,
+                         AG_CURVE** cA, double* peA, int* e) {
+    *c3 = ag_circle_arc_split(C, N, r, S != nullptr ? S->point : P, sweep, seams);
+    if (*c3 == nullptr)
+        return false;
+    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
+    *cA = ag_sphere_pcurve(S, E, 0, x, srfA, *c3, isoA, e);
+    *peA = isoA != 0 && S != nullptr ? 0.0 : x;
+    return true;
 }
 
 } // namespace
@@ -794,40 +838,13 @@ void sectPiecesConicPiece(AG_CURVE* c3, const AG_FFX_BPOINT* S, const AG_FFX_BPO
 void ag_ffx_cylinder_plane_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int circle,
                                  int degU2, AG_CURVE* rim, double x, AG_FFX_PAIR* pair,
                                  AG_SRF_EVAL_REQ* reqB, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
-    if (S == nullptr || E == nullptr || pair == nullptr || nteA == nullptr || nteB == nullptr)
-        return;
-    int st = 0;
-    auto* cyl = static_cast<const AG_CYLINDER_DATA*>(
-        ag_srf_analytic_data(sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA)), &st));
-    auto* pl = static_cast<const AG_PLANE_DATA*>(
-        ag_srf_analytic_data(sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB)), &st));
-    if (cyl == nullptr || pl == nullptr || st != 0)
-        return;
-    sectPiecesConicPiece(ag_ffx_cylinder_plane_arc(S, E, degU2, rim, cyl, pl), S, E, circle, x,
-                         pair, reqB, nteA, nteB, err);
+    sectPiecesRevolvedPlane(S, E, circle, degU2, rim, x, pair, reqB, nteA, nteB, err, false);
 }
 
 void ag_ffx_cone_plane_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, int circle, int degU2,
                              AG_CURVE* rim, double x, AG_FFX_PAIR* pair, AG_SRF_EVAL_REQ* reqB,
                              AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
-    if (S == nullptr || E == nullptr || pair == nullptr || nteA == nullptr || nteB == nullptr)
-        return;
-    int st = 0;
-    auto* cone = static_cast<const AG_CONE_DATA*>(
-        ag_srf_analytic_data(sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA)), &st));
-    auto* pl = static_cast<const AG_PLANE_DATA*>(
-        ag_srf_analytic_data(sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB)), &st));
-    if (cone == nullptr || pl == nullptr || st != 0)
-        return;
-    int e = 0;
-    AG_CURVE* c3 = ag_ffx_cone_plane_arc(S, E, degU2, rim, cone, pl, &e);
-    if (e != 0) {
-        ag_curve_free(&c3);
-        if (err != nullptr)
-            *err = e;
-        return;
-    }
-    sectPiecesConicPiece(c3, S, E, circle, x, pair, reqB, nteA, nteB, err);
+    sectPiecesRevolvedPlane(S, E, circle, degU2, rim, x, pair, reqB, nteA, nteB, err, true);
 }
 
 void ag_ffx_sphere_plane_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, const double* P,
@@ -837,18 +854,11 @@ void ag_ffx_sphere_plane_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, c
                                int* err) {
     if (pair == nullptr || nteA == nullptr || nteB == nullptr || (S == nullptr) != (E == nullptr))
         return;
-    AG_CURVE* c3 = ag_circle_arc_split(C, N, r, S != nullptr ? S->point : P, sweep, seams);
-    if (c3 == nullptr)
-        return;
-    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
-    AG_SURFACE* srfB = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB));
+    AG_CURVE *c3 = nullptr, *cA = nullptr;
+    double peA = x;
     int e = 0;
-    AG_CURVE* cA = ag_sphere_pcurve(S, E, 0, x, srfA, c3, isoA, &e);
-    const double peA = isoA != 0 && S != nullptr ? 0.0 : x;
-    double peB = x;
-    AG_CURVE* cB =
-        cA != nullptr && e == 0 ? sectPiecesPlanePcurve(c3, srfB, reqB, x, &e, &peB) : nullptr;
-    sectPiecesCirclePiece(c3, cA, peA, cB, peB, e, S, E, 1, -1, counter, nteA, nteB, err);
+    if (sectPiecesSphereArc(S, E, P, C, N, r, sweep, isoA, seams, x, pair, &c3, &cA, &peA, &e))
+        sectPiecesOnPlane(c3, cA, peA, e, S, E, x, pair, reqB, counter, nteA, nteB, err);
 }
 
 void ag_ffx_sphere_cylinder_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, const double* C,
@@ -857,19 +867,19 @@ void ag_ffx_sphere_cylinder_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E
                                   AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
     if (S == nullptr || E == nullptr || pair == nullptr || nteA == nullptr || nteB == nullptr)
         return;
-    AG_CURVE* c3 = ag_circle_arc_split(C, N, r, S->point, sweep, seams);
-    if (c3 == nullptr)
-        return;
-    auto* fA = static_cast<AG_FACE*>(pair->keyA);
-    AG_SURFACE* srfA = sectPiecesSrf(fA);
+    AG_CURVE *c3 = nullptr, *cA = nullptr;
+    double peA = x;
     int e = 0;
-    AG_CURVE* cA = ag_sphere_pcurve(S, E, 0, x, srfA, c3, isoA, &e);
-    const double peA = isoA != 0 ? 0.0 : x;
+    if (!sectPiecesSphereArc(S, E, nullptr, C, N, r, sweep, isoA, seams, x, pair, &c3, &cA, &peA,
+                             &e))
+        return;
     AG_CURVE* cB = cA != nullptr && e == 0 ? sectPiecesUvLine(S, E, 1, c3) : nullptr;
     int lhs = 1, rhs = -1;
     if (tangent != 0) {
+        auto* fA = static_cast<AG_FACE*>(pair->keyA);
         int st = 0;
-        auto* sph = static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(srfA, &st));
+        auto* sph =
+            static_cast<const AG_SPHERE_DATA*>(ag_srf_analytic_data(sectPiecesSrf(fA), &st));
         const int sense = sph != nullptr ? sph->sense : 1;
         const int s = ((sense == -1 ? 1 : 0) == fA->flipnorm) ? -2 : 2;
         lhs = rhs = s;
@@ -884,16 +894,14 @@ void ag_ffx_sphere_sphere_piece(const AG_FFX_BPOINT* S, const AG_FFX_BPOINT* E, 
                                 int* err) {
     if (pair == nullptr || nteA == nullptr || nteB == nullptr || (S == nullptr) != (E == nullptr))
         return;
-    AG_CURVE* c3 = ag_circle_arc_split(C, N, r, S != nullptr ? S->point : P, sweep, seams);
-    if (c3 == nullptr)
-        return;
-    AG_SURFACE* srfA = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyA));
-    AG_SURFACE* srfB = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB));
+    AG_CURVE *c3 = nullptr, *cA = nullptr;
+    double peA = x;
     int e = 0;
-    AG_CURVE* cA = ag_sphere_pcurve(S, E, 0, x, srfA, c3, isoA, &e);
+    if (!sectPiecesSphereArc(S, E, P, C, N, r, sweep, isoA, seams, x, pair, &c3, &cA, &peA, &e))
+        return;
+    AG_SURFACE* srfB = sectPiecesSrf(static_cast<AG_FACE*>(pair->keyB));
     AG_CURVE* cB =
         cA != nullptr && e == 0 ? ag_sphere_pcurve(S, E, 1, x, srfB, c3, isoB, &e) : nullptr;
-    const double peA = isoA != 0 && S != nullptr ? 0.0 : x;
     const double peB = isoB != 0 && S != nullptr ? 0.0 : x;
     sectPiecesCirclePiece(c3, cA, peA, cB, peB, e, S, E, 1, -1, counter, nteA, nteB, err);
 }

@@ -19,6 +19,7 @@
 #include "Components/Geometry/Kernel/agCurve.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -77,7 +78,8 @@ bool ffxSectionsPairOf(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nt
     of.fB = ffxSectionsFaceB(pair);
     of.sA = ffxSectionsSrf(of.fA);
     of.sB = ffxSectionsSrf(of.fB);
-    const bool typeBOk = typeB == 0 ? ffxSectionsIsPlane(of.sB) : ag_srf_analytic_type(of.sB) == typeB;
+    const bool typeBOk =
+        typeB == 0 ? ffxSectionsIsPlane(of.sB) : ag_srf_analytic_type(of.sB) == typeB;
     if (ag_srf_analytic_type(of.sA) != typeA || !typeBOk || !std::isfinite(x) || !(x > 0))
         return false;
     int st = 0;
@@ -309,67 +311,72 @@ AG_FFX_BPOINT* ag_ffx_bpoint_next_on_circle(AG_FFX_PAIR* pair, const AG_FFX_BPOI
     return best;
 }
 
-void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
+namespace {
+
+// A cylinder (type 2) or cone (type 3) face A against a plane face B. The
+// two closed-form tests number their cases alike: the plane sections
+// first (a cylinder's 1 and 2, a cone's 1 to 4, 2 being a circle), then a
+// ruling the plane touches (two codes, one per side), then two rulings.
+void ffxSectionsRevolvedPlane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err,
+                              int typeA) {
     FfxSectionsPairOf of;
-    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 2, 0, of) || pair->records == nullptr)
+    if (!ffxSectionsPairOf(pair, x, nteA, nteB, typeA, 0, of) || pair->records == nullptr)
         return;
+    const bool cone = typeA == 3;
     AG_SURFACE *sA = of.sA, *sB = of.sB;
-    auto* cyl = static_cast<const AG_CYLINDER_DATA*>(of.a);
     auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
     FfxSectionsReq reqB(sB);
     double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
-    const int code = ag_plane_cyl_test(pl, cyl, ag_tol_point, P, Q, R, S, T, U, V);
-    if (code == 1 || code == 2) {
+    int code = 0, sections = 0, sense = 0;
+    if (cone) {
+        auto* cd = static_cast<const AG_CONE_DATA*>(of.a);
+        code = ag_plane_cone_test(pl, cd, ag_tol_point, P, Q, R, S, T, U, V);
+        sections = 4;
+        sense = cd->sense;
+    } else {
+        auto* cyl = static_cast<const AG_CYLINDER_DATA*>(of.a);
+        code = ag_plane_cyl_test(pl, cyl, ag_tol_point, P, Q, R, S, T, U, V);
+        sections = 2;
+        sense = cyl->sense;
+    }
+    if (code >= 1 && code <= sections) {
         const int degU2 = sA->mu == 2 ? 1 : 0;
-        AG_CURVE* rim = ffxSectionsIso(sA, degU2, ffxSectionsFirstKnot(sA, degU2 != 0 ? 1 : 0));
+        const int across = degU2 != 0 ? 1 : 0;
+        AG_CURVE* rim = ffxSectionsIso(sA, degU2, ffxSectionsFirstKnot(sA, across));
+        if (cone) {
+            // The rim is the larger end circle of the cone.
+            auto* cd = static_cast<const AG_CONE_DATA*>(of.a);
+            AG_CURVE* rim1 = ffxSectionsIso(sA, degU2, ffxSectionsLastKnot(sA, across));
+            const double r0 = ffxSectionsRimRadius(rim, cd->C0, cd->axis);
+            const double r1 = ffxSectionsRimRadius(rim1, cd->C0, cd->axis);
+            if (r1 > r0)
+                std::swap(rim, rim1);
+            ag_curve_free(&rim1);
+        }
         if (rim == nullptr)
             return;
-        ffxSectionsWalk(pair, V, pl->normal, ag_tol_angle_sin, err,
+        const auto piece = cone ? ag_ffx_cone_plane_piece : ag_ffx_cylinder_plane_piece;
+        ffxSectionsWalk(pair, V, pl->normal, cone ? ag_sqrt_eps : ag_tol_angle_sin, err,
                         [&](const AG_FFX_BPOINT* s, const AG_FFX_BPOINT* e, const double*, double) {
-                            ag_ffx_cylinder_plane_piece(s, e, code == 2 ? 1 : 0, degU2, rim, x,
-                                                        pair, reqB.ready, nteA, nteB, err);
+                            piece(s, e, code == 2 ? 1 : 0, degU2, rim, x, pair, reqB.ready, nteA,
+                                  nteB, err);
                         });
         ag_curve_free(&rim);
-    } else if (code == 3 || code == 4) {
-        ffxSectionsTouchLine(pair, cyl->sense, code == 3, P, Q, nteA, nteB);
-    } else if (code == 5) {
+    } else if (code == sections + 1 || code == sections + 2) {
+        ffxSectionsTouchLine(pair, sense, code == sections + 1, P, Q, nteA, nteB);
+    } else if (code == sections + 3) {
         ffxSectionsTwoLines(pair, P, R, S, U, nteA, nteB);
     }
 }
 
+} // namespace
+
+void ag_ffx_cylinder_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
+    ffxSectionsRevolvedPlane(pair, x, nteA, nteB, err, 2);
+}
+
 void ag_ffx_cone_plane(AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB, int* err) {
-    FfxSectionsPairOf of;
-    if (!ffxSectionsPairOf(pair, x, nteA, nteB, 3, 0, of) || pair->records == nullptr)
-        return;
-    AG_SURFACE *sA = of.sA, *sB = of.sB;
-    auto* cone = static_cast<const AG_CONE_DATA*>(of.a);
-    auto* pl = static_cast<const AG_PLANE_DATA*>(of.b);
-    FfxSectionsReq reqB(sB);
-    double P[3], Q[3], R[3], S[3], T[3], U[3], V[3];
-    const int code = ag_plane_cone_test(pl, cone, ag_tol_point, P, Q, R, S, T, U, V);
-    if (code >= 1 && code <= 4) {
-        // The rim is the larger end circle of the cone.
-        const int degU2 = sA->mu == 2 ? 1 : 0;
-        const int across = degU2 != 0 ? 1 : 0;
-        AG_CURVE* rim0 = ffxSectionsIso(sA, degU2, ffxSectionsFirstKnot(sA, across));
-        AG_CURVE* rim1 = ffxSectionsIso(sA, degU2, ffxSectionsLastKnot(sA, across));
-        const double r0 = ffxSectionsRimRadius(rim0, cone->C0, cone->axis);
-        const double r1 = ffxSectionsRimRadius(rim1, cone->C0, cone->axis);
-        AG_CURVE* rim = r1 > r0 ? rim1 : rim0;
-        ag_curve_free(r1 > r0 ? &rim0 : &rim1);
-        if (rim == nullptr)
-            return;
-        ffxSectionsWalk(pair, V, pl->normal, ag_sqrt_eps, err,
-                        [&](const AG_FFX_BPOINT* s, const AG_FFX_BPOINT* e, const double*, double) {
-                            ag_ffx_cone_plane_piece(s, e, code == 2 ? 1 : 0, degU2, rim, x, pair,
-                                                    reqB.ready, nteA, nteB, err);
-                        });
-        ag_curve_free(&rim);
-    } else if (code == 5 || code == 6) {
-        ffxSectionsTouchLine(pair, cone->sense, code == 5, P, Q, nteA, nteB);
-    } else if (code == 7) {
-        ffxSectionsTwoLines(pair, P, R, S, U, nteA, nteB);
-    }
+    ffxSectionsRevolvedPlane(pair, x, nteA, nteB, err, 3);
 }
 
 void ag_ffx_sphere_plane(int* counter, AG_FFX_PAIR* pair, double x, AG_TEDL** nteA, AG_TEDL** nteB,

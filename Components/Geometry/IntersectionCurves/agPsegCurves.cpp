@@ -59,23 +59,6 @@ void psegCurvesFreeRing(AG_SPLINE** ring) {
 
 } // namespace
 
-void ag_xarc_req_points(AG_SSX_POINT* p, AG_SSX_POINT* q, AG_XARC_REQ* req) {
-    if (p == nullptr || q == nullptr || req == nullptr)
-        return;
-    req->arc.P0 = p->V;
-    req->arc.T0 = p->dV;
-    req->uv0A = p->sideA.pV;
-    req->duv0A = p->sideA.dpV;
-    req->uv0B = p->sideB.pV;
-    req->duv0B = p->sideB.dpV;
-    req->arc.P2 = q->V;
-    req->arc.T2 = q->dV;
-    req->uv2A = q->sideA.pV;
-    req->duv2A = q->sideA.dpV;
-    req->uv2B = q->sideB.pV;
-    req->duv2B = q->sideB.dpV;
-}
-
 AG_SPLINE* ag_pseg_run_spline(AG_SURFACE* A, AG_SURFACE* B, AG_PATCH_FORMS* formsA,
                               AG_PATCH_FORMS* formsB, AG_SSX_POINT* first, AG_SSX_POINT* last,
                               double tol, int check, int usePatches, int* status) {

@@ -3,7 +3,6 @@
 #include "Components/Geometry/Kernel/agXss.h"
 
 struct AG_PATCH_FORMS;
-struct AG_XARC_REQ;
 
 /// Curve segments from the point segments of a surface/surface run: every
 /// point segment of the header's `pseg0` ring becomes a curve segment of its
@@ -43,7 +42,3 @@ AG_CURVE* ag_pseg_curve(AG_SSX_WORK* work, double tol, AG_PSEG* pseg, int check,
 AG_SPLINE* ag_pseg_run_spline(AG_SURFACE* A, AG_SURFACE* B, AG_PATCH_FORMS* formsA,
                               AG_PATCH_FORMS* formsB, AG_SSX_POINT* first, AG_SSX_POINT* last,
                               double tol, int check, int usePatches, int* status);
-
-/// Aims the request's start slots at p and its end slots at q (point,
-/// tangent, and (u, v) with its direction on A and on B).
-void ag_xarc_req_points(AG_SSX_POINT* p, AG_SSX_POINT* q, AG_XARC_REQ* req);

@@ -12,6 +12,7 @@
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Kernel/agXss.h"
 #include "Components/Geometry/Projection/agSrfEvalReq.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPointInPlane.h"
 
@@ -89,6 +90,23 @@ bool xarcHalfPasses(AG_SPLINE* bs, const AG_XARC_REQ* H, double within) {
 
 } // namespace
 
+void ag_xarc_req_points(AG_SSX_POINT* p, AG_SSX_POINT* q, AG_XARC_REQ* req) {
+    if (p == nullptr || q == nullptr || req == nullptr)
+        return;
+    req->arc.P0 = p->V;
+    req->arc.T0 = p->dV;
+    req->uv0A = p->sideA.pV;
+    req->duv0A = p->sideA.dpV;
+    req->uv0B = p->sideB.pV;
+    req->duv0B = p->sideB.dpV;
+    req->arc.P2 = q->V;
+    req->arc.T2 = q->dV;
+    req->uv2A = q->sideA.pV;
+    req->duv2A = q->sideA.dpV;
+    req->uv2B = q->sideB.pV;
+    req->duv2B = q->sideB.dpV;
+}
+
 void ag_xarc_req_set_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
                          double* duvmB, double* t0, double* tm, double* t2, AG_XARC_REQ* req) {
     ag_xarc_req_aim_mid(Pm, Tm, uvmA, duvmA, uvmB, duvmB, tm, req);
@@ -98,16 +116,37 @@ void ag_xarc_req_set_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, do
 
 void ag_xarc_req_aim_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
                          double* duvmB, double* tm, AG_XARC_REQ* req) {
-    ag_xarc_mid_slots_aim(Pm, Tm, uvmA, duvmA, uvmB, duvmB, tm, req->arc, *req);
+    req->arc.Pm = Pm;
+    req->arc.Tm = Tm;
+    req->arc.tm = tm;
+    req->uvmA = uvmA;
+    req->duvmA = duvmA;
+    req->uvmB = uvmB;
+    req->duvmB = duvmB;
 }
 
 void ag_xarc_req_split(AG_XARC_REQ* second, AG_XARC_REQ* first, const AG_XARC_REQ* whole) {
     ag_arc_req_split(&whole->arc, &first->arc, &second->arc);
-    ag_xarc_uv_slots_split(*whole, *first, *second);
+    first->uv0A = whole->uv0A;
+    first->uv0B = whole->uv0B;
+    first->duv0A = whole->duv0A;
+    first->duv0B = whole->duv0B;
+    first->uv2A = whole->uvmA;
+    first->uv2B = whole->uvmB;
+    first->duv2A = whole->duvmA;
+    first->duv2B = whole->duvmB;
+    second->uv0A = whole->uvmA;
+    second->uv0B = whole->uvmB;
+    second->duv0A = whole->duvmA;
+    second->duv0B = whole->duvmB;
+    second->uv2A = whole->uv2A;
+    second->uv2B = whole->uv2B;
+    second->duv2A = whole->duv2A;
+    second->duv2B = whole->duv2B;
 }
 
 void ag_xarc_req_chord_params(AG_XARC_REQ* req) {
-    ag_arc_slots_chord_params(req->arc);
+    ag_arc_req_chord_params(&req->arc);
 }
 
 int ag_xarc_is_straight(const AG_XARC_REQ* req, double tol) {
@@ -150,8 +189,15 @@ int ag_xarc_kind(int code, int ratiosFound, const AG_XARC_REQ* req, double tol) 
 int ag_xarc_mid_point(AG_SRF_EVAL_REQ* A, AG_XARC_REQ* req, AG_SRF_EVAL_REQ* B, const double* M,
                       const double* D, int* status) {
     static const double fractions[] = {0.5, 0.45, 0.55, 0.4, 0.6, 0.25, 0.75, 0.125, 0.875};
+    return ag_xarc_mid_point_from(A, req, B, M, D, fractions, 9, 1, status);
+}
+
+int ag_xarc_mid_point_from(AG_SRF_EVAL_REQ* A, AG_XARC_REQ* req, AG_SRF_EVAL_REQ* B,
+                           const double* M, const double* D, const double* fractions, int count,
+                           int report, int* status) {
     AG_ARC_REQ& q = req->arc;
-    for (double f : fractions) {
+    for (int i = 0; i < count; ++i) {
+        const double f = fractions[i];
         ag_uv_cubic_at(f, req->uv0A, req->duv0A, req->uv2A, req->duv2A, A->uv);
         ag_uv_cubic_at(f, req->uv0B, req->duv0B, req->uv2B, req->duv2B, B->uv);
         double P[3];
@@ -165,11 +211,12 @@ int ag_xarc_mid_point(AG_SRF_EVAL_REQ* A, AG_XARC_REQ* req, AG_SRF_EVAL_REQ* B, 
         else {
             ag_v_midpoint(A->point, B->point, q.Pm, 3);
             if (ag_v_unit_cross(B->normal, A->normal, q.Tm) != 0 &&
-                !xarcTangentAtContact(q, A->normal))
+                (report == 0 || !xarcTangentAtContact(q, A->normal)))
                 err = 3;
         }
         if (err != 0) {
-            ag_status(5289, err, 904, 2, status);
+            if (report != 0)
+                ag_status(5289, err, 904, 2, status);
             return 0;
         }
         req->uvmA[0] = A->uv[0];

@@ -3,6 +3,7 @@
 #include "Components/Geometry/IntersectionCurves/agArcReq.h"
 
 struct AG_SRF_EVAL_REQ;
+struct AG_SSX_POINT;
 
 /// Rational cubic arcs of the intersection curve of two surfaces, known
 /// only at its traced points: each arc runs from one point to the next
@@ -18,9 +19,13 @@ struct AG_SRF_EVAL_REQ;
 /// Threads: one thread at a time.
 
 /// An arc request with the (u, v) and unit (du, dv) directions at the
-/// start, shoulder and end on surfaces A and B. Owns no storage.
+/// start, shoulder and end on surfaces A and B. Owns no storage. The same
+/// request names a piece of intersection curve between two boundary points
+/// (agXpiece.h), whose kinds in each parameter plane it also carries.
 struct AG_XARC_REQ {
     AG_ARC_REQ arc;
+    int kindA; ///< the piece's kind in A's parameter plane (agXpiece.h)
+    int kindB; ///< and in B's
     double* uv0A;
     double* uv0B;
     double* uvmA;
@@ -35,44 +40,9 @@ struct AG_XARC_REQ {
     double* duv2B;
 };
 
-/// The (u, v) and (du, dv) slots of any request that names them as an arc
-/// request here does (also the intersection code's piece request): first
-/// takes the whole's start and shoulder as its ends, second its shoulder
-/// and end.
-template <class R> void ag_xarc_uv_slots_split(const R& whole, R& first, R& second) {
-    first.uv0A = whole.uv0A;
-    first.uv0B = whole.uv0B;
-    first.duv0A = whole.duv0A;
-    first.duv0B = whole.duv0B;
-    first.uv2A = whole.uvmA;
-    first.uv2B = whole.uvmB;
-    first.duv2A = whole.duvmA;
-    first.duv2B = whole.duvmB;
-    second.uv0A = whole.uvmA;
-    second.uv0B = whole.uvmB;
-    second.duv0A = whole.duvmA;
-    second.duv0B = whole.duvmB;
-    second.uv2A = whole.uv2A;
-    second.uv2B = whole.uv2B;
-    second.duv2A = whole.duv2A;
-    second.duv2B = whole.duv2B;
-}
-
-/// Aims the shoulder's point, tangent and parameter slots of pts and the
-/// shoulder's (u, v), (du, dv) slots of uvs (the same request, or its
-/// parts) at caller storage.
-template <class P, class U>
-void ag_xarc_mid_slots_aim(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
-                           double* duvmB, double* tm, P& pts, U& uvs) {
-    pts.Pm = Pm;
-    pts.Tm = Tm;
-    pts.tm = tm;
-    uvs.uvmA = uvmA;
-    uvs.duvmA = duvmA;
-    uvs.uvmB = uvmB;
-    uvs.duvmB = duvmB;
-}
-
+/// Aims the start slots at p and the end slots at q (point, tangent, and
+/// (u, v) with its direction on A and on B).
+void ag_xarc_req_points(AG_SSX_POINT* p, AG_SSX_POINT* q, AG_XARC_REQ* req);
 /// Aims the shoulder slots and all three parameter slots at caller storage.
 void ag_xarc_req_set_mid(double* Pm, double* Tm, double* uvmA, double* duvmA, double* uvmB,
                          double* duvmB, double* t0, double* tm, double* t2, AG_XARC_REQ* req);
@@ -97,6 +67,15 @@ int ag_xarc_kind(int code, int ratiosFound, const AG_XARC_REQ* req, double tol);
 /// 5289 through the status hook).
 int ag_xarc_mid_point(AG_SRF_EVAL_REQ* A, AG_XARC_REQ* req, AG_SRF_EVAL_REQ* B, const double* M,
                       const double* D, int* status);
+/// The search behind it over the given start fractions. With report 0 a
+/// failure is quiet: a normal that degenerates or normals that are
+/// parallel end the search with 0 and no status (the piece code asks only
+/// whether a mid point exists), where the arcs report 5289 or take the
+/// tangent at a contact; a direction that cannot be turned into (du, dv)
+/// sets *status either way.
+int ag_xarc_mid_point_from(AG_SRF_EVAL_REQ* A, AG_XARC_REQ* req, AG_SRF_EVAL_REQ* B,
+                           const double* M, const double* D, const double* fractions, int count,
+                           int report, int* status);
 /// A new one-span arc from the request's ends, or null.
 AG_SPLINE* ag_xarc_first(AG_SRF_EVAL_REQ* A, AG_SRF_EVAL_REQ* B, AG_XARC_REQ* req, double tol,
                          int* status);

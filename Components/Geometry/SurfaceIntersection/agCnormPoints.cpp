@@ -179,17 +179,44 @@ int ag_cnorm_newton(AG_SURFACE* A, double* uvA, AG_SURFACE* B, double* uvB, doub
     CnormPointsRect ra, rb;
     if (uvA == nullptr || uvB == nullptr || !cnormPointsRect(A, &ra) || !cnormPointsRect(B, &rb))
         return 0;
+    // The points at the new parameters come from the evaluation the next
+    // step reads, where that evaluation's point is the plain one to the bit;
+    // most searches run all their steps, and the separate points cost a
+    // third of them.
+    auto plainKernel = [](AG_SURFACE* s) {
+        return ag_srf_is_bilinear_plane(s) == 0 && ag_srf_has_custom_eval(s) == 0;
+    };
+    const bool reuse = plainKernel(A) && plainKernel(B);
+    AG_SSX_NEWTON_EVAL EA{}, EB{};
+    bool held = false;
     double PA[3], PB[3];
     bool havePoints = false;
+    // Parameters after each step. A step depends only on where it starts
+    // (its points are those of its parameters), so once the parameters
+    // come back to where an earlier step left them (bit for bit), every
+    // later step repeats one already made without settling: the search
+    // cannot succeed. Between patches with no common normal the steps
+    // fall into such a cycle within a few steps and would go round it to
+    // the limit.
+    constexpr int kSeen = 128;
+    double seen[kSeen][4];
+    int seenCount = 0;
     for (int it = 0; it < limit; ++it) {
         const double sA[2] = {uvA[0], uvA[1]}, sB[2] = {uvB[0], uvB[1]};
-        double d = 0.0;
-        if (ag_ssx_newton_step(uvA, A, ra.lo, ra.hi, 1.0, B, uvB, rb.lo, rb.hi, 1.0, &d, 1) == 2)
+        if (!held && (!ag_ssx_newton_eval(A, uvA, 2, &EA) || !ag_ssx_newton_eval(B, uvB, 2, &EB)))
+            return 0;
+        if (ag_ssx_newton_step_at(&EA, &EB, uvA, ra.lo, ra.hi, 1.0, uvB, rb.lo, rb.hi, 1.0, 1) == 2)
             return 0;
         const double change = ag_v_dist_l1(uvA, sA, 2) + ag_v_dist_l1(uvB, sB, 2);
         double QA[3], QB[3];
-        if (ag_srf_point(uvA[0], uvA[1], A, QA) < 0 || ag_srf_point(uvB[0], uvB[1], B, QB) < 0)
+        held = reuse && ag_ssx_newton_eval(A, uvA, 2, &EA) && ag_ssx_newton_eval(B, uvB, 2, &EB);
+        if (held) {
+            ag_v_copy(EA.P, QA, 3);
+            ag_v_copy(EB.P, QB, 3);
+        } else if (ag_srf_point(uvA[0], uvA[1], A, QA) < 0 ||
+                   ag_srf_point(uvB[0], uvB[1], B, QB) < 0) {
             return 0;
+        }
         const bool still = havePoints && ag_v_dist(QA, PA, 3) <= tol && ag_v_dist(QB, PB, 3) <= tol;
         ag_v_copy(QA, PA, 3);
         ag_v_copy(QB, PB, 3);
@@ -198,6 +225,12 @@ int ag_cnorm_newton(AG_SURFACE* A, double* uvA, AG_SURFACE* B, double* uvB, doub
             return 0;
         if (change <= ptol || (still && change <= 1e-7))
             return 1;
+        const double now[4] = {uvA[0], uvA[1], uvB[0], uvB[1]};
+        for (int i = 0; i < seenCount; ++i)
+            if (std::memcmp(seen[i], now, sizeof now) == 0)
+                return 0;
+        if (seenCount < kSeen)
+            std::memcpy(seen[seenCount++], now, sizeof now);
     }
     return 0;
 }

@@ -12,9 +12,7 @@ namespace {
 
 const double kSsxNewtonRootEps = std::sqrt(std::numeric_limits<double>::epsilon());
 
-struct SsxNewtonEval {
-    double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
-};
+using SsxNewtonEval = AG_SSX_NEWTON_EVAL;
 
 bool ssxNewtonEvaluate(AG_SURFACE* srf, const double* uv, int order, SsxNewtonEval* e) {
     if (srf == nullptr || !std::isfinite(uv[0]) || !std::isfinite(uv[1]))
@@ -115,23 +113,10 @@ bool ssxNewtonSolve(const SsxNewtonEval& A, const SsxNewtonEval& B, int kind, do
     return true;
 }
 
-// The step with both points at the parameters it started from.
-int ssxNewtonStepPoints(double* uvA, AG_SURFACE* formA, const double* minA, const double* maxA,
-                        double fracA, AG_SURFACE* formB, double* uvB, const double* minB,
-                        const double* maxB, double fracB, double* dist, int kind, double* PA,
-                        double* PB) {
-    SsxNewtonEval A{}, B{};
-    const int order = kind == 2 ? 1 : 2;
-    if (uvA == nullptr || uvB == nullptr || minA == nullptr || maxA == nullptr || minB == nullptr ||
-        maxB == nullptr || !ssxNewtonEvaluate(formA, uvA, order, &A) ||
-        !ssxNewtonEvaluate(formB, uvB, order, &B))
-        return 2;
-    if (dist != nullptr)
-        *dist = ag_v_dist(A.P, B.P, 3);
-    if (PA != nullptr)
-        ag_v_copy(A.P, PA, 3);
-    if (PB != nullptr)
-        ag_v_copy(B.P, PB, 3);
+// Solves the kind's system at the evaluations and applies the step.
+int ssxNewtonApply(const SsxNewtonEval& A, const SsxNewtonEval& B, double* uvA, const double* minA,
+                   const double* maxA, double fracA, double* uvB, const double* minB,
+                   const double* maxB, double fracB, int kind) {
     double step[4];
     if (!ssxNewtonSolve(A, B, kind, step))
         return 2;
@@ -159,7 +144,40 @@ int ssxNewtonStepPoints(double* uvA, AG_SURFACE* formA, const double* minA, cons
     return clamped;
 }
 
+// The step with both points at the parameters it started from.
+int ssxNewtonStepPoints(double* uvA, AG_SURFACE* formA, const double* minA, const double* maxA,
+                        double fracA, AG_SURFACE* formB, double* uvB, const double* minB,
+                        const double* maxB, double fracB, double* dist, int kind, double* PA,
+                        double* PB) {
+    SsxNewtonEval A{}, B{};
+    const int order = kind == 2 ? 1 : 2;
+    if (uvA == nullptr || uvB == nullptr || minA == nullptr || maxA == nullptr || minB == nullptr ||
+        maxB == nullptr || !ssxNewtonEvaluate(formA, uvA, order, &A) ||
+        !ssxNewtonEvaluate(formB, uvB, order, &B))
+        return 2;
+    if (dist != nullptr)
+        *dist = ag_v_dist(A.P, B.P, 3);
+    if (PA != nullptr)
+        ag_v_copy(A.P, PA, 3);
+    if (PB != nullptr)
+        ag_v_copy(B.P, PB, 3);
+    return ssxNewtonApply(A, B, uvA, minA, maxA, fracA, uvB, minB, maxB, fracB, kind);
+}
+
 } // namespace
+
+bool ag_ssx_newton_eval(AG_SURFACE* srf, const double* uv, int order, AG_SSX_NEWTON_EVAL* e) {
+    return uv != nullptr && e != nullptr && ssxNewtonEvaluate(srf, uv, order, e);
+}
+
+int ag_ssx_newton_step_at(const AG_SSX_NEWTON_EVAL* A, const AG_SSX_NEWTON_EVAL* B, double* uvA,
+                          const double* minA, const double* maxA, double fracA, double* uvB,
+                          const double* minB, const double* maxB, double fracB, int kind) {
+    if (A == nullptr || B == nullptr || uvA == nullptr || uvB == nullptr || minA == nullptr ||
+        maxA == nullptr || minB == nullptr || maxB == nullptr)
+        return 2;
+    return ssxNewtonApply(*A, *B, uvA, minA, maxA, fracA, uvB, minB, maxB, fracB, kind);
+}
 
 int ag_ssx_newton_step(double* uvA, AG_SURFACE* formA, const double* minA, const double* maxA,
                        double fracA, AG_SURFACE* formB, double* uvB, const double* minB,

@@ -15,6 +15,25 @@
 /// first derivatives only. Nothing is allocated.
 /// Threads: one thread per surface (evaluation moves the current patch).
 
+/// What a step reads of one form at its (u, v): the point and the first
+/// and second partials (the second left as they were for order 1).
+struct AG_SSX_NEWTON_EVAL {
+    double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+};
+
+/// Evaluates the form at uv to the order (2, or 1 for kind 2's step):
+/// false when the evaluation fails or the point or a first partial is not
+/// finite. The point is the plain evaluation's (ag_srf_point) to the bit
+/// for any surface but a bilinear plane or one with its own evaluator.
+bool ag_ssx_newton_eval(AG_SURFACE* srf, const double* uv, int order, AG_SSX_NEWTON_EVAL* e);
+
+/// The step of ag_ssx_newton_step from evaluations A and B already made at
+/// (uvA, uvB) to the order the kind needs: the same result codes, without
+/// the distance.
+int ag_ssx_newton_step_at(const AG_SSX_NEWTON_EVAL* A, const AG_SSX_NEWTON_EVAL* B, double* uvA,
+                          const double* minA, const double* maxA, double fracA, double* uvB,
+                          const double* minB, const double* maxB, double fracB, int kind);
+
 /// One step: evaluates both forms at (uvA, uvB), writes |PA - PB| there to
 /// *dist, solves the kind's system, limits each component to fraction x
 /// the rectangle's extent in that parameter and applies it. 2 when the

@@ -95,8 +95,9 @@ TEST(agXpiece, MidPointOfACircleArcOnBothSurfaces) {
     ag_xpiece_req_set_ends(&p0, &p2, &req);
     mid.aim(&req);
     double X0[3], X2[3], M[3], D[3];
-    const int code = ag_tangent_lines_closest(req.P0, req.T0, req.P2, req.T2, X0, X2);
-    ASSERT_NE(ag_arc_mid_plane(req.P0, X0, X2, req.P2, code, M, D), 0);
+    const int code =
+        ag_tangent_lines_closest(req.arc.P0, req.arc.T0, req.arc.P2, req.arc.T2, X0, X2);
+    ASSERT_NE(ag_arc_mid_plane(req.arc.P0, X0, X2, req.arc.P2, code, M, D), 0);
     XpieceReq ra(c.A), rb(c.B);
     int status = 0;
     ASSERT_EQ(ag_xpiece_mid_point(M, D, &ra.r, &rb.r, &req, &status), 1);
@@ -130,7 +131,7 @@ TEST(agXpiece, MidPointOfACircleArcOnBothSurfaces) {
     ASSERT_EQ(ag_xpiece_mid_point_planar(2, &pa.r, &pb.r, c.A, c.B, 1e-6, &req, &status), 1);
     EXPECT_LT(ag_v_dist(mid2.Pm, want, 3), 1e-8);
     EXPECT_NEAR(mid2.tm, 1.0, 1e-9);
-    EXPECT_EQ(req.kind, 2);
+    EXPECT_EQ(req.arc.kind, 2);
     double P[3];
     xpiecePoint(c.B, mid2.uvmB, P);
     EXPECT_LT(ag_v_dist(P, want, 3), 1e-8);
@@ -139,7 +140,7 @@ TEST(agXpiece, MidPointOfACircleArcOnBothSurfaces) {
     q2.next = q2.prev = &q2;
     q2.V[2] += 1.0;
     AG_XPIECE_REQ bad = req;
-    bad.P2 = q2.V;
+    bad.arc.P2 = q2.V;
     EXPECT_EQ(ag_xpiece_mid_point_planar(2, &pa.r, &pb.r, c.A, c.B, 1e-6, &bad, &status), 0);
 }
 
@@ -148,9 +149,9 @@ TEST(agXpiece, SplitAndChordParameters) {
     double T[3] = {1, 0, 0}, t0 = 5, tm = 0, t2 = 0;
     double uv[12][2] = {};
     AG_XPIECE_REQ w{};
-    w.P0 = P0;
-    w.P2 = P2;
-    w.T0 = w.T2 = T;
+    w.arc.P0 = P0;
+    w.arc.P2 = P2;
+    w.arc.T0 = w.arc.T2 = T;
     w.uv0A = uv[0];
     w.uv0B = uv[1];
     w.uv2A = uv[2];
@@ -166,21 +167,21 @@ TEST(agXpiece, SplitAndChordParameters) {
     EXPECT_EQ(t2, 17.0);
     EXPECT_EQ(tm, 8.5);
     AG_XPIECE_REQ a{}, b{};
-    a.kind = b.kind = 7;
+    a.arc.kind = b.arc.kind = 7;
     ag_xpiece_req_split(&w, &a, &b);
-    EXPECT_EQ(a.P0, P0);
-    EXPECT_EQ(a.P2, Pm);
-    EXPECT_EQ(a.T2, Tm);
-    EXPECT_EQ(a.t2, &tm);
+    EXPECT_EQ(a.arc.P0, P0);
+    EXPECT_EQ(a.arc.P2, Pm);
+    EXPECT_EQ(a.arc.T2, Tm);
+    EXPECT_EQ(a.arc.t2, &tm);
     EXPECT_EQ(a.uv2A, uv[8]);
     EXPECT_EQ(a.duv2B, uv[11]);
-    EXPECT_EQ(b.P0, Pm);
-    EXPECT_EQ(b.t0, &tm);
+    EXPECT_EQ(b.arc.P0, Pm);
+    EXPECT_EQ(b.arc.t0, &tm);
     EXPECT_EQ(b.uv0B, uv[10]);
-    EXPECT_EQ(b.P2, P2);
+    EXPECT_EQ(b.arc.P2, P2);
     EXPECT_EQ(b.duv2A, uv[6]);
-    EXPECT_EQ(a.Pm, nullptr);
-    EXPECT_EQ(a.kind, 7);
+    EXPECT_EQ(a.arc.Pm, nullptr);
+    EXPECT_EQ(a.arc.kind, 7);
 }
 
 TEST(agXpiece, KindsOfStraightArcAndOtherPieces) {
@@ -203,12 +204,12 @@ TEST(agXpiece, KindsOfStraightArcAndOtherPieces) {
     for (const Case& c : cases) {
         Case k = c;
         AG_XPIECE_REQ req{};
-        req.P0 = k.P0;
-        req.Pm = k.Pm;
-        req.P2 = k.P2;
-        req.T0 = k.T0;
-        req.Tm = k.Tm;
-        req.T2 = k.T2;
+        req.arc.P0 = k.P0;
+        req.arc.Pm = k.Pm;
+        req.arc.P2 = k.P2;
+        req.arc.T0 = k.T0;
+        req.arc.Tm = k.Tm;
+        req.arc.T2 = k.T2;
         double M[3], N[3];
         ag_v_midpoint(k.P0, k.P2, M, 3);
         // Heights across the chord, in the plane of the piece.
@@ -219,10 +220,10 @@ TEST(agXpiece, KindsOfStraightArcAndOtherPieces) {
         if (ag_v_dot(N, k.T0, 3) < 0)
             ag_v_negate(N, N, 3);
         EXPECT_EQ(ag_xpiece_kind_3d(1e-6, M, &req, N), c.kind3d);
-        EXPECT_EQ(req.kind, c.kind3d);
+        EXPECT_EQ(req.arc.kind, c.kind3d);
         EXPECT_EQ(ag_xpiece_is_straight(&req, 1e-6), c.straight);
         EXPECT_EQ(ag_xpiece_kind_set(0, 0, &req, 1e-6), c.straight);
-        EXPECT_EQ(req.kind, c.straight);
+        EXPECT_EQ(req.arc.kind, c.straight);
         EXPECT_EQ(ag_xpiece_kind_set(2, 1, &req, 1e-6), 3);
         EXPECT_EQ(ag_xpiece_kind_set(2, 0, &req, 1e-6), c.straight);
         // The same piece in A's parameter plane.
@@ -314,4 +315,3 @@ TEST(agXpiece, MidPointFoundAtAQuarterWhenHalfwayFails) {
     agsweeptest::freeSrf(A);
     agsweeptest::freeSrf(B);
 }
-
