@@ -24,10 +24,12 @@ class ilSmartImage;
 ///
 /// Pixels are 8-bit, packed 32-bit words (alpha in the top byte,
 /// premultiplied) or single bytes; the source is read through a tile cursor.
-/// The search works in flat rows over the data and its margin: each band of
-/// source tiles has its distances worked out once, when the search first
-/// reaches one of its rows, and the mask is grown in a plain buffer that
-/// goes into the mask image when the search ends. Stretches at the seed's
+/// The search works in flat rows over the data and its margin: it keeps a
+/// bit per pixel for what it reached, and the distances of a few bands of
+/// source tiles, each worked out when the search comes to one of its rows
+/// (again if it was let go); a reached pixel's mask value follows from its
+/// distance, so the mask is made once, when the search ends, and the fill's
+/// first use touches little memory the process never had. Stretches at the seed's
 /// distance are filled and passed whole, and the fill's whole covered tiles
 /// go into the target as constant pages.
 ///
@@ -74,6 +76,9 @@ public:
     /// Whether the last fill fell back to the basic fill.
     bool usedBasicFill() const { return basicFill_; }
     int32_t toleranceLevel() const { return tolerance_; }
+    /// How many bands of distances the last fill worked out (a band worked
+    /// out again counts again).
+    int32_t distanceBandsWorkedOut() const { return bandsWorkedOut_; }
 
 private:
     int32_t distanceAt(int32_t x, int32_t y) {
@@ -83,17 +88,21 @@ private:
         return sourceDistanceAt(x, y);
     }
     /// The distances of row y of the search box, indexed by x - workX_ + 1.
+    /// The row's band of source tiles is worked out when it is not among
+    /// the bands kept; the two bands asked for last stay put, so a row
+    /// answered here stays valid while one more row is asked for.
     const uint8_t* distanceRow(int32_t y) {
-        const int32_t row = y - workY_;
-        if (!distanceRowReady_[size_t(row)])
-            computeDistanceRow(row);
-        return &distances_[size_t(row) * size_t(distanceStride_)];
+        const int32_t top = y - (y & (kBandRows - 1));
+        if (bandTop_[lastBand_] != top)
+            switchBand(top);
+        return &distances_[(size_t(lastBand_) * size_t(kBandRows) + size_t(y - top)) *
+                           size_t(distanceStride_)];
     }
-    /// The search's mask row y, indexed by x - workX_.
-    uint8_t* workMaskRow(int32_t y) {
-        return &workMask_[size_t(y - workY_) * size_t(workColumns_)];
+    /// The search's reached bits of row y, bit x - workX_.
+    uint64_t* reachedRow(int32_t y) {
+        return &reached_[size_t(y - workY_) * size_t(reachedWords_)];
     }
-    uint8_t maskValue(int32_t d) const { return uint8_t(d > tolerance_ ? fringeValue(d) : 255); }
+    uint8_t maskValue(int32_t d) const { return maskValues_[d]; }
     int32_t sourceDistanceAt(int32_t x, int32_t y);
     /// The distance of a source value from the seed as the search counts
     /// it: colour pixels within the tolerance count as the seed itself;
@@ -102,10 +111,11 @@ private:
         const int32_t d = distance(seedValue_, value, singleChannel_);
         return !singleChannel_ && d <= tolerance_ ? 0 : d;
     }
-    void computeDistanceRow(int32_t row);
-    void computeDistanceRun(int32_t row, int32_t x, int32_t end);
+    void switchBand(int32_t top);
+    void computeBand(int32_t slot, int32_t top);
+    void computeDistanceRun(uint8_t* out, int32_t y, int32_t x, int32_t end);
     void startWorkBuffers(int32_t seedX, int32_t seedY);
-    void storeWorkMask();
+    void storeReached();
     void dropDistances();
     /// The mask over the filled box, flat, while the fill's last passes
     /// and `applyFill` run.
@@ -118,7 +128,7 @@ private:
     void clearWorkingRegion();
     void scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy);
     int32_t scanSegment(int32_t a, int32_t end, int32_t ny, int32_t cy);
-    void extendToCanvas();
+    bool extendToCanvas();
     bool isSmooth();
     void makeBasicFill();
     void rampEdges(const ImageBox& e);
@@ -146,12 +156,22 @@ private:
     bool filled_ = false;
     bool basicFill_ = false;
     std::vector<std::pair<int32_t, int32_t>> seeds_;
-    // The search box's buffers (the data and its margin on the canvas, and
-    // the seed): distances over its columns and one more on either side
-    // (the scans look one past their ends), the mask over the box itself.
+    // The search box (the data and its margin on the canvas, and the seed):
+    // a reached bit per pixel over the box, and the distances over its
+    // columns and one more on either side (the scans look one past their
+    // ends) for a few bands of kBandRows rows, the bands of source tiles,
+    // worked out again when the search comes back to one it let go.
+    static constexpr int32_t kBandRows = 128;
+    static constexpr int32_t kBandSlots = 4;
     int32_t workX_ = 0, workY_ = 0;
     int32_t workColumns_ = 0, workRows_ = 0, distanceStride_ = 0;
     std::unique_ptr<uint8_t[]> distances_;
-    std::vector<uint8_t> distanceRowReady_;
-    std::unique_ptr<uint8_t[]> workMask_;
+    int32_t bandTop_[kBandSlots] = {};
+    uint64_t bandUse_[kBandSlots] = {};
+    uint64_t bandClock_ = 0;
+    int32_t lastBand_ = 0;
+    int32_t bandsWorkedOut_ = 0;
+    std::unique_ptr<uint64_t[]> reached_;
+    int32_t reachedWords_ = 0;
+    uint8_t maskValues_[256] = {};
 };
