@@ -15,6 +15,7 @@
 #include "Components/PaintCore/Manager/TilePixelCursor.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/SmartPage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "ManagerTestSupport.h"
 
@@ -930,5 +931,77 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         for (uint8_t v : expected)
             reached += v != 0;
         EXPECT_GT(reached, 1u);
+    }
+}
+
+// A fill into a copy of a painted layer makes its own pages only where it
+// writes: the pages it leaves alone, and the whole pages it covers (kept as
+// one value), stay shared with the layer it was copied from.
+TEST(SketchFloodFillOperation, TheTargetMakesItsOwnPagesOnlyWhereTheFillWrites) {
+    const int32_t side = 640, page = 128;
+    const struct {
+        const char* name;
+        int32_t x0, y0, x1, y1; ///< the walled room (inclusive), the seed in its middle
+            int32_t privatePages; ///< pages with pixels of the target's own
+    } rooms[] = {
+        {"inside one page", 140, 150, 240, 230, 1},
+        {"across four pages", 200, 200, 300, 300, 4},
+        // Its middle page is covered whole: a constant page of the colour.
+        {"over a whole page", 120, 120, 264, 264, 8},
+    };
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.name);
+        // A painted layer (every page its own pixels) and a wall of another
+        // colour around the room.
+        std::vector<uint32_t> pixels(size_t(side) * size_t(side));
+        for (int32_t y = 0; y < side; ++y) {
+            for (int32_t x = 0; x < side; ++x) {
+                const bool wall = (x == room.x0 - 1 || x == room.x1 + 1 || y == room.y0 - 1 ||
+                                   y == room.y1 + 1) &&
+                                  x >= room.x0 - 1 && x <= room.x1 + 1 && y >= room.y0 - 1 &&
+                                  y <= room.y1 + 1;
+                const bool inside = x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
+                pixels[size_t(y) * size_t(side) + size_t(x)] =
+                    wall ? 0xFF000000u : (inside ? 0xFF806040u : 0xFF806040u + uint32_t(x & 7));
+            }
+        }
+        ilImageRef layer(new ilSmartImage(zeroPixelRGBA));
+        layer->writeRegion(0, 0, 0, side, side, 1, pixels.data(), 0, 0, 0, side, side, 1, nullptr);
+        ilImageRef target(new ilSmartImage(layer.get()));
+        const ImageBox canvas = areaBox(0, 0, side, side);
+        SketchFloodFillOperation op(canvas, imageDataBounds(layer.get()), 0, 0, false, false,
+                                    false);
+        op.fill((room.x0 + room.x1) / 2, (room.y0 + room.y1) / 2, 0.0f, layer.get());
+        op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
+        auto* smart = static_cast<ilSmartImage*>(target.get());
+        int32_t made = 0;
+        for (int32_t py = 0; py < side; py += page) {
+            for (int32_t px = 0; px < side; px += page) {
+                const SmartPageHandle* h = smart->directory.pageAt(px, py, false);
+                ASSERT_TRUE(h && h->page);
+                // A page kept as one value holds no pixels of its own.
+                const bool shared = h->page->refCount > 1 ||
+                                    h->page->state == SmartPage::StateConstant;
+                const bool touchesRoom = px <= room.x1 + 1 && px + page > room.x0 - 1 &&
+                                         py <= room.y1 + 1 && py + page > room.y0 - 1;
+                if (!shared) {
+                    ++made;
+                    EXPECT_TRUE(touchesRoom) << "page " << px << "," << py;
+                }
+            }
+        }
+        EXPECT_EQ(made, room.privatePages);
+        // What the user sees: the room takes the colour, the rest keeps its own.
+        const std::vector<uint8_t> bytes = regionBytes(target.get(), canvas, 4);
+        for (int32_t y = 0; y < side; y += 7) {
+            for (int32_t x = 0; x < side; x += 5) {
+                const bool inside = x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
+                const uint32_t v = TilePixelCursor::loadWord(&bytes[4 * (size_t(y) * side + x)]);
+                if (inside)
+                    EXPECT_EQ(v, ktColor(0.9f, 0.1f, 0.2f, 1.0f).toRGBA32());
+                else if (x < room.x0 - 1 || x > room.x1 + 1 || y < room.y0 - 1 || y > room.y1 + 1)
+                    EXPECT_EQ(v, pixels[size_t(y) * size_t(side) + size_t(x)]);
+            }
+        }
     }
 }
