@@ -285,18 +285,43 @@ int32_t SketchFloodFillOperation::sourceDistanceAt(int32_t x, int32_t y) {
 // The band kept in the slot asked for longest ago gives way.
 void SketchFloodFillOperation::switchBand(int32_t top) {
     int32_t slot = 0;
-    for (int32_t i = 0; i < kBandSlots; ++i) {
-        if (bandTop_[i] == top) {
-            slot = i;
-            break;
+    if (everyBand_) {
+        slot = (top - firstBandTop_) / kBandRows;
+    } else {
+        for (int32_t i = 0; i < int32_t(bandTop_.size()); ++i) {
+            if (bandTop_[size_t(i)] == top) {
+                slot = i;
+                break;
+            }
+            if (bandUse_[size_t(i)] < bandUse_[size_t(slot)])
+                slot = i;
         }
-        if (bandUse_[i] < bandUse_[slot])
-            slot = i;
     }
-    if (bandTop_[slot] != top)
+    if (bandTop_[size_t(slot)] != top)
         computeBand(slot, top);
-    bandUse_[slot] = ++bandClock_;
+    bandUse_[size_t(slot)] = ++bandClock_;
     lastBand_ = slot;
+}
+
+void SketchFloodFillOperation::keepEveryBandIfThrashing() {
+    if (everyBand_ || bandsWorkedOut_ <= 2 * boxBands_)
+        return;
+    const size_t bandBytes = size_t(kBandRows) * size_t(distanceStride_);
+    std::unique_ptr<uint8_t[]> all(new uint8_t[size_t(boxBands_) * bandBytes]);
+    std::vector<int32_t> tops(size_t(boxBands_), 1);
+    // The bands kept move into their own slots.
+    for (size_t i = 0; i < bandTop_.size(); ++i) {
+        if ((bandTop_[i] & (kBandRows - 1)) != 0)
+            continue;
+        const size_t band = size_t((bandTop_[i] - firstBandTop_) / kBandRows);
+        std::memcpy(&all[band * bandBytes], &distances_[i * bandBytes], bandBytes);
+        tops[band] = bandTop_[i];
+    }
+    distances_ = std::move(all);
+    bandTop_ = std::move(tops);
+    bandUse_.assign(size_t(boxBands_), 0);
+    everyBand_ = true;
+    lastBand_ = 0;
 }
 
 // The whole band of source tiles is worked out at once, a tile at a time:
@@ -390,12 +415,15 @@ void SketchFloodFillOperation::startWorkBuffers(int32_t seedX, int32_t seedY) {
     workColumns_ = (seedX > x1_ ? seedX : x1_) - workX_ + 1;
     workRows_ = (seedY > y1_ ? seedY : y1_) - workY_ + 1;
     distanceStride_ = workColumns_ + 2;
-    distances_.reset(new uint8_t[size_t(kBandSlots) * size_t(kBandRows) * size_t(distanceStride_)]);
+    firstBandTop_ = workY_ - (workY_ & (kBandRows - 1));
+    const int32_t lastRow = workY_ + workRows_ - 1;
+    boxBands_ = (lastRow - (lastRow & (kBandRows - 1)) - firstBandTop_) / kBandRows + 1;
+    const int32_t slots = boxBands_ < kBandSlots ? boxBands_ : kBandSlots;
+    distances_.reset(new uint8_t[size_t(slots) * size_t(kBandRows) * size_t(distanceStride_)]);
     // No band top is a row's band's top (those are multiples of the band).
-    for (int32_t i = 0; i < kBandSlots; ++i) {
-        bandTop_[i] = 1;
-        bandUse_[i] = 0;
-    }
+    bandTop_.assign(size_t(slots), 1);
+    bandUse_.assign(size_t(slots), 0);
+    everyBand_ = false;
     bandClock_ = 0;
     lastBand_ = 0;
     bandsWorkedOut_ = 0;
@@ -415,7 +443,7 @@ void SketchFloodFillOperation::storeReached() {
     const int32_t rows = bottom_ - top_ + 1;
     boxMask_.resize(size_t(boxStride_) * size_t(rows));
     const int32_t from = left_ - workX_;
-    for (int32_t y = top_; y <= bottom_; ++y) {
+    auto storeRow = [&](int32_t y) {
         const uint64_t* bits = reachedRow(y);
         const uint8_t* d = distanceRow(y) + (from + 1);
         uint8_t* out = &maskAt(left_, y);
@@ -431,7 +459,27 @@ void SketchFloodFillOperation::storeReached() {
             }
             i += span;
         }
-    }
+    };
+    // The bands still kept go first, so that each band is worked out at
+    // most once more; the rows do not depend on one another.
+    const int32_t firstTop = top_ - (top_ & (kBandRows - 1));
+    std::vector<uint8_t> done(size_t((bottom_ - firstTop) / kBandRows + 1), 0);
+    auto storeBand = [&](int32_t bandTop) {
+        const size_t band = size_t((bandTop - firstTop) / kBandRows);
+        if (bandTop < firstTop || band >= done.size() || done[band])
+            return;
+        done[band] = 1;
+        const int32_t y0 = bandTop > top_ ? bandTop : top_;
+        const int32_t y1 = bandTop + kBandRows - 1 < bottom_ ? bandTop + kBandRows - 1 : bottom_;
+        for (int32_t y = y0; y <= y1; ++y)
+            storeRow(y);
+    };
+    const std::vector<int32_t> kept = bandTop_;
+    for (int32_t bandTop : kept)
+        if ((bandTop & (kBandRows - 1)) == 0)
+            storeBand(bandTop);
+    for (int32_t bandTop = firstTop; bandTop <= bottom_; bandTop += kBandRows)
+        storeBand(bandTop);
     reached_.reset();
     reachedWords_ = 0;
 
@@ -505,11 +553,11 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
     basicFill_ = false;
 
     seeds_.clear();
-    seeds_.emplace_back(x, y);
+    seeds_.push(x, y);
     const ptrdiff_t dOff = 1 - ptrdiff_t(workX_);
     while (!seeds_.empty()) {
-        const int32_t sx = seeds_.back().first, sy = seeds_.back().second;
-        seeds_.pop_back();
+        const auto [sx, sy] = seeds_.pop();
+        keepEveryBandIfThrashing();
         const uint8_t* dist = distanceRow(sy);
         uint64_t* bits = reachedRow(sy);
         setReached(bits, sx - workX_);
@@ -571,6 +619,7 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
             scanRow(l, r, sy - 1, sy);
     }
 
+    seeds_.release();
     storeReached();
     if (extendToCanvas())
         loadBoxMask();
@@ -635,7 +684,7 @@ int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny
             open = true;
         } else if (!h) {
             if (open)
-                seeds_.emplace_back(start, ny);
+                seeds_.push(start, ny);
             open = g;
             if (g)
                 start = i;
@@ -643,7 +692,7 @@ int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny
         p = d;
     }
     if (open)
-        seeds_.emplace_back(start, ny);
+        seeds_.push(start, ny);
     return i;
 }
 

@@ -93,7 +93,7 @@ private:
     /// answered here stays valid while one more row is asked for.
     const uint8_t* distanceRow(int32_t y) {
         const int32_t top = y - (y & (kBandRows - 1));
-        if (bandTop_[lastBand_] != top)
+        if (bandTop_[size_t(lastBand_)] != top)
             switchBand(top);
         return &distances_[(size_t(lastBand_) * size_t(kBandRows) + size_t(y - top)) *
                            size_t(distanceStride_)];
@@ -112,6 +112,9 @@ private:
         return !singleChannel_ && d <= tolerance_ ? 0 : d;
     }
     void switchBand(int32_t top);
+    /// Keeps every band from now on, when the search has worked out too
+    /// many; only between two seeds, when no row is held.
+    void keepEveryBandIfThrashing();
     void computeBand(int32_t slot, int32_t top);
     void computeDistanceRun(uint8_t* out, int32_t y, int32_t x, int32_t end);
     void startWorkBuffers(int32_t seedX, int32_t seedY);
@@ -155,22 +158,68 @@ private:
     int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     bool filled_ = false;
     bool basicFill_ = false;
-    std::vector<std::pair<int32_t, int32_t>> seeds_;
+    /// The seeds waiting, last in first out, in blocks that stay where they
+    /// are: a noisy picture can leave millions waiting, and a growing array
+    /// would touch about twice their memory moving them.
+    class SeedStack {
+    public:
+        void push(int32_t x, int32_t y) {
+            if (top_ == kBlock) {
+                if (++block_ == blocks_.size())
+                    blocks_.emplace_back(new std::pair<int32_t, int32_t>[kBlock]);
+                top_ = 0;
+            }
+            blocks_[block_][top_++] = {x, y};
+        }
+        bool empty() const { return top_ == 0 && block_ == 0; }
+        std::pair<int32_t, int32_t> pop() {
+            if (top_ == 0) {
+                --block_;
+                top_ = kBlock;
+            }
+            return blocks_[block_][--top_];
+        }
+        void clear() {
+            block_ = 0;
+            top_ = 0;
+            if (blocks_.empty())
+                blocks_.emplace_back(new std::pair<int32_t, int32_t>[kBlock]);
+        }
+        void release() {
+            blocks_.clear();
+            block_ = 0;
+            top_ = 0;
+        }
+
+    private:
+        static constexpr size_t kBlock = 262144;
+        std::vector<std::unique_ptr<std::pair<int32_t, int32_t>[]>> blocks_;
+        size_t block_ = 0, top_ = 0;
+    };
+    SeedStack seeds_;
     // The search box (the data and its margin on the canvas, and the seed):
     // a reached bit per pixel over the box, and the distances over its
     // columns and one more on either side (the scans look one past their
-    // ends) for a few bands of kBandRows rows, the bands of source tiles,
-    // worked out again when the search comes back to one it let go.
+    // ends) for up to kBandSlots bands of kBandRows rows, the bands of
+    // source tiles, worked out again when the search comes back to one it
+    // let go. A search that keeps coming back (passages a pixel wide running
+    // the height of the picture) keeps every band once it has worked out
+    // twice as many bands as the box has: it then costs what a whole buffer
+    // costs, never many times the work.
     static constexpr int32_t kBandRows = 128;
-    static constexpr int32_t kBandSlots = 4;
+    static constexpr int32_t kBandSlots = 16;
     int32_t workX_ = 0, workY_ = 0;
     int32_t workColumns_ = 0, workRows_ = 0, distanceStride_ = 0;
     std::unique_ptr<uint8_t[]> distances_;
-    int32_t bandTop_[kBandSlots] = {};
-    uint64_t bandUse_[kBandSlots] = {};
+    std::vector<int32_t> bandTop_;
+    std::vector<uint64_t> bandUse_;
     uint64_t bandClock_ = 0;
     int32_t lastBand_ = 0;
     int32_t bandsWorkedOut_ = 0;
+    /// The top of the box's first band and how many bands the box has.
+    int32_t firstBandTop_ = 0, boxBands_ = 0;
+    /// Every band has its own slot (slot = band).
+    bool everyBand_ = false;
     std::unique_ptr<uint64_t[]> reached_;
     int32_t reachedWords_ = 0;
     uint8_t maskValues_[256] = {};

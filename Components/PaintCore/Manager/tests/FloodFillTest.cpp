@@ -812,7 +812,8 @@ uint32_t plainScenePixel(const PlainScene& s, int32_t x, int32_t y) {
     }
     if (isWall)
         return s.singleChannel ? (wall >> 8) & 0xFF : wall;
-    if (h % 9 == 0 && s.layout != Layout::Rings) {
+    // (A passage a pixel wide is left clear: a fringe pixel would close it.)
+    if (h % 9 == 0 && s.layout != Layout::Rings && s.layout != Layout::Serpentine) {
         // A little off the floor: a fringe pixel that the fill runs into
         // and, when further still, on from.
         const uint32_t step = 1 + (h >> 8) % 9;
@@ -891,6 +892,12 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         {"open floor, whole range", Layout::Open, 150, 130, false, 1.0f, 3, 3},
         {"serpentine across bands", Layout::Serpentine, 61, 1100, false, 0.0f, 0, 700},
         {"serpentine, middling tolerance", Layout::Serpentine, 61, 700, false, 0.05f, 30, 0},
+        // More bands of rows than the search keeps: it lets some go and
+        // comes back to them, then keeps them all.
+        {"serpentine over more bands than are kept", Layout::Serpentine, 31, 2700, false, 0.0f,
+         15, 1300},
+        {"open floor over more bands than are kept", Layout::Open, 23, 2500, false, 0.0f, 11,
+         2000},
         {"diagonal corners", Layout::Diagonals, 90, 90, false, 0.0f, 44, 44},
         {"diagonal corners, one channel", Layout::Diagonals, 90, 90, true, 0.02f, 1, 1},
         {"holes", Layout::Holes, 200, 170, false, 0.0f, 1, 1},
@@ -914,6 +921,10 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         // A ragged mask would be replaced by the basic fill: the fixtures
         // keep their masks smooth so that the search's own mask shows.
         ASSERT_FALSE(op.usedBasicFill());
+        // However often the search comes back to a band it let go, the
+        // distances are worked out at most about three times over.
+        const int32_t bands = (s.height + 1 + 127) / 128 + 1;
+        EXPECT_LE(op.distanceBandsWorkedOut(), 3 * bands);
         const ImageBox around = areaBox(-3, -3, s.width + 8, s.height + 8);
         const std::vector<uint8_t> expected =
             plainMask(image.get(), s, op.toleranceLevel(), around);
