@@ -221,18 +221,20 @@ BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
 void Fill(benchmark::State& state) {
     // The first fill of the process: a user's first fill after opening a
     // picture meets the work buffers and pages before they are made.
-    static double firstOurs = -1, firstMagick = -1, firstNewMB = 0;
+    static double firstOurs = -1, firstMagick = -1, firstNewMB = 0, firstCpu = 0;
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
     double cpu = 0;
     const double resident0 = residentMB();
     const double ours0 = oursOnce(s, tolerance, &cpu);
+    const double cpu0 = cpu;
     const double newMB = residentMB() - resident0;
     const double magick0 = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
     if (firstOurs < 0) {
         firstOurs = ours0;
         firstMagick = magick0;
         firstNewMB = newMB;
+        firstCpu = cpu0;
     }
     (void)plainOnce(s, tolerance);
     const BenchComparison::Comparison compared = compareFills(s, tolerance);
@@ -255,6 +257,11 @@ void Fill(benchmark::State& state) {
     state.counters["reference_first_ms"] = 1e3 * firstMagick;
     state.counters["plain_ms"] = 1e3 * plain / n;
     state.counters["first_new_mb"] = firstNewMB;
+    // Processor time of our thread (the kernel's share included, where
+    // fresh memory's first touch is paid): on a loaded machine the wall
+    // time also counts the time others held the processor.
+    state.counters["first_cpu_ms"] = 1e3 * firstCpu;
+    state.counters["ours_cpu_ms"] = 1e3 * cpu / n;
     state.counters["new_mb"] = newMB;
     state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
     state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / cpu / 1e6;

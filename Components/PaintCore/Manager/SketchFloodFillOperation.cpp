@@ -482,13 +482,25 @@ void SketchFloodFillOperation::storeReached() {
         storeBand(bandTop);
     reached_.reset();
     reachedWords_ = 0;
+    maskPending_ = true;
+}
 
+// The flat box mask goes into the mask image; the rest of the search box is
+// 0 there already. Whole pages of 255 become constant pages (no page
+// memory), the rest is copied a band of pages at a time. A fill that is
+// only applied never needs the image, so it is made when first asked for.
+void SketchFloodFillOperation::storeMaskImage() const {
+    if (!maskPending_)
+        return;
+    maskPending_ = false;
+    const int32_t rows = bottom_ - top_ + 1;
     const int32_t tile = kSmartPageSize;
     std::vector<ImageBox> fullRuns;
     auto copy = [&](int32_t x, int32_t y, int32_t nx, int32_t ny) {
         if (nx > 0)
-            (void)mask_->writeRegion(x, y, 0, nx, ny, 1, boxMask_.data(), left_, top_, 0,
-                                     boxStride_, rows, 1, nullptr);
+            // (The region write takes its buffer as writable, never writes it.)
+            (void)mask_->writeRegion(x, y, 0, nx, ny, 1, const_cast<uint8_t*>(boxMask_.data()),
+                                     left_, top_, 0, boxStride_, rows, 1, nullptr);
     };
     for (int32_t ty = top_ - (top_ & (tile - 1)); ty <= bottom_; ty += tile) {
         const int32_t y0 = ty > top_ ? ty : top_;
@@ -621,8 +633,7 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
 
     seeds_.release();
     storeReached();
-    if (extendToCanvas())
-        loadBoxMask();
+    extendToCanvas();
     if (!isSmooth()) {
         paintCorePrintf("Reverting to BasicFill!\n");
         makeBasicFill();
@@ -711,9 +722,24 @@ bool SketchFloodFillOperation::extendToCanvas() {
         right_ = canvasR_;
     if (bottom_ >= outerB_)
         bottom_ = canvasB_;
-    const uint8_t full = 255;
-    (void)mask_->fillRegion(left_, top_, 0, right_ - left_, bottom_ - top_, 1, &full, nullptr,
-                            &reached);
+    // The flat mask grows to the new box: 255 over it but for its last
+    // column and row and the reached box, whose pixels (last column and row
+    // included) keep their values; 0 elsewhere in the last column and row.
+    const int32_t oldLeft = reached.x, oldTop = reached.y, oldStride = boxStride_;
+    const int32_t oldBottom = reached.y + reached.ny;
+    std::vector<uint8_t> old;
+    old.swap(boxMask_);
+    boxStride_ = right_ - left_ + 1;
+    boxMask_.assign(size_t(boxStride_) * size_t(bottom_ - top_ + 1), 0);
+    for (int32_t y = top_; y <= bottom_; ++y) {
+        uint8_t* row = &maskAt(left_, y);
+        if (y < bottom_)
+            std::memset(row, 255, size_t(boxStride_ - 1));
+        if (y >= oldTop && y <= oldBottom) {
+            const uint8_t* from = &old[size_t(y - oldTop) * size_t(oldStride)];
+            std::memcpy(row + (oldLeft - left_), from, size_t(oldStride));
+        }
+    }
     return true;
 }
 
@@ -797,7 +823,6 @@ void SketchFloodFillOperation::makeBasicFill() {
     const ImageBox e(left_, top_, 0, right_ - left_, bottom_ - top_, 1);
     rampEdges(e);
     blurMask(e);
-    storeBoxMask();
 }
 
 namespace {
@@ -1275,12 +1300,15 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
     for (const ImageBox& run : fullRuns)
         (void)target->fillRegion(run.x - ox, run.y - oy, 0, run.nx, run.ny, 1, value, nullptr,
                                  nullptr);
-    dropBoxMask();
+    // The flat mask is what the mask image holds until it is made.
+    if (!maskPending_)
+        dropBoxMask();
 }
 
 void SketchFloodFillOperation::applyTo(ilImage* image) {
     if (!filled_ || !image)
         return;
+    storeMaskImage();
     // Copied as it is: weighted by its own alpha a one-channel mask would
     // come out squared, and full coverage short of 255.
     blendBox(image, mask_.get(), getBounds(), Pixel::kBlendOne, Pixel::kBlendZero);

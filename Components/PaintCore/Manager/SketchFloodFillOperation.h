@@ -72,7 +72,10 @@ public:
     /// Whether a scan goes on to a pixel at distance n from one at c.
     static bool continues(int32_t n, int32_t c) { return (n == 0 && c == 0) || c < n; }
 
-    ilImage* mask() const { return mask_.get(); }
+    ilImage* mask() const {
+        storeMaskImage();
+        return mask_.get();
+    }
     /// Whether the last fill fell back to the basic fill.
     bool usedBasicFill() const { return basicFill_; }
     int32_t toleranceLevel() const { return tolerance_; }
@@ -125,6 +128,10 @@ private:
     uint8_t& maskAt(int32_t x, int32_t y) {
         return boxMask_[size_t(y - top_) * size_t(boxStride_) + size_t(x - left_)];
     }
+    const uint8_t& maskAt(int32_t x, int32_t y) const {
+        return boxMask_[size_t(y - top_) * size_t(boxStride_) + size_t(x - left_)];
+    }
+    void storeMaskImage() const;
     void loadBoxMask();
     void storeBoxMask();
     void dropBoxMask();
@@ -150,6 +157,8 @@ private:
     bool forceBasic_;
     ilImageRef mask_;
     std::vector<uint8_t> boxMask_;
+    /// The flat mask holds the fill's mask and the mask image is not made.
+    mutable bool maskPending_ = false;
     int32_t boxStride_ = 0;
     int32_t offsetX_, offsetY_;
     int32_t outerL_, outerT_, outerR_, outerB_;
