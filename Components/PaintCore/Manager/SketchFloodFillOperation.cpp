@@ -282,46 +282,13 @@ int32_t SketchFloodFillOperation::sourceDistanceAt(int32_t x, int32_t y) {
     return seedDistance(sourceCursor_->read(x, y));
 }
 
-// The band kept in the slot asked for longest ago gives way.
+// Each band has its own slot, worked out when the search first comes to
+// one of its rows.
 void SketchFloodFillOperation::switchBand(int32_t top) {
-    int32_t slot = 0;
-    if (everyBand_) {
-        slot = (top - firstBandTop_) / kBandRows;
-    } else {
-        for (int32_t i = 0; i < int32_t(bandTop_.size()); ++i) {
-            if (bandTop_[size_t(i)] == top) {
-                slot = i;
-                break;
-            }
-            if (bandUse_[size_t(i)] < bandUse_[size_t(slot)])
-                slot = i;
-        }
-    }
+    const int32_t slot = (top - firstBandTop_) / kBandRows;
     if (bandTop_[size_t(slot)] != top)
         computeBand(slot, top);
-    bandUse_[size_t(slot)] = ++bandClock_;
     lastBand_ = slot;
-}
-
-void SketchFloodFillOperation::keepEveryBandIfThrashing() {
-    if (everyBand_ || bandsWorkedOut_ <= 2 * boxBands_)
-        return;
-    const size_t bandBytes = size_t(kBandRows) * size_t(distanceStride_);
-    std::unique_ptr<uint8_t[]> all(new uint8_t[size_t(boxBands_) * bandBytes]);
-    std::vector<int32_t> tops(size_t(boxBands_), 1);
-    // The bands kept move into their own slots.
-    for (size_t i = 0; i < bandTop_.size(); ++i) {
-        if ((bandTop_[i] & (kBandRows - 1)) != 0)
-            continue;
-        const size_t band = size_t((bandTop_[i] - firstBandTop_) / kBandRows);
-        std::memcpy(&all[band * bandBytes], &distances_[i * bandBytes], bandBytes);
-        tops[band] = bandTop_[i];
-    }
-    distances_ = std::move(all);
-    bandTop_ = std::move(tops);
-    bandUse_.assign(size_t(boxBands_), 0);
-    everyBand_ = true;
-    lastBand_ = 0;
 }
 
 // The whole band of source tiles is worked out at once, a tile at a time:
@@ -418,13 +385,10 @@ void SketchFloodFillOperation::startWorkBuffers(int32_t seedX, int32_t seedY) {
     firstBandTop_ = workY_ - (workY_ & (kBandRows - 1));
     const int32_t lastRow = workY_ + workRows_ - 1;
     boxBands_ = (lastRow - (lastRow & (kBandRows - 1)) - firstBandTop_) / kBandRows + 1;
-    const int32_t slots = boxBands_ < kBandSlots ? boxBands_ : kBandSlots;
-    distances_.reset(new uint8_t[size_t(slots) * size_t(kBandRows) * size_t(distanceStride_)]);
+    distances_.reset(
+        new uint8_t[size_t(boxBands_) * size_t(kBandRows) * size_t(distanceStride_)]);
     // No band top is a row's band's top (those are multiples of the band).
-    bandTop_.assign(size_t(slots), 1);
-    bandUse_.assign(size_t(slots), 0);
-    everyBand_ = false;
-    bandClock_ = 0;
+    bandTop_.assign(size_t(boxBands_), 1);
     lastBand_ = 0;
     bandsWorkedOut_ = 0;
     reachedWords_ = (workColumns_ + 63) / 64;
@@ -460,26 +424,8 @@ void SketchFloodFillOperation::storeReached() {
             i += span;
         }
     };
-    // The bands still kept go first, so that each band is worked out at
-    // most once more; the rows do not depend on one another.
-    const int32_t firstTop = top_ - (top_ & (kBandRows - 1));
-    std::vector<uint8_t> done(size_t((bottom_ - firstTop) / kBandRows + 1), 0);
-    auto storeBand = [&](int32_t bandTop) {
-        const size_t band = size_t((bandTop - firstTop) / kBandRows);
-        if (bandTop < firstTop || band >= done.size() || done[band])
-            return;
-        done[band] = 1;
-        const int32_t y0 = bandTop > top_ ? bandTop : top_;
-        const int32_t y1 = bandTop + kBandRows - 1 < bottom_ ? bandTop + kBandRows - 1 : bottom_;
-        for (int32_t y = y0; y <= y1; ++y)
-            storeRow(y);
-    };
-    const std::vector<int32_t> kept = bandTop_;
-    for (int32_t bandTop : kept)
-        if ((bandTop & (kBandRows - 1)) == 0)
-            storeBand(bandTop);
-    for (int32_t bandTop = firstTop; bandTop <= bottom_; bandTop += kBandRows)
-        storeBand(bandTop);
+    for (int32_t y = top_; y <= bottom_; ++y)
+        storeRow(y);
     reached_.reset();
     reachedWords_ = 0;
     maskPending_ = true;
@@ -569,7 +515,6 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
     const ptrdiff_t dOff = 1 - ptrdiff_t(workX_);
     while (!seeds_.empty()) {
         const auto [sx, sy] = seeds_.pop();
-        keepEveryBandIfThrashing();
         const uint8_t* dist = distanceRow(sy);
         uint64_t* bits = reachedRow(sy);
         setReached(bits, sx - workX_);

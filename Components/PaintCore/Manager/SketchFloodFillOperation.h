@@ -25,11 +25,12 @@ class ilSmartImage;
 /// Pixels are 8-bit, packed 32-bit words (alpha in the top byte,
 /// premultiplied) or single bytes; the source is read through a tile cursor.
 /// The search works in flat rows over the data and its margin: it keeps a
-/// bit per pixel for what it reached, and the distances of a few bands of
-/// source tiles, each worked out when the search comes to one of its rows
-/// (again if it was let go); a reached pixel's mask value follows from its
-/// distance, so the mask is made once, when the search ends, and the fill's
-/// first use touches little memory the process never had. Stretches at the seed's
+/// bit per pixel for what it reached, and the distances of each band of
+/// source tiles, worked out when the search first comes to one of its
+/// rows; a reached pixel's mask value follows from its distance, so the
+/// flat mask is made once, when the search ends, and the mask image only
+/// when it is asked for: a fill's first use touches less memory the process
+/// never had. Stretches at the seed's
 /// distance are filled and passed whole, and the fill's whole covered tiles
 /// go into the target as constant pages.
 ///
@@ -79,8 +80,7 @@ public:
     /// Whether the last fill fell back to the basic fill.
     bool usedBasicFill() const { return basicFill_; }
     int32_t toleranceLevel() const { return tolerance_; }
-    /// How many bands of distances the last fill worked out (a band worked
-    /// out again counts again).
+    /// How many bands of distances the last fill worked out.
     int32_t distanceBandsWorkedOut() const { return bandsWorkedOut_; }
 
 private:
@@ -90,10 +90,8 @@ private:
             return distanceRow(y)[cx];
         return sourceDistanceAt(x, y);
     }
-    /// The distances of row y of the search box, indexed by x - workX_ + 1.
-    /// The row's band of source tiles is worked out when it is not among
-    /// the bands kept; the two bands asked for last stay put, so a row
-    /// answered here stays valid while one more row is asked for.
+    /// The distances of row y of the search box, indexed by x - workX_ + 1;
+    /// the row's band of source tiles is worked out the first time.
     const uint8_t* distanceRow(int32_t y) {
         const int32_t top = y - (y & (kBandRows - 1));
         if (bandTop_[size_t(lastBand_)] != top)
@@ -115,9 +113,6 @@ private:
         return !singleChannel_ && d <= tolerance_ ? 0 : d;
     }
     void switchBand(int32_t top);
-    /// Keeps every band from now on, when the search has worked out too
-    /// many; only between two seeds, when no row is held.
-    void keepEveryBandIfThrashing();
     void computeBand(int32_t slot, int32_t top);
     void computeDistanceRun(uint8_t* out, int32_t y, int32_t x, int32_t end);
     void startWorkBuffers(int32_t seedX, int32_t seedY);
@@ -209,26 +204,22 @@ private:
     // The search box (the data and its margin on the canvas, and the seed):
     // a reached bit per pixel over the box, and the distances over its
     // columns and one more on either side (the scans look one past their
-    // ends) for up to kBandSlots bands of kBandRows rows, the bands of
-    // source tiles, worked out again when the search comes back to one it
-    // let go. A search that keeps coming back (passages a pixel wide running
-    // the height of the picture) keeps every band once it has worked out
-    // twice as many bands as the box has: it then costs what a whole buffer
-    // costs, never many times the work.
+    // ends), worked out a band of kBandRows rows (a band of source tiles) at
+    // a time when the search first comes to one of its rows. Every band
+    // keeps its distances until the fill ends: the search's order comes
+    // back to the bands it left (on a noisy picture a cache of sixteen
+    // bands worked the distances out 1.6 times over), so letting them go
+    // costs more than their memory.
     static constexpr int32_t kBandRows = 128;
-    static constexpr int32_t kBandSlots = 16;
     int32_t workX_ = 0, workY_ = 0;
     int32_t workColumns_ = 0, workRows_ = 0, distanceStride_ = 0;
     std::unique_ptr<uint8_t[]> distances_;
+    /// Each band's top once worked out (1 before: no band's top).
     std::vector<int32_t> bandTop_;
-    std::vector<uint64_t> bandUse_;
-    uint64_t bandClock_ = 0;
     int32_t lastBand_ = 0;
     int32_t bandsWorkedOut_ = 0;
     /// The top of the box's first band and how many bands the box has.
     int32_t firstBandTop_ = 0, boxBands_ = 0;
-    /// Every band has its own slot (slot = band).
-    bool everyBand_ = false;
     std::unique_ptr<uint64_t[]> reached_;
     int32_t reachedWords_ = 0;
     uint8_t maskValues_[256] = {};

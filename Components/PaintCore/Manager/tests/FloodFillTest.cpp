@@ -892,11 +892,10 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         {"open floor, whole range", Layout::Open, 150, 130, false, 1.0f, 3, 3},
         {"serpentine across bands", Layout::Serpentine, 61, 1100, false, 0.0f, 0, 700},
         {"serpentine, middling tolerance", Layout::Serpentine, 61, 700, false, 0.05f, 30, 0},
-        // More bands of rows than the search keeps: it lets some go and
-        // comes back to them, then keeps them all.
-        {"serpentine over more bands than are kept", Layout::Serpentine, 31, 2700, false, 0.0f,
+        // Many bands of rows, the search coming back to each again and again.
+        {"serpentine over many bands", Layout::Serpentine, 31, 2700, false, 0.0f,
          15, 1300},
-        {"open floor over more bands than are kept", Layout::Open, 23, 2500, false, 0.0f, 11,
+        {"open floor over many bands", Layout::Open, 23, 2500, false, 0.0f, 11,
          2000},
         {"diagonal corners", Layout::Diagonals, 90, 90, false, 0.0f, 44, 44},
         {"diagonal corners, one channel", Layout::Diagonals, 90, 90, true, 0.02f, 1, 1},
@@ -921,10 +920,10 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         // A ragged mask would be replaced by the basic fill: the fixtures
         // keep their masks smooth so that the search's own mask shows.
         ASSERT_FALSE(op.usedBasicFill());
-        // However often the search comes back to a band it let go, the
-        // distances are worked out at most about three times over.
-        const int32_t bands = (s.height + 1 + 127) / 128 + 1;
-        EXPECT_LE(op.distanceBandsWorkedOut(), 3 * bands);
+        // However often the search comes back to a band, its distances are
+        // worked out once.
+        const int32_t bands = (s.height + 1 + 127) / 128;
+        EXPECT_LE(op.distanceBandsWorkedOut(), bands);
         const ImageBox around = areaBox(-3, -3, s.width + 8, s.height + 8);
         const std::vector<uint8_t> expected =
             plainMask(image.get(), s, op.toleranceLevel(), around);
