@@ -58,6 +58,20 @@
 // the search's three canvas-sized byte buffers; a fill that kept its
 // mask as bits and its distances a band at a time would touch about a
 // third of it. Set KT_FLOOD_FILL_STAGES to print each fill's growth.
+// Later the search keeps what it reached as bits and makes its flat mask
+// once when it ends, the mask image only when asked for, and its seeds wait
+// in blocks that stay put (a growing array touched twice their memory). The
+// first fill at tolerance 0.1 (run alone: --benchmark_filter
+// 'tolerance:1/uniform:0') grows the process by 105 MB instead of 123
+// (search 36 MB instead of 54, apply 68 MB), at tolerance 0 (basic fill) the
+// search by 46 MB instead of 76. Release, taskset -c 0, load 22-31, three
+// runs each, first_cpu_ms and ours_cpu_ms (processor time of our thread,
+// the kernel's first touch included): first 444-675 ms against 380-686
+// before, warm 197-219 against 229-308; wall first_ms 1.7-4.5 s against
+// 1.2-2.7 s, warm 0.71-1.10 s against 0.45-1.45 s, all within the noise of
+// a machine shared with other builds. A cache of sixteen bands of distances
+// was tried: the search's order came back to the bands it let go (52 bands
+// worked out for 33), and the warm fill took 40% more processor time.
 
 #include <benchmark/benchmark.h>
 
@@ -221,18 +235,20 @@ BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
 void Fill(benchmark::State& state) {
     // The first fill of the process: a user's first fill after opening a
     // picture meets the work buffers and pages before they are made.
-    static double firstOurs = -1, firstMagick = -1, firstNewMB = 0;
+    static double firstOurs = -1, firstMagick = -1, firstNewMB = 0, firstCpu = 0;
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
     double cpu = 0;
     const double resident0 = residentMB();
     const double ours0 = oursOnce(s, tolerance, &cpu);
+    const double cpu0 = cpu;
     const double newMB = residentMB() - resident0;
     const double magick0 = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
     if (firstOurs < 0) {
         firstOurs = ours0;
         firstMagick = magick0;
         firstNewMB = newMB;
+        firstCpu = cpu0;
     }
     (void)plainOnce(s, tolerance);
     const BenchComparison::Comparison compared = compareFills(s, tolerance);
@@ -255,6 +271,11 @@ void Fill(benchmark::State& state) {
     state.counters["reference_first_ms"] = 1e3 * firstMagick;
     state.counters["plain_ms"] = 1e3 * plain / n;
     state.counters["first_new_mb"] = firstNewMB;
+    // Processor time of our thread (the kernel's share included, where
+    // fresh memory's first touch is paid): on a loaded machine the wall
+    // time also counts the time others held the processor.
+    state.counters["first_cpu_ms"] = 1e3 * firstCpu;
+    state.counters["ours_cpu_ms"] = 1e3 * cpu / n;
     state.counters["new_mb"] = newMB;
     state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
     state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / cpu / 1e6;

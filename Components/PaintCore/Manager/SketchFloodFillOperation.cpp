@@ -80,8 +80,99 @@ int32_t lastSetByteBack(uint64_t v) {
         return __builtin_ctzll(v) >> 3;
 }
 
-/// How many leading positions, up to n, are 0 in both a and b. A word that
-/// is not all 0 ends the run at its first set byte.
+/// Whether bit i of a row of bits is set.
+bool isReached(const uint64_t* bits, int32_t i) {
+    return ((bits[i >> 6] >> (i & 63)) & 1u) != 0;
+}
+
+void setReached(uint64_t* bits, int32_t i) {
+    bits[i >> 6] |= uint64_t(1) << (i & 63);
+}
+
+/// Sets the n bits from i on.
+void setReachedRun(uint64_t* bits, int32_t i, int32_t n) {
+    while (n > 0) {
+        const int32_t bit = i & 63;
+        const int32_t take = 64 - bit < n ? 64 - bit : n;
+        const uint64_t ones = take == 64 ? ~uint64_t(0) : ((uint64_t(1) << take) - 1) << bit;
+        bits[i >> 6] |= ones;
+        i += take;
+        n -= take;
+    }
+}
+
+/// How many bits from i on, up to n, are clear.
+int32_t clearRun(const uint64_t* bits, int32_t i, int32_t n) {
+    int32_t count = 0;
+    while (count < n) {
+        const int32_t at = i + count;
+        const uint64_t word = bits[at >> 6] >> (at & 63);
+        if (word != 0) {
+            const int32_t run = count + __builtin_ctzll(word);
+            return run < n ? run : n;
+        }
+        count += 64 - (at & 63);
+    }
+    return n;
+}
+
+/// How many bits from i on, up to n, are set.
+int32_t setRun(const uint64_t* bits, int32_t i, int32_t n) {
+    int32_t count = 0;
+    while (count < n) {
+        const int32_t at = i + count;
+        const uint64_t word = ~bits[at >> 6] >> (at & 63);
+        if (word != 0) {
+            const int32_t run = count + __builtin_ctzll(word);
+            return run < n ? run : n;
+        }
+        count += 64 - (at & 63);
+    }
+    return n;
+}
+
+/// How many bits from i down, up to n, are clear.
+int32_t clearRunBack(const uint64_t* bits, int32_t i, int32_t n) {
+    int32_t count = 0;
+    while (count < n) {
+        const int32_t at = i - count;
+        const uint64_t word = bits[at >> 6] << (63 - (at & 63));
+        if (word != 0) {
+            const int32_t run = count + __builtin_clzll(word);
+            return run < n ? run : n;
+        }
+        count += (at & 63) + 1;
+    }
+    return n;
+}
+
+/// How many leading bytes, up to n, are 0.
+int32_t zeroRun(const uint8_t* a, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a + i);
+        if (v != 0)
+            return i + firstSetByte(v);
+    }
+    while (i < n && a[i] == 0)
+        ++i;
+    return i;
+}
+
+/// How many bytes ending at a and counting down, up to n, are 0.
+int32_t zeroRunBack(const uint8_t* a, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t v = load8(a - i - 7);
+        if (v != 0)
+            return i + lastSetByteBack(v);
+    }
+    while (i < n && a[-i] == 0)
+        ++i;
+    return i;
+}
+
+/// How many leading positions, up to n, are 0 in both a and b.
 int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -90,33 +181,6 @@ int32_t zeroRun(const uint8_t* a, const uint8_t* b, int32_t n) {
             return i + firstSetByte(v);
     }
     while (i < n && (a[i] | b[i]) == 0)
-        ++i;
-    return i;
-}
-
-/// How many positions ending at index 0 and counting down, up to n, are 0
-/// in both a and b.
-int32_t zeroRunBack(const uint8_t* a, const uint8_t* b, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t v = load8(a - i - 7) | load8(b - i - 7);
-        if (v != 0)
-            return i + lastSetByteBack(v);
-    }
-    while (i < n && (a[-i] | b[-i]) == 0)
-        ++i;
-    return i;
-}
-
-/// How many leading positions, up to n, are 0 in a, b and c.
-int32_t zeroRun(const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t n) {
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t v = load8(a + i) | load8(b + i) | load8(c + i);
-        if (v != 0)
-            return i + firstSetByte(v);
-    }
-    while (i < n && (a[i] | b[i] | c[i]) == 0)
         ++i;
     return i;
 }
@@ -218,43 +282,52 @@ int32_t SketchFloodFillOperation::sourceDistanceAt(int32_t x, int32_t y) {
     return seedDistance(sourceCursor_->read(x, y));
 }
 
-// The whole band of source tiles holding the row is worked out at once, a
-// tile at a time: the cursor then keeps its tile while it steps down the
-// band's rows, however wide the box. A tile kept as one constant value is
-// not read at all.
-void SketchFloodFillOperation::computeDistanceRow(int32_t row) {
+// Each band has its own slot, worked out when the search first comes to
+// one of its rows.
+void SketchFloodFillOperation::switchBand(int32_t top) {
+    const int32_t slot = (top - firstBandTop_) / kBandRows;
+    if (bandTop_[size_t(slot)] != top)
+        computeBand(slot, top);
+    lastBand_ = slot;
+}
+
+// The whole band of source tiles is worked out at once, a tile at a time:
+// the cursor then keeps its tile while it steps down the band's rows,
+// however wide the box. A tile kept as one constant value is not read at
+// all.
+void SketchFloodFillOperation::computeBand(int32_t slot, int32_t top) {
     const int32_t tile = TilePixelCursor::kTile;
-    const int32_t y = workY_ + row;
-    const int32_t bandTop = y - (y & (tile - 1));
-    const int32_t firstRow = bandTop > workY_ ? bandTop - workY_ : 0;
-    const int32_t endRow =
-        bandTop + tile - workY_ < workRows_ ? bandTop + tile - workY_ : workRows_;
+    static_assert(kBandRows == TilePixelCursor::kTile, "a band is a row of source tiles");
+    const int32_t firstY = top > workY_ ? top : workY_;
+    const int32_t endY = top + tile < workY_ + workRows_ ? top + tile : workY_ + workRows_;
     const int32_t first = workX_ - 1, end = workX_ - 1 + distanceStride_;
+    uint8_t* band = &distances_[size_t(slot) * size_t(kBandRows) * size_t(distanceStride_)];
+    auto rowOf = [&](int32_t y) { return band + size_t(y - top) * size_t(distanceStride_); };
     for (int32_t x = first; x < end;) {
         const int32_t tileEnd =
             x - (x & (tile - 1)) + tile < end ? x - (x & (tile - 1)) + tile : end;
         uint32_t constant = 0;
-        if (sourceSmart_ && pageConstantAt(sourceSmart_, x, y, &constant)) {
+        if (sourceSmart_ && pageConstantAt(sourceSmart_, x, firstY, &constant)) {
             const uint8_t d = uint8_t(seedDistance(constant));
-            for (int32_t r = firstRow; r < endRow; ++r)
-                std::memset(&distances_[size_t(r) * size_t(distanceStride_)] + (x - first), d,
-                            size_t(tileEnd - x));
+            for (int32_t y = firstY; y < endY; ++y)
+                std::memset(rowOf(y) + (x - first), d, size_t(tileEnd - x));
         } else {
-            for (int32_t r = firstRow; r < endRow; ++r)
-                computeDistanceRun(r, x, tileEnd);
+            for (int32_t y = firstY; y < endY; ++y)
+                computeDistanceRun(rowOf(y) + (x - first), y, x, tileEnd);
         }
         x = tileEnd;
     }
-    for (int32_t r = firstRow; r < endRow; ++r)
-        distanceRowReady_[size_t(r)] = 1;
+    bandTop_[slot] = top;
+    ++bandsWorkedOut_;
 }
 
-// The distances of row `row` from x to end, all within one source tile.
-void SketchFloodFillOperation::computeDistanceRun(int32_t row, int32_t x, int32_t end) {
-    uint8_t* out = &distances_[size_t(row) * size_t(distanceStride_)] + (x - (workX_ - 1));
+// The distances of row y from x to end, all within one source tile, into
+// out.
+void SketchFloodFillOperation::computeDistanceRun(uint8_t* out, int32_t y, int32_t x,
+                                                  int32_t end) {
     const int32_t shift = sourceCursor_->pixelShift();
     int32_t run = 0;
-    const uint8_t* p = sourceCursor_->pixelRun(x, workY_ + row, &run);
+    const uint8_t* p = sourceCursor_->pixelRun(x, y, &run);
     const int32_t count = end - x;
     // A run of one value (a painted area, an untouched one) is worked out
     // once; elsewhere a value like the one before reuses its distance.
@@ -309,23 +382,71 @@ void SketchFloodFillOperation::startWorkBuffers(int32_t seedX, int32_t seedY) {
     workColumns_ = (seedX > x1_ ? seedX : x1_) - workX_ + 1;
     workRows_ = (seedY > y1_ ? seedY : y1_) - workY_ + 1;
     distanceStride_ = workColumns_ + 2;
-    const size_t cells = size_t(workColumns_) * size_t(workRows_);
-    distances_.reset(new uint8_t[size_t(distanceStride_) * size_t(workRows_)]);
-    distanceRowReady_.assign(size_t(workRows_), 0);
-    workMask_.reset(new uint8_t[cells]());
+    firstBandTop_ = workY_ - (workY_ & (kBandRows - 1));
+    const int32_t lastRow = workY_ + workRows_ - 1;
+    boxBands_ = (lastRow - (lastRow & (kBandRows - 1)) - firstBandTop_) / kBandRows + 1;
+    distances_.reset(
+        new uint8_t[size_t(boxBands_) * size_t(kBandRows) * size_t(distanceStride_)]);
+    // No band top is a row's band's top (those are multiples of the band).
+    bandTop_.assign(size_t(boxBands_), 1);
+    lastBand_ = 0;
+    bandsWorkedOut_ = 0;
+    reachedWords_ = (workColumns_ + 63) / 64;
+    reached_.reset(new uint64_t[size_t(reachedWords_) * size_t(workRows_)]());
+    for (int32_t d = 0; d < 256; ++d)
+        maskValues_[d] = uint8_t(d > tolerance_ ? fringeValue(d) : 255);
 }
 
-// The reached box of the search's mask goes into the mask image; the rest
-// of the search box is 0 there already. Whole pages the fill covers become
-// constant pages (no page memory), the rest is copied a band of pages at a
+// The reached box becomes the flat box mask, each reached pixel its mask
+// value and the rest 0, and goes into the mask image (the rest of the
+// search box is 0 there already). Whole pages the fill covers become
+// constant pages (no page memory); the rest is copied a band of pages at a
 // time.
-void SketchFloodFillOperation::storeWorkMask() {
+void SketchFloodFillOperation::storeReached() {
+    boxStride_ = right_ - left_ + 1;
+    const int32_t rows = bottom_ - top_ + 1;
+    boxMask_.resize(size_t(boxStride_) * size_t(rows));
+    const int32_t from = left_ - workX_;
+    auto storeRow = [&](int32_t y) {
+        const uint64_t* bits = reachedRow(y);
+        const uint8_t* d = distanceRow(y) + (from + 1);
+        uint8_t* out = &maskAt(left_, y);
+        for (int32_t i = 0; i < boxStride_;) {
+            const int32_t at = from + i;
+            const uint64_t word = bits[at >> 6] >> (at & 63);
+            const int32_t span = 64 - (at & 63) < boxStride_ - i ? 64 - (at & 63) : boxStride_ - i;
+            if (word == 0) {
+                std::memset(out + i, 0, size_t(span));
+            } else {
+                for (int32_t k = 0; k < span; ++k)
+                    out[i + k] = ((word >> k) & 1u) != 0 ? maskValues_[d[i + k]] : 0;
+            }
+            i += span;
+        }
+    };
+    for (int32_t y = top_; y <= bottom_; ++y)
+        storeRow(y);
+    reached_.reset();
+    reachedWords_ = 0;
+    maskPending_ = true;
+}
+
+// The flat box mask goes into the mask image; the rest of the search box is
+// 0 there already. Whole pages of 255 become constant pages (no page
+// memory), the rest is copied a band of pages at a time. A fill that is
+// only applied never needs the image, so it is made when first asked for.
+void SketchFloodFillOperation::storeMaskImage() const {
+    if (!maskPending_)
+        return;
+    maskPending_ = false;
+    const int32_t rows = bottom_ - top_ + 1;
     const int32_t tile = kSmartPageSize;
     std::vector<ImageBox> fullRuns;
     auto copy = [&](int32_t x, int32_t y, int32_t nx, int32_t ny) {
         if (nx > 0)
-            (void)mask_->writeRegion(x, y, 0, nx, ny, 1, workMask_.get(), workX_, workY_, 0,
-                                     workColumns_, workRows_, 1, nullptr);
+            // (The region write takes its buffer as writable, never writes it.)
+            (void)mask_->writeRegion(x, y, 0, nx, ny, 1, const_cast<uint8_t*>(boxMask_.data()),
+                                     left_, top_, 0, boxStride_, rows, 1, nullptr);
     };
     for (int32_t ty = top_ - (top_ & (tile - 1)); ty <= bottom_; ty += tile) {
         const int32_t y0 = ty > top_ ? ty : top_;
@@ -333,8 +454,7 @@ void SketchFloodFillOperation::storeWorkMask() {
         int32_t pending = left_;
         if (y0 == ty && y1 - y0 + 1 == tile) {
             for (int32_t tx = left_ - (left_ & (tile - 1)); tx + tile - 1 <= right_; tx += tile) {
-                if (tx < left_ ||
-                    !isFullBlock(workMaskRow(ty) + (tx - workX_), size_t(workColumns_)))
+                if (tx < left_ || !isFullBlock(&maskAt(tx, ty), size_t(boxStride_)))
                     continue;
                 copy(pending, y0, tx - pending, tile);
                 pending = tx + tile;
@@ -346,12 +466,12 @@ void SketchFloodFillOperation::storeWorkMask() {
     const uint8_t full = 255;
     for (const ImageBox& run : fullRuns)
         (void)mask_->fillRegion(run.x, run.y, 0, run.nx, run.ny, 1, &full, nullptr, nullptr);
-    workMask_.reset();
 }
 
 void SketchFloodFillOperation::dropDistances() {
     distances_.reset();
-    distanceRowReady_.clear();
+    reached_.reset();
+    reachedWords_ = 0;
     workColumns_ = workRows_ = distanceStride_ = 0;
 }
 
@@ -391,25 +511,25 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
     basicFill_ = false;
 
     seeds_.clear();
-    seeds_.emplace_back(x, y);
-    const ptrdiff_t dOff = 1 - ptrdiff_t(workX_), mOff = -ptrdiff_t(workX_);
+    seeds_.push(x, y);
+    const ptrdiff_t dOff = 1 - ptrdiff_t(workX_);
     while (!seeds_.empty()) {
-        const int32_t sx = seeds_.back().first, sy = seeds_.back().second;
-        seeds_.pop_back();
+        const auto [sx, sy] = seeds_.pop();
         const uint8_t* dist = distanceRow(sy);
-        uint8_t* mask = workMaskRow(sy);
-        mask[sx + mOff] = maskValue(dist[sx + dOff]);
+        uint64_t* bits = reachedRow(sy);
+        setReached(bits, sx - workX_);
 
         // Along the row both ways for as long as the distance keeps
         // growing, or stays at the seed's.
         // From a pixel at the seed's distance every untouched pixel at it
-        // continues the row and takes 255: such stretches go whole.
+        // continues the row and is reached: such stretches go whole.
         int32_t r = sx;
         for (int32_t xp = sx + 1, c = dist[sx + dOff]; xp <= x1_; ++xp) {
             if (c == 0) {
-                const int32_t n = zeroRun(dist + (xp + dOff), mask + (xp + mOff), x1_ - xp + 1);
+                int32_t n = clearRun(bits, xp - workX_, x1_ - xp + 1);
+                n = zeroRun(dist + (xp + dOff), n);
                 if (n > 0) {
-                    std::memset(mask + (xp + mOff), 255, size_t(n));
+                    setReachedRun(bits, xp - workX_, n);
                     xp += n;
                     r = xp - 1;
                     if (xp > x1_)
@@ -417,18 +537,19 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
                 }
             }
             const int32_t d = dist[xp + dOff];
-            if (mask[xp + mOff] != 0 || !continues(d, c))
+            if (isReached(bits, xp - workX_) || !continues(d, c))
                 break;
-            mask[xp + mOff] = maskValue(d);
+            setReached(bits, xp - workX_);
             r = xp;
             c = d;
         }
         int32_t l = sx;
         for (int32_t xp = sx - 1, c = dist[sx + dOff]; xp >= x0_; --xp) {
             if (c == 0) {
-                const int32_t n = zeroRunBack(dist + (xp + dOff), mask + (xp + mOff), xp - x0_ + 1);
+                int32_t n = clearRunBack(bits, xp - workX_, xp - x0_ + 1);
+                n = zeroRunBack(dist + (xp + dOff), n);
                 if (n > 0) {
-                    std::memset(mask + (xp + mOff - (n - 1)), 255, size_t(n));
+                    setReachedRun(bits, xp - workX_ - (n - 1), n);
                     xp -= n;
                     l = xp + 1;
                     if (xp < x0_)
@@ -436,9 +557,9 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
                 }
             }
             const int32_t d = dist[xp + dOff];
-            if (mask[xp + mOff] != 0 || !continues(d, c))
+            if (isReached(bits, xp - workX_) || !continues(d, c))
                 break;
-            mask[xp + mOff] = maskValue(d);
+            setReached(bits, xp - workX_);
             l = xp;
             c = d;
         }
@@ -455,9 +576,9 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
             scanRow(l, r, sy - 1, sy);
     }
 
-    storeWorkMask();
+    seeds_.release();
+    storeReached();
     extendToCanvas();
-    loadBoxMask();
     if (!isSmooth()) {
         paintCorePrintf("Reverting to BasicFill!\n");
         makeBasicFill();
@@ -470,14 +591,13 @@ void SketchFloodFillOperation::fill(int32_t x, int32_t y, float tolerance, ilIma
 }
 
 void SketchFloodFillOperation::scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy) {
-    const uint8_t* mask = workMaskRow(ny);
+    const uint64_t* bits = reachedRow(ny);
     for (int32_t x = l; x <= r; ++x) {
-        // Reached pixels are passed by, a stretch at a time.
-        const void* open = std::memchr(mask + (x - workX_), 0, size_t(r - x + 1));
-        if (!open)
+        // Reached pixels are passed by, a word of them at a time.
+        const int32_t open = x + setRun(bits, x - workX_, r - x + 1);
+        if (open > r)
             return;
-        x = workX_ + int32_t(static_cast<const uint8_t*>(open) - mask);
-        x = scanSegment(x, r, ny, cy);
+        x = scanSegment(open, r, ny, cy);
     }
 }
 
@@ -485,30 +605,30 @@ void SketchFloodFillOperation::scanRow(int32_t l, int32_t r, int32_t ny, int32_t
 // cy: at the last column of the run where the distance along ny did not
 // grow and the pixel continues its neighbour in cy.
 int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny, int32_t cy) {
-    const ptrdiff_t dOff = 1 - ptrdiff_t(workX_), mOff = -ptrdiff_t(workX_);
+    const ptrdiff_t dOff = 1 - ptrdiff_t(workX_);
     const uint8_t* next = distanceRow(ny);
     const uint8_t* current = distanceRow(cy);
-    const uint8_t* mask = workMaskRow(ny);
+    const uint64_t* bits = reachedRow(ny);
     while (!continues(next[a + dOff], current[a + dOff])) {
         ++a;
-        if (a > end || mask[a + mOff] != 0)
+        if (a > end || isReached(bits, a - workX_))
             return a;
     }
     int32_t start = a;
     bool open = true;
     int32_t p = next[a + dOff];
     int32_t i = a + 1;
-    for (; i <= end && mask[i + mOff] == 0; ++i) {
+    for (; i <= end && !isReached(bits, i - workX_); ++i) {
         if (p == 0) {
             // At the seed's distance in both rows every pixel continues
             // both ways: the run goes on, its seed moving to its end.
-            const int32_t n =
-                zeroRun(next + (i + dOff), current + (i + dOff), mask + (i + mOff), end - i + 1);
+            int32_t n = clearRun(bits, i - workX_, end - i + 1);
+            n = zeroRun(next + (i + dOff), current + (i + dOff), n);
             if (n > 0) {
                 i += n;
                 start = i - 1;
                 open = true;
-                if (i > end || mask[i + mOff] != 0)
+                if (i > end || isReached(bits, i - workX_))
                     break;
             }
         }
@@ -520,7 +640,7 @@ int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny
             open = true;
         } else if (!h) {
             if (open)
-                seeds_.emplace_back(start, ny);
+                seeds_.push(start, ny);
             open = g;
             if (g)
                 start = i;
@@ -528,16 +648,16 @@ int32_t SketchFloodFillOperation::scanSegment(int32_t a, int32_t end, int32_t ny
         p = d;
     }
     if (open)
-        seeds_.emplace_back(start, ny);
+        seeds_.push(start, ny);
     return i;
 }
 
 // A fill that reached the margin around the data reaches everything beyond
 // it (all fill value): that side of the filled box moves to the canvas edge
 // and the new part is filled whole.
-void SketchFloodFillOperation::extendToCanvas() {
+bool SketchFloodFillOperation::extendToCanvas() {
     if (left_ > outerL_ && top_ > outerT_ && right_ < outerR_ && bottom_ < outerB_)
-        return;
+        return false;
     const ImageBox reached(left_, top_, 0, right_ - left_, bottom_ - top_, 1);
     if (left_ <= outerL_)
         left_ = canvasL_;
@@ -547,9 +667,25 @@ void SketchFloodFillOperation::extendToCanvas() {
         right_ = canvasR_;
     if (bottom_ >= outerB_)
         bottom_ = canvasB_;
-    const uint8_t full = 255;
-    (void)mask_->fillRegion(left_, top_, 0, right_ - left_, bottom_ - top_, 1, &full, nullptr,
-                            &reached);
+    // The flat mask grows to the new box: 255 over it but for its last
+    // column and row and the reached box, whose pixels (last column and row
+    // included) keep their values; 0 elsewhere in the last column and row.
+    const int32_t oldLeft = reached.x, oldTop = reached.y, oldStride = boxStride_;
+    const int32_t oldBottom = reached.y + reached.ny;
+    std::vector<uint8_t> old;
+    old.swap(boxMask_);
+    boxStride_ = right_ - left_ + 1;
+    boxMask_.assign(size_t(boxStride_) * size_t(bottom_ - top_ + 1), 0);
+    for (int32_t y = top_; y <= bottom_; ++y) {
+        uint8_t* row = &maskAt(left_, y);
+        if (y < bottom_)
+            std::memset(row, 255, size_t(boxStride_ - 1));
+        if (y >= oldTop && y <= oldBottom) {
+            const uint8_t* from = &old[size_t(y - oldTop) * size_t(oldStride)];
+            std::memcpy(row + (oldLeft - left_), from, size_t(oldStride));
+        }
+    }
+    return true;
 }
 
 // Spikes are pixels that differ by more than half the range from both
@@ -632,7 +768,6 @@ void SketchFloodFillOperation::makeBasicFill() {
     const ImageBox e(left_, top_, 0, right_ - left_, bottom_ - top_, 1);
     rampEdges(e);
     blurMask(e);
-    storeBoxMask();
 }
 
 namespace {
@@ -1110,12 +1245,15 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
     for (const ImageBox& run : fullRuns)
         (void)target->fillRegion(run.x - ox, run.y - oy, 0, run.nx, run.ny, 1, value, nullptr,
                                  nullptr);
-    dropBoxMask();
+    // The flat mask is what the mask image holds until it is made.
+    if (!maskPending_)
+        dropBoxMask();
 }
 
 void SketchFloodFillOperation::applyTo(ilImage* image) {
     if (!filled_ || !image)
         return;
+    storeMaskImage();
     // Copied as it is: weighted by its own alpha a one-channel mask would
     // come out squared, and full coverage short of 255.
     blendBox(image, mask_.get(), getBounds(), Pixel::kBlendOne, Pixel::kBlendZero);

@@ -24,10 +24,13 @@ class ilSmartImage;
 ///
 /// Pixels are 8-bit, packed 32-bit words (alpha in the top byte,
 /// premultiplied) or single bytes; the source is read through a tile cursor.
-/// The search works in flat rows over the data and its margin: each band of
-/// source tiles has its distances worked out once, when the search first
-/// reaches one of its rows, and the mask is grown in a plain buffer that
-/// goes into the mask image when the search ends. Stretches at the seed's
+/// The search works in flat rows over the data and its margin: it keeps a
+/// bit per pixel for what it reached, and the distances of each band of
+/// source tiles, worked out when the search first comes to one of its
+/// rows; a reached pixel's mask value follows from its distance, so the
+/// flat mask is made once, when the search ends, and the mask image only
+/// when it is asked for: a fill's first use touches less memory the process
+/// never had. Stretches at the seed's
 /// distance are filled and passed whole, and the fill's whole covered tiles
 /// go into the target as constant pages.
 ///
@@ -70,10 +73,15 @@ public:
     /// Whether a scan goes on to a pixel at distance n from one at c.
     static bool continues(int32_t n, int32_t c) { return (n == 0 && c == 0) || c < n; }
 
-    ilImage* mask() const { return mask_.get(); }
+    ilImage* mask() const {
+        storeMaskImage();
+        return mask_.get();
+    }
     /// Whether the last fill fell back to the basic fill.
     bool usedBasicFill() const { return basicFill_; }
     int32_t toleranceLevel() const { return tolerance_; }
+    /// How many bands of distances the last fill worked out.
+    int32_t distanceBandsWorkedOut() const { return bandsWorkedOut_; }
 
 private:
     int32_t distanceAt(int32_t x, int32_t y) {
@@ -82,18 +90,20 @@ private:
             return distanceRow(y)[cx];
         return sourceDistanceAt(x, y);
     }
-    /// The distances of row y of the search box, indexed by x - workX_ + 1.
+    /// The distances of row y of the search box, indexed by x - workX_ + 1;
+    /// the row's band of source tiles is worked out the first time.
     const uint8_t* distanceRow(int32_t y) {
-        const int32_t row = y - workY_;
-        if (!distanceRowReady_[size_t(row)])
-            computeDistanceRow(row);
-        return &distances_[size_t(row) * size_t(distanceStride_)];
+        const int32_t top = y - (y & (kBandRows - 1));
+        if (bandTop_[size_t(lastBand_)] != top)
+            switchBand(top);
+        return &distances_[(size_t(lastBand_) * size_t(kBandRows) + size_t(y - top)) *
+                           size_t(distanceStride_)];
     }
-    /// The search's mask row y, indexed by x - workX_.
-    uint8_t* workMaskRow(int32_t y) {
-        return &workMask_[size_t(y - workY_) * size_t(workColumns_)];
+    /// The search's reached bits of row y, bit x - workX_.
+    uint64_t* reachedRow(int32_t y) {
+        return &reached_[size_t(y - workY_) * size_t(reachedWords_)];
     }
-    uint8_t maskValue(int32_t d) const { return uint8_t(d > tolerance_ ? fringeValue(d) : 255); }
+    uint8_t maskValue(int32_t d) const { return maskValues_[d]; }
     int32_t sourceDistanceAt(int32_t x, int32_t y);
     /// The distance of a source value from the seed as the search counts
     /// it: colour pixels within the tolerance count as the seed itself;
@@ -102,23 +112,28 @@ private:
         const int32_t d = distance(seedValue_, value, singleChannel_);
         return !singleChannel_ && d <= tolerance_ ? 0 : d;
     }
-    void computeDistanceRow(int32_t row);
-    void computeDistanceRun(int32_t row, int32_t x, int32_t end);
+    void switchBand(int32_t top);
+    void computeBand(int32_t slot, int32_t top);
+    void computeDistanceRun(uint8_t* out, int32_t y, int32_t x, int32_t end);
     void startWorkBuffers(int32_t seedX, int32_t seedY);
-    void storeWorkMask();
+    void storeReached();
     void dropDistances();
     /// The mask over the filled box, flat, while the fill's last passes
     /// and `applyFill` run.
     uint8_t& maskAt(int32_t x, int32_t y) {
         return boxMask_[size_t(y - top_) * size_t(boxStride_) + size_t(x - left_)];
     }
+    const uint8_t& maskAt(int32_t x, int32_t y) const {
+        return boxMask_[size_t(y - top_) * size_t(boxStride_) + size_t(x - left_)];
+    }
+    void storeMaskImage() const;
     void loadBoxMask();
     void storeBoxMask();
     void dropBoxMask();
     void clearWorkingRegion();
     void scanRow(int32_t l, int32_t r, int32_t ny, int32_t cy);
     int32_t scanSegment(int32_t a, int32_t end, int32_t ny, int32_t cy);
-    void extendToCanvas();
+    bool extendToCanvas();
     bool isSmooth();
     void makeBasicFill();
     void rampEdges(const ImageBox& e);
@@ -137,6 +152,8 @@ private:
     bool forceBasic_;
     ilImageRef mask_;
     std::vector<uint8_t> boxMask_;
+    /// The flat mask holds the fill's mask and the mask image is not made.
+    mutable bool maskPending_ = false;
     int32_t boxStride_ = 0;
     int32_t offsetX_, offsetY_;
     int32_t outerL_, outerT_, outerR_, outerB_;
@@ -145,13 +162,65 @@ private:
     int32_t left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;
     bool filled_ = false;
     bool basicFill_ = false;
-    std::vector<std::pair<int32_t, int32_t>> seeds_;
-    // The search box's buffers (the data and its margin on the canvas, and
-    // the seed): distances over its columns and one more on either side
-    // (the scans look one past their ends), the mask over the box itself.
+    /// The seeds waiting, last in first out, in blocks that stay where they
+    /// are: a noisy picture can leave millions waiting, and a growing array
+    /// would touch about twice their memory moving them.
+    class SeedStack {
+    public:
+        void push(int32_t x, int32_t y) {
+            if (top_ == kBlock) {
+                if (++block_ == blocks_.size())
+                    blocks_.emplace_back(new std::pair<int32_t, int32_t>[kBlock]);
+                top_ = 0;
+            }
+            blocks_[block_][top_++] = {x, y};
+        }
+        bool empty() const { return top_ == 0 && block_ == 0; }
+        std::pair<int32_t, int32_t> pop() {
+            if (top_ == 0) {
+                --block_;
+                top_ = kBlock;
+            }
+            return blocks_[block_][--top_];
+        }
+        void clear() {
+            block_ = 0;
+            top_ = 0;
+            if (blocks_.empty())
+                blocks_.emplace_back(new std::pair<int32_t, int32_t>[kBlock]);
+        }
+        void release() {
+            blocks_.clear();
+            block_ = 0;
+            top_ = 0;
+        }
+
+    private:
+        static constexpr size_t kBlock = 262144;
+        std::vector<std::unique_ptr<std::pair<int32_t, int32_t>[]>> blocks_;
+        size_t block_ = 0, top_ = 0;
+    };
+    SeedStack seeds_;
+    // The search box (the data and its margin on the canvas, and the seed):
+    // a reached bit per pixel over the box, and the distances over its
+    // columns and one more on either side (the scans look one past their
+    // ends), worked out a band of kBandRows rows (a band of source tiles) at
+    // a time when the search first comes to one of its rows. Every band
+    // keeps its distances until the fill ends: the search's order comes
+    // back to the bands it left (on a noisy picture a cache of sixteen
+    // bands worked the distances out 1.6 times over), so letting them go
+    // costs more than their memory.
+    static constexpr int32_t kBandRows = 128;
     int32_t workX_ = 0, workY_ = 0;
     int32_t workColumns_ = 0, workRows_ = 0, distanceStride_ = 0;
     std::unique_ptr<uint8_t[]> distances_;
-    std::vector<uint8_t> distanceRowReady_;
-    std::unique_ptr<uint8_t[]> workMask_;
+    /// Each band's top once worked out (1 before: no band's top).
+    std::vector<int32_t> bandTop_;
+    int32_t lastBand_ = 0;
+    int32_t bandsWorkedOut_ = 0;
+    /// The top of the box's first band and how many bands the box has.
+    int32_t firstBandTop_ = 0, boxBands_ = 0;
+    std::unique_ptr<uint64_t[]> reached_;
+    int32_t reachedWords_ = 0;
+    uint8_t maskValues_[256] = {};
 };

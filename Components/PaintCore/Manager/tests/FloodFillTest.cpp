@@ -15,6 +15,7 @@
 #include "Components/PaintCore/Manager/TilePixelCursor.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/SmartPage.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "ManagerTestSupport.h"
 
@@ -741,5 +742,276 @@ TEST(SketchFloodFillOperation, BasicFillResultsStayByteForByte) {
         EXPECT_EQ(op.usedBasicFill(), s.basic);
         EXPECT_EQ(mask, s.maskHash);
         EXPECT_EQ(filled, s.targetHash);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The search beside a plain one
+
+namespace {
+
+/// What a fixture's pixel is: the floor (the seed's colour, a few pixels
+/// moved a little), a wall (far enough from the floor to stop the fill, not
+/// so far that its fringe makes the mask ragged) or a slope rising from the middle.
+enum class Layout { Open, Serpentine, Diagonals, Holes, EdgeChannels, Rings };
+
+struct PlainScene {
+    const char* name;
+    Layout layout;
+    int32_t width, height;
+    bool singleChannel;
+    float tolerance;
+    int32_t seedX, seedY;
+};
+
+/// The fixture's byte (one channel) or word at (x, y), the same for every
+/// call: a small hash decides where the floor is moved.
+uint32_t plainScenePixel(const PlainScene& s, int32_t x, int32_t y) {
+    const uint32_t floor = 0xFF806040u, wall = 0xFF806040u + 0x1E1E1E;
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    bool isWall = false;
+    uint32_t p = floor;
+    switch (s.layout) {
+    case Layout::Open:
+        break;
+    case Layout::Serpentine:
+        // Walls two pixels thick down the picture with a one-pixel gap at
+        // alternate ends: a channel a pixel wide running down and up the
+        // whole height, many bands of rows, again and again.
+        if (x % 3 != 0) {
+            const int32_t wallIndex = x / 3;
+            const bool gapAtBottom = wallIndex % 2 == 0;
+            isWall = gapAtBottom ? y < s.height - 1 : y > 0;
+        }
+        break;
+    case Layout::Diagonals:
+        // Blocks of floor that touch only at their corners.
+        isWall = ((x / 2) + (y / 2)) % 2 != 0;
+        break;
+    case Layout::Holes:
+        // Square holes of wall in the floor, some holding floor inside.
+        isWall = x % 16 >= 5 && x % 16 < 14 && y % 16 >= 5 && y % 16 < 14 &&
+                 !(x % 16 >= 8 && x % 16 < 11 && y % 16 >= 8 && y % 16 < 11 && (x / 16) % 2 == 0);
+        break;
+    case Layout::EdgeChannels:
+        // Horizontal walls with one-pixel passages at the left and right
+        // edges of the picture only.
+        isWall = y % 4 >= 2 && x > 0 && x < s.width - 1;
+        break;
+    case Layout::Rings: {
+        const int32_t dx = x - s.width / 2, dy = y - s.height / 2;
+        // Rising from the middle out, then level.
+        const int32_t r = int32_t(std::sqrt(double(dx * dx + dy * dy))) / 3;
+        const uint32_t v = uint32_t(0x40 + (r < 40 ? r : 40));
+        p = 0xFF000000u | v | v << 8 | v << 16;
+        break;
+    }
+    }
+    if (isWall)
+        return s.singleChannel ? (wall >> 8) & 0xFF : wall;
+    // (A passage a pixel wide is left clear: a fringe pixel would close it.)
+    if (h % 9 == 0 && s.layout != Layout::Rings && s.layout != Layout::Serpentine) {
+        // A little off the floor: a fringe pixel that the fill runs into
+        // and, when further still, on from.
+        const uint32_t step = 1 + (h >> 8) % 9;
+        p += step | step << 8 | step << 16;
+    }
+    return s.singleChannel ? (p >> 8) & 0xFF : p;
+}
+
+ilImageRef plainSceneImage(const PlainScene& s) {
+    ilImageRef image(new ilSmartImage(s.singleChannel ? zeroPixelGrey : zeroPixelRGBA));
+    std::vector<uint32_t> words(size_t(s.width) * size_t(s.height));
+    for (int32_t y = 0; y < s.height; ++y)
+        for (int32_t x = 0; x < s.width; ++x)
+            words[size_t(y) * size_t(s.width) + size_t(x)] = plainScenePixel(s, x, y);
+    if (s.singleChannel) {
+        std::vector<uint8_t> bytes(words.begin(), words.end());
+        image->writeRegion(0, 0, 0, s.width, s.height, 1, bytes.data(), 0, 0, 0, s.width,
+                           s.height, 1, nullptr);
+    } else {
+        image->writeRegion(0, 0, 0, s.width, s.height, 1, words.data(), 0, 0, 0, s.width,
+                           s.height, 1, nullptr);
+    }
+    return image;
+}
+
+/// The mask the fill makes over its box, worked out plainly from what the
+/// fill promises: from the seed, a pixel leads on to a neighbour (left,
+/// right, up or down, within the canvas and the column and row just past
+/// it, where the fill value lies) whose distance from the seed is larger,
+/// or when both are at the seed's; a colour within the tolerance counts as
+/// at the seed's. A reached pixel takes 255 within the tolerance, its
+/// fringe value beyond. Flat over box, which holds the search's box.
+std::vector<uint8_t> plainMask(ilImage* image, const PlainScene& s, int32_t level,
+                               const ImageBox& box) {
+    const int32_t left = 0, top = 0, right = s.width, bottom = s.height;
+    const uint32_t seed = pixelAt(image, s.seedX, s.seedY);
+    auto distanceAt = [&](int32_t x, int32_t y) {
+        const int32_t d =
+            SketchFloodFillOperation::distance(seed, pixelAt(image, x, y), s.singleChannel);
+        return !s.singleChannel && d <= level ? 0 : d;
+    };
+    std::vector<uint8_t> mask(size_t(box.nx) * size_t(box.ny), 0);
+    auto at = [&](int32_t x, int32_t y) -> uint8_t& {
+        return mask[size_t(y - box.y) * size_t(box.nx) + size_t(x - box.x)];
+    };
+    std::vector<std::pair<int32_t, int32_t>> open{{s.seedX, s.seedY}};
+    while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
+        const int32_t d = distanceAt(x, y);
+        if (at(x, y) != 0)
+            continue;
+        at(x, y) = uint8_t(d > level ? SketchFloodFillOperation::fringeValue(d) : 255);
+        const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& step : steps) {
+            const int32_t nx = x + step[0], ny = y + step[1];
+            if (nx < left || nx > right || ny < top || ny > bottom || at(nx, ny) != 0)
+                continue;
+            if (SketchFloodFillOperation::continues(distanceAt(nx, ny), d))
+                open.emplace_back(nx, ny);
+        }
+    }
+    return mask;
+}
+
+} // namespace
+
+// The search, however it keeps what it reached and its distances, makes the
+// mask the plain definition gives, to the byte: holes, corners that touch
+// only diagonally, passages a pixel wide (one running down and up through
+// many bands of rows), the picture's edges, one channel or four, at
+// tolerance 0, a middling one and the whole range.
+TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
+    const PlainScene scenes[] = {
+        {"open floor", Layout::Open, 150, 130, false, 0.0f, 70, 60},
+        {"open floor, whole range", Layout::Open, 150, 130, false, 1.0f, 3, 3},
+        {"serpentine across bands", Layout::Serpentine, 61, 1100, false, 0.0f, 0, 700},
+        {"serpentine, middling tolerance", Layout::Serpentine, 61, 700, false, 0.05f, 30, 0},
+        // Many bands of rows, the search coming back to each again and again.
+        {"serpentine over many bands", Layout::Serpentine, 31, 2700, false, 0.0f,
+         15, 1300},
+        {"open floor over many bands", Layout::Open, 23, 2500, false, 0.0f, 11,
+         2000},
+        {"diagonal corners", Layout::Diagonals, 90, 90, false, 0.0f, 44, 44},
+        {"diagonal corners, one channel", Layout::Diagonals, 90, 90, true, 0.02f, 1, 1},
+        {"holes", Layout::Holes, 200, 170, false, 0.0f, 1, 1},
+        {"holes, seed inside one", Layout::Holes, 200, 170, false, 0.0f, 9, 9},
+        {"holes, one channel", Layout::Holes, 200, 170, true, 0.0f, 100, 100},
+        {"edge passages", Layout::EdgeChannels, 140, 400, false, 0.0f, 70, 0},
+        {"edge passages, seed on the corner", Layout::EdgeChannels, 140, 400, false, 0.0f, 139,
+         399},
+        {"rings", Layout::Rings, 260, 260, false, 0.02f, 130, 130},
+        {"rings, one channel, middling tolerance", Layout::Rings, 260, 260, true, 0.5f, 130,
+         130},
+        {"rings, whole range", Layout::Rings, 260, 260, false, 1.0f, 0, 0},
+    };
+    for (const PlainScene& s : scenes) {
+        SCOPED_TRACE(s.name);
+        ilImageRef image = plainSceneImage(s);
+        const ImageBox canvas = areaBox(0, 0, s.width, s.height);
+        SketchFloodFillOperation op(canvas, imageDataBounds(image.get()), 0, 0, s.singleChannel,
+                                    false, false);
+        op.fill(s.seedX, s.seedY, s.tolerance, image.get());
+        // A ragged mask would be replaced by the basic fill: the fixtures
+        // keep their masks smooth so that the search's own mask shows.
+        ASSERT_FALSE(op.usedBasicFill());
+        // However often the search comes back to a band, its distances are
+        // worked out once.
+        const int32_t bands = (s.height + 1 + 127) / 128;
+        EXPECT_LE(op.distanceBandsWorkedOut(), bands);
+        const ImageBox around = areaBox(-3, -3, s.width + 8, s.height + 8);
+        const std::vector<uint8_t> expected =
+            plainMask(image.get(), s, op.toleranceLevel(), around);
+        const std::vector<uint8_t> mask = regionBytes(op.mask(), around, 1);
+        size_t differing = 0, first = mask.size();
+        for (size_t i = 0; i < mask.size(); ++i) {
+            if (mask[i] != expected[i]) {
+                ++differing;
+                first = first < i ? first : i;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "first at x " << int32_t(first % size_t(around.nx)) - 3
+                                 << ", y " << int32_t(first / size_t(around.nx)) - 3;
+        size_t reached = 0;
+        for (uint8_t v : expected)
+            reached += v != 0;
+        EXPECT_GT(reached, 1u);
+    }
+}
+
+// A fill into a copy of a painted layer makes its own pages only where it
+// writes: the pages it leaves alone, and the whole pages it covers (kept as
+// one value), stay shared with the layer it was copied from.
+TEST(SketchFloodFillOperation, TheTargetMakesItsOwnPagesOnlyWhereTheFillWrites) {
+    const int32_t side = 640, page = 128;
+    const struct {
+        const char* name;
+        int32_t x0, y0, x1, y1; ///< the walled room (inclusive), the seed in its middle
+            int32_t privatePages; ///< pages with pixels of the target's own
+    } rooms[] = {
+        {"inside one page", 140, 150, 240, 230, 1},
+        {"across four pages", 200, 200, 300, 300, 4},
+        // Its middle page is covered whole: a constant page of the colour.
+        {"over a whole page", 120, 120, 264, 264, 8},
+    };
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.name);
+        // A painted layer (every page its own pixels) and a wall of another
+        // colour around the room.
+        std::vector<uint32_t> pixels(size_t(side) * size_t(side));
+        for (int32_t y = 0; y < side; ++y) {
+            for (int32_t x = 0; x < side; ++x) {
+                const bool wall = (x == room.x0 - 1 || x == room.x1 + 1 || y == room.y0 - 1 ||
+                                   y == room.y1 + 1) &&
+                                  x >= room.x0 - 1 && x <= room.x1 + 1 && y >= room.y0 - 1 &&
+                                  y <= room.y1 + 1;
+                const bool inside = x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
+                pixels[size_t(y) * size_t(side) + size_t(x)] =
+                    wall ? 0xFF000000u : (inside ? 0xFF806040u : 0xFF806040u + uint32_t(x & 7));
+            }
+        }
+        ilImageRef layer(new ilSmartImage(zeroPixelRGBA));
+        layer->writeRegion(0, 0, 0, side, side, 1, pixels.data(), 0, 0, 0, side, side, 1, nullptr);
+        ilImageRef target(new ilSmartImage(layer.get()));
+        const ImageBox canvas = areaBox(0, 0, side, side);
+        SketchFloodFillOperation op(canvas, imageDataBounds(layer.get()), 0, 0, false, false,
+                                    false);
+        op.fill((room.x0 + room.x1) / 2, (room.y0 + room.y1) / 2, 0.0f, layer.get());
+        op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
+        auto* smart = static_cast<ilSmartImage*>(target.get());
+        int32_t made = 0;
+        for (int32_t py = 0; py < side; py += page) {
+            for (int32_t px = 0; px < side; px += page) {
+                const SmartPageHandle* h = smart->directory.pageAt(px, py, false);
+                ASSERT_TRUE(h && h->page);
+                // A page kept as one value holds no pixels of its own.
+                const bool shared = h->page->refCount > 1 ||
+                                    h->page->state == SmartPage::StateConstant;
+                const bool touchesRoom = px <= room.x1 + 1 && px + page > room.x0 - 1 &&
+                                         py <= room.y1 + 1 && py + page > room.y0 - 1;
+                if (!shared) {
+                    ++made;
+                    EXPECT_TRUE(touchesRoom) << "page " << px << "," << py;
+                }
+            }
+        }
+        EXPECT_EQ(made, room.privatePages);
+        // What the user sees: the room takes the colour, the rest keeps its own.
+        const std::vector<uint8_t> bytes = regionBytes(target.get(), canvas, 4);
+        for (int32_t y = 0; y < side; y += 7) {
+            for (int32_t x = 0; x < side; x += 5) {
+                const bool inside = x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
+                const uint32_t v = TilePixelCursor::loadWord(&bytes[4 * (size_t(y) * side + x)]);
+                if (inside)
+                    EXPECT_EQ(v, ktColor(0.9f, 0.1f, 0.2f, 1.0f).toRGBA32());
+                else if (x < room.x0 - 1 || x > room.x1 + 1 || y < room.y0 - 1 || y > room.y1 + 1)
+                    EXPECT_EQ(v, pixels[size_t(y) * size_t(side) + size_t(x)]);
+            }
+        }
     }
 }
