@@ -252,6 +252,16 @@ private:
 } // namespace
 
 std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size) {
+    // The bound is far above what most data needs: compress into memory
+    // that is not zero-filled first, and keep only what was used.
+    uLongf bound = compressBound(uLong(size));
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+    if (compress2(packed.get(), &bound, data, uLong(size), 6) != Z_OK)
+        throw std::bad_alloc();
+    return std::vector<uint8_t>(packed.get(), packed.get() + bound);
+}
+
+std::vector<uint8_t> deflateBytesQuickly(const uint8_t* data, size_t size) {
     thread_local FormatSupportKeptDeflater kept;
     return kept.deflate(data, size);
 }
