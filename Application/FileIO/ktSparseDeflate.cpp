@@ -204,13 +204,22 @@ uint32_t load32(const uint8_t* p) {
 
 bool mostlyZero(const uint8_t* data, size_t size) {
     const size_t words = size / 8;
-    size_t zero = 0;
-    for (size_t i = 0; i < words; ++i) {
-        uint64_t w;
-        std::memcpy(&w, data + i * 8, 8);
-        zero += w == 0;
+    // Counted a kilobyte at a time, stopping once the answer is known.
+    size_t zero = 0, other = 0;
+    for (size_t i = 0; i < words;) {
+        const size_t end = std::min(words, i + 128);
+        for (; i < end; ++i) {
+            uint64_t w;
+            std::memcpy(&w, data + i * 8, 8);
+            zero += w == 0;
+        }
+        other = i - zero;
+        if (zero * 2 >= words)
+            return true;
+        if (other * 2 > words)
+            return false;
     }
-    return words > 0 && zero * 2 >= words;
+    return false;
 }
 
 struct Encoder::Tables {
@@ -285,6 +294,14 @@ void Encoder::zlibCompress(const uint8_t* data, size_t size, std::vector<uint8_t
                 if (distance <= kWindow && load32(data + from) == load32(data + i)) {
                     const size_t most = std::min<size_t>(kMaxMatch, size - i);
                     size_t n = 4;
+                    while (n + 8 <= most) {
+                        uint64_t a, b;
+                        std::memcpy(&a, data + from + n, 8);
+                        std::memcpy(&b, data + i + n, 8);
+                        if (a != b)
+                            break;
+                        n += 8;
+                    }
                     while (n < most && data[from + n] == data[i + n])
                         ++n;
                     match(uint32_t(n), uint32_t(distance));

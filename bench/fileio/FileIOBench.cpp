@@ -146,6 +146,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -238,6 +239,30 @@ const ktLayeredDocument& document() {
     return d;
 }
 
+/// Forces the file's data out to the disk, as our saves do before they
+/// put the file in place.
+void syncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+/// Writes `blocks` one after another into the file at `path` and makes it
+/// durable: the reference's side of a save whose encoded bytes are
+/// otherwise left in memory.
+void writeDurably(const std::string& path, const std::vector<std::vector<uint8_t>>& blocks) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    for (const std::vector<uint8_t>& b : blocks)
+        std::fwrite(b.data(), 1, b.size(), f);
+    std::fflush(f);
+    (void)::fsync(::fileno(f));
+    std::fclose(f);
+}
+
 /// The file rows of each patch (the layer images the layered TIFF keeps),
 /// already converted: what libtiff is handed on the reference side.
 const std::vector<ktDocumentImage>& patchImages() {
@@ -284,6 +309,9 @@ void writeImagesWithLibtiff(const std::string& path, const std::vector<ktDocumen
         TIFFWriteDirectory(t);
     }
     TIFFClose(t);
+    // Our save makes its file durable before it counts as saved: so does
+    // the reference.
+    syncFile(path);
 }
 
 struct DecodedTiffImage {
@@ -353,6 +381,34 @@ BenchComparison::Comparison sameTiffImages(const std::string& ours, const std::s
     return BenchComparison::Comparison::equal();
 }
 
+/// Our file of the ten patches against the reference's: the composite as
+/// libtiff reads it equals the document's (as file rows), and each layer
+/// as our reader gives it back equals the reference's directory as libtiff
+/// reads it.
+BenchComparison::Comparison samePatchFiles(const std::string& ours, const std::string& reference) {
+    const std::vector<DecodedTiffImage> a = decodeWithLibtiff(ours);
+    const std::vector<DecodedTiffImage> b = decodeWithLibtiff(reference);
+    ktLayeredDocument back;
+    ktString::CString error;
+    if (a.empty() || b.size() != size_t(kLayers) ||
+        !ktLayeredTiff::readLayers(u8(ours), back, nullptr, error))
+        return BenchComparison::Comparison::different("a file does not read back");
+    const std::vector<uint8_t> composite =
+        ktFilePixels::toFileRows(document().composite, ktFilePixels::Alpha::Associated);
+    if (a[0].width != uint32_t(kWidth) || a[0].height != uint32_t(kHeight) ||
+        a[0].rows != composite)
+        return BenchComparison::Comparison::different("the composite");
+    if (back.layers.size() != b.size())
+        return BenchComparison::Comparison::different("the layer count");
+    for (size_t i = 0; i < b.size(); ++i) {
+        const ktDocumentImage& image = back.layers[i].image;
+        if (uint32_t(image.width) != b[i].width || uint32_t(image.height) != b[i].height ||
+            ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated) != b[i].rows)
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    }
+    return BenchComparison::Comparison::equal();
+}
+
 void BM_LayeredTiffSave(benchmark::State& state) {
     const ktLayeredDocument& d = document();
     patchImages();
@@ -364,7 +420,8 @@ void BM_LayeredTiffSave(benchmark::State& state) {
             if (!ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writeImagesWithLibtiff(plain, patchImages()); });
+        [&] { writeImagesWithLibtiff(plain, patchImages()); },
+        [&] { return samePatchFiles(ours, plain); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -495,26 +552,66 @@ const FlatPsdPlanes& flatPsdPlanes() {
     return planes;
 }
 
-void compressFlatPsdPlanes() {
+/// The reference's blocks: each predicted layer plane deflated by zlib,
+/// then the composite's planes packed row by row.
+std::vector<std::vector<uint8_t>> compressFlatPsdPlanes() {
     const FlatPsdPlanes& planes = flatPsdPlanes();
+    std::vector<std::vector<uint8_t>> out;
     for (const std::vector<uint8_t>& plane : planes.predicted) {
         uLongf size = compressBound(uLong(plane.size()));
         std::vector<uint8_t> packed(size);
         compress2(packed.data(), &size, plane.data(), uLong(plane.size()), 6);
-        benchmark::DoNotOptimize(packed.data());
+        packed.resize(size);
+        out.push_back(std::move(packed));
     }
     std::vector<uint8_t> rows;
     const size_t w = size_t(planes.compositeWidth);
     for (const std::vector<uint8_t>& plane : planes.composite)
         for (size_t at = 0; at < plane.size(); at += w)
             ktPackBits::encodeRow(plane.data() + at, w, rows);
-    benchmark::DoNotOptimize(rows.data());
+    out.push_back(std::move(rows));
+    return out;
+}
+
+/// Both sides' PSD output checked before timing: our file read back gives
+/// the layers and composite that the same document written with raw
+/// (uncompressed) channels gives, and each of the reference's deflated
+/// planes inflates to the plane it was given.
+BenchComparison::Comparison samePsdOutputs(const ktLayeredDocument& d, const std::string& ours,
+                                           const std::vector<std::vector<uint8_t>>& packed,
+                                           const std::vector<std::vector<uint8_t>>& planes) {
+    ktLayeredDocument back, raw;
+    std::vector<uint8_t> rawBytes;
+    ktString::CString error;
+    if (!ktPsd::read(u8(ours), back, nullptr, error) ||
+        !ktPsd::writeToMemory(d, rawBytes, error, ktPsd::ChannelCompression::Raw) ||
+        !ktPsd::readFromMemory(rawBytes.data(), rawBytes.size(), raw, error))
+        return BenchComparison::Comparison::different("a file does not read back");
+    const auto same = [](const ktDocumentImage& a, const ktDocumentImage& b) {
+        return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y &&
+               a.pixels == b.pixels;
+    };
+    if (back.layers.size() != raw.layers.size())
+        return BenchComparison::Comparison::different("the layer count");
+    for (size_t i = 0; i < back.layers.size(); ++i)
+        if (!same(back.layers[i].image, raw.layers[i].image))
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    if (!same(back.composite, raw.composite))
+        return BenchComparison::Comparison::different("the composite");
+    for (size_t k = 0; k < planes.size() && k < packed.size(); ++k) {
+        std::vector<uint8_t> plane(planes[k].size() + 1);
+        uLongf size = uLongf(plane.size());
+        if (uncompress(plane.data(), &size, packed[k].data(), uLong(packed[k].size())) != Z_OK ||
+            size != planes[k].size() || !std::equal(planes[k].begin(), planes[k].end(), plane.begin()))
+            return BenchComparison::Comparison::different("reference plane " + std::to_string(k));
+    }
+    return BenchComparison::Comparison::equal();
 }
 
 void BM_PsdSaveMostlyFlat(benchmark::State& state) {
     const ktLayeredDocument& d = flatDocument();
     flatPsdPlanes();
-    const std::string ours = scratch("flat.psd");
+    const std::string ours = scratch("flat.psd"), reference = scratch("flat-planes");
     compare(
         state,
         [&] {
@@ -522,8 +619,12 @@ void BM_PsdSaveMostlyFlat(benchmark::State& state) {
             if (!ktPsd::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { compressFlatPsdPlanes(); });
+        [&] { writeDurably(reference, compressFlatPsdPlanes()); },
+        [&] {
+            return samePsdOutputs(d, ours, compressFlatPsdPlanes(), flatPsdPlanes().predicted);
+        });
     std::remove(ours.c_str());
+    std::remove(reference.c_str());
 }
 
 /// A layer stack (no view: its canvas is the document's) holding the ten
@@ -563,7 +664,8 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
                 !ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writeImagesWithLibtiff(plain, patchImages()); });
+        [&] { writeImagesWithLibtiff(plain, patchImages()); },
+        [&] { return samePatchFiles(ours, plain); });
     ktTiffSupport::setStripThreads(0);
     std::remove(ours.c_str());
     std::remove(plain.c_str());
@@ -659,7 +761,7 @@ void BM_PsdSave(benchmark::State& state) {
     // The argument: the threads the layers are encoded on (0 as the
     // program does, 1 the saving thread alone).
     ktPsd::setChannelThreads(int32_t(state.range(0)));
-    const std::string ours = scratch("doc.psd");
+    const std::string ours = scratch("doc.psd"), reference = scratch("planes");
     compare(
         state,
         [&] {
@@ -667,9 +769,11 @@ void BM_PsdSave(benchmark::State& state) {
             if (!ktPsd::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { benchmark::DoNotOptimize(compressPlanes()); });
+        [&] { writeDurably(reference, compressPlanes()); },
+        [&] { return samePsdOutputs(d, ours, compressPlanes(), channelPlanes()); });
     ktPsd::setChannelThreads(0);
     std::remove(ours.c_str());
+    std::remove(reference.c_str());
 }
 
 /// The least a PSD reader does: inflate each layer channel and undo its
