@@ -23,6 +23,14 @@
 // Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
 //
+// Every save compares both sides' outputs before timing: the layered TIFF
+// saves read back through libtiff (the composite) and our reader (the
+// layers) against the reference's directories; the PSD saves read our file
+// back against the same document written with raw channels, and inflate
+// each of the reference's planes. Our saves make the file durable (fsync)
+// before it takes the old one's place; the reference does the same with
+// what it wrote (libtiff's file, or the deflated planes written out).
+//
 // Both sides' Deflate is libdeflate at level 7: libtiff compresses a whole
 // strip with it, and our writer now calls it straight with the same bytes.
 // Measured (release, load 8-19 on 8 processors, so every processor was
@@ -43,7 +51,37 @@
 // it could not be seen here. Figures above were taken with the pause before the reference only;
 // both sides pause now.
 //
-// What still holds the layered TIFF save back (one processor, load 20-36):
+// Since then (one processor, load 19-30): strips that are mostly zeros
+// after the predictor (at least half their 8-byte words) go through an
+// encoder of zero runs of our own: a run found by a word-wide scan is
+// written as matches at distance 1 without being looked at again, the
+// painted bytes between runs by a greedy single-candidate match finder,
+// one block with its own Huffman codes. On the patches' composite strips
+// it takes 21-25 ms of processor time where libdeflate at level 7 took
+// 76-85 ms, and writes 693 KB where libdeflate wrote 616 KB (the whole
+// file of the patches: 1,158 KB against 1,082 KB, 7% larger). The layered
+// TIFF save of the patches went from 0.39-0.44 to 0.44-0.56 (one
+// processor), through the stack 0.24-0.34 to 0.44-0.63. What holds it
+// back now: the composite strips through the patches hold as many painted
+// bytes as all the layers together, and the layers alone are the
+// reference's whole work (libdeflate at level 7 on the same strips); the
+// composite's painted bytes (about 20 ms), the predictor over the 48 MB of
+// composite rows (about 10 ms) and the scans for flat and mostly-zero
+// strips (about 5 ms) are what we do beyond it.
+//
+// The PSD saves: layer channels went from zlib's compress2 (a fresh
+// compressor, its window and tables allocated and freed for every channel)
+// to libdeflate at level 6 with a compressor each thread keeps: streams of
+// about the same size (on a mostly transparent 4000 x 3000 plane 27.5 KB
+// against zlib's 27.4 KB), in about half the time. The patches' PSD save
+// went from 0.56-0.81 to 1.0-1.3 on one processor; the mostly flat
+// document's from 0.49-0.53 to 0.65-0.69 before its reference wrote its
+// file, 1.47-1.73 after (the disk under eight builds makes that step
+// large). What is left of ours beyond deflating: splitting the layers into
+// four channel planes, the first writes into 4 x 48 MB of fresh memory for
+// a canvas-sized layer (about 40% of our time there).
+//
+// Before that, what held the layered TIFF save back (one processor, load 20-36):
 // libdeflate spends 2.4 ns of processor time on every byte of a run of
 // zeros at any level from 1 to 9 (a 64 KB strip of zeros 150 us; 3.3 ns a
 // byte with a tenth of it painted), and the composite's canvas-wide strips
@@ -147,6 +185,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -168,8 +207,10 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     // One untimed round of each side first: page cache, allocator and
     // codec tables warm on both. Then what both wrote is compared, where
     // the benchmark knows how.
-    ours();
-    reference();
+    // That first round is what a user meets on the first save or open of a
+    // session: printed beside the warm rounds.
+    const double oursFirst = secondsOf(ours);
+    const double referenceFirst = secondsOf(reference);
     BenchComparison::Comparison found;
     if (check) {
         found = check();
@@ -195,6 +236,8 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     state.counters["ours_ms"] = oursTotal / n * 1e3;
     state.counters["reference_ms"] = referenceTotal / n * 1e3;
     state.counters["ratio"] = referenceTotal / oursTotal;
+    state.counters["first_ms"] = oursFirst * 1e3;
+    state.counters["reference_first_ms"] = referenceFirst * 1e3;
     BenchComparison::reportComparison(state, found);
 }
 
@@ -237,6 +280,11 @@ const ktLayeredDocument& document() {
         return out;
     }();
     return d;
+}
+
+uint64_t fileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
 }
 
 /// Forces the file's data out to the disk, as our saves do before they
@@ -422,6 +470,15 @@ void BM_LayeredTiffSave(benchmark::State& state) {
         },
         [&] { writeImagesWithLibtiff(plain, patchImages()); },
         [&] { return samePatchFiles(ours, plain); });
+    // The sizes: ours, ours with every strip from libdeflate, the
+    // reference's (the patches alone).
+    state.counters["ours_kb"] = double(fileBytes(ours)) / 1024;
+    ktTiffSupport::encodeSparseStrips(false);
+    ktString::CString error;
+    if (ktLayeredTiff::write(d, u8(ours), nullptr, error))
+        state.counters["libdeflate_only_kb"] = double(fileBytes(ours)) / 1024;
+    ktTiffSupport::encodeSparseStrips(true);
+    state.counters["reference_kb"] = double(fileBytes(plain)) / 1024;
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -713,7 +770,9 @@ void BM_LayeredTiffOpen(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
-        [&] { readImagesWithLibtiff(plain); });
+        [&] { readImagesWithLibtiff(plain); },
+        // What both sides read: the same layers.
+        [&] { return samePatchFiles(ours, plain); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -806,7 +865,8 @@ void BM_PsdOpen(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
-        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); },
+        [&] { return samePsdOutputs(document(), ours, packed, channelPlanes()); });
     std::remove(ours.c_str());
 }
 
