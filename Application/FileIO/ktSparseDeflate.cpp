@@ -245,16 +245,19 @@ void Encoder::zlibCompress(const uint8_t* data, size_t size, std::vector<uint8_t
     const uint32_t base = t.base;
     t.base += uint32_t(size) + kWindow + 1;
 
+    // A token at most per byte: room for all of them from the start.
     std::vector<Token>& tokens = t.tokens;
-    tokens.clear();
+    if (tokens.size() < size + 1)
+        tokens.resize(size + 1);
+    Token* token = tokens.data();
     uint32_t literalFreq[kLiteralSymbols] = {};
     uint32_t distanceFreq[kDistanceSymbols] = {};
     const auto literal = [&](uint8_t byte) {
-        tokens.push_back({byte, 0});
+        *token++ = {byte, 0};
         ++literalFreq[byte];
     };
     const auto match = [&](uint32_t length, uint32_t distance) {
-        tokens.push_back({uint16_t(length), uint16_t(distance)});
+        *token++ = {uint16_t(length), uint16_t(distance)};
         ++literalFreq[257 + symbols.lengthSymbol[length]];
         ++distanceFreq[symbols.distance(distance)];
     };
@@ -417,19 +420,21 @@ void Encoder::zlibCompress(const uint8_t* data, size_t size, std::vector<uint8_t
         else if (run.symbol == 18)
             bits.put(run.extra, 7);
     }
-    for (const Token& token : tokens) {
-        if (token.distance == 0) {
-            bits.put(literalCodes[token.value], lengths[token.value]);
+    for (const Token* k = tokens.data(); k != token; ++k) {
+        if (k->distance == 0) {
+            bits.put(literalCodes[k->value], lengths[k->value]);
             continue;
         }
-        const int ls = symbols.lengthSymbol[token.value];
-        bits.put(literalCodes[257 + ls], lengths[257 + ls]);
-        if (kLengthExtra[ls])
-            bits.put(uint32_t(token.value - kLengthBase[ls]), kLengthExtra[ls]);
-        const int ds = symbols.distance(token.distance);
-        bits.put(distanceCodes[ds], distanceLengths[ds]);
-        if (kDistanceExtra[ds])
-            bits.put(uint32_t(token.distance - kDistanceBase[ds]), kDistanceExtra[ds]);
+        // A match's length code and extra bits, then its distance code and
+        // extra bits: at most 15 + 5 and 15 + 13 bits, two writes.
+        const int ls = symbols.lengthSymbol[k->value];
+        const int lengthBits = lengths[257 + ls];
+        bits.put(literalCodes[257 + ls] | (uint32_t(k->value - kLengthBase[ls]) << lengthBits),
+                 lengthBits + kLengthExtra[ls]);
+        const int ds = symbols.distance(k->distance);
+        const int distanceBits = distanceLengths[ds];
+        bits.put(distanceCodes[ds] | (uint32_t(k->distance - kDistanceBase[ds]) << distanceBits),
+                 distanceBits + kDistanceExtra[ds]);
     }
     bits.put(literalCodes[256], lengths[256]);
     bits.flush();
