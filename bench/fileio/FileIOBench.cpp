@@ -61,7 +61,9 @@
 // 76-85 ms, and writes 693 KB where libdeflate wrote 616 KB (the whole
 // file of the patches: 1,158 KB against 1,082 KB, 7% larger). The layered
 // TIFF save of the patches went from 0.39-0.44 to 0.44-0.56 (one
-// processor), through the stack 0.24-0.34 to 0.44-0.63. What holds it
+// processor, load 19-30), through the stack 0.24-0.34 to 0.44-0.63; at
+// load 13-19 0.56-0.74 (ours 86-127 ms) against 0.30-0.47 before (ours
+// 150-177 ms). Part of the rise is the reference's file made durable. What holds it
 // back now: the composite strips through the patches hold as many painted
 // bytes as all the layers together, and the layers alone are the
 // reference's whole work (libdeflate at level 7 on the same strips); the
