@@ -2,7 +2,6 @@
 
 #include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktSaveThreadsPrivate.h"
-#include "Application/FileIO/ktSparseDeflatePrivate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -185,7 +184,6 @@ bool setImageTags(TIFF* t, const ktDocumentImage& image) {
 namespace {
 
 std::atomic<bool> flatStripsShared{true};
-std::atomic<bool> sparseStripsEncoded{true};
 std::atomic<uint64_t> flatStripsCopiedCount{0};
 
 /// True when the `rows` rows from `block` (no gap between rows) hold one
@@ -386,15 +384,7 @@ public:
     TiffSupportDeflater& operator=(const TiffSupportDeflater&) = delete;
 
     /// The zlib stream of `size` bytes of file rows (already differenced).
-    /// With `sparse`, rows that are mostly zeros go through the encoder of
-    /// zero runs instead.
-    bool deflate(const uint8_t* rows, size_t size, std::vector<uint8_t>& out, bool sparse) {
-        if (sparse && ktSparseDeflate::mostlyZero(rows, size)) {
-            if (!sparse_)
-                sparse_ = std::make_unique<ktSparseDeflate::Encoder>();
-            sparse_->zlibCompress(rows, size, out);
-            return true;
-        }
+    bool deflate(const uint8_t* rows, size_t size, std::vector<uint8_t>& out) {
         const size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
         if (bound > capacity_) {
             buffer_.reset(new uint8_t[bound]);
@@ -411,7 +401,6 @@ private:
     libdeflate_compressor* compressor_;
     std::unique_ptr<uint8_t[]> buffer_;
     size_t capacity_ = 0;
-    std::unique_ptr<ktSparseDeflate::Encoder> sparse_;
 };
 
 /// Compressors kept between images and saves: each holds large match
@@ -513,10 +502,9 @@ public:
 
     /// The bytes strip `index` is written with, for `size` bytes of file
     /// rows already differenced.
-    bool encode(uint32_t index, uint8_t* rows, tmsize_t size, std::vector<uint8_t>& out,
-                bool sparse = false) {
+    bool encode(uint32_t index, uint8_t* rows, tmsize_t size, std::vector<uint8_t>& out) {
         if (deflater_)
-            return (**deflater_).deflate(rows, size_t(size), out, sparse);
+            return (**deflater_).deflate(rows, size_t(size), out);
         if (TIFFWriteEncodedStrip(tif_, index, rows, size) < 0 || file_.failed)
             return false;
         int failed = 0;
@@ -599,8 +587,6 @@ struct TiffSupportStripPass {
     std::unique_ptr<TiffSupportStripSlot[]> slots;
     /// Strips deflated here rather than by libtiff.
     bool here = false;
-    /// Mostly-zero strips deflated by the encoder of zero runs.
-    bool sparse = false;
     // Per thread index: an encoder and a buffer of differenced file rows.
     std::vector<std::unique_ptr<TiffSupportStripEncoder>> encoders;
     std::vector<std::vector<uint8_t>> fileRows;
@@ -621,8 +607,7 @@ bool tiffSupportEncodeSlot(TiffSupportStripPass& s, TiffSupportStripSlot& slot,
     std::vector<uint8_t>& out = s.fileRows[size_t(threadIndex)];
     out.resize(size_t(s.rowsPerStrip) * s.rowBytes);
     tiffSupportPredictRows(slot.block, slot.rows, s.rowBytes, s.image->channels, out.data());
-    return encoder->encode(slot.index, out.data(), tmsize_t(slot.rows * s.rowBytes), slot.bytes,
-                           s.sparse);
+    return encoder->encode(slot.index, out.data(), tmsize_t(slot.rows * s.rowBytes), slot.bytes);
 }
 
 /// Writes one encoded (or copied) strip into the file; false on a write
@@ -666,7 +651,6 @@ bool tiffSupportWriteStripPass(TIFF* t, const ktDocumentImage& image, const Stri
     TiffSupportStripPass s;
     s.tif = t;
     s.here = here;
-    s.sparse = here && sparseStripsEncoded.load();
     s.image = &image;
     s.progress = &progress;
     s.rowBytes = image.rowBytes();
@@ -742,10 +726,6 @@ void deflateStripsHere(bool on) {
 
 bool stripsDeflatedHere() {
     return tiffSupportDeflatesHere();
-}
-
-void encodeSparseStrips(bool on) {
-    sparseStripsEncoded.store(on);
 }
 
 void shareFlatStrips(bool on) {

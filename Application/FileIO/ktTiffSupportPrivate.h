@@ -76,18 +76,11 @@ bool writeStrips(TIFF* tif, const ktDocumentImage& image, const StripProgress& p
 /// Whether `writeStrips` deflates strips itself (the default; libtiff's
 /// own Deflate of a whole strip is libdeflate, and the bytes are checked
 /// once to be libtiff's) or has libtiff deflate them; tests turn it off
-/// (with `encodeSparseStrips`) to compare the two files. Process-wide.
+/// to compare the two files. Process-wide.
 void deflateStripsHere(bool on);
 /// True when strips are deflated here: switched on, and the check that
 /// the bytes are libtiff's passed.
 bool stripsDeflatedHere();
-/// Whether `writeStrips`, deflating strips here, hands strips that are
-/// mostly zeros after the predictor (the canvas-wide strips through a few
-/// painted places) to the encoder of zero runs (the default: such a strip
-/// takes a fraction of libdeflate's time, a little larger) or to libdeflate
-/// like every other strip (libtiff's very bytes); tests turn it off to
-/// compare files with libtiff's. Process-wide.
-void encodeSparseStrips(bool on);
 /// Whether `writeStrips` copies repeated flat strips (the default) or
 /// encodes every strip; tests turn it off to compare the two files.
 /// Process-wide.

@@ -51,25 +51,16 @@
 // it could not be seen here. Figures above were taken with the pause before the reference only;
 // both sides pause now.
 //
-// Since then (one processor, load 19-30): strips that are mostly zeros
-// after the predictor (at least half their 8-byte words) go through an
-// encoder of zero runs of our own: a run found by a word-wide scan is
-// written as matches at distance 1 without being looked at again, the
-// painted bytes between runs by a greedy single-candidate match finder,
-// one block with its own Huffman codes. On the patches' composite strips
-// it takes 21-25 ms of processor time where libdeflate at level 7 took
-// 76-85 ms, and writes 693 KB where libdeflate wrote 616 KB (the whole
-// file of the patches: 1,158 KB against 1,082 KB, 7% larger). The layered
-// TIFF save of the patches went from 0.39-0.44 to 0.44-0.56 (one
-// processor, load 19-30), through the stack 0.24-0.34 to 0.44-0.63; at
-// load 13-19 0.56-0.74 (ours 86-127 ms) against 0.30-0.47 before (ours
-// 150-177 ms). Part of the rise is the reference's file made durable. What holds it
-// back now: the composite strips through the patches hold as many painted
-// bytes as all the layers together, and the layers alone are the
-// reference's whole work (libdeflate at level 7 on the same strips); the
-// composite's painted bytes (about 20 ms), the predictor over the 48 MB of
-// composite rows (about 10 ms) and the scans for flat and mostly-zero
-// strips (about 5 ms) are what we do beyond it.
+// What holds the layered TIFF save of the patches back (one processor,
+// load 19-30, 0.39-0.44): libdeflate working through the runs of zeros of
+// the canvas-wide composite strips (2.4 ns a byte at every level), where
+// the reference deflates only the patches. An encoder of zero runs of our
+// own took the composite's strips in 21-25 ms where libdeflate took 76-85
+// ms (0.56-0.74 at load 13-19), but it was a second Deflate encoder beside
+// the libraries the program calls for that, so the save stays with
+// libdeflate. The composite's painted bytes (about 20 ms), the predictor
+// over the 48 MB of composite rows (about 10 ms) and the scans for flat
+// strips (about 5 ms) are the rest of what we do beyond the reference.
 //
 // The PSD saves: layer channels went from zlib's compress2 (a fresh
 // compressor, its window and tables allocated and freed for every channel)
@@ -472,14 +463,8 @@ void BM_LayeredTiffSave(benchmark::State& state) {
         },
         [&] { writeImagesWithLibtiff(plain, patchImages()); },
         [&] { return samePatchFiles(ours, plain); });
-    // The sizes: ours, ours with every strip from libdeflate, the
-    // reference's (the patches alone).
+    // The sizes: ours and the reference's (the patches alone).
     state.counters["ours_kb"] = double(fileBytes(ours)) / 1024;
-    ktTiffSupport::encodeSparseStrips(false);
-    ktString::CString error;
-    if (ktLayeredTiff::write(d, u8(ours), nullptr, error))
-        state.counters["libdeflate_only_kb"] = double(fileBytes(ours)) / 1024;
-    ktTiffSupport::encodeSparseStrips(true);
     state.counters["reference_kb"] = double(fileBytes(plain)) / 1024;
     std::remove(ours.c_str());
     std::remove(plain.c_str());

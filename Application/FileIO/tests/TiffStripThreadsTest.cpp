@@ -28,7 +28,6 @@ struct StripThreadsRestore {
         ktTiffSupport::setStripThreads(0);
         ktTiffSupport::shareFlatStrips(true);
         ktTiffSupport::deflateStripsHere(true);
-        ktTiffSupport::encodeSparseStrips(true);
     }
 };
 
@@ -90,9 +89,6 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
     };
     StripThreadsRestore restore;
     TempFolder folder("strip-threads");
-    // Mostly-zero strips as libdeflate writes them, like every other strip
-    // (the encoder of zero runs has its own test).
-    ktTiffSupport::encodeSparseStrips(false);
     std::vector<NamedDocument> documents = flatStretchDocuments();
     documents.push_back({"rich", richDocument()});
     documents.push_back({"wide", stripThreadsWideDocument()});
