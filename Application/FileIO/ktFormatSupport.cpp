@@ -217,6 +217,40 @@ bool inflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expec
     return false;
 }
 
+namespace {
+
+/// One Deflate compressor a thread keeps between calls: its match tables
+/// are made and cleared once, not for every layer channel or block.
+/// libdeflate at level 6 writes streams about the size zlib's level 6
+/// writes, in about half of zlib's time; any zlib reader inflates them.
+class FormatSupportKeptDeflater {
+public:
+    FormatSupportKeptDeflater() : compressor_(libdeflate_alloc_compressor(6)) {
+        if (!compressor_)
+            throw std::bad_alloc();
+    }
+    ~FormatSupportKeptDeflater() { libdeflate_free_compressor(compressor_); }
+    FormatSupportKeptDeflater(const FormatSupportKeptDeflater&) = delete;
+    FormatSupportKeptDeflater& operator=(const FormatSupportKeptDeflater&) = delete;
+
+    std::vector<uint8_t> deflate(const uint8_t* data, size_t size) {
+        // The bound is far above what most data needs: compress into
+        // memory that is not zero-filled first, and keep only what was
+        // used.
+        const size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
+        const std::unique_ptr<uint8_t[]> packed(new uint8_t[bound]);
+        const size_t n = libdeflate_zlib_compress(compressor_, data, size, packed.get(), bound);
+        if (n == 0)
+            throw std::bad_alloc();
+        return std::vector<uint8_t>(packed.get(), packed.get() + n);
+    }
+
+private:
+    libdeflate_compressor* compressor_;
+};
+
+} // namespace
+
 std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size) {
     // The bound is far above what most data needs: compress into memory
     // that is not zero-filled first, and keep only what was used.
@@ -225,6 +259,11 @@ std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size) {
     if (compress2(packed.get(), &bound, data, uLong(size), 6) != Z_OK)
         throw std::bad_alloc();
     return std::vector<uint8_t>(packed.get(), packed.get() + bound);
+}
+
+std::vector<uint8_t> deflateBytesQuickly(const uint8_t* data, size_t size) {
+    thread_local FormatSupportKeptDeflater kept;
+    return kept.deflate(data, size);
 }
 
 bool readHead(const char* path, uint8_t* head, size_t count) {

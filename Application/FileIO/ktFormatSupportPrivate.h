@@ -63,8 +63,13 @@ bool withinBudget(uint64_t bytes, ktString::CString& error);
 /// false with a message when it is damaged, shorter or longer.
 bool inflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected,
                     ktString::CString& error);
-/// The zlib stream of `size` bytes (compression level 6).
+/// The zlib stream of `size` bytes (zlib's compress2 at level 6: files
+/// whose bytes are pinned keep them).
 std::vector<uint8_t> deflateBytes(const uint8_t* data, size_t size);
+/// The zlib stream of `size` bytes from libdeflate at level 6: about the
+/// size of `deflateBytes`'s in about half its time, other bytes. Each
+/// thread keeps its compressor between calls.
+std::vector<uint8_t> deflateBytesQuickly(const uint8_t* data, size_t size);
 
 /// The first `count` bytes of the file (UTF-8 path); false when it is
 /// shorter or cannot be read.

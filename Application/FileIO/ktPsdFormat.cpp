@@ -192,7 +192,7 @@ std::vector<uint8_t> encodeChannel(uint8_t* plane, int32_t width, int32_t height
                 row[i] = uint8_t(from[i] - from[i - 1]);
         }
     }
-    return ktFormatSupport::deflateBytes(plane, count);
+    return ktFormatSupport::deflateBytesQuickly(plane, count);
 }
 
 /// Splits a row of file pixels (four bytes each) into its red, green, blue

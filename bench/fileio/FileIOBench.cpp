@@ -23,6 +23,14 @@
 // Counters: ours_ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
 //
+// Every save compares both sides' outputs before timing: the layered TIFF
+// saves read back through libtiff (the composite) and our reader (the
+// layers) against the reference's directories; the PSD saves read our file
+// back against the same document written with raw channels, and inflate
+// each of the reference's planes. Our saves make the file durable (fsync)
+// before it takes the old one's place; the reference does the same with
+// what it wrote (libtiff's file, or the deflated planes written out).
+//
 // Both sides' Deflate is libdeflate at level 7: libtiff compresses a whole
 // strip with it, and our writer now calls it straight with the same bytes.
 // Measured (release, load 8-19 on 8 processors, so every processor was
@@ -43,7 +51,30 @@
 // it could not be seen here. Figures above were taken with the pause before the reference only;
 // both sides pause now.
 //
-// What still holds the layered TIFF save back (one processor, load 20-36):
+// What holds the layered TIFF save of the patches back (one processor,
+// load 19-30, 0.39-0.44): libdeflate working through the runs of zeros of
+// the canvas-wide composite strips (2.4 ns a byte at every level), where
+// the reference deflates only the patches. An encoder of zero runs of our
+// own took the composite's strips in 21-25 ms where libdeflate took 76-85
+// ms (0.56-0.74 at load 13-19), but it was a second Deflate encoder beside
+// the libraries the program calls for that, so the save stays with
+// libdeflate. The composite's painted bytes (about 20 ms), the predictor
+// over the 48 MB of composite rows (about 10 ms) and the scans for flat
+// strips (about 5 ms) are the rest of what we do beyond the reference.
+//
+// The PSD saves: layer channels went from zlib's compress2 (a fresh
+// compressor, its window and tables allocated and freed for every channel)
+// to libdeflate at level 6 with a compressor each thread keeps: streams of
+// about the same size (on a mostly transparent 4000 x 3000 plane 27.5 KB
+// against zlib's 27.4 KB), in about half the time. The patches' PSD save
+// went from 0.56-0.81 to 1.0-1.3 on one processor; the mostly flat
+// document's from 0.49-0.53 to 0.65-0.69 before its reference wrote its
+// file, 1.47-1.73 after (the disk under eight builds makes that step
+// large). What is left of ours beyond deflating: splitting the layers into
+// four channel planes, the first writes into 4 x 48 MB of fresh memory for
+// a canvas-sized layer (about 40% of our time there).
+//
+// Before that, what held the layered TIFF save back (one processor, load 20-36):
 // libdeflate spends 2.4 ns of processor time on every byte of a run of
 // zeros at any level from 1 to 9 (a 64 KB strip of zeros 150 us; 3.3 ns a
 // byte with a tenth of it painted), and the composite's canvas-wide strips
@@ -146,6 +177,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -167,8 +200,10 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     // One untimed round of each side first: page cache, allocator and
     // codec tables warm on both. Then what both wrote is compared, where
     // the benchmark knows how.
-    ours();
-    reference();
+    // That first round is what a user meets on the first save or open of a
+    // session: printed beside the warm rounds.
+    const double oursFirst = secondsOf(ours);
+    const double referenceFirst = secondsOf(reference);
     BenchComparison::Comparison found;
     if (check) {
         found = check();
@@ -194,6 +229,8 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     state.counters["ours_ms"] = oursTotal / n * 1e3;
     state.counters["reference_ms"] = referenceTotal / n * 1e3;
     state.counters["ratio"] = referenceTotal / oursTotal;
+    state.counters["first_ms"] = oursFirst * 1e3;
+    state.counters["reference_first_ms"] = referenceFirst * 1e3;
     BenchComparison::reportComparison(state, found);
 }
 
@@ -236,6 +273,35 @@ const ktLayeredDocument& document() {
         return out;
     }();
     return d;
+}
+
+uint64_t fileBytes(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+/// Forces the file's data out to the disk, as our saves do before they
+/// put the file in place.
+void syncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+/// Writes `blocks` one after another into the file at `path` and makes it
+/// durable: the reference's side of a save whose encoded bytes are
+/// otherwise left in memory.
+void writeDurably(const std::string& path, const std::vector<std::vector<uint8_t>>& blocks) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    for (const std::vector<uint8_t>& b : blocks)
+        std::fwrite(b.data(), 1, b.size(), f);
+    std::fflush(f);
+    (void)::fsync(::fileno(f));
+    std::fclose(f);
 }
 
 /// The file rows of each patch (the layer images the layered TIFF keeps),
@@ -284,6 +350,9 @@ void writeImagesWithLibtiff(const std::string& path, const std::vector<ktDocumen
         TIFFWriteDirectory(t);
     }
     TIFFClose(t);
+    // Our save makes its file durable before it counts as saved: so does
+    // the reference.
+    syncFile(path);
 }
 
 struct DecodedTiffImage {
@@ -353,6 +422,34 @@ BenchComparison::Comparison sameTiffImages(const std::string& ours, const std::s
     return BenchComparison::Comparison::equal();
 }
 
+/// Our file of the ten patches against the reference's: the composite as
+/// libtiff reads it equals the document's (as file rows), and each layer
+/// as our reader gives it back equals the reference's directory as libtiff
+/// reads it.
+BenchComparison::Comparison samePatchFiles(const std::string& ours, const std::string& reference) {
+    const std::vector<DecodedTiffImage> a = decodeWithLibtiff(ours);
+    const std::vector<DecodedTiffImage> b = decodeWithLibtiff(reference);
+    ktLayeredDocument back;
+    ktString::CString error;
+    if (a.empty() || b.size() != size_t(kLayers) ||
+        !ktLayeredTiff::readLayers(u8(ours), back, nullptr, error))
+        return BenchComparison::Comparison::different("a file does not read back");
+    const std::vector<uint8_t> composite =
+        ktFilePixels::toFileRows(document().composite, ktFilePixels::Alpha::Associated);
+    if (a[0].width != uint32_t(kWidth) || a[0].height != uint32_t(kHeight) ||
+        a[0].rows != composite)
+        return BenchComparison::Comparison::different("the composite");
+    if (back.layers.size() != b.size())
+        return BenchComparison::Comparison::different("the layer count");
+    for (size_t i = 0; i < b.size(); ++i) {
+        const ktDocumentImage& image = back.layers[i].image;
+        if (uint32_t(image.width) != b[i].width || uint32_t(image.height) != b[i].height ||
+            ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated) != b[i].rows)
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    }
+    return BenchComparison::Comparison::equal();
+}
+
 void BM_LayeredTiffSave(benchmark::State& state) {
     const ktLayeredDocument& d = document();
     patchImages();
@@ -364,7 +461,11 @@ void BM_LayeredTiffSave(benchmark::State& state) {
             if (!ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writeImagesWithLibtiff(plain, patchImages()); });
+        [&] { writeImagesWithLibtiff(plain, patchImages()); },
+        [&] { return samePatchFiles(ours, plain); });
+    // The sizes: ours and the reference's (the patches alone).
+    state.counters["ours_kb"] = double(fileBytes(ours)) / 1024;
+    state.counters["reference_kb"] = double(fileBytes(plain)) / 1024;
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -495,26 +596,66 @@ const FlatPsdPlanes& flatPsdPlanes() {
     return planes;
 }
 
-void compressFlatPsdPlanes() {
+/// The reference's blocks: each predicted layer plane deflated by zlib,
+/// then the composite's planes packed row by row.
+std::vector<std::vector<uint8_t>> compressFlatPsdPlanes() {
     const FlatPsdPlanes& planes = flatPsdPlanes();
+    std::vector<std::vector<uint8_t>> out;
     for (const std::vector<uint8_t>& plane : planes.predicted) {
         uLongf size = compressBound(uLong(plane.size()));
         std::vector<uint8_t> packed(size);
         compress2(packed.data(), &size, plane.data(), uLong(plane.size()), 6);
-        benchmark::DoNotOptimize(packed.data());
+        packed.resize(size);
+        out.push_back(std::move(packed));
     }
     std::vector<uint8_t> rows;
     const size_t w = size_t(planes.compositeWidth);
     for (const std::vector<uint8_t>& plane : planes.composite)
         for (size_t at = 0; at < plane.size(); at += w)
             ktPackBits::encodeRow(plane.data() + at, w, rows);
-    benchmark::DoNotOptimize(rows.data());
+    out.push_back(std::move(rows));
+    return out;
+}
+
+/// Both sides' PSD output checked before timing: our file read back gives
+/// the layers and composite that the same document written with raw
+/// (uncompressed) channels gives, and each of the reference's deflated
+/// planes inflates to the plane it was given.
+BenchComparison::Comparison samePsdOutputs(const ktLayeredDocument& d, const std::string& ours,
+                                           const std::vector<std::vector<uint8_t>>& packed,
+                                           const std::vector<std::vector<uint8_t>>& planes) {
+    ktLayeredDocument back, raw;
+    std::vector<uint8_t> rawBytes;
+    ktString::CString error;
+    if (!ktPsd::read(u8(ours), back, nullptr, error) ||
+        !ktPsd::writeToMemory(d, rawBytes, error, ktPsd::ChannelCompression::Raw) ||
+        !ktPsd::readFromMemory(rawBytes.data(), rawBytes.size(), raw, error))
+        return BenchComparison::Comparison::different("a file does not read back");
+    const auto same = [](const ktDocumentImage& a, const ktDocumentImage& b) {
+        return a.width == b.width && a.height == b.height && a.x == b.x && a.y == b.y &&
+               a.pixels == b.pixels;
+    };
+    if (back.layers.size() != raw.layers.size())
+        return BenchComparison::Comparison::different("the layer count");
+    for (size_t i = 0; i < back.layers.size(); ++i)
+        if (!same(back.layers[i].image, raw.layers[i].image))
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    if (!same(back.composite, raw.composite))
+        return BenchComparison::Comparison::different("the composite");
+    for (size_t k = 0; k < planes.size() && k < packed.size(); ++k) {
+        std::vector<uint8_t> plane(planes[k].size() + 1);
+        uLongf size = uLongf(plane.size());
+        if (uncompress(plane.data(), &size, packed[k].data(), uLong(packed[k].size())) != Z_OK ||
+            size != planes[k].size() || !std::equal(planes[k].begin(), planes[k].end(), plane.begin()))
+            return BenchComparison::Comparison::different("reference plane " + std::to_string(k));
+    }
+    return BenchComparison::Comparison::equal();
 }
 
 void BM_PsdSaveMostlyFlat(benchmark::State& state) {
     const ktLayeredDocument& d = flatDocument();
     flatPsdPlanes();
-    const std::string ours = scratch("flat.psd");
+    const std::string ours = scratch("flat.psd"), reference = scratch("flat-planes");
     compare(
         state,
         [&] {
@@ -522,8 +663,12 @@ void BM_PsdSaveMostlyFlat(benchmark::State& state) {
             if (!ktPsd::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { compressFlatPsdPlanes(); });
+        [&] { writeDurably(reference, compressFlatPsdPlanes()); },
+        [&] {
+            return samePsdOutputs(d, ours, compressFlatPsdPlanes(), flatPsdPlanes().predicted);
+        });
     std::remove(ours.c_str());
+    std::remove(reference.c_str());
 }
 
 /// A layer stack (no view: its canvas is the document's) holding the ten
@@ -563,7 +708,8 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
                 !ktLayeredTiff::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { writeImagesWithLibtiff(plain, patchImages()); });
+        [&] { writeImagesWithLibtiff(plain, patchImages()); },
+        [&] { return samePatchFiles(ours, plain); });
     ktTiffSupport::setStripThreads(0);
     std::remove(ours.c_str());
     std::remove(plain.c_str());
@@ -611,7 +757,9 @@ void BM_LayeredTiffOpen(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
-        [&] { readImagesWithLibtiff(plain); });
+        [&] { readImagesWithLibtiff(plain); },
+        // What both sides read: the same layers.
+        [&] { return samePatchFiles(ours, plain); });
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -659,7 +807,7 @@ void BM_PsdSave(benchmark::State& state) {
     // The argument: the threads the layers are encoded on (0 as the
     // program does, 1 the saving thread alone).
     ktPsd::setChannelThreads(int32_t(state.range(0)));
-    const std::string ours = scratch("doc.psd");
+    const std::string ours = scratch("doc.psd"), reference = scratch("planes");
     compare(
         state,
         [&] {
@@ -667,9 +815,11 @@ void BM_PsdSave(benchmark::State& state) {
             if (!ktPsd::write(d, u8(ours), nullptr, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { benchmark::DoNotOptimize(compressPlanes()); });
+        [&] { writeDurably(reference, compressPlanes()); },
+        [&] { return samePsdOutputs(d, ours, compressPlanes(), channelPlanes()); });
     ktPsd::setChannelThreads(0);
     std::remove(ours.c_str());
+    std::remove(reference.c_str());
 }
 
 /// The least a PSD reader does: inflate each layer channel and undo its
@@ -702,7 +852,8 @@ void BM_PsdOpen(benchmark::State& state) {
                 state.SkipWithError(error.asChar());
             benchmark::DoNotOptimize(back.layers.data());
         },
-        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); },
+        [&] { return samePsdOutputs(document(), ours, packed, channelPlanes()); });
     std::remove(ours.c_str());
 }
 
