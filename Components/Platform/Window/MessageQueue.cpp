@@ -500,8 +500,7 @@ bool retrieve(Queue& q, MSG* msg, HWND window, UINT filterMin, UINT filterMax, U
             tLastKeyText = found.input.text;
             tLastKeyTextKnown = found.input.textKnown;
             PlatWin::relayInput(*msg);
-            PlatWin::inputRetrieved(*msg);
-            if (PlatWin::modalFilter(*msg))
+            if (PlatWin::inputRetrieved(*msg) || PlatWin::modalFilter(*msg))
                 continue;
         }
         return true;

@@ -314,7 +314,7 @@ void pollInputDeadlines() {
     PostMessageW(target, WM_MOUSEHOVER, mk, packPoint(client));
 }
 
-void inputRetrieved(const MSG& msg) {
+bool inputRetrieved(const MSG& msg) {
     switch (msg.message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -333,11 +333,21 @@ void inputRetrieved(const MSG& msg) {
         std::lock_guard guard(lock());
         if (input().pressWaiting == msg.hwnd)
             input().pressWaiting = nullptr;
+        // A press is routed as the display reports it, but taken from the
+        // queue only after what came before it: a key read just before it
+        // may have opened a modal dialog that disabled the pressed window
+        // since. A disabled window takes no clicks, so the press goes no
+        // further (it would give the window's control the keyboard and
+        // activate the window under the dialog).
+        for (Window* x = find(msg.hwnd); x && !x->isDesktop; x = x->parent)
+            if (x->style & WS_DISABLED)
+                return true;
         break;
     }
     default:
         break;
     }
+    return false;
 }
 
 } // namespace PlatWin

@@ -258,8 +258,9 @@ void ensureSystemClasses();
 /// consumed.
 void relayInput(const MSG& msg);
 // An input message taken from its queue: a button's press is handled from
-// here on.
-void inputRetrieved(const MSG& msg);
+// here on. True when it goes no further (a press on a window disabled
+// since it was routed).
+bool inputRetrieved(const MSG& msg);
 /// Frees the record a control of the dialogs module keeps in its first
 /// extra slot, when the window goes without it having seen WM_NCDESTROY
 /// (called with the lock held).

@@ -431,6 +431,47 @@ TEST_F(WindowInput, AReleaseBeforeItsPressIsHandledGoesWhereThePressWent) {
     }
 }
 
+// A press waits in the queue behind what came before it; a key read just
+// before it may open a modal dialog that disables the pressed window. Taken
+// from the queue once its window (or the window holding it) is disabled,
+// the press goes no further, as it would not have reached a disabled
+// window; an enabled one takes it as before.
+TEST_F(WindowInput, APressTakenAfterItsWindowWasDisabledGoesNoFurther) {
+    HWND holder = popup(0, 0, 200, 200);
+    HWND inside = child(holder, 50, 50, 40, 40, 2);
+    ASSERT_NE(inside, nullptr);
+    pump();
+    struct Case {
+        const char* name;
+        HWND disabled; // disabled between the press's routing and its retrieval
+        int x, y;
+        HWND pressed;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"the control's holder disabled", holder, 60, 60, inside, false},
+        {"the pressed window itself disabled", holder, 150, 150, holder, false},
+        {"the control disabled", inside, 60, 60, inside, false},
+        {"nothing disabled", nullptr, 60, 60, inside, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platAdvanceVirtualClock(1000);
+        recorder().entries.clear();
+        platInjectMouseButton(1, true, c.x, c.y);
+        if (c.disabled)
+            EnableWindow(c.disabled, FALSE);
+        pump();
+        platInjectMouseButton(1, false, c.x, c.y);
+        pump();
+        if (c.disabled)
+            EnableWindow(c.disabled, TRUE);
+        pump();
+        EXPECT_EQ(messages(c.pressed, {WM_LBUTTONDOWN}).size(), c.reaches ? 1u : 0u);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+}
+
 TEST_F(WindowInput, LeaveAndHoverFireOnceUntilTrackedAgain) {
     HWND w = popup(0, 0, 50, 50);
     pump();

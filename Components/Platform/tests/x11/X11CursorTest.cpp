@@ -24,13 +24,22 @@ protected:
         WindowTest::SetUp();
         ASSERT_STREQ(platWindowBackendName(), "x11") << "these tests need an X display";
         window_ = popup(100, 100, 200, 200);
-        for (int i = 0; i < 3; ++i) {
-            platSyncDisplay();
-            pump();
-        }
         // The server shows a window's cursor while the pointer is over it.
         ASSERT_TRUE(platX11FakeMotion(150, 150));
-        platSyncDisplay();
+        // Under a window manager the window shows once the manager has
+        // mapped it, a while after it was made; until then the pointer is
+        // over the root window and the server shows the root's cursor. Made
+        // visible, the window is activated: it has the keyboard once it
+        // shows.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            platSyncDisplay();
+            pump();
+            if (platX11KeyboardIsOurs() && GetActiveWindow() == window_)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the window never showed";
+            platWaitForQueue(10);
+        }
     }
     void TearDown() override {
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));

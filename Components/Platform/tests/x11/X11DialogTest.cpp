@@ -566,17 +566,26 @@ std::string narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
 
+// Turns of a program's loop, which hands the keys of its modeless window
+// to the dialog manager, until `done` holds (at most 20 s).
+HWND gModeless = nullptr;
+
+template <typename F> bool settleModelessUntil(F done);
+
+// A window manager that watches the button lets a press through a moment
+// later: each half of the click is given once the one before has reached
+// the program, so that keys typed after the click come after it.
 void clickCentre(HWND item) {
     RECT r;
     GetWindowRect(item, &r);
     platX11FakeMotion((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     platX11FakeButton(1, true);
+    EXPECT_TRUE(settleModelessUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }))
+        << "the press reaches the program";
     platX11FakeButton(1, false);
+    EXPECT_TRUE(settleModelessUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }))
+        << "the release reaches the program";
 }
-
-// Turns of a program's loop, which hands the keys of its modeless window
-// to the dialog manager, until `done` holds (at most 20 s).
-HWND gModeless = nullptr;
 
 template <typename F> bool settleModelessUntil(F done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -629,8 +638,15 @@ TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboar
         HWND open = GetDlgItem(tool, kBesideOpen);
         // The field clicked and typed into, Tab to the button, Enter opens
         // the modal dialog; its user ends it once it has the keyboard.
-        ASSERT_TRUE(
-            settleModelessUntil([&] { return IsWindowVisible(tool) && platNativeWindowId(tool); }));
+        // Clicked once the display shows it: under a window manager a
+        // while after it maps, when the manager has framed it and the
+        // window, active, has the keyboard.
+        ASSERT_TRUE(settleModelessUntil([&] {
+            std::vector<uint32_t> pixels;
+            int width = 0, height = 0;
+            return GetActiveWindow() == tool && platX11KeyboardIsOurs() &&
+                   platReadNativeWindow(tool, &pixels, &width, &height);
+        })) << "the window never showed";
         clickCentre(field);
         ASSERT_TRUE(
             settleModelessUntil([&] { return GetFocus() == field && platX11KeyboardIsOurs(); }));

@@ -119,6 +119,12 @@ TEST(EditBoxX11Session, AClickTypingAndEnterEditTheTextAndGiveTheKeyboardBack) {
         ASSERT_NE(native, nullptr);
         HWND edit = native->editWindow();
         ASSERT_TRUE(IsWindow(edit));
+        // A window manager maps the panel in its own time: until it has,
+        // the screen shows the main window where the field will be.
+        HWND panelWindow = GetAncestor(edit, GA_ROOT);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return programX11::shownWhereHeld(panelWindow); }, 10.0))
+            << "the panel never showed";
         // The field took the keyboard when it was made; give it back first.
         box->setFocus(false);
         editSessionSettle();

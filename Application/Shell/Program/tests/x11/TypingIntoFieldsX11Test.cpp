@@ -468,7 +468,12 @@ void runEditorCases(const std::vector<EditorCase>& cases) {
         if (!c.shown()) {
             ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", c.item));
         }
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return c.shown() && atRest(); }, 30.0))
+        // Shown again, the window is mapped by a window manager in its own
+        // time: until the display shows it where the program holds it, a
+        // click meant for its field lands on the canvas beneath.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return c.shown() && programX11::shownWhereHeld(c.shown()) && atRest(); },
+            30.0))
             << c.name << " did not show";
         if (c.arrange) {
             ASSERT_TRUE(c.arrange(c.shown())) << c.name << ": a section did not open";
