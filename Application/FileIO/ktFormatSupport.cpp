@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,6 +76,21 @@ bool checkImage(const ktDocumentImage& image, const char* what, ktString::CStrin
     return true;
 }
 
+/// The layer's offset within the stack's reach and its pixels' edges,
+/// moved by it, within half the 32-bit range (so that a writer's flip to
+/// rows from the top cannot overflow either).
+bool placeFits(const ktDocumentLayer& layer) {
+    if (!(std::fabs(layer.offsetX) <= kDocumentFarthestOffset &&
+          std::fabs(layer.offsetY) <= kDocumentFarthestOffset))
+        return false;
+    constexpr int64_t kReach = int64_t(1) << 30;
+    const ktDocumentImage& image = layer.image;
+    const int64_t left = int64_t(std::trunc(layer.offsetX)) + image.x;
+    const int64_t bottom = int64_t(std::trunc(layer.offsetY)) + image.y;
+    return left >= -kReach && left + image.width <= kReach && bottom >= -kReach &&
+           bottom + image.height <= kReach;
+}
+
 } // namespace
 
 bool checkDocument(const ktLayeredDocument& document, ktString::CString& error) {
@@ -112,6 +128,14 @@ bool checkDocument(const ktLayeredDocument& document, ktString::CString& error) 
     for (const ktDocumentLayer& layer : document.layers) {
         if (!checkImage(layer.image, "a layer image", error))
             return false;
+        // The formats keep a layer's place in 32-bit fields (and the
+        // readers take offsets up to the stack's reach): a layer placed
+        // beyond that, or at no number at all, cannot be written truly.
+        if (!placeFits(layer)) {
+            error.format("layer \"%s\" lies too far from the canvas to be written",
+                         layer.name.asChar());
+            return false;
+        }
         // Pages are made for a layer stack to take; a writer reads images.
         if (layer.pages) {
             error.format("the pixels of layer \"%s\" are held in pages and cannot be written",

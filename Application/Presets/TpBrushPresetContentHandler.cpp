@@ -97,10 +97,6 @@ bool TpBrushPresetContentHandler::endElement(const IString&, const IString& name
         currentGroup_ = -1;
     } else if (isElement(name, u"brush")) {
         if (pending_) {
-            // A file's meta parameters reach the stamp through the curves:
-            // none may be out of the range they are made for.
-            (void)limitMetaParameters(pending_->parameters);
-            (void)limitMetaParameters(pending_->defaultParameters);
             if (currentGroup_ == -1) {
                 int32_t index = -1;
                 library_.addGroup(IString(), index, false);

@@ -1,5 +1,6 @@
 #include "Application/Presets/TpBrushPresetLibrary.h"
 
+#include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/Presets/TpPresetCommands.h"
 #include "Application/Presets/TpPresetText.h"
 #include "Components/Base/OS/ktResourceManager.h"
@@ -50,6 +51,15 @@ bool TpBrushPresetLibrary::addLoadedPreset(int32_t groupIndex, TpBrushPreset* pr
     if (!preset || !g)
         return false;
     PresetRef held(preset);
+    // A file's meta parameters reach the stamp through the curves: none may
+    // be out of the range they are made for. The range follows the brush's
+    // id, so the sets are limited once their ids are final; limited under
+    // the id the file gave, a set could hold a range that the same preset
+    // read back from its saved file does not.
+    const auto limitMetaRanges = [](TpBrushPreset& p) {
+        (void)limitMetaParameters(p.parameters);
+        (void)limitMetaParameters(p.defaultParameters);
+    };
     if (importing) {
         preset->parameters.cmdId = takeCustomId();
     } else {
@@ -59,6 +69,7 @@ bool TpBrushPresetLibrary::addLoadedPreset(int32_t groupIndex, TpBrushPreset* pr
             known->defaultParameters = preset->defaultParameters;
             // Both sets keep naming the preset, as a group's member's do.
             known->defaultParameters.cmdId = id;
+            limitMetaRanges(*known);
             return true;
         }
         // Ids outside the user range still load but leave the next id
@@ -68,6 +79,7 @@ bool TpBrushPresetLibrary::addLoadedPreset(int32_t groupIndex, TpBrushPreset* pr
             nextCustomId_ = id;
     }
     addPresetToGroup(*g, preset);
+    limitMetaRanges(*preset);
     if (importing && !isCommandlessId(preset->cmdId())) {
         TpMMPresetCommand entry;
         fillCommandEntry(*preset, entry, CommandLabel::DisplayName);

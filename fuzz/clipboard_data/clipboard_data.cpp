@@ -10,6 +10,7 @@
 #include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/Clipboard/ClipboardFormats.h"
 #include "Components/Platform/GDI/PackedDib.h"
+#include "Components/Platform/Imaging/ImagingTestHooks.h"
 #include "fuzz/support/FuzzSupport.h"
 
 #include <cstring>
@@ -38,6 +39,14 @@ void checkTaken(const std::vector<uint8_t>& dib) {
 }
 
 } // namespace
+
+// Small enough that no declared picture size makes a decoder fill more
+// than a few megabytes: a GIF's logical screen of 9,581 x 12,133 pixels
+// around a one-pixel image took over 10 s to clear under the sanitizers.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    platImagingSetPixelByteLimit(uint64_t(16) << 20);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

@@ -592,6 +592,30 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return bytes;
 }
 
+bool replaceOnce(std::vector<uint8_t>& bytes, uint32_t from, uint32_t to) {
+    const uint32_t orders[2][2] = {{from, to}, {__builtin_bswap32(from), __builtin_bswap32(to)}};
+    size_t found = 0, at = 0;
+    int order = 0;
+    for (int o = 0; o < 2; ++o)
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+            if (std::memcmp(&bytes[i], &orders[o][0], 4) == 0) {
+                ++found;
+                at = i;
+                order = o;
+            }
+    if (found != 1)
+        return false;
+    std::memcpy(&bytes[at], &orders[order][1], 4);
+    return true;
+}
+
+bool replaceOnce(std::vector<uint8_t>& bytes, float from, float to) {
+    uint32_t f, t;
+    std::memcpy(&f, &from, 4);
+    std::memcpy(&t, &to, 4);
+    return replaceOnce(bytes, f, t);
+}
+
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     // A new file rather than the old one emptied: the file system writes an
     // emptied file's blocks out to disk when it is closed again, which made

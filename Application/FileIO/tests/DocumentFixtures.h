@@ -126,4 +126,11 @@ std::vector<uint8_t> bytesOf(const ilImageRef& image);
 std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+/// Puts `to` where `bytes` holds `from` (4 bytes, in either byte order,
+/// `to` in the same order): the way to make a file the writers refuse to
+/// make. False, and nothing changed, unless `from` is found exactly once.
+bool replaceOnce(std::vector<uint8_t>& bytes, uint32_t from, uint32_t to);
+/// The same for a float's bits.
+bool replaceOnce(std::vector<uint8_t>& bytes, float from, float to);
+
 } // namespace fixtures

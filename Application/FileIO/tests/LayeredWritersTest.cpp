@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <limits>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -155,6 +157,50 @@ TEST(LayeredWriters, TextsLongerThanTheReadersTakeAreRefusedBeforeWriting) {
             ktLayeredDocument atLimit = smallDocument();
             c.lengthen(atLimit, c.limit);
             EXPECT_TRUE(w.write(atLimit, u8(path), nullptr, error)) << error.asChar();
+        }
+    }
+}
+
+// A layer's place is kept in 32-bit fields and read back only within the
+// stack's reach: a place beyond either is refused before anything is
+// written, and the edge of reach is written and read back.
+TEST(LayeredWriters, LayersPlacedBeyondReachAreRefusedBeforeWriting) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        float offsetX, offsetY;
+        int32_t imageX;
+        bool written;
+    };
+    const Case cases[] = {
+        {"at the edge of reach", kDocumentFarthestOffset, -kDocumentFarthestOffset, 0, true},
+        {"twice the reach", 2 * kDocumentFarthestOffset, 0, 0, false},
+        {"below the reach", 0, -2 * kDocumentFarthestOffset, 0, false},
+        {"no number", nan, 0, 0, false},
+        {"infinitely far", 0, -inf, 0, false},
+        {"pixels far along the layer", 0, 0, INT32_MAX - 1, false},
+        {"pixels brought back by the offset", -kDocumentFarthestOffset, 0,
+         int32_t(kDocumentFarthestOffset) + 10, true},
+    };
+    for (const auto& w : kWriters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.what);
+            TempFolder folder("writers_reach");
+            const std::string path = folder.file("doc");
+            ktString::CString error;
+            ASSERT_TRUE(w.write(smallDocument(), u8(path), nullptr, error)) << error.asChar();
+            const std::vector<uint8_t> before = readFile(path);
+            ktLayeredDocument far = smallDocument();
+            far.layers[0].offsetX = c.offsetX;
+            far.layers[0].offsetY = c.offsetY;
+            far.layers[0].image.x = c.imageX;
+            EXPECT_EQ(w.write(far, u8(path), nullptr, error), c.written) << error.asChar();
+            if (!c.written) {
+                EXPECT_NE(std::string(error.asChar()).find("too far"), std::string::npos)
+                    << error.asChar();
+                EXPECT_EQ(readFile(path), before);
+            }
         }
     }
 }

@@ -213,11 +213,17 @@ TEST_F(ktImageFileManagerStacks, ALoadFailingAfterTheReadOrCancelledChangesNothi
     const ktLayeredDocument kept = documentOf(*target);
 
     // A file that reads well but places a layer where no stack can hold it.
+    // The writers refuse such a layer: it is written at a marked place and
+    // the file's bytes moved there.
+    constexpr uint32_t kMark = 0x1eed1e55;
     ktLayeredDocument far = richDocument();
-    far.layers[3].image.x = 2000000000;
+    far.layers[3].image.x = int32_t(kMark);
     const std::string farPath = folder.file("far.kdm");
     ktString::CString error;
-    ASSERT_TRUE(ktKdm::write(far, u8(farPath), nullptr, error)) << error.asChar();
+    std::vector<uint8_t> farBytes;
+    ASSERT_TRUE(ktKdm::writeToMemory(far, farBytes, error)) << error.asChar();
+    ASSERT_TRUE(replaceOnce(farBytes, kMark, uint32_t(2000000000)));
+    writeFile(farPath, farBytes);
 
     const std::string good = folder.file("good.tif");
     ASSERT_TRUE(save(1, good, ".tif"));

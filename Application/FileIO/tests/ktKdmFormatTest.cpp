@@ -208,12 +208,19 @@ TEST(ktKdm, LayerOffsetsBeyondReachAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The writers refuse such a layer: it is written at a marked place
+        // and the file's bytes moved there.
+        constexpr float kMarkX = 1234.5f, kMarkY = -4321.25f;
         ktLayeredDocument original = withoutComposite(kdmSample());
-        original.layers[0].offsetX = c.x;
-        original.layers[0].offsetY = c.y;
+        original.layers[0].offsetX = kMarkX;
+        original.layers[0].offsetY = kMarkY;
         std::vector<uint8_t> bytes;
         ktString::CString error;
         ASSERT_TRUE(ktKdm::writeToMemory(original, bytes, error)) << error.asChar();
+        ASSERT_TRUE(replaceOnce(bytes, kMarkX, c.x));
+        ASSERT_TRUE(replaceOnce(bytes, kMarkY, c.y));
+        original.layers[0].offsetX = c.x;
+        original.layers[0].offsetY = c.y;
         ktLayeredDocument back;
         error = ktString::CString();
         EXPECT_EQ(ktKdm::readFromMemory(bytes.data(), bytes.size(), back, error), c.reads);

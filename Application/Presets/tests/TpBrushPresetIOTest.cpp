@@ -392,3 +392,47 @@ TEST_F(TpBrushPresetStore, AFilesMetaParametersReachTheLibraryHeldToTheirBounds)
     EXPECT_LE(size.value, 255.0f);
     EXPECT_GE(size.minValue, 0.0f);
 }
+
+// What a file loads, saved, loads as the same library: a set whose meta
+// ranges were held to the bounds of the id the file gave, and which then
+// took another id (a preset replacing a known one, a default set taking its
+// preset's id, an import's new id), must be held to the bounds of the id it
+// is saved under. A default naming a brush with wider sizes than its
+// preset's kept a range the saved file then narrowed.
+TEST_F(TpBrushPresetStore, WhatAFileLoadsSavesAsAFileThatLoadsTheSame) {
+    const auto wideDefault = [](int32_t id, const char* type) {
+        return "<brush name=\"Wide\"><mediaType value=\"" + std::string(type) + "\" cmdId=\"" +
+               std::to_string(id) +
+               "\"/><metaParameter name=\"size\" value=\"14\" minValue=\"2\" maxValue=\"14\" "
+               "stepValue=\"0.1\"/><default><mediaType value=\"custom\" cmdId=\"227\"/>"
+               "<metaParameter name=\"size\" value=\"253.94\" minValue=\"2\" maxValue=\"255\" "
+               "stepValue=\"0.1\"/></default></brush>";
+    };
+    const struct {
+        const char* name;
+        std::string groups;
+        bool importing;
+    } cases[] = {
+        {"a preset replacing a known one",
+         "<group name=\"Basic\">" + brush(0) + wideDefault(0, "pencil") + "</group>", false},
+        {"a new preset", "<group name=\"Mine\">" + wideDefault(10001, "pencil") + "</group>",
+         false},
+        {"an imported preset", "<group name=\"Mine\">" + wideDefault(10001, "pencil") + "</group>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IString input = write("input.xml", presetFile("<groups>" + c.groups + "</groups>"));
+        const auto loadAndSave = [&](const IString& from, bool importing) {
+            TpBrushPresetLibrary library;
+            EXPECT_TRUE(TpBrushPresetIO(importing).loadFrom(library, from));
+            TpBrushPresetIO io(false);
+            io.setFolder(ktOS::Filename(text(dir_.c_str())));
+            EXPECT_TRUE(io.saveLibrary(library));
+            return read(path("brushPresets.xml"));
+        };
+        const std::string once = loadAndSave(input, c.importing);
+        const IString saved = write("once.xml", once);
+        EXPECT_EQ(loadAndSave(saved, false), once);
+    }
+}

@@ -3,6 +3,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -108,6 +109,10 @@ int ag_fread_ints(int* array, int count, void* stream) {
     return got;
 }
 
+// A value that is not a finite number counts as the end of the stream: no
+// object can hold one soundly (a NaN is not even equal to itself, so the
+// object would not compare equal to its own copy, and measuring it gives
+// nonsense), so every reader refuses it through its short-read path.
 int ag_fread_doubles(double* array, int count, void* stream) {
     if (array == nullptr || count <= 0)
         return 0;
@@ -115,6 +120,9 @@ int ag_fread_doubles(double* array, int count, void* stream) {
     if (kLittleEndian)
         for (int i = 0; i < got; ++i)
             reverseBytes(reinterpret_cast<unsigned char*>(array + i), 8);
+    for (int i = 0; i < got; ++i)
+        if (!std::isfinite(array[i]))
+            return i;
     return got;
 }
 

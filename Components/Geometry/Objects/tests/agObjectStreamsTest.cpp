@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +276,81 @@ TEST(ObjectStreams, HarnessSeedsReadAsSoundObjects) {
         EXPECT_EQ(ag_check(ob), s.check);
         EXPECT_EQ(agobjtest::bytesOf(ob), bytes);
         ag_free(&ob);
+    }
+}
+
+// Writes an object through a hook that notes where each double starts: the
+// stream helpers write a double as one element of 8 bytes.
+struct DoubleOffsets {
+    agobjtest::Bytes bytes;
+    std::vector<size_t> at;
+};
+
+size_t noteDoubles(const void* buffer, size_t size, size_t count, void* stream) {
+    auto* out = static_cast<DoubleOffsets*>(stream);
+    if (size == 8 && count == 1)
+        out->at.push_back(out->bytes.size());
+    const auto* b = static_cast<const unsigned char*>(buffer);
+    out->bytes.insert(out->bytes.end(), b, b + size * count);
+    return count;
+}
+
+// A number that is not finite can be neither measured nor compared once
+// read (a NaN never equals itself, so the object would not even equal its
+// own copy): every class refuses it wherever the stream holds a double. A
+// surface list skips an element it cannot read, so it may read as the
+// sound rest.
+TEST(ObjectStreams, EveryClassRefusesNumbersThatAreNotFinite) {
+    const struct {
+        const char* file;
+        bool skipsUnreadable;
+    } seeds[] = {
+        {"point.bin", false},          {"cp-list.bin", false},
+        {"cpl-list.bin", false},       {"sp-array.bin", false},
+        {"crvs-list.bin", false},      {"list-mixed.bin", false},
+        {"plate.bin", false},          {"surface-bicubic.bin", false},
+        {"srfs-list.bin", true},       {"compact-spline.bin", false},
+        {"compact-surface.bin", false}, {"tedge.bin", false},
+        {"boundary.bin", false},       {"face.bin", false},
+        {"shell-shared-edge.bin", false}, {"part.bin", false},
+        {"assembly.bin", false},       {"mesh-vertex.bin", false},
+        {"mesh-edge.bin", false},      {"mesh-face.bin", false},
+        {"tribezier-cubic.bin", false}, {"tss-mesh-two-triangles.bin", false},
+    };
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
+                          -std::numeric_limits<double>::infinity()};
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.file);
+        void* ob =
+            agobjtest::readBytes(fileBytes(std::string(KT_GEOMETRY_CORPUS_DIR) + "/" + seed.file));
+        ASSERT_NE(ob, nullptr);
+        DoubleOffsets written;
+        const AG_FWRITE_HOOK old = ag_set_fwrite_hook(noteDoubles);
+        const int wrote = ag_write(ob, &written);
+        ag_set_fwrite_hook(old);
+        ag_free(&ob);
+        ASSERT_EQ(wrote, 0);
+        for (size_t at : written.at) {
+            for (double value : bad) {
+                SCOPED_TRACE(testing::Message() << "double at byte " << at << " = " << value);
+                agobjtest::Bytes spoilt = written.bytes;
+                uint64_t bits = 0;
+                std::memcpy(&bits, &value, 8);
+                for (int k = 0; k < 8; ++k)
+                    spoilt[at + k] = static_cast<unsigned char>(bits >> (56 - 8 * k));
+                agobjtest::CountingAlloc alloc;
+                void* back = agobjtest::readBytes(spoilt);
+                if (back != nullptr) {
+                    EXPECT_TRUE(seed.skipsUnreadable);
+                    void* copy = agobjtest::readBytes(agobjtest::bytesOf(back));
+                    ASSERT_NE(copy, nullptr);
+                    EXPECT_EQ(ag_compare(back, copy), 0);
+                    ag_free(&copy);
+                    ag_free(&back);
+                }
+                EXPECT_EQ(alloc.live(), 0);
+            }
+        }
     }
 }
 

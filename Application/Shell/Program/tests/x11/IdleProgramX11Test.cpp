@@ -23,19 +23,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-// The CPU time the whole process has used so far (every thread, user and
-// system), in clock ticks; -1 when /proc cannot tell.
-long idleX11ProcessTicks() {
-    std::ifstream in("/proc/self/stat");
+// The CPU time a process or thread has used so far (user and system), in
+// clock ticks, from its stat file; -1 when /proc cannot tell.
+long idleX11Ticks(const std::string& statPath) {
+    std::ifstream in(statPath);
     std::string line;
     if (!std::getline(in, line))
         return -1;
@@ -56,6 +60,37 @@ long idleX11ProcessTicks() {
         }
     }
     return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+long idleX11ProcessTicks() {
+    return idleX11Ticks("/proc/self/stat");
+}
+
+// Each thread's name and CPU time, by thread id: what names the thread
+// that used the time when the bound is passed.
+std::map<std::string, std::pair<std::string, long>> idleX11ThreadTicks() {
+    std::map<std::string, std::pair<std::string, long>> threads;
+    std::error_code failed;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", failed)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        threads[task.path().filename().string()] = {name,
+                                                    idleX11Ticks(task.path() / "stat")};
+    }
+    return threads;
+}
+
+std::string idleX11ThreadsThatRan(const std::map<std::string, std::pair<std::string, long>>& before,
+                                  const std::map<std::string, std::pair<std::string, long>>& after) {
+    std::ostringstream out;
+    for (const auto& [id, thread] : after) {
+        const auto was = before.find(id);
+        const long used = thread.second - (was != before.end() ? was->second.second : 0);
+        if (used > 0)
+            out << " " << thread.first << " (" << id << "): " << used << " ticks;";
+    }
+    return out.str();
 }
 
 bool idleX11WindowEnded = false;
@@ -115,12 +150,15 @@ TEST(IdleProgramX11Session, TheProgramAtRestUsesAlmostNoProcessorTime) {
 
         const long clockTicks = sysconf(_SC_CLK_TCK);
         ASSERT_GT(clockTicks, 0);
+        const auto threadsBefore = idleX11ThreadTicks();
         const long before = idleX11ProcessTicks();
         ASSERT_GE(before, 0);
         ASSERT_NO_FATAL_FAILURE(idleX11RunLoopFor(10000));
         const long after = idleX11ProcessTicks();
+        const auto threadsAfter = idleX11ThreadTicks();
         const double seconds = double(after - before) / double(clockTicks);
-        EXPECT_LT(seconds, 0.1) << "processor time over 10 s of nothing happening";
+        EXPECT_LT(seconds, 0.1) << "processor time over 10 s of nothing happening; threads that ran:"
+                                << idleX11ThreadsThatRan(threadsBefore, threadsAfter);
     }
     program.stop();
 }
