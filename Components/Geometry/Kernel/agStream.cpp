@@ -109,10 +109,11 @@ int ag_fread_ints(int* array, int count, void* stream) {
     return got;
 }
 
-// A value that is not a finite number counts as the end of the stream: no
-// object can hold one soundly (a NaN is not even equal to itself, so the
-// object would not compare equal to its own copy, and measuring it gives
-// nonsense), so every reader refuses it through its short-read path.
+// A NaN counts as the end of the stream: no object can hold one soundly
+// (it is not even equal to itself, so the object would not compare equal
+// to its own copy), so every reader refuses it through its short-read
+// path. Infinities pass here: a box may be unbounded; the classes whose
+// values must be finite refuse them themselves.
 int ag_fread_doubles(double* array, int count, void* stream) {
     if (array == nullptr || count <= 0)
         return 0;
@@ -121,7 +122,7 @@ int ag_fread_doubles(double* array, int count, void* stream) {
         for (int i = 0; i < got; ++i)
             reverseBytes(reinterpret_cast<unsigned char*>(array + i), 8);
     for (int i = 0; i < got; ++i)
-        if (!std::isfinite(array[i]))
+        if (std::isnan(array[i]))
             return i;
     return got;
 }

@@ -324,6 +324,13 @@ int spArrayRead(void* stream, void* ob) {
     double* values = ag_fread_doubles_new(nodes * dim, stream);
     if (values == nullptr)
         return -1;
+    // A grid with a coordinate that is not a finite number cannot be
+    // measured nor compared: such a stream is refused.
+    for (size_t k = 0; k < nodes * dim; ++k)
+        if (!std::isfinite(values[k])) {
+            ag_dbl_free(&values, nodes * dim);
+            return -1;
+        }
     AG_SPNODE* grid = ag_services.sp_grid_new != nullptr
                           ? ag_services.sp_grid_new(head[1], head[2], head[0])
                           : nullptr;

@@ -221,6 +221,13 @@ int triRead(void* stream, void* ob) {
     t->P = ag_fread_doubles_new(triValues(t), stream);
     if (t->P == nullptr)
         return -1;
+    // A net with a value that is not a finite number cannot be evaluated
+    // nor compared: such a stream is refused.
+    for (size_t k = 0; k < triValues(t); ++k)
+        if (!std::isfinite(t->P[k])) {
+            ag_dbl_free(&t->P, triValues(t));
+            return -1;
+        }
     return 0;
 }
 

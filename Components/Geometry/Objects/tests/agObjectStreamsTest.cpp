@@ -295,12 +295,11 @@ size_t noteDoubles(const void* buffer, size_t size, size_t count, void* stream) 
     return count;
 }
 
-// A number that is not finite can be neither measured nor compared once
-// read (a NaN never equals itself, so the object would not even equal its
-// own copy): every class refuses it wherever the stream holds a double. A
-// surface list skips an element it cannot read, so it may read as the
-// sound rest.
-TEST(ObjectStreams, EveryClassRefusesNumbersThatAreNotFinite) {
+// A NaN cannot be compared once read (it never equals itself, so the
+// object would not even equal its own copy): every class refuses it
+// wherever the stream holds a double. A surface list skips an element it
+// cannot read, so it may read as the sound rest.
+TEST(ObjectStreams, EveryClassRefusesNaNs) {
     const struct {
         const char* file;
         bool skipsUnreadable;
@@ -318,7 +317,7 @@ TEST(ObjectStreams, EveryClassRefusesNumbersThatAreNotFinite) {
         {"tribezier-cubic.bin", false}, {"tss-mesh-two-triangles.bin", false},
     };
     const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
-                          -std::numeric_limits<double>::infinity()};
+                          -std::numeric_limits<double>::quiet_NaN()};
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.file);
         void* ob =
