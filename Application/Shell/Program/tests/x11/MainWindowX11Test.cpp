@@ -634,24 +634,28 @@ TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
             if (GetMenuItemID(popup, i) == UINT(c.id))
                 index = i;
         ASSERT_GE(index, 0);
-        // The popup opens on a click of its title; the display shows it
-        // after a few turns of the loop.
+        // The popup opens on a click of its title. A window manager that
+        // watches the button lets the press through in its own time, so each
+        // half of the click waits until the program has it; the popup counts
+        // as open once the display shows it where the program holds it.
+        ASSERT_TRUE(programX11::heldClickAt((title.left + title.right) / 2,
+                                            (title.top + title.bottom) / 2))
+            << "the click on the title did not arrive";
         RECT item{};
         HWND shownPopup = nullptr;
-        for (int attempt = 0; attempt < 3 && !shownPopup; ++attempt) {
-            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
-            platX11FakeButton(1, true);
-            platX11FakeButton(1, false);
-            for (int turn = 0; turn < 20 && !shownPopup; ++turn) {
-                settle(2);
-                if (GetMenuItemRect(window_, popup, UINT(index), &item)) {
-                    HWND under = WindowFromPoint(
-                        POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
-                    if (under && under != window_ && GetAncestor(under, GA_ROOT) != window_)
-                        shownPopup = under;
-                }
-            }
-        }
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                if (!GetMenuItemRect(window_, popup, UINT(index), &item))
+                    return false;
+                HWND under = WindowFromPoint(
+                    POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+                if (!under || under == window_ || GetAncestor(under, GA_ROOT) == window_ ||
+                    !programX11::shownWhereHeld(under))
+                    return false;
+                shownPopup = under;
+                return true;
+            },
+            10.0));
         ASSERT_NE(shownPopup, nullptr) << "the menu did not open";
         settle(4);
         RECT frame;
@@ -675,6 +679,9 @@ TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
             EXPECT_LT(darkest, 48);
         chord({VK_ESCAPE});
         chord({VK_ESCAPE});
+        // The next item's title is clicked only once this menu has closed.
+        EXPECT_TRUE(programX11::settleProgramUntil([] { return !platMenuLoopState().active; }))
+            << "the menu stayed open";
     };
     const Case atStart[] = {
         {TpSketchMenuIds::kSelectAll, false},

@@ -39,9 +39,20 @@ struct MenuWatch {
     bool itemSeen = false;
     bool moved = false;
     bool released = false;
+    uint32_t seen = 0; // what the popup last showed where the Undo picture goes
     Clock::time_point opened;
 };
 MenuWatch* gWatch = nullptr;
+
+// The menu's loop turns only when its window gets something: a look that
+// saw nothing new asks for another turn a moment later (a timer of the
+// test's own, which the menu ignores and which lets the menu's own timers
+// run), so that the wait goes on until the screen shows what it waits for
+// or the time is up, and never stalls in a loop that has nothing to do.
+constexpr UINT_PTR kLookAgainTimer = 0x5157;
+void lookAgain(HWND popup) {
+    SetTimer(popup, kLookAgainTimer, 20, nullptr);
+}
 
 // While the menu is open: wait for its items to show, see the Undo item in
 // the popup's pixels, then move east and let go.
@@ -49,18 +60,22 @@ void watchMenu(HWND popup) {
     MenuWatch& w = *gWatch;
     if (w.released)
         return;
-    // The moves east were faked on an earlier turn: the button goes up
-    // once the menu has taken them from its queue.
-    if (w.moved) {
-        platSyncDisplay();
-        if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE)
-            return;
+    if (Clock::now() - w.opened > std::chrono::seconds(10)) {
+        ADD_FAILURE() << (w.moved ? "the moves east never reached the menu"
+                                  : "the Undo item never showed")
+                      << std::hex << " (seen " << w.seen << ", want " << w.undoColour << ")";
         platX11FakeButton(2, false);
         w.released = true;
         return;
     }
-    if (Clock::now() - w.opened > std::chrono::seconds(10)) {
-        ADD_FAILURE() << "the Undo item never showed";
+    // The moves east were faked on an earlier turn: the button goes up
+    // once the menu has taken them from its queue.
+    if (w.moved) {
+        platSyncDisplay();
+        if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE) {
+            lookAgain(popup);
+            return;
+        }
         platX11FakeButton(2, false);
         w.released = true;
         return;
@@ -69,12 +84,14 @@ void watchMenu(HWND popup) {
     platSyncDisplay();
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
-    if (!platReadNativeWindow(popup, &pixels, &width, &height) || width != 200)
-        return;
     // One east item in a compact menu: its 32-pixel picture spans 127..158
     // across and 84..115 down.
-    if ((pixels[100 * 200 + 151] & 0xFFFFFF) != w.undoColour)
+    if (platReadNativeWindow(popup, &pixels, &width, &height) && width == 200)
+        w.seen = pixels[100 * 200 + 151] & 0xFFFFFF;
+    if (width != 200 || w.seen != w.undoColour) {
+        lookAgain(popup);
         return;
+    }
     w.itemSeen = true;
     platX11FakeMotion(w.centre.x + 30, w.centre.y);
     platX11FakeMotion(w.centre.x + 60, w.centre.y);
@@ -124,8 +141,14 @@ TEST(MarkingMenuX11Session, TheCanvasMenuUndoesAStroke) {
         programX11::settleProgram(2);
         watch.opened = Clock::now();
         platX11FakeButton(2, true);
-        // The press opens the menu, whose loop runs inside these turns.
-        programX11::settleProgram(10);
+        // The press opens the menu, whose loop runs inside these turns; a
+        // window manager that watches the button lets the press through in
+        // its own time. The watch lets go once it has seen the item, or
+        // has given up.
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return watch.released; }, 20.0))
+            << "the press never opened the menu";
+        if (!watch.released)
+            platX11FakeButton(2, false);
         ktWinMarkPopup::setTurnHook(nullptr);
         gWatch = nullptr;
         EXPECT_TRUE(watch.itemSeen);

@@ -200,12 +200,37 @@ void paneMenuSettle() {
     programX11::settleProgram(12);
 }
 
+// Whether the menu is open and the display shows it where the program holds
+// it: under a window manager it is mapped in the manager's own time.
+bool menuShown(TpPanePopupMenu* menu) {
+    return programX11::settleProgramUntil([&] {
+        if (!menu->isShown())
+            return false;
+        auto* native = dynamic_cast<ktUI::WinPanelWindow*>(menu->window()->implementation());
+        return native && programX11::shownWhereHeld(native->hwnd());
+    });
+}
+
 int differences(const programX11::WindowPixels& a, const programX11::WindowPixels& b) {
     if (a.pixels.size() != b.pixels.size())
         return -1;
     int n = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i)
         n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+// How many pixels of the screen over the rectangle differ from the picture,
+// once the screen shows it or the wait has run out: a window manager unmaps
+// a window, and the program repaints what it uncovers, in their own time.
+int differencesOnceSettled(const RECT& r, const programX11::WindowPixels& picture) {
+    programX11::WindowPixels now;
+    int n = -1;
+    (void)programX11::settleProgramUntil([&] {
+        programX11::readScreenPixelsOver(r, &now);
+        n = differences(now, picture);
+        return n == 0;
+    });
     return n;
 }
 
@@ -243,11 +268,12 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
         const RECT around{paneRect.left, paneRect.top, paneRect.left + 340, paneRect.top + 240};
         const programX11::WindowPixels before = programX11::screenPixelsOver(around);
 
-        // A real click in the pane's upper part opens the menu there.
+        // A real click in the pane's upper part opens the menu there. A
+        // window manager that watches the button lets each half of the click
+        // through in its own time, and maps the menu in its own time too.
         const int clickX = paneRect.left + 60, clickY = paneRect.top + 20;
-        programX11::clickScreenPoint(clickX, clickY);
-        paneMenuSettle();
-        ASSERT_TRUE(pane->menu->isShown());
+        ASSERT_TRUE(programX11::heldClickAt(clickX, clickY));
+        ASSERT_TRUE(menuShown(pane->menu.get())) << "the menu did not open";
         const RECT menuRect = rectOf(pane->menu->window());
         EXPECT_EQ(menuRect.left, clickX);
         EXPECT_EQ(menuRect.top, clickY);
@@ -264,23 +290,20 @@ TEST(PaneMenuX11Session, MenusCloseOnFocusLossAndOutsideClicks) {
             EXPECT_TRUE(programX11::settleProgramUntil([&] { return !pane->menu->isShown(); }))
                 << "the menu stayed when the focus went";
             platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-            paneMenuSettle();
-            EXPECT_EQ(differences(programX11::screenPixelsOver(around), before), 0);
+            EXPECT_EQ(differencesOnceSettled(around, before), 0);
         }
         paneMenuSettle();
 
         // Opened again, a click outside it closes it without a choice.
-        programX11::clickScreenPoint(clickX, clickY);
-        paneMenuSettle();
-        ASSERT_TRUE(pane->menu->isShown());
+        ASSERT_TRUE(programX11::heldClickAt(clickX, clickY));
+        ASSERT_TRUE(menuShown(pane->menu.get())) << "the menu did not open again";
         const int chosenBefore = pane->menu->chosenId();
-        programX11::clickScreenPoint(frame.left + 40, frame.bottom - 60);
-        paneMenuSettle();
-        EXPECT_FALSE(pane->menu->isShown());
+        EXPECT_TRUE(programX11::heldClickAt(frame.left + 40, frame.bottom - 60));
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return !pane->menu->isShown(); }))
+            << "the menu stayed after a click outside it";
         EXPECT_EQ(pane->menu->chosenId(), chosenBefore);
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        paneMenuSettle();
-        EXPECT_EQ(differences(programX11::screenPixelsOver(around), before), 0)
+        EXPECT_EQ(differencesOnceSettled(around, before), 0)
             << "the screen is as it was before the menu opened";
         programX11::keepSnapshotOnFailure(frameWindow, folder, "menu.png");
 
@@ -339,8 +362,10 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
             platX11FakeButton(1, false);
             programX11::pumpProgram();
         }
-        paneMenuSettle();
-        ASSERT_TRUE(pane->name->isEditing());
+        // A window manager that watches the button lets the clicks through
+        // in its own time.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->name->isEditing(); }))
+            << "the double click did not start the edit";
         for (UINT key : {UINT('I'), UINT('N'), UINT('K')})
             programX11::pressChord({key}, true);
         programX11::pressChord({VK_RETURN}, true);
@@ -350,25 +375,32 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
         EXPECT_EQ(pane->name->text(), ktString::IString(u"ink")) << pane->name->text().asUTF8();
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
         paneMenuSettle();
-        // The pane shows the new name as the text look draws it.
+        // The pane shows the new name as the text look draws it. Under a
+        // window manager the edit box's window leaves the screen in the
+        // manager's own time (it shapes its frame after the program has
+        // shaped the window), so the test waits until the screen shows it.
         const RECT nameRect{paneRect.left + 10, paneRect.bottom - 34, paneRect.left + 190,
                             paneRect.bottom - 10};
-        const programX11::WindowPixels shown = programX11::screenPixelsOver(nameRect);
         std::vector<uint32_t> canvas(180 * 24, 0xFFD2D2D2u);
         kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(180, 24, canvas.data());
         kt::RefPtr<ktUI::Image> text =
             pane->name->textRep()->renderText(u"ink", 180, 24, pane->name->textRep()->fontSize());
         ASSERT_TRUE(text.get() != nullptr);
         (void)ktUI::drawImageAt(target.get(), text.get(), 0, 0);
-        int mismatched = 0, inked = 0;
-        for (int y = 0; y < 24; ++y) {
-            for (int x = 0; x < 180; ++x) {
-                const uint32_t want = canvas[size_t(23 - y) * 180 + x] & 0xFFFFFF;
-                mismatched += shown.at(x, y) != want;
-                inked += want != 0xD2D2D2;
-            }
-        }
+        int inked = 0;
+        for (uint32_t p : canvas)
+            inked += (p & 0xFFFFFF) != 0xD2D2D2;
         EXPECT_GT(inked, 20);
+        programX11::WindowPixels shown;
+        int mismatched = -1;
+        (void)programX11::settleProgramUntil([&] {
+            programX11::readScreenPixelsOver(nameRect, &shown);
+            mismatched = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 180; ++x)
+                    mismatched += shown.at(x, y) != (canvas[size_t(23 - y) * 180 + x] & 0xFFFFFF);
+            return mismatched == 0;
+        });
         EXPECT_EQ(mismatched, 0);
         programX11::keepSnapshotOnFailure(frameWindow, folder, "renamed.png");
         pane->close();
