@@ -2633,6 +2633,76 @@ void layers(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Case: the canvas's marking menu.
+
+// The right button on the canvas opens the marking menu of tools and
+// views: a flick east turns on the ruler; a hold until the items show and
+// a move onto the one south-west turns on symmetry across. Each time the
+// effect shows on the picture and the menu is gone: with the guide turned
+// off again the picture shows as it was.
+void markingMenu(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "marking-menu"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    auto shownNow = [&] {
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(2);
+        return programX11::screenPixelsOver(picture);
+    };
+    // A mark to see the guides over.
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    (void)strokeColour(run, POINT{picture.left + 60, picture.top + 60},
+                       POINT{picture.right - 60, picture.bottom - 60});
+    const WindowPixels bare = shownNow();
+    const POINT centre{(picture.left + picture.right) / 2 + 150,
+                       (picture.top + picture.bottom) / 2 - 100};
+    struct Choice {
+        const char* name;
+        MenuHand::Kind kind;
+        POINT to;
+        std::function<void()> off;
+    };
+    const Choice choices[] = {
+        {"ruler by a flick east", MenuHand::kFlick, POINT{centre.x + 70, centre.y},
+         [] { programX11::pressChord({'R'}); }},
+        {"symmetry across by a pick south-west", MenuHand::kPick,
+         POINT{centre.x - 60, centre.y + 60},
+         [&] {
+             EXPECT_TRUE(programX11::chooseMenuItemById(run.window(), u"&View", kSymmetryXItem));
+         }},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.name);
+        MenuHand hand;
+        hand.kind = c.kind;
+        hand.button = 2;
+        hand.press = centre;
+        hand.to = c.to;
+        ASSERT_TRUE(throughMarkingMenu(hand, [] { return true; })) << "the menu did not open and end";
+        int changed = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                changed = apart(now, bare, 2);
+                return changed > 300;
+            },
+            10.0))
+            << "the choice shows nothing on the picture (" << changed << " pixels)";
+        stepDone("chosen");
+        gTour.picture(c.kind == MenuHand::kFlick ? "marking-menu-flick" : "marking-menu-pick",
+                      screenBox());
+        EXPECT_EQ(shownWindowCalled(u"Marking Menu"), nullptr) << "the menu still shows";
+        c.off();
+        EXPECT_EQ(untilShows(picture, bare), 0) << "the picture keeps pixels of the menu or guide";
+        stepDone("turned off");
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -2710,6 +2780,9 @@ TEST(PainterSessionWideX11Session, Recording) {
 TEST(PainterSessionWideX11Session, Layers) {
     wideSession::runCase(&wideSession::layers);
 }
+TEST(PainterSessionWideX11Session, MarkingMenu) {
+    wideSession::runCase(&wideSession::markingMenu);
+}
 
 class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
 
@@ -2739,6 +2812,9 @@ TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePictur
 }
 TEST_P(PainterSessionWideX11, LayersFromThePaneUndoAndRedoStopByStop) {
     wideSession::expectCasePasses("Layers", GetParam());
+}
+TEST_P(PainterSessionWideX11, TheCanvasMarkingMenuTakesAFlickAndAPickAndGoes) {
+    wideSession::expectCasePasses("MarkingMenu", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),
