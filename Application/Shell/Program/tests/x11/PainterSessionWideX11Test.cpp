@@ -14,17 +14,29 @@
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/Online/TpGalleryWindowController.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerBlendControl.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
+#include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
+#include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Selection/TpLassoSelect.h"
+#include "Application/Shell/TpModelessDialogManager.h"
+#include "Application/Tools/Canvas/TpTransformLayerTool.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 #include "Application/Tools/TpSketchToolManager.h"
 
+#include "Components/PaintCore/Layers/LayerTextObj.h"
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
@@ -39,6 +51,8 @@
 #include "Components/Platform/Window/Windows.h"
 #include "Components/Platform/tests/HelperProcess.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIImageDrawing.h"
 #include "Components/UI/ktUIRectangle.h"
 
 #include <gtest/gtest.h>
@@ -247,7 +261,9 @@ bool shownAsDrawn(HWND window) {
 
 class Run {
 public:
-    void start(const Facts& f, const char* name) {
+    // beforeRun: what the painter's preferences hold before the program
+    // starts (see ProgramSession::launch).
+    void start(const Facts& f, const char* name, const std::function<void()>& beforeRun = {}) {
         facts_ = f;
         folder_ = f.folder;
         ASSERT_FALSE(folder_.empty());
@@ -268,7 +284,7 @@ public:
              fs::directory_iterator(tour && *tour ? std::string(tour) : folder_ + "/tour", error))
             earlier += entry.path().extension() == ".png";
         gTour.continueFrom(earlier);
-        ASSERT_NO_FATAL_FAILURE(program_.launch());
+        ASSERT_NO_FATAL_FAILURE(program_.launch(beforeRun));
         ASSERT_NO_FATAL_FAILURE(program_.findMainWindow(&window_));
         PlatPenDeviceSpec spec;
         spec.name = "Painter's pen";
@@ -1969,6 +1985,724 @@ void canvasTools(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// A marking menu worked from inside its own loop, as a hand works it once a
+// press has opened it: the loop runs inside the press's handling, so what
+// the hand does next is given from the menu's turns.
+
+struct MenuHand {
+    enum Kind {
+        kFlick,       // the move made at once, before the items show
+        kPick,        // the items waited for, then the move onto one
+        kDoubleClick, // the rest of a double click: release, press, release
+    };
+    Kind kind = kFlick;
+    POINT press{};
+    POINT to{};
+    int button = 1;
+    bool opened = false, moved = false, released = false;
+};
+MenuHand gHand;
+
+void menuTurn(HWND popup) {
+    MenuHand& h = gHand;
+    h.opened = true;
+    if (h.released)
+        return;
+    if (h.kind == MenuHand::kDoubleClick) {
+        platX11FakeButton(h.button, false);
+        platX11FakeButton(h.button, true);
+        platX11FakeButton(h.button, false);
+        platSyncDisplay();
+        h.released = true;
+        return;
+    }
+    if (h.moved) {
+        // Let go once the menu has taken the moves from its queue.
+        platSyncDisplay();
+        if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE)
+            return;
+        platX11FakeButton(h.button, false);
+        h.released = true;
+        return;
+    }
+    // The items show once the menu's own loop is at rest (its marking
+    // timer has run out).
+    if (h.kind == MenuHand::kPick && (!IsWindowVisible(popup) || !platThreadIdle(100, popup)))
+        return;
+    platX11FakeMotion((h.press.x + h.to.x) / 2, (h.press.y + h.to.y) / 2);
+    platX11FakeMotion(h.to.x, h.to.y);
+    h.moved = true;
+}
+
+// The press opens a marking menu that the hand works; true once the menu
+// showed, was let go and is gone, and `done` holds.
+bool throughMarkingMenu(const MenuHand& hand, programX11::Condition done) {
+    gHand = hand;
+    ktWinMarkPopup::setTurnHook(&menuTurn);
+    platX11FakeMotion(hand.press.x, hand.press.y);
+    programX11::settleProgram(2);
+    platX11FakeButton(hand.button, true);
+    const bool finished = programX11::settleProgramUntil(
+        [&] { return gHand.released && ktWinMarkPopup::currentWindow() == nullptr && done(); },
+        20.0);
+    ktWinMarkPopup::setTurnHook(nullptr);
+    if (!gHand.released)
+        platX11FakeButton(hand.button, false);
+    if (!finished || !gHand.opened)
+        ADD_FAILURE() << "the menu " << (gHand.opened ? "opened" : "did not open")
+                      << (gHand.moved ? ", the hand moved" : "")
+                      << (gHand.released ? ", the hand let go" : "")
+                      << (ktWinMarkPopup::currentWindow() ? ", the menu still runs" : "");
+    return finished && gHand.opened;
+}
+
+// Pixels of two pictures of one box whose colours are more than
+// `tolerance` apart in some channel, inside [top, bottom) of its rows.
+int apart(const WindowPixels& a, const WindowPixels& b, int tolerance, int top = 0,
+          int bottom = 1 << 30) {
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int n = 0;
+    for (int y = std::max(0, top); y < std::min(a.height, bottom); ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint32_t p = a.at(x, y), q = b.at(x, y);
+            n += std::abs(red(p) - red(q)) > tolerance || std::abs(green(p) - green(q)) > tolerance ||
+                 std::abs(blue(p) - blue(q)) > tolerance;
+        }
+    return n;
+}
+
+// The screen box until it shows the picture (colours within `tolerance`);
+// the pixels still apart otherwise.
+int untilShows(const RECT& box, const WindowPixels& expected, int tolerance = 2,
+               double seconds = 10.0) {
+    int off = -1;
+    programX11::settleProgramUntil(
+        [&] { return (off = apart(programX11::screenPixelsOver(box), expected, tolerance)) == 0; },
+        seconds);
+    return off;
+}
+
+// ---------------------------------------------------------------------------
+// Case: layers from the layer pane.
+
+constexpr int kBandW = 480, kBandH = 320;
+constexpr int kBandTop = 30, kBandBottom = 80;
+constexpr uint32_t kBandRed = 0xFFE02020u;
+
+// White with a red band across its upper part: opened, an opaque layer.
+bool writeBandPicture(const std::string& path) {
+    std::vector<uint32_t> argb(size_t(kBandW) * size_t(kBandH), 0xFFFFFFFFu);
+    for (int y = kBandTop; y < kBandBottom; ++y)
+        for (int x = 0; x < kBandW; ++x)
+            argb[size_t(y) * size_t(kBandW) + size_t(x)] = kBandRed;
+    return painterSession::savePng(path, argb, kBandW, kBandH);
+}
+
+// The solid ink of a row caption, as points from the row's top left (the
+// caption sits on the row's bottom edge, 25 pixels in).
+std::vector<POINT> captionInk(ilImage* caption, int rowHeight) {
+    const int w = int(caption->getWidth()), h = int(caption->getHeight());
+    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0);
+    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(w, h, canvas.data());
+    kt::RefPtr<ktUI::Image> picture(new ktUI::Image(caption, 1.0f));
+    (void)ktUI::drawImageAt(target.get(), picture.get(), 0, 0);
+    std::vector<POINT> ink;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            // Picture rows count from the bottom.
+            if ((canvas[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24) >= 0xC0)
+                ink.push_back(POINT{25 + x, rowHeight - h + y});
+    return ink;
+}
+
+// Letters on white: dark pixels of `now` that are light in `before`, with
+// their box in the picture's pixels.
+struct InkBox {
+    int count = 0;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+InkBox newInk(const WindowPixels& before, const WindowPixels& now) {
+    InkBox box;
+    for (int y = 0; y < std::min(before.height, now.height); ++y)
+        for (int x = 0; x < std::min(before.width, now.width); ++x)
+            if (programX11::brightnessOf(now.at(x, y)) < 300 &&
+                programX11::brightnessOf(before.at(x, y)) > 700) {
+                ++box.count;
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x + 1);
+                box.bottom = std::max(box.bottom, y + 1);
+            }
+    return box;
+}
+
+constexpr int kTextEditItem = 1018;
+
+// The text dialog: its text replaced by the typed one, then OK; false
+// when the text box did not show it.
+bool gTextShown = false;
+std::u16string gTextTyped, gTextRead;
+void typeTextAndAccept(HWND dialog) {
+    HWND edit = GetDlgItem(dialog, kTextEditItem);
+    programX11::heldClickInDialog(dialog, edit);
+    programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == edit; }, 5.0);
+    programX11::pressChord({VK_CONTROL, 'A'});
+    for (char16_t c : gTextTyped) {
+        if (c >= u'A' && c <= u'Z')
+            programX11::pressChord({VK_SHIFT, UINT(c)});
+        else
+            programX11::tapKey(UINT(c - u'a' + u'A'));
+    }
+    gTextShown = programX11::pumpDialogUntil(
+        dialog,
+        [&] {
+            char16_t text[64] = {};
+            GetWindowTextW(edit, text, 64);
+            return std::u16string(text) == gTextTyped;
+        },
+        5.0);
+    programX11::answerDialog(dialog, IDOK);
+}
+
+void readTextAndCancel(HWND dialog) {
+    char16_t text[64] = {};
+    GetWindowTextW(GetDlgItem(dialog, kTextEditItem), text, 64);
+    gTextRead = text;
+    programX11::answerDialog(dialog, IDCANCEL);
+}
+
+// What the session keeps of each step, to walk back and forth through by
+// Undo and Redo: the picture as shown, the rows of the pane and the top
+// row's name.
+struct Stop {
+    std::string name;
+    WindowPixels shown;
+    int rows = 0;
+    std::string topName;
+};
+
+void layers(const Facts& f) {
+    Run run;
+    // The painter keeps the layer pane open.
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "layers", [] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    const std::string file = f.folder + "/band.png";
+    ASSERT_TRUE(writeBandPicture(file));
+    ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, file));
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    platX11FakeMotion(rest.x, rest.y);
+    RECT picture{};
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            picture = pictureBox(screenNow(), client);
+            return picture.right - picture.left == kBandW &&
+                   picture.bottom - picture.top == kBandH;
+        },
+        20.0))
+        << "the picture does not show at actual size: " << describe(picture);
+    stepDone("opened");
+    auto at = [&](int x, int y) { return POINT{picture.left + x, picture.top + y}; };
+    auto shownNow = [&] {
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(2);
+        return programX11::screenPixelsOver(picture);
+    };
+    TpLayerPaneController* layers = existingLayerPaneController();
+    ASSERT_NE(layers, nullptr) << "no layer pane";
+    TpLayerPane* pane = layers->pane();
+    HWND paneWindow = paneWindowOf(pane);
+    ASSERT_NE(paneWindow, nullptr);
+    ASSERT_TRUE(shownAsDrawn(paneWindow)) << "the layer pane does not show as drawn";
+    {
+        RECT paneBox{};
+        GetWindowRect(paneWindow, &paneBox);
+        const bool overlap = paneBox.left < picture.right && picture.left < paneBox.right &&
+                             paneBox.top < picture.bottom && picture.top < paneBox.bottom;
+        ASSERT_FALSE(overlap)
+            << "the pane " << describe(paneBox) << " covers the picture " << describe(picture);
+    }
+    PaintManager& paint = thePaintManager();
+    auto rows = [&] {
+        int n = 0;
+        while (pane->layerList()->rowFor(n + 1))
+            ++n;
+        return n;
+    };
+    auto topName = [&] {
+        const char* name = paint.getLayerName(paint.getLayerCount(PaintManager::kCurrent),
+                                              PaintManager::kCurrent);
+        return std::string(name ? name : "");
+    };
+    std::vector<Stop> stops;
+    auto keep = [&](const char* name) {
+        stops.push_back(Stop{name, shownNow(), rows(), topName()});
+    };
+    auto rowBox = [&](int32_t position) {
+        RECT r{};
+        EXPECT_TRUE(itemOnScreen(pane, pane->layerList()->rowFor(position), &r)) << position;
+        return r;
+    };
+    keep("opened");
+    const WindowPixels opened = stops.back().shown;
+
+    // The pane's add button: a second row.
+    {
+        RECT add{};
+        ASSERT_TRUE(itemOnScreen(pane, pane->footer()->addLayerButton(), &add));
+        heldClickCentre(add);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return rows() == 2; }, 10.0))
+            << "the add button made no row";
+        stepDone("layer added");
+        EXPECT_EQ(untilShows(picture, opened, 0), 0) << "an empty layer changed the picture";
+        keep("added");
+    }
+
+    // A stroke down across the band on the new layer.
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    const uint32_t ink = strokeColour(run, at(240, 10), at(240, 300));
+    keep("stroke");
+    const WindowPixels normal = stops.back().shown;
+    const int strokePixels = apart(normal, opened, 40, kBandBottom + 10, kBandH);
+    ASSERT_GT(strokePixels, 200) << "the stroke shows below the band";
+
+    // Renamed by a double click on its row: the edit box over the name,
+    // "Sky" typed and Enter.
+    {
+        const RECT row = rowBox(2);
+        const int rowHeight = int(row.bottom - row.top);
+        ilImageRef sky = layers->editor()->renderCaption(2, "Sky");
+        ASSERT_TRUE(sky);
+        const std::vector<POINT> skyInk = captionInk(sky.get(), rowHeight);
+        ASSERT_GT(skyInk.size(), 8u);
+        MenuHand hand;
+        hand.kind = MenuHand::kDoubleClick;
+        hand.press = POINT{row.left + 70, row.top + 33};
+        ASSERT_TRUE(throughMarkingMenu(hand, [&] { return pane->nameEdit()->isEditing(); }))
+            << "the double click opened no edit box";
+        programX11::pressChord({VK_SHIFT, 'S'});
+        programX11::tapKey('K');
+        programX11::tapKey('Y');
+        programX11::tapKey(VK_RETURN);
+        int dark = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                if (pane->nameEdit()->isEditing())
+                    return false;
+                const WindowPixels shown = programX11::screenPixelsOver(row);
+                dark = 0;
+                for (const POINT& p : skyInk)
+                    dark += programX11::brightnessOf(shown.at(p.x, p.y)) < 300;
+                return dark == int(skyInk.size());
+            },
+            10.0))
+            << "the row shows " << dark << " of the name's " << skyInk.size() << " ink pixels";
+        stepDone("renamed");
+        EXPECT_EQ(topName(), "Sky");
+        gTour.picture("layer-renamed", screenBox());
+        keep("renamed");
+    }
+
+    // The blend arrows: Screen, under which a dark stroke leaves white as
+    // it was and the band nearly so; then Multiply, under which it shows
+    // over white as under Normal.
+    TpLayerBlendControl* blend = pane->footer()->blendControl();
+    RECT previous{};
+    ASSERT_TRUE(itemOnScreen(pane, blend->previousButton(), &previous));
+    {
+        heldClickCentre(previous);
+        const int inkReach = std::max({red(ink), green(ink), blue(ink)}) + 3;
+        int off = -1;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                off = apart(now, opened, 2, 0, kBandTop) +
+                      apart(now, opened, 2, kBandBottom, kBandH) +
+                      apart(now, opened, inkReach, kBandTop, kBandBottom);
+                return off == 0;
+            },
+            10.0))
+            << "under Screen " << off << " pixels show otherwise than below the stroke";
+        stepDone("screen");
+        keep("screen");
+        heldClickCentre(previous);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                off = apart(now, normal, 3, kBandBottom, kBandH) + apart(now, normal, 3, 0, kBandTop);
+                return off == 0;
+            },
+            10.0))
+            << "under Multiply " << off << " pixels over white show otherwise than under Normal";
+        stepDone("multiply");
+        keep("multiply");
+    }
+
+    // The row's opacity slider from its top to its middle: over white
+    // every pixel of the stroke shows half way to white.
+    const WindowPixels multiplied = stops.back().shown;
+    auto halfWay = [&](const WindowPixels& now) {
+        int off = 0;
+        for (int y = kBandBottom + 10; y < kBandH; ++y)
+            for (int x = 0; x < kBandW; ++x) {
+                const uint32_t full = multiplied.at(x, y), paper = opened.at(x, y),
+                               shown = now.at(x, y);
+                if (full == paper)
+                    continue;
+                for (int shift : {0, 8, 16}) {
+                    const int want = (int((full >> shift) & 0xFF) + int((paper >> shift) & 0xFF)) / 2;
+                    if (std::abs(int((shown >> shift) & 0xFF) - want) > 12) {
+                        ++off;
+                        break;
+                    }
+                }
+            }
+        return off;
+    };
+    {
+        RECT slider{};
+        ASSERT_TRUE(itemOnScreen(pane, pane->layerList()->rowFor(2)->opacitySlider(), &slider));
+        const int x = (slider.left + slider.right) / 2, middle = (slider.top + slider.bottom) / 2;
+        platX11FakeMotion(x, slider.top + 2);
+        programX11::settleProgram(4);
+        platX11FakeButton(1, true);
+        (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+        for (int y = slider.top + 2; y <= middle; y += 4) {
+            platX11FakeMotion(x, y);
+            programX11::settleProgram(1);
+        }
+        platX11FakeMotion(x, middle);
+        // The pane takes motion in batches from a timer: the hand lets go
+        // once the picture has followed it.
+        int off = -1;
+        const bool followed = programX11::settleProgramUntil(
+            [&] { return (off = halfWay(programX11::screenPixelsOver(picture))) == 0; }, 10.0);
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(followed) << off << " pixels of the stroke do not show half way to white";
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return halfWay(shownNow()) == 0; }, 10.0));
+        stepDone("half opacity");
+        keep("half");
+    }
+    const WindowPixels half = stops.back().shown;
+
+    // The row's eye: the layer hidden, the picture as before the stroke;
+    // again, and it shows again.
+    {
+        RECT eye{};
+        ASSERT_TRUE(itemOnScreen(pane, pane->layerList()->rowFor(2)->eye(), &eye));
+        heldClickCentre(eye);
+        EXPECT_EQ(untilShows(picture, opened, 0), 0) << "the hidden layer still shows";
+        stepDone("hidden");
+        keep("hidden");
+        heldClickCentre(eye);
+        EXPECT_EQ(untilShows(picture, half, 0), 0) << "the shown layer is not as before";
+        stepDone("shown");
+        keep("shown");
+    }
+
+    // The stroke's row dragged by its handle below the picture's: the
+    // opaque picture now covers the stroke.
+    {
+        POINT handle{};
+        ASSERT_TRUE(programX11::layerMoveHandleOnScreen(pane, 2, &handle));
+        platX11FakeMotion(handle.x, handle.y);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->isRowDragging(); }, 10.0))
+            << "the handle took no drag";
+        const int step = TpLayerPane::rowHeight() + 2;
+        for (int dy = 6; dy <= step + step / 2; dy += 6) {
+            platX11FakeMotion(handle.x, handle.y + dy);
+            programX11::settleProgram(1);
+        }
+        EXPECT_TRUE(programX11::settleProgramUntil([] { return TpLayerPane::dropTarget() == 1; },
+                                                   10.0))
+            << "the drop marker is at " << TpLayerPane::dropTarget();
+        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !pane->isRowDragging(); }, 10.0));
+        EXPECT_EQ(untilShows(picture, opened, 0), 0) << "the stroke still shows over the picture";
+        stepDone("reordered");
+        keep("reordered");
+    }
+
+    // The picture's row made current by a click (the row's menu opens at
+    // the press and goes with the release), then merged down (Ctrl+E): one
+    // row, the picture unchanged.
+    {
+        const RECT row = rowBox(2);
+        MenuHand hand;
+        hand.kind = MenuHand::kFlick;
+        hand.press = hand.to = POINT{row.left + 70, row.top + 33};
+        ASSERT_TRUE(throughMarkingMenu(hand, [&] {
+            return paint.getCurrentLayerIndex(PaintManager::kCurrent) == 2;
+        })) << "the click did not make the picture's row current";
+        stepDone("picture's row current");
+        programX11::pressChord({VK_CONTROL, 'E'});
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return rows() == 1; }, 10.0))
+            << "Ctrl+E merged nothing";
+        stepDone("merged");
+        EXPECT_EQ(untilShows(picture, opened, 0), 0) << "the merge changed the picture";
+        keep("merged");
+    }
+
+    // A text layer from the pane's text button: "Hi" typed.
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    auto* transform = dynamic_cast<TpTransformLayerTool*>(tools.findTool(4));
+    ASSERT_NE(transform, nullptr);
+    // A new or edited text layer comes with the transform tool; its close
+    // button, 45 pixels right of and above the puck's centre, gives the
+    // canvas back to the brush.
+    auto closeTransform = [&] {
+        if (!tools.isCurrentTool(4))
+            return;
+        platX11FakeMotion(rest.x - 200, rest.y - 200);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return transform->puck() && transform->puck()->isShown(); }, 10.0));
+        const TpPuck& puck = *transform->puck();
+        const int closeX = rest.x - 200 + (puck.centreX() - puck.penX()) + 45;
+        const int closeY = rest.y - 200 - (puck.centreY() - puck.penY()) - 45;
+        platX11FakeMotion(closeX, closeY);
+        programX11::settleProgram(4);
+        programX11::heldClickAt(closeX, closeY);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }, 10.0))
+            << "the puck's close button left the transform tool on";
+    };
+    InkBox letters;
+    {
+        RECT text{};
+        ASSERT_TRUE(itemOnScreen(pane, pane->footer()->textButton(), &text));
+        gTextTyped = u"Hi";
+        gTextShown = false;
+        gDriven = false;
+        platSetDialogIdleHook([](HWND dialog, uint32_t) {
+            platSetDialogIdleHook(nullptr);
+            gDriven = true;
+            typeTextAndAccept(dialog);
+        });
+        // The button acts on the press, inside which the dialog runs: the
+        // release follows at once.
+        platX11FakeMotion((text.left + text.right) / 2, (text.top + text.bottom) / 2);
+        programX11::settleProgram(2);
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+        programX11::settleProgramUntil([&] { return gDriven && platModalDialogDepth() == 0; },
+                                       30.0);
+        platSetDialogIdleHook(nullptr);
+        ASSERT_TRUE(gDriven) << "the text button opened no dialog";
+        EXPECT_TRUE(gTextShown) << "the text box did not show what was typed";
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return rows() == 2; }, 10.0));
+        ASSERT_NO_FATAL_FAILURE(closeTransform());
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return (letters = newInk(opened, shownNow())).count > 50; }, 10.0))
+            << "the letters do not show";
+        stepDone("text added");
+        keep("text");
+    }
+
+    // Edited to "Hello": more letters.
+    {
+        gTextTyped = u"Hello";
+        gTextShown = false;
+        ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"&Edit Text Layer...",
+                                  [](HWND dialog) { typeTextAndAccept(dialog); }));
+        EXPECT_TRUE(gTextShown);
+        ASSERT_NO_FATAL_FAILURE(closeTransform());
+        InkBox edited;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                edited = newInk(opened, shownNow());
+                return edited.count > letters.count * 3 / 2 &&
+                       edited.right - edited.left > (letters.right - letters.left) * 3 / 2;
+            },
+            10.0))
+            << "the edited text shows " << edited.count << " ink pixels, " << letters.count
+            << " before";
+        letters = edited;
+        stepDone("text edited");
+        keep("edited");
+    }
+
+    // V held over the letters lends the transform tool: a drag from the
+    // puck's outer ring moves them, one from its middle ring's lower half
+    // turns them.
+    auto withV = [&](int radius, int dx, programX11::Condition done) {
+        const POINT over = at((letters.left + letters.right) / 2, (letters.top + letters.bottom) / 2);
+        platX11FakeMotion(over.x, over.y);
+        programX11::settleProgram(4);
+        platX11FakeKey('V', true);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isTemporaryTool(4); }, 10.0));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return transform->puck() && transform->puck()->isShown(); }, 10.0));
+        const TpPuck& puck = *transform->puck();
+        const POINT centre{over.x + (puck.centreX() - puck.penX()),
+                           over.y - (puck.centreY() - puck.penY())};
+        // The outer ring to the right; the middle ring below.
+        const POINT grip = radius > 47 ? POINT{centre.x + radius, centre.y}
+                                       : POINT{centre.x, centre.y + radius};
+        platX11FakeMotion(grip.x, grip.y);
+        const int region = radius > 47 ? 3 : 2;
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.region() == region; }, 10.0))
+            << "the puck's region under the pointer is " << puck.region();
+        dragThrough({grip, POINT{grip.x + dx, grip.y}});
+        // V is let go once the letters have followed the drag.
+        (void)programX11::settleProgramUntil(done, 10.0);
+        platX11FakeKey('V', false);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(0); }, 10.0));
+    };
+    {
+        InkBox moved;
+        auto followed = [&] {
+            moved = newInk(opened, shownNow());
+            return std::abs(moved.left - (letters.left + 100)) <= 3 &&
+                   std::abs(moved.right - (letters.right + 100)) <= 3 &&
+                   std::abs(moved.top - letters.top) <= 3;
+        };
+        ASSERT_NO_FATAL_FAILURE(withV(55, 100, followed));
+
+        ASSERT_TRUE(programX11::settleProgramUntil(followed, 10.0))
+            << "the letters lie from " << moved.left << " to " << moved.right << ", before "
+            << letters.left << " to " << letters.right;
+        EXPECT_NEAR(moved.count, letters.count, letters.count / 10) << "the same letters";
+        letters = moved;
+        stepDone("text moved");
+        keep("moved");
+    }
+    {
+        InkBox turned;
+        auto followed = [&] {
+            turned = newInk(opened, shownNow());
+            return turned.bottom - turned.top > (letters.bottom - letters.top) * 3 / 2;
+        };
+        ASSERT_NO_FATAL_FAILURE(withV(35, 60, followed));
+        ASSERT_TRUE(programX11::settleProgramUntil(followed, 10.0))
+            << "the letters stand " << turned.bottom - turned.top << " high, before "
+            << letters.bottom - letters.top;
+        EXPECT_NEAR(turned.count, letters.count, letters.count / 4) << "the same letters";
+        stepDone("text turned");
+        gTour.picture("text-turned", screenBox());
+        keep("turned");
+    }
+    // Still a text layer: its dialog shows the text.
+    {
+        gTextRead.clear();
+        ASSERT_TRUE(throughDialog(run.window(), u"&Image", u"&Edit Text Layer...",
+                                  [](HWND dialog) { readTextAndCancel(dialog); }));
+        EXPECT_EQ(std::string(gTextRead.begin(), gTextRead.end()), "Hello");
+        ASSERT_NO_FATAL_FAILURE(closeTransform());
+        EXPECT_EQ(untilShows(picture, stops.back().shown), 0) << "the dialog's Cancel changed the picture";
+        stepDone("text still editable");
+    }
+
+    // Undo back to the opened picture, each stop as it was; Redo forward to
+    // the last.
+    auto expectStop = [&](const Stop& s, const char* how) {
+        int off = -1;
+        const bool same = programX11::settleProgramUntil(
+            [&] {
+                off = apart(shownNow(), s.shown, 2);
+                return off == 0 && rows() == s.rows && topName() == s.topName;
+            },
+            10.0);
+        EXPECT_TRUE(same) << how << " to \"" << s.name << "\": " << off
+                          << " pixels otherwise, rows " << rows() << " of " << s.rows
+                          << ", top row \"" << topName() << "\" for \"" << s.topName << "\"";
+        return same;
+    };
+    for (size_t i = stops.size() - 1; i > 0; --i) {
+        SCOPED_TRACE("undo from " + stops[i].name);
+        programX11::pressChord({VK_CONTROL, 'Z'});
+        if (!expectStop(stops[i - 1], "Undo"))
+            break;
+        stepDone("undo");
+    }
+    if (!::testing::Test::HasFailure()) {
+        for (size_t i = 1; i < stops.size(); ++i) {
+            SCOPED_TRACE("redo to " + stops[i].name);
+            programX11::pressChord({VK_CONTROL, 'Y'});
+            if (!expectStop(stops[i], "Redo"))
+                break;
+            stepDone("redo");
+        }
+    }
+    gTour.picture("layers-redone", screenBox());
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Case: the canvas's marking menu.
+
+// The right button on the canvas opens the marking menu of tools and
+// views: a flick east turns on the ruler; a hold until the items show and
+// a move onto the one south-west turns on symmetry across. Each time the
+// effect shows on the picture and the menu is gone: with the guide turned
+// off again the picture shows as it was.
+void markingMenu(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "marking-menu"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    auto shownNow = [&] {
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(2);
+        return programX11::screenPixelsOver(picture);
+    };
+    // A mark to see the guides over.
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    (void)strokeColour(run, POINT{picture.left + 60, picture.top + 60},
+                       POINT{picture.right - 60, picture.bottom - 60});
+    const WindowPixels bare = shownNow();
+    const POINT centre{(picture.left + picture.right) / 2 + 150,
+                       (picture.top + picture.bottom) / 2 - 100};
+    struct Choice {
+        const char* name;
+        MenuHand::Kind kind;
+        POINT to;
+        std::function<void()> off;
+    };
+    const Choice choices[] = {
+        {"ruler by a flick east", MenuHand::kFlick, POINT{centre.x + 70, centre.y},
+         [] { programX11::pressChord({'R'}); }},
+        {"symmetry across by a pick south-west", MenuHand::kPick,
+         POINT{centre.x - 60, centre.y + 60},
+         [&] {
+             EXPECT_TRUE(programX11::chooseMenuItemById(run.window(), u"&View", kSymmetryXItem));
+         }},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.name);
+        MenuHand hand;
+        hand.kind = c.kind;
+        hand.button = 2;
+        hand.press = centre;
+        hand.to = c.to;
+        ASSERT_TRUE(throughMarkingMenu(hand, [] { return true; })) << "the menu did not open and end";
+        int changed = 0;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                changed = apart(now, bare, 2);
+                return changed > 300;
+            },
+            10.0))
+            << "the choice shows nothing on the picture (" << changed << " pixels)";
+        stepDone("chosen");
+        gTour.picture(c.kind == MenuHand::kFlick ? "marking-menu-flick" : "marking-menu-pick",
+                      screenBox());
+        EXPECT_EQ(shownWindowCalled(u"Marking Menu"), nullptr) << "the menu still shows";
+        c.off();
+        EXPECT_EQ(untilShows(picture, bare), 0) << "the picture keeps pixels of the menu or guide";
+        stepDone("turned off");
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -2003,9 +2737,14 @@ void expectCasePasses(const char* sessionTest, const char* path,
         EXPECT_TRUE(ended) << out;
         ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         std::istringstream lines(out);
+        // The program's own diagnostics, which it prints by design (the
+        // text layer's dialog looks up the fonts).
+        const char* const diagnostics[] = {"Enumerating fonts"};
         for (std::string line; std::getline(lines, line);)
             EXPECT_TRUE(line.empty() || line[0] == '[' || line.rfind("Note: ", 0) == 0 ||
-                        line.rfind("Running main()", 0) == 0)
+                        line.rfind("Running main()", 0) == 0 ||
+                        std::find(std::begin(diagnostics), std::end(diagnostics), line) !=
+                            std::end(diagnostics))
                 << "the program wrote on its standard output: " << line;
     }
     if (!::testing::Test::HasFailure())
@@ -2038,6 +2777,12 @@ TEST(PainterSessionWideX11Session, CanvasTools) {
 TEST(PainterSessionWideX11Session, Recording) {
     wideSession::runCase(&wideSession::recording);
 }
+TEST(PainterSessionWideX11Session, Layers) {
+    wideSession::runCase(&wideSession::layers);
+}
+TEST(PainterSessionWideX11Session, MarkingMenu) {
+    wideSession::runCase(&wideSession::markingMenu);
+}
 
 class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
 
@@ -2064,6 +2809,12 @@ TEST_P(PainterSessionWideX11, GuidesLassoWarpFillAdjustmentsAndSizesShowOnThePic
 }
 TEST_P(PainterSessionWideX11, TheRecordedSessionPlaysBackHeadlessToTheSamePicture) {
     wideSession::expectCasePasses("Recording", GetParam());
+}
+TEST_P(PainterSessionWideX11, LayersFromThePaneUndoAndRedoStopByStop) {
+    wideSession::expectCasePasses("Layers", GetParam());
+}
+TEST_P(PainterSessionWideX11, TheCanvasMarkingMenuTakesAFlickAndAPickAndGoes) {
+    wideSession::expectCasePasses("MarkingMenu", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),
