@@ -101,12 +101,13 @@ void setReachedRun(uint64_t* bits, int32_t i, int32_t n) {
     }
 }
 
-/// How many bits from i on, up to n, are clear.
-int32_t clearRun(const uint64_t* bits, int32_t i, int32_t n) {
+/// How many bits from i on, up to n, equal `set`.
+template <bool set>
+int32_t bitRun(const uint64_t* bits, int32_t i, int32_t n) {
     int32_t count = 0;
     while (count < n) {
         const int32_t at = i + count;
-        const uint64_t word = bits[at >> 6] >> (at & 63);
+        const uint64_t word = (set ? ~bits[at >> 6] : bits[at >> 6]) >> (at & 63);
         if (word != 0) {
             const int32_t run = count + __builtin_ctzll(word);
             return run < n ? run : n;
@@ -116,19 +117,14 @@ int32_t clearRun(const uint64_t* bits, int32_t i, int32_t n) {
     return n;
 }
 
+/// How many bits from i on, up to n, are clear.
+int32_t clearRun(const uint64_t* bits, int32_t i, int32_t n) {
+    return bitRun<false>(bits, i, n);
+}
+
 /// How many bits from i on, up to n, are set.
 int32_t setRun(const uint64_t* bits, int32_t i, int32_t n) {
-    int32_t count = 0;
-    while (count < n) {
-        const int32_t at = i + count;
-        const uint64_t word = ~bits[at >> 6] >> (at & 63);
-        if (word != 0) {
-            const int32_t run = count + __builtin_ctzll(word);
-            return run < n ? run : n;
-        }
-        count += 64 - (at & 63);
-    }
-    return n;
+    return bitRun<true>(bits, i, n);
 }
 
 /// How many bits from i down, up to n, are clear.

@@ -1007,10 +1007,12 @@ TEST(SketchFloodFillOperation, TheTargetMakesItsOwnPagesOnlyWhereTheFillWrites) 
             for (int32_t x = 0; x < side; x += 5) {
                 const bool inside = x >= room.x0 && x <= room.x1 && y >= room.y0 && y <= room.y1;
                 const uint32_t v = TilePixelCursor::loadWord(&bytes[4 * (size_t(y) * side + x)]);
-                if (inside)
+                if (inside) {
                     EXPECT_EQ(v, ktColor(0.9f, 0.1f, 0.2f, 1.0f).toRGBA32());
-                else if (x < room.x0 - 1 || x > room.x1 + 1 || y < room.y0 - 1 || y > room.y1 + 1)
+                } else if (x < room.x0 - 1 || x > room.x1 + 1 || y < room.y0 - 1 ||
+                           y > room.y1 + 1) {
                     EXPECT_EQ(v, pixels[size_t(y) * size_t(side) + size_t(x)]);
+                }
             }
         }
     }
