@@ -16,6 +16,11 @@ bool TpEditTextLayerCommand::show(LayerTextObj* text) {
     const TpActionHooks& hooks = actionHooks();
     if (hooks.setCurrentTextObject)
         hooks.setCurrentTextObject(text);
+    // A longer or shorter text draws a wider or narrower block: the layer
+    // is placed again so that the block stays centred on the text's
+    // position, on the way there and on the way back alike.
+    if (hooks.placeCurrentTextLayer)
+        hooks.placeCurrentTextLayer();
     if (hooks.rasterizeCurrentTextLayer)
         hooks.rasterizeCurrentTextLayer();
     return true;
