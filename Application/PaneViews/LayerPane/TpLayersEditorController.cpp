@@ -196,6 +196,10 @@ bool TpLayersEditorController::performOperation(int32_t command, int32_t positio
     case 615:
     case 616: {
         static const int32_t modes[4] = {0, 2, 1, 3};
+        // A blend mode chosen is a step of its own in the undo history: the
+        // layer-stack record keeps every layer's mode.
+        if (paint.isUndoEnabled())
+            (void)paint.recordLayerStackUndo(stackHandle_, true);
         paint.setLayerBlendMode(modes[command - 613],
                                 paint.getLayerHandle(target, PaintManager::kCurrent));
         paint.refreshCurrentStack(true, true);
