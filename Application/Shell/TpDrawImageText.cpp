@@ -272,11 +272,21 @@ void placeTextLayer(int32_t position) {
     const int32_t handle = position == PaintManager::kCurrent
                                ? PaintManager::kCurrent
                                : manager.getLayerHandle(position, PaintManager::kCurrent);
-    const LayerTextObj* text = handle == PaintManager::kCurrent || handle >= 0
-                                   ? manager.getLayerTextObj(handle)
-                                   : nullptr;
+    LayerTextObj* text = handle == PaintManager::kCurrent || handle >= 0
+                             ? manager.getLayerTextObj(handle)
+                             : nullptr;
     if (!text)
         return;
+    if (text->pixelOffsetX <= 0 || text->pixelOffsetY <= 0) {
+        // A text that was never measured (read from a file, say): the
+        // block's size at scale 1, unturned, is what it is placed by.
+        ResourceRef<LayerTextObj> plain(new LayerTextObj(*text));
+        plain->setScale(1.0f, 1.0f);
+        plain->setRotation(0.0f);
+        int32_t width = 0, height = 0;
+        if (renderTextObject(plain.get(), width, height, nullptr, nullptr))
+            text->setPixelOffset(width, height);
+    }
     float scale[2] = {1.0f, 1.0f};
     text->getScale(&scale[0], &scale[1]);
     const float size[2] = {float(text->pixelOffsetX), float(text->pixelOffsetY)};

@@ -43,7 +43,8 @@ void rasterizeTextLayer(int32_t layerHandle);
 /// of the text block (the text's drawn size at scale 1) scaled and turned
 /// about its centre, the centre being the text's position. Whatever the
 /// turn or scale, the text's position thus stays the middle of the layer.
-/// A layer without a text object stays where it is.
+/// A layer without a text object stays where it is. A text whose block
+/// was never measured (pixel offset 0) is measured first.
 void placeTextLayer(int32_t position);
 
 /// A label: the text right-aligned in a framed box (frame and text

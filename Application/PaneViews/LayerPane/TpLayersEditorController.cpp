@@ -196,6 +196,10 @@ bool TpLayersEditorController::performOperation(int32_t command, int32_t positio
     case 615:
     case 616: {
         static const int32_t modes[4] = {0, 2, 1, 3};
+        // A blend mode chosen is a step of its own in the undo history: the
+        // layer-stack record keeps every layer's mode.
+        if (paint.isUndoEnabled())
+            (void)paint.recordLayerStackUndo(stackHandle_, true);
         paint.setLayerBlendMode(modes[command - 613],
                                 paint.getLayerHandle(target, PaintManager::kCurrent));
         paint.refreshCurrentStack(true, true);
@@ -353,34 +357,14 @@ void TpLayersEditorController::editTextLayer() {
     if (TpSketchToolManager::exists())
         TpSketchToolManager::instance().commitPendingEdits(true);
     ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText));
+    // The command places the layer for the new text, as its undo and redo
+    // (and a replay of the recording) do.
     ktActionManager::instance().perform(new TpEditTextLayerAction(before.get(), edited.get()),
                                         true);
-    placeTextLayerFromTextObject(current);
+    paint.redrawCurrentStack();
     refresh(true, false);
     if (TpSketchToolManager::exists())
         TpSketchToolManager::instance().setCurrentTool(4);
-}
-
-void TpLayersEditorController::placeTextLayerFromTextObject(int32_t position) {
-    PaintManager& paint = thePaintManager();
-    const int32_t handle = paint.getLayerHandle(position, stackHandle_);
-    const LayerTextObj* text = handle >= 0 ? paint.getLayerTextObj(handle) : nullptr;
-    if (!text)
-        return;
-    // The text's position is the centre of its drawn block; the block has
-    // just been drawn at the text's scale and rotation. The layer's picture
-    // may be padded past the block (to whole pages), so it is shrink-wrapped
-    // first: centring the padded box would put the text off its position
-    // as soon as anything (a row's thumbnail) wraps the layer.
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    paint.getLayerBounds(&x, &y, &width, &height, true, position, stackHandle_, false);
-    LayerTransformInt move;
-    move.x = static_cast<int32_t>(std::lround(text->positionX - static_cast<float>(width) / 2.0f));
-    move.y = static_cast<int32_t>(std::lround(text->positionY - static_cast<float>(height) / 2.0f));
-    move.position = position;
-    move.freePlacement = true;
-    paint.moveLayerInt(move, stackHandle_);
-    paint.redrawCurrentStack();
 }
 
 void TpLayersEditorController::beginMerge() {

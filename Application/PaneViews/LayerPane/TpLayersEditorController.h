@@ -311,9 +311,6 @@ private:
     /// A text layer from rich text, centred on the canvas; false when the
     /// text gives no text object.
     bool createTextLayerFromRtf(const char* rtf);
-    /// Moves the text layer at the position so that its drawn block is
-    /// centred on its text object's position; nothing without a text.
-    void placeTextLayerFromTextObject(int32_t position);
     void beginMerge();
     void endMerge();
 

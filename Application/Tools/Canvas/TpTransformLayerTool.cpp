@@ -65,12 +65,16 @@ void moveCurrentLayerTo(float x, float y, bool redraw) {
     transformPaint().moveLayer(move, PaintManager::kCurrent);
 }
 
-// The canvas is repainted from the stack: its box goes to the paint
-// manager's dirty region in canvas coordinates, whatever the view's zoom.
+// The canvas is repainted from the stack: its bounds go to the stack's
+// dirty region, which is in the stack's own coordinates. The canvas box in
+// view pixels would be wrong wherever the canvas does not sit at the
+// view's corner at zoom 1, and the part of the canvas it missed would keep
+// showing the layer as it was.
 void redrawCanvasOfCurrentStack() {
     PaintManager& paint = transformPaint();
-    ImageBox canvas;
-    paint.getCanvasBox(&canvas, PaintManager::kCurrent);
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    paint.getCanvasBounds(&x, &y, &width, &height, PaintManager::kCurrent);
+    const ImageBox canvas(x, y, 0, width, height, 1);
     paint.addDirtyRegion(canvas, PaintManager::kCurrent);
     paint.redrawCurrentStack();
 }
@@ -701,7 +705,10 @@ void TpTransformLayerTool::beginTransform(bool proxy) {
     PaintManager& paint = transformPaint();
     if (onTextLayer()) {
         computeEditOrigin();
-        paint.setNavigating(true);
+        // Not navigating: each step draws the layer again from its text,
+        // and the canvas must be composited again to show it. A navigating
+        // paint only resamples the last composite and spends the stack's
+        // dirty region, so the letters would stay where they were.
         rotation_ = 0.0f;
         translateX_ = translateY_ = 0.0f;
         scaleX_ = scaleY_ = 1.0f;
@@ -846,8 +853,10 @@ void TpTransformLayerTool::recordTextStep() {
 
 void TpTransformLayerTool::endStep() {
     if (onTextLayer()) {
-        recordTextStep();
+        // The recorded step draws the text again and may paint at once:
+        // nothing of the gesture may still count as navigating then.
         transformPaint().setNavigating(false);
+        recordTextStep();
         redrawCanvasOfCurrentStack();
         return;
     }

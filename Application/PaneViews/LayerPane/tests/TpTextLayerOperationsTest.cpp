@@ -36,6 +36,7 @@ protected:
         hooks.setCurrentTextObject = [](LayerTextObj* text) {
             thePaintManager().setLayerTextObj(text, -2);
         };
+        hooks.placeCurrentTextLayer = [] { placeTextLayer(-2); };
         hooks.rasterizeCurrentTextLayer = [] { rasterizeTextLayer(-2); };
     }
     void TearDown() override {

@@ -7,7 +7,9 @@
 #include "CanvasToolsTestSupport.h"
 
 #include "Application/Actions/TpActionHooks.h"
+#include "Application/Actions/TpEditTextLayerCommand.h"
 #include "Application/Actions/TpTransformTextCommand.h"
+#include "Application/Document/TpLayerStackView.h"
 #include "Application/Shell/TpDrawImageText.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
 #include "Application/Tools/TpSketchToolManager.h"
@@ -21,7 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 using canvastools::CanvasViewScope;
 using canvastools::PictureScope;
@@ -273,4 +278,111 @@ TEST_F(TransformTextLayerTest, EachGestureOfTheToolIsOneUndoableTextStep) {
         ASSERT_TRUE(undo->undoIt(&flagged));
         expectTextLayerAt(100.0f, 100.0f, 1.0f, 0.0f);
     }
+}
+
+namespace textlayertest {
+
+// The view's pixels as the program keeps them: drawn whole once, then each
+// time the paint core asks for a redraw only what the stack marked since
+// the last paint is drawn again, at once, as a window with no input
+// waiting does.
+constexpr int32_t kViewWidth = 400, kViewHeight = 300;
+std::vector<uint32_t> gShown;
+
+void paintMarked(PaintHostView) {
+    TpLayerStackView::renderThroughPaintManager(gShown.data(), kViewWidth, kViewHeight,
+                                                thePaintManager().getCurrentStackHandle(), false);
+}
+
+std::vector<uint32_t> paintedWhole() {
+    std::vector<uint32_t> whole(size_t(kViewWidth) * size_t(kViewHeight), 0u);
+    TpLayerStackView::renderThroughPaintManager(whole.data(), kViewWidth, kViewHeight,
+                                                thePaintManager().getCurrentStackHandle(), true);
+    return whole;
+}
+
+int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+} // namespace textlayertest
+
+// The canvas sits inside a larger view, away from its corner. Whatever a
+// gesture of the tool or a text edit does to a text layer, and whatever its
+// undo and redo do, the view painted piece by piece as the paint core asks
+// shows the same pixels as the view painted whole: the letters where the
+// text now is and none left where it was.
+TEST_F(TransformTextLayerTest, TheViewPaintedAsAskedShowsTheTextWhereItIs) {
+    PaintManager& paint = thePaintManager();
+    PaintHostCallbacks& host = paint.hostCallbacks();
+    const PaintHostCallbacks savedHost = host;
+    host.redrawViewNow = &paintMarked;
+    // The view draws the stack, and each paint clears what it drew.
+    paint.setStackDisplayMode(paint.getCurrentStackHandle(), true, true);
+    canvas.controller.actualSize(false);
+    ImageBox inView;
+    paint.getCanvasBox(&inView, PaintManager::kCurrent);
+    ASSERT_FALSE(inView.x == 0 && inView.y == 0) << "the canvas lies at the view's corner";
+
+    auto gesture = [](int puckDx, float fromX, float fromY, float toX, float toY) {
+        return [=] {
+            tools().setCurrentTool(TpTransformLayerTool::kId);
+            canvastools::puckAtThePen(*transformTool().puck());
+            textGesture(fromX, fromY, toX, toY, puckDx);
+            tools().setCurrentTool(0);
+        };
+    };
+    auto edit = [&](const char* to) {
+        return [=] {
+            ResourceRef<LayerTextObj> before(new LayerTextObj(*layerText()));
+            char word[16];
+            std::snprintf(word, sizeof word, "%s", to);
+            char* texts[1] = {word};
+            ResourceRef<LayerTextObj> after(new LayerTextObj(texts, before->getRunStyle(0), 1, 1.0f,
+                                                             1.0f, 0.0f, &before->positionX));
+            int32_t w = 0, h = 0;
+            ASSERT_TRUE(renderTextObject(after.get(), w, h, nullptr, nullptr));
+            after->setPixelOffset(w, h);
+            ASSERT_TRUE(editTextLayer(before.get(), after.get()));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        float x, y, scale, degrees;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a move", gesture(55, 100, 100, 160, 70), 160, 70, 1, 0, "Hi"},
+        {"a quarter turn", gesture(35, 140, 100, 100, 140), 100, 100, 1, 90, "Hi"},
+        {"a scale", gesture(10, 100, 100, 239, 100), 100, 100, 2, 0, "Hi"},
+        {"a longer text", edit("Hello there"), 100, 100, 1, 0, "Hello there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        undo->clearAllGroups();
+        gShown = paintedWhole();
+        const std::vector<uint32_t> first = gShown;
+        c.step();
+        const std::vector<uint32_t> changed = paintedWhole();
+        EXPECT_GT(differing(changed, first), 50) << "the step changed the picture";
+        EXPECT_EQ(differing(gShown, changed), 0) << "after the step";
+        EXPECT_STREQ(layerText()->getText(0), c.text);
+        float mx = 0, my = 0;
+        layerMiddle(mx, my);
+        EXPECT_NEAR(mx, c.x, 2.0f);
+        EXPECT_NEAR(my, c.y, 2.0f);
+        bool flagged = false;
+        ASSERT_TRUE(undo->undoIt(&flagged));
+        EXPECT_EQ(differing(gShown, first), 0) << "after the undo";
+        ASSERT_TRUE(undo->doIt(&flagged));
+        EXPECT_EQ(differing(gShown, changed), 0) << "after the redo";
+        ASSERT_TRUE(undo->undoIt(&flagged));
+        EXPECT_EQ(differing(gShown, first), 0) << "after the second undo";
+        expectTextLayerAt(100.0f, 100.0f, 1.0f, 0.0f);
+    }
+    host = savedHost;
 }

@@ -2441,6 +2441,8 @@ void layers(const Facts& f) {
             return paint.getCurrentLayerIndex(PaintManager::kCurrent) == 2;
         })) << "the click did not make the picture's row current";
         stepDone("picture's row current");
+        // Choosing a layer is a step of its own in the undo history.
+        keep("picture current");
         programX11::pressChord({VK_CONTROL, 'E'});
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return rows() == 1; }, 10.0))
             << "Ctrl+E merged nothing";
