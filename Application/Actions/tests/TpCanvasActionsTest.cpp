@@ -251,13 +251,6 @@ TEST_F(TpCanvasActionsTest, ImageSizeScalesAboutTheCentreAndUndoRefitsOnce) {
     TpImageSizeAction action(50, 50, 72.0f, 0);
     ASSERT_TRUE(action.perform());
     EXPECT_EQ(canvas(), ImageBox(25, 25, 0, 50, 50, 1));
-    {
-        float ox = 0, oy = 0;
-        layerAt(1)->getOffset(&ox, &oy);
-        const ImageBox b = imageDataBounds(layerAt(1)->colorImage.get());
-        printf("DBG offset %f %f bounds %d %d %d %d\n", ox, oy, b.x, b.y, b.nx, b.ny);
-        for (int y = 0; y < 100; y += 10) { for (int x = -10; x < 110; x += 5) printf("%c", stackPixel(layerAt(1), x, y) ? '#' : '.'); printf("\n"); }
-    }
     EXPECT_EQ(stackPixel(layerAt(1), 50, 50), kRed);
     EXPECT_EQ(stackPixel(layerAt(1), 27, 72), kRed);
     EXPECT_EQ(stackPixel(layerAt(1), 10, 10), 0u) << "the layer shrank to the middle";

@@ -114,23 +114,6 @@ RECT renameItemRect(TpLayerPane* pane, ktUI::WindowLayoutItem* item) {
     return RECT{int(r.x()), top, int(r.x() + r.width()), top + int(r.height())};
 }
 
-// The solid ink of a caption picture, as points from the row's top left
-// (the caption sits on the row's bottom edge, 25 pixels in).
-std::vector<POINT> captionInk(ilImage* caption, int rowHeight) {
-    const int w = int(caption->getWidth()), h = int(caption->getHeight());
-    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0);
-    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(w, h, canvas.data());
-    kt::RefPtr<ktUI::Image> picture(new ktUI::Image(caption, 1.0f));
-    (void)ktUI::drawImageAt(target.get(), picture.get(), 0, 0);
-    std::vector<POINT> ink;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            // Picture rows count from the bottom.
-            if ((canvas[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24) >= 0xC0)
-                ink.push_back(POINT{25 + x, rowHeight - h + y});
-    return ink;
-}
-
 int darkAt(const programX11::WindowPixels& shown, const RECT& row, const std::vector<POINT>& ink) {
     int dark = 0;
     for (const POINT& p : ink)
@@ -170,7 +153,7 @@ TEST(LayerRenameX11Session, ARowsMenuRenamesTheLayerAndTheRowShowsTheName) {
         ilImageRef skyCaption = layers->editor()->renderCaption(1, "Sky");
         (void)paint.setCurrentLayer(2, PaintManager::kCurrent, false, true);
         ASSERT_TRUE(skyCaption);
-        const std::vector<POINT> ink = captionInk(skyCaption.get(), rowHeight);
+        const std::vector<POINT> ink = programX11::captionInk(skyCaption.get(), rowHeight);
         ASSERT_GT(ink.size(), 8u) << "the caption has ink";
         const programX11::WindowPixels before = programX11::screenPixelsOver(placed);
         const int darkBefore = darkAt(before, row, ink);
@@ -302,8 +285,8 @@ TEST(LayerRenameX11Session, ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoResto
             (void)paint.setCurrentLayer(c.currentFirst ? 1 : 2, PaintManager::kCurrent, false,
                                         true);
             ASSERT_TRUE(skyCaption && groundCaption);
-            const std::vector<POINT> sky = captionInk(skyCaption.get(), rowHeight);
-            const std::vector<POINT> ground = captionInk(groundCaption.get(), rowHeight);
+            const std::vector<POINT> sky = programX11::captionInk(skyCaption.get(), rowHeight);
+            const std::vector<POINT> ground = programX11::captionInk(groundCaption.get(), rowHeight);
             ASSERT_GT(sky.size(), 8u);
             ASSERT_GT(ground.size(), 8u);
 

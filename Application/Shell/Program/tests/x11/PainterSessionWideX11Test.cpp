@@ -677,6 +677,22 @@ constexpr int kNewW = 800, kNewH = 560;
 
 // File > New, then Image > Canvas Size to 800 x 560 at actual size: the
 // white picture with the grey around it; its box on the screen.
+// Shows the picture at actual size with the pointer at rest in the client's
+// corner, and waits until the screen shows it w x h; its box on screen in
+// `picture`. Use under ASSERT_NO_FATAL_FAILURE.
+void showAtActualSize(Run& run, int w, int h, RECT* picture) {
+    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    const RECT client = run.client();
+    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
+    ASSERT_TRUE(programX11::settleProgramUntil(
+        [&] {
+            *picture = pictureBox(screenNow(), client);
+            return picture->right - picture->left == w && picture->bottom - picture->top == h;
+        },
+        20.0))
+        << "the picture does not show at actual size: " << describe(*picture);
+}
+
 void newPicture(Run& run, RECT* picture) {
     programX11::pressChord({VK_CONTROL, 'N'});
     stepDone("new");
@@ -685,17 +701,7 @@ void newPicture(Run& run, RECT* picture) {
         typeIntoField(dialog, GetDlgItem(dialog, 1005), kNewH);
         programX11::answerDialog(dialog, IDOK);
     })) << "Canvas Size did not open and close";
-    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
-    const RECT client = run.client();
-    platX11FakeMotion(int(client.right) - 10, int(client.bottom) - 10);
-    ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] {
-            *picture = pictureBox(screenNow(), client);
-            return picture->right - picture->left == kNewW &&
-                   picture->bottom - picture->top == kNewH;
-        },
-        20.0))
-        << "no new picture showed";
+    ASSERT_NO_FATAL_FAILURE(showAtActualSize(run, kNewW, kNewH, picture));
     stepDone("new picture");
 }
 
@@ -1657,19 +1663,10 @@ void canvasTools(const Facts& f) {
     const std::string file = f.folder + "/tools.png";
     ASSERT_TRUE(writeToolsPicture(file));
     ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, file));
-    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(showAtActualSize(run, kToolsW, kToolsH, &picture));
     const RECT client = run.client();
     const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
-    platX11FakeMotion(rest.x, rest.y);
-    RECT picture{};
-    ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] {
-            picture = pictureBox(screenNow(), client);
-            return picture.right - picture.left == kToolsW &&
-                   picture.bottom - picture.top == kToolsH;
-        },
-        20.0))
-        << "the picture does not show at actual size: " << describe(picture);
     stepDone("opened");
     auto at = [&](int x, int y) { return POINT{picture.left + x, picture.top + y}; };
     auto shownNow = [&] { return programX11::screenPixelsOver(picture); };
@@ -2099,23 +2096,6 @@ bool writeBandPicture(const std::string& path) {
     return painterSession::savePng(path, argb, kBandW, kBandH);
 }
 
-// The solid ink of a row caption, as points from the row's top left (the
-// caption sits on the row's bottom edge, 25 pixels in).
-std::vector<POINT> captionInk(ilImage* caption, int rowHeight) {
-    const int w = int(caption->getWidth()), h = int(caption->getHeight());
-    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0);
-    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(w, h, canvas.data());
-    kt::RefPtr<ktUI::Image> picture(new ktUI::Image(caption, 1.0f));
-    (void)ktUI::drawImageAt(target.get(), picture.get(), 0, 0);
-    std::vector<POINT> ink;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            // Picture rows count from the bottom.
-            if ((canvas[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24) >= 0xC0)
-                ink.push_back(POINT{25 + x, rowHeight - h + y});
-    return ink;
-}
-
 // Letters on white: dark pixels of `now` that are light in `before`, with
 // their box in the picture's pixels.
 struct InkBox {
@@ -2192,19 +2172,10 @@ void layers(const Facts& f) {
     const std::string file = f.folder + "/band.png";
     ASSERT_TRUE(writeBandPicture(file));
     ASSERT_TRUE(painterSession::throughChooser({VK_CONTROL, 'O'}, file));
-    programX11::pressChord({VK_CONTROL, VK_MENU, '0'});
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(showAtActualSize(run, kBandW, kBandH, &picture));
     const RECT client = run.client();
     const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
-    platX11FakeMotion(rest.x, rest.y);
-    RECT picture{};
-    ASSERT_TRUE(programX11::settleProgramUntil(
-        [&] {
-            picture = pictureBox(screenNow(), client);
-            return picture.right - picture.left == kBandW &&
-                   picture.bottom - picture.top == kBandH;
-        },
-        20.0))
-        << "the picture does not show at actual size: " << describe(picture);
     stepDone("opened");
     auto at = [&](int x, int y) { return POINT{picture.left + x, picture.top + y}; };
     auto shownNow = [&] {
@@ -2277,7 +2248,7 @@ void layers(const Facts& f) {
         const int rowHeight = int(row.bottom - row.top);
         ilImageRef sky = layers->editor()->renderCaption(2, "Sky");
         ASSERT_TRUE(sky);
-        const std::vector<POINT> skyInk = captionInk(sky.get(), rowHeight);
+        const std::vector<POINT> skyInk = programX11::captionInk(sky.get(), rowHeight);
         ASSERT_GT(skyInk.size(), 8u);
         MenuHand hand;
         hand.kind = MenuHand::kDoubleClick;

@@ -26,6 +26,8 @@
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Components/UI/Win32/ktUIWinGeometry.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIImage.h"
+#include "Components/UI/ktUIImageDrawing.h"
 #include "Components/UI/ktUIRectangle.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
@@ -792,6 +794,21 @@ void openPenCanvasAtActualSize(ProgramSession& program, HWND window, PenCanvas* 
                (pixelAt(s, frame, POINT{c.x + 440, c.y}) & 0xFFFFFF) == 0xFFFFFF;
     })) << "the canvas does not show at actual size";
     canvas->centre = c;
+}
+
+std::vector<POINT> captionInk(ilImage* caption, int rowHeight) {
+    const int w = int(caption->getWidth()), h = int(caption->getHeight());
+    std::vector<uint32_t> canvas(size_t(w) * size_t(h), 0);
+    kt::RefPtr<ktUI::Image> target = ktUI::imageFromPixels(w, h, canvas.data());
+    kt::RefPtr<ktUI::Image> picture(new ktUI::Image(caption, 1.0f));
+    (void)ktUI::drawImageAt(target.get(), picture.get(), 0, 0);
+    std::vector<POINT> ink;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            // Picture rows count from the bottom.
+            if ((canvas[size_t(h - 1 - y) * size_t(w) + size_t(x)] >> 24) >= 0xC0)
+                ink.push_back(POINT{25 + x, rowHeight - h + y});
+    return ink;
 }
 
 } // namespace programX11

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+class ilImage;
 class TpApplication;
 class TpLayerPane;
 struct TpAppRunner;
@@ -282,5 +283,9 @@ struct PenCanvas {
 // to white at its ends. Done once both ends of the canvas's middle row show
 // white. Use under ASSERT_NO_FATAL_FAILURE.
 void openPenCanvasAtActualSize(ProgramSession& program, HWND window, PenCanvas* canvas);
+
+/// The solid ink of a layer row's caption picture, as points from the row's
+/// top left (the caption sits on the row's bottom edge, 25 pixels in).
+std::vector<POINT> captionInk(ilImage* caption, int rowHeight);
 
 } // namespace programX11
