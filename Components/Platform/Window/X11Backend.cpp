@@ -96,8 +96,8 @@ struct Native {
     // manager, once the manager has taken the window and shown it.
     bool shownByDisplay = false;
     // The place and size (store origin and size) the display was last asked
-    // to give the window, and the ones it had before, while the manager has
-    // yet to show a window moved after it was asked to map it: the manager
+    // to give the window, and the ones it had when it was asked to map it,
+    // while the manager has yet to show a window moved since: the manager
     // takes the window where it was and applies the move later, and what it
     // reports in between (the frame it made, the place it mapped it at) is
     // the place left, not a place of its own choosing.
@@ -372,7 +372,7 @@ public:
         tellSize(w, n, false);
         POINT o = storeOrigin(w);
         const RECT asked{o.x, o.y, o.x + w->store.width, o.y + w->store.height};
-        if (!unmanaged(w) && !n->inputOnly && !n->shownByDisplay && n->mapped &&
+        if (!unmanaged(w) && !n->inputOnly && !n->shownByDisplay && n->mapped && !n->left &&
             !sameRect(asked, n->asked))
             n->left = n->asked;
         n->asked = asked;
