@@ -107,6 +107,15 @@ namespace PlatInput {
 /// capture, else the one under the position (asked with WM_NCHITTEST), its
 /// hit-test code, thread, whether it or an ancestor is disabled, and the
 /// position in its client area.
+///
+/// `over` is the top-level window the display says the pointer is in, when
+/// the source knows it (the X server names the window an event is for):
+/// the stacking a window manager keeps may differ from the layer's own
+/// order of its windows (it keeps a window beside another above it, or
+/// raises one on its own), and a click goes to the window the user sees
+/// under the pointer. Without it, or when the layer cannot take it (hidden
+/// since, a layered window the pointer passes through, the position
+/// outside it), the layer's own order decides.
 struct Target {
     HWND window = nullptr;
     LRESULT hit = HTNOWHERE;
@@ -115,11 +124,11 @@ struct Target {
     bool disabled = false;
     POINT client{};
 };
-Target route(POINT screen);
+Target route(POINT screen, HWND over = nullptr);
 
-void mouseMove(POINT screen);
-void mouseButton(int button, bool down, POINT screen);
-void mouseWheel(int delta, POINT screen, bool horizontal);
+void mouseMove(POINT screen, HWND over = nullptr);
+void mouseButton(int button, bool down, POINT screen, HWND over = nullptr);
+void mouseWheel(int delta, POINT screen, bool horizontal, HWND over = nullptr);
 /// `text` is the character the key gives (may be empty: the US layout is
 /// used).
 void key(UINT virtualKey, bool down, const std::u16string& text, bool textKnown);

@@ -216,30 +216,32 @@ bool layeredPixelHidden(const Window* w, POINT screen) {
 
 Window* PlatWin::windowAt(Window* start, POINT screen, const std::vector<Window*>* skip) {
     const std::vector<Window*>& list = start ? start->children : desktop()->children;
-    for (Window* w : list) {
-        if (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
-            continue;
-        if (skip && std::find(skip->begin(), skip->end(), w) != skip->end())
-            continue;
-        if (isTopLevel(w) && (w->exStyle & WS_EX_TRANSPARENT) && (w->exStyle & WS_EX_LAYERED))
-            continue;
-        POINT o = windowOrigin(w);
-        RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left),
-               o.y + (w->rect.bottom - w->rect.top)};
-        if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom)
-            continue;
-        if (isTopLevel(w) && layeredPixelHidden(w, screen))
-            continue;
-        POINT c = clientOrigin(w);
-        RECT cr{c.x, c.y, c.x + (w->client.right - w->client.left),
-                c.y + (w->client.bottom - w->client.top)};
-        if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top &&
-            screen.y < cr.bottom)
-            if (Window* inner = windowAt(w, screen, skip))
-                return inner;
-        return w;
-    }
+    for (Window* w : list)
+        if (Window* hit = windowWithin(w, screen, skip))
+            return hit;
     return nullptr;
+}
+
+Window* PlatWin::windowWithin(Window* w, POINT screen, const std::vector<Window*>* skip) {
+    if (!(w->style & WS_VISIBLE) || (w->style & WS_MINIMIZE))
+        return nullptr;
+    if (skip && std::find(skip->begin(), skip->end(), w) != skip->end())
+        return nullptr;
+    if (isTopLevel(w) && (w->exStyle & WS_EX_TRANSPARENT) && (w->exStyle & WS_EX_LAYERED))
+        return nullptr;
+    POINT o = windowOrigin(w);
+    RECT r{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+    if (screen.x < r.left || screen.x >= r.right || screen.y < r.top || screen.y >= r.bottom)
+        return nullptr;
+    if (isTopLevel(w) && layeredPixelHidden(w, screen))
+        return nullptr;
+    POINT c = clientOrigin(w);
+    RECT cr{c.x, c.y, c.x + (w->client.right - w->client.left),
+            c.y + (w->client.bottom - w->client.top)};
+    if (screen.x >= cr.left && screen.x < cr.right && screen.y >= cr.top && screen.y < cr.bottom)
+        if (Window* inner = windowAt(w, screen, skip))
+            return inner;
+    return w;
 }
 
 BOOL GetWindowRect(HWND window, RECT* rect) {

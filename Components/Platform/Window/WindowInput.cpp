@@ -16,8 +16,9 @@ using namespace PlatWin;
 
 namespace PlatInput {
 
-Target route(POINT screen) {
+Target route(POINT screen, HWND over) {
     Target t;
+    Window* start = nullptr;
     {
         std::lock_guard guard(lock());
         State& s = state();
@@ -26,7 +27,13 @@ Target route(POINT screen) {
             t.captured = true;
             t.hit = HTCLIENT;
         } else {
-            w = windowAt(nullptr, screen);
+            start = over ? find(over) : nullptr;
+            if (start && isTopLevel(start))
+                w = windowWithin(start, screen);
+            if (!w) {
+                start = nullptr;
+                w = windowAt(nullptr, screen);
+            }
         }
         if (!w)
             return t;
@@ -50,7 +57,7 @@ Target route(POINT screen) {
                 break;
             }
             passed.push_back(w);
-            Window* under = windowAt(nullptr, screen, &passed);
+            Window* under = windowAt(start, screen, &passed);
             t.window = under ? under->handle : w->parent->handle;
         }
     }
@@ -354,12 +361,12 @@ bool inputRetrieved(const MSG& msg) {
 
 namespace PlatInput {
 
-void mouseMove(POINT screen) {
+void mouseMove(POINT screen, HWND over) {
     {
         std::lock_guard guard(lock());
         state().cursor = screen;
     }
-    Target t = route(screen);
+    Target t = route(screen, over);
     checkLeave(t);
     {
         std::lock_guard guard(lock());
@@ -410,7 +417,7 @@ void releaseAfterWaitingPress(int button, POINT screen, Target* t) {
     t->client = POINT{screen.x - o.x, screen.y - o.y};
 }
 
-void mouseButton(int button, bool down, POINT screen) {
+void mouseButton(int button, bool down, POINT screen, HWND over) {
     int vk = buttonVk(button);
     if (!vk)
         return;
@@ -419,7 +426,7 @@ void mouseButton(int button, bool down, POINT screen) {
         state().cursor = screen;
         setKey(input().async, static_cast<UINT>(vk), down, down);
     }
-    Target t = route(screen);
+    Target t = route(screen, over);
     if (!down && !t.captured)
         releaseAfterWaitingPress(button, screen, &t);
     checkLeave(t);
@@ -485,8 +492,8 @@ void mouseButton(int button, bool down, POINT screen) {
               false, false);
 }
 
-void mouseWheel(int delta, POINT screen, bool horizontal) {
-    Target t = route(screen);
+void mouseWheel(int delta, POINT screen, bool horizontal, HWND over) {
+    Target t = route(screen, over);
     if (!t.window) {
         std::lock_guard guard(lock());
         if (Window* f = find(state().focus)) {

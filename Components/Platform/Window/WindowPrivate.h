@@ -249,6 +249,11 @@ int menuBarHeight(const Window* w);
 /// passing over the windows in `skip` (child windows that answered
 /// HTTRANSPARENT), so what lies beneath them is found.
 Window* windowAt(Window* start, POINT screen, const std::vector<Window*>* skip = nullptr);
+/// The window at a screen point within `w` (itself or its deepest child
+/// there, as windowAt takes it), null when `w` does not take the point
+/// (hidden, minimised, elsewhere, skipped, or a layered top-level window
+/// the pointer passes through there).
+Window* windowWithin(Window* w, POINT screen, const std::vector<Window*>* skip = nullptr);
 
 /// The dialog class and the control classes of the dialogs module,
 /// registered before the first class lookup.

@@ -109,6 +109,10 @@ bool platX11FakeButton(int button, bool down);
 /// horizontal), each a press and release of the wheel's X button.
 bool platX11FakeWheel(int notches, bool horizontal = false);
 bool platX11SendDeleteWindow(HWND window);
+/// X11 only: raises the top-level window's native window over the others
+/// from a connection of its own, as a window manager restacks windows the
+/// program did not ask it to: the layer's own order of its windows stays.
+bool platX11RaiseFromOutside(HWND window);
 /// X11 only: the cursor the server shows now (XFixes), its pixels as
 /// 0xAARRGGBB, top row first.
 bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX, int* hotY);

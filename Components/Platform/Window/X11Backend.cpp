@@ -92,7 +92,22 @@ struct Native {
     // may be resized).
     int fixedWidth = 0, fixedHeight = 0;
     XIC xic = nullptr;
+    // Mapped as far as the display is concerned (MapNotify): under a
+    // manager, once the manager has taken the window and shown it.
+    bool shownByDisplay = false;
+    // The place and size (store origin and size) the display was last asked
+    // to give the window, and the ones it had when it was asked to map it,
+    // while the manager has yet to show a window moved since: the manager
+    // takes the window where it was and applies the move later, and what it
+    // reports in between (the frame it made, the place it mapped it at) is
+    // the place left, not a place of its own choosing.
+    RECT asked{};
+    std::optional<RECT> left;
 };
+
+bool sameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 struct ShmStore {
     XShmSegmentInfo info{};
@@ -258,6 +273,7 @@ public:
             static_cast<unsigned>(std::max(w->store.height, 1)), 0, n->inputOnly ? 0 : depth_,
             n->inputOnly ? InputOnly : InputOutput, n->inputOnly ? nullptr : visual_, mask, &a);
         windows_[n->xwin] = w->handle;
+        n->asked = RECT{o.x, o.y, o.x + w->store.width, o.y + w->store.height};
         XSetWMProtocols(display_, n->xwin, &atoms_[kDeleteWindow], 1);
         tellDecorations(w, n);
         tellSize(w, n, true);
@@ -329,6 +345,8 @@ public:
         } else {
             XUnmapWindow(display_, n->xwin);
             n->focusOnMap = false;
+            n->shownByDisplay = false;
+            n->left.reset();
         }
         n->mapped = visible;
         XFlush(display_);
@@ -353,6 +371,11 @@ public:
         // was told.
         tellSize(w, n, false);
         POINT o = storeOrigin(w);
+        const RECT asked{o.x, o.y, o.x + w->store.width, o.y + w->store.height};
+        if (!unmanaged(w) && !n->inputOnly && !n->shownByDisplay && n->mapped && !n->left &&
+            !sameRect(asked, n->asked))
+            n->left = n->asked;
+        n->asked = asked;
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,
                           static_cast<unsigned>(std::max(w->store.width, 1)),
                           static_cast<unsigned>(std::max(w->store.height, 1)));
@@ -1256,6 +1279,20 @@ private:
         return it == windows_.end() ? nullptr : it->second;
     }
 
+    // The window of ours a pointer event's position lies in, as the server
+    // saw it: the event's window when the position is inside it. A press
+    // outside its window was reported to the window that grabbed the
+    // pointer, not the one under it.
+    HWND pointerIn(HWND hwnd, int x, int y, int sameScreen) {
+        if (!hwnd || !sameScreen || x < 0 || y < 0)
+            return nullptr;
+        std::lock_guard guard(lock());
+        Window* w = find(hwnd);
+        if (!w || x >= w->store.width || y >= w->store.height)
+            return nullptr;
+        return hwnd;
+    }
+
     void handle(XEvent& ev) {
         if (ev.type == GenericEvent && xiOpcode_ && ev.xcookie.extension == xiOpcode_) {
             handleXInput(ev.xcookie);
@@ -1309,14 +1346,39 @@ private:
                               ev.xconfigure.height);
             return;
         case MapNotify:
-            if (hwnd)
+            if (hwnd) {
+                {
+                    std::lock_guard guard(lock());
+                    Window* w = find(hwnd);
+                    if (auto* n = w ? static_cast<Native*>(w->native) : nullptr)
+                        n->shownByDisplay = true;
+                }
                 focusOnceViewable(hwnd, ev.xmap.window);
+            }
+            return;
+        case UnmapNotify:
+            if (hwnd) {
+                std::lock_guard guard(lock());
+                Window* w = find(hwnd);
+                if (auto* n = w ? static_cast<Native*>(w->native) : nullptr)
+                    n->shownByDisplay = false;
+            }
             return;
         case ReparentNotify: {
             // The manager took the window into its frame (or gave it back):
             // its place on the screen is the frame's now.
             if (!hwnd)
                 return;
+            // Taken into a frame before the manager shows it, the window is
+            // where the manager made the frame, not yet where it places it:
+            // the manager tells that place once it has put it there.
+            {
+                std::lock_guard guard(lock());
+                Window* w = find(hwnd);
+                auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+                if (!n || !n->shownByDisplay)
+                    return;
+            }
             XWindowAttributes a;
             if (XGetWindowAttributes(display_, ev.xreparent.window, &a))
                 followDisplay(hwnd, ev.xreparent.window, a.width, a.height);
@@ -1351,7 +1413,8 @@ private:
                 return;
             if (pathAfterPress_.pending && (ev.xmotion.state & kButtons))
                 replayPathSincePress(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
-            PlatInput::mouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
+            HWND over = pointerIn(hwnd, ev.xmotion.x, ev.xmotion.y, ev.xmotion.same_screen);
+            PlatInput::mouseMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root}, over);
             return;
         }
         case ButtonPress:
@@ -1360,36 +1423,37 @@ private:
                 return;
             bool down = ev.type == ButtonPress;
             POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
+            HWND over = pointerIn(hwnd, ev.xbutton.x, ev.xbutton.y, ev.xbutton.same_screen);
             if (ev.xbutton.button >= 1 && ev.xbutton.button <= 3) {
                 pathAfterPress_ = PathAfterPress{down, ev.xbutton.time, p};
             }
             switch (ev.xbutton.button) {
             case 1:
-                PlatInput::mouseButton(1, down, p);
+                PlatInput::mouseButton(1, down, p, over);
                 break;
             case 2:
-                PlatInput::mouseButton(3, down, p);
+                PlatInput::mouseButton(3, down, p, over);
                 break;
             case 3:
-                PlatInput::mouseButton(2, down, p);
+                PlatInput::mouseButton(2, down, p, over);
                 break;
             case 4:
             case 5:
                 if (down)
                     PlatInput::mouseWheel(ev.xbutton.button == 4 ? WHEEL_DELTA : -WHEEL_DELTA, p,
-                                          false);
+                                          false, over);
                 break;
             case 6:
             case 7:
                 if (down)
                     PlatInput::mouseWheel(ev.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA, p,
-                                          true);
+                                          true, over);
                 break;
             case 8:
-                PlatInput::mouseButton(4, down, p);
+                PlatInput::mouseButton(4, down, p, over);
                 break;
             case 9:
-                PlatInput::mouseButton(5, down, p);
+                PlatInput::mouseButton(5, down, p, over);
                 break;
             default:
                 break;
@@ -1577,6 +1641,15 @@ private:
             POINT o = storeOrigin(w);
             if (o.x == x && o.y == y && w->store.width == width && w->store.height == height)
                 return;
+            // What the display has may be the place the program moved the
+            // window from, the manager not having applied the move yet.
+            if (auto* n = static_cast<Native*>(w->native)) {
+                const RECT shown{x, y, x + width, y + height};
+                if (n->left && (!n->shownByDisplay || sameRect(shown, *n->left)))
+                    return;
+                n->left.reset();
+                n->asked = shown;
+            }
             target = RECT{x - w->wmFrame.left, y - w->wmFrame.top, x + width + w->wmFrame.right,
                           y + height + w->wmFrame.bottom};
             applyingConfigure_ = true;
@@ -2090,4 +2163,23 @@ bool platX11SendDeleteWindow(HWND window) {
     backend();
     PlatWin::Window* w = find(window);
     return gX11 && w && isTopLevel(w) && gX11->sendDelete(w);
+}
+
+bool platX11RaiseFromOutside(HWND window) {
+    const unsigned long id = platNativeWindowId(window);
+    std::string name;
+    {
+        std::lock_guard guard(lock());
+        backend();
+        if (!gX11 || !id)
+            return false;
+        name = DisplayString(static_cast<Display*>(gX11->nativeDisplay()));
+    }
+    Display* other = XOpenDisplay(name.c_str());
+    if (!other)
+        return false;
+    XRaiseWindow(other, id);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
 }

@@ -238,6 +238,155 @@ TEST_F(X11Window, WindowAndScreenReadsGiveTheStoredColoursOpaque) {
     DeleteObject(dib);
 }
 
+// A window manager keeps its own stacking of the program's windows (a
+// window beside another kept above it, one raised on its own): a press and
+// a motion go to the window the server shows under the pointer, whatever
+// order the layer last gave its windows.
+TEST_F(X11Window, PointerInputGoesToTheWindowTheServerShowsUnderIt) {
+    registerClass(u"BlueWindow", 0, platSysColorBrushValue(COLOR_HIGHLIGHT));
+    registerClass(u"GreyWindow", 0, platSysColorBrushValue(COLOR_BTNSHADOW));
+    enum Shown { Lower, LowerChild, Upper };
+    struct Case {
+        const char* name;
+        bool lowerRaisedFromOutside;
+        POINT at;
+        Shown expected;
+    };
+    // The lower window spans (300, 300)-(500, 450) with a child at
+    // (360, 350)-(440, 410); the upper one (350, 340)-(550, 490).
+    const Case cases[] = {
+        {"the layer's order, where both lie", false, {420, 430}, Upper},
+        {"the layer's order, over the child", false, {400, 380}, Upper},
+        {"the lower raised by another client, where both lie", true, {420, 430}, Lower},
+        {"the lower raised by another client, over its child", true, {400, 380}, LowerChild},
+        {"the lower raised by another client, the upper alone", true, {530, 470}, Upper},
+        {"the lower raised by another client, the lower alone", true, {320, 320}, Lower},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND lower = popup(300, 300, 200, 150);
+        HWND lowerChild = child(lower, 60, 50, 80, 60, 1, u"BlueWindow");
+        HWND upper = popup(350, 340, 200, 150, u"GreyWindow");
+        settle();
+        if (c.lowerRaisedFromOutside) {
+            ASSERT_TRUE(platX11RaiseFromOutside(lower));
+        }
+        settle();
+        const HWND expected = c.expected == Lower   ? lower
+                              : c.expected == Upper ? upper
+                                                    : lowerChild;
+        const COLORREF colour = GetSysColor(c.expected == Lower   ? COLOR_WINDOW
+                                            : c.expected == Upper ? COLOR_BTNSHADOW
+                                                                  : COLOR_HIGHLIGHT);
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetPixel(screen, c.at.x, c.at.y), colour) << "the screen shows another window";
+        ReleaseDC(nullptr, screen);
+        ASSERT_TRUE(platX11FakeMotion(100, 100));
+        settle();
+        recorder().entries.clear();
+        ASSERT_TRUE(platX11FakeMotion(c.at.x, c.at.y));
+        ASSERT_TRUE(platX11FakeButton(1, true));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        settle();
+        std::vector<std::pair<HWND, UINT>> seen;
+        POINT pressedAt{-1, -1};
+        // The test's clock stands still: a press where the last case's was
+        // may count as its second click.
+        for (const Entry& e : recorder().entries) {
+            const UINT m = e.message == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : e.message;
+            if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_LBUTTONUP) {
+                if (seen.empty() || seen.back() != std::pair{e.window, m})
+                    seen.emplace_back(e.window, m);
+                if (m == WM_LBUTTONDOWN)
+                    pressedAt = POINT{GET_X_LPARAM(e.lParam), GET_Y_LPARAM(e.lParam)};
+            }
+        }
+        const std::vector<std::pair<HWND, UINT>> wanted{
+            {expected, WM_MOUSEMOVE}, {expected, WM_LBUTTONDOWN}, {expected, WM_LBUTTONUP}};
+        EXPECT_EQ(seen, wanted);
+        RECT r{};
+        GetWindowRect(expected, &r);
+        EXPECT_EQ(pressedAt.x, c.at.x - r.left);
+        EXPECT_EQ(pressedAt.y, c.at.y - r.top);
+        DestroyWindow(upper);
+        DestroyWindow(lower);
+        settle();
+    }
+}
+
+// A window moved as soon as it is shown: a window manager takes it where it
+// was when asked to map it and applies the move later, reporting the old
+// place in between. The window stays where the program put it all along,
+// and a click there reaches it once the screen shows it there.
+TEST_F(X11Window, AWindowMovedAsItIsShownStaysWhereItWasPut) {
+    registerClass(u"GreyWindow", 0, platSysColorBrushValue(COLOR_BTNSHADOW));
+    struct Case {
+        const char* name;
+        RECT shownAt, movedTo;
+    };
+    const Case cases[] = {
+        {"moved", {0, 904, 200, 1024}, {150, 100, 350, 220}},
+        {"moved and resized", {1000, 20, 1200, 140}, {300, 500, 420, 700}},
+        {"moved a little", {400, 400, 600, 520}, {410, 405, 610, 525}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND w = popup(c.shownAt.left, c.shownAt.top, c.shownAt.right - c.shownAt.left,
+                       c.shownAt.bottom - c.shownAt.top, u"GreyWindow");
+        ASSERT_TRUE(SetWindowPos(w, nullptr, c.movedTo.left, c.movedTo.top,
+                                 c.movedTo.right - c.movedTo.left,
+                                 c.movedTo.bottom - c.movedTo.top,
+                                 SWP_NOZORDER | SWP_NOACTIVATE));
+        int wrongTurns = 0;
+        RECT wrong{};
+        for (int turn = 0; turn < 2000; ++turn) {
+            platSyncDisplay();
+            pump();
+            RECT r{};
+            GetWindowRect(w, &r);
+            if (r.left != c.movedTo.left || r.top != c.movedTo.top ||
+                r.right != c.movedTo.right || r.bottom != c.movedTo.bottom) {
+                ++wrongTurns;
+                wrong = r;
+            }
+            POINT shown{};
+            if (platNativeWindowOrigin(w, &shown) && shown.x == c.movedTo.left &&
+                shown.y == c.movedTo.top && platThreadIdle())
+                break;
+            platWaitForQueue(10);
+        }
+        EXPECT_EQ(wrongTurns, 0) << "the window was held at " << wrong.left << ", " << wrong.top
+                                 << " - " << wrong.right << ", " << wrong.bottom;
+        POINT shown{};
+        ASSERT_TRUE(platNativeWindowOrigin(w, &shown));
+        ASSERT_EQ(shown.x, c.movedTo.left) << "the display never showed it there";
+        ASSERT_EQ(shown.y, c.movedTo.top);
+        const POINT centre{(c.movedTo.left + c.movedTo.right) / 2,
+                           (c.movedTo.top + c.movedTo.bottom) / 2};
+        HDC screen = GetDC(nullptr);
+        EXPECT_EQ(GetPixel(screen, centre.x, centre.y), GetSysColor(COLOR_BTNSHADOW));
+        ReleaseDC(nullptr, screen);
+        // A manager that watches the button lets the press through in its
+        // own time: the release follows once the press has arrived.
+        auto settleUntil = [](auto done) {
+            for (int turn = 0; turn < 2000 && !done(); ++turn) {
+                settle();
+                platWaitForQueue(10);
+            }
+            return done();
+        };
+        recorder().entries.clear();
+        ASSERT_TRUE(platX11FakeMotion(centre.x, centre.y));
+        ASSERT_TRUE(platX11FakeButton(1, true));
+        EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }));
+        EXPECT_EQ(messages(w, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP}).size(), 2u);
+        DestroyWindow(w);
+        settle();
+    }
+}
+
 TEST_F(X11Window, AColourKeyedLayeredWindowGetsItsShape) {
     registerClass(u"BlueWindow", 0, platSysColorBrushValue(COLOR_HIGHLIGHT));
     HWND top = popup(500, 100, 100, 100, u"RecordingWindow", 0, WS_EX_LAYERED);
