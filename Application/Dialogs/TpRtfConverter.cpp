@@ -143,6 +143,11 @@ void TpRtfConverter::setRunColor(int32_t index) {
 }
 
 void TpRtfConverter::appendChar(int32_t c, bool isUnicode) {
+    // A text layer keeps each run as a C string, so a NUL would cut the run
+    // short there and the text read would not be the text kept; NUL means
+    // nothing in rich text, and it is dropped as it is read.
+    if ((c & (isUnicode ? 0xFFFF : 0xFF)) == 0)
+        return;
     runPending_ = true;
     const uint8_t mark = isUnicode ? 1 : 0;
     if (runs_.empty()) {
@@ -170,6 +175,9 @@ void TpRtfConverter::addFontEntry(int32_t number) {
 }
 
 void TpRtfConverter::appendFontNameChar(int32_t byte) {
+    // A face name is a C string too: NULs are dropped as in text.
+    if ((byte & 0xFF) == 0)
+        return;
     for (RtfFontEntry& font : fonts_)
         if (font.number == currentFontNumber_) {
             font.name.push_back(int32_t(static_cast<signed char>(byte)));
@@ -178,6 +186,8 @@ void TpRtfConverter::appendFontNameChar(int32_t byte) {
 }
 
 void TpRtfConverter::appendFontNameUnit(char16_t unit) {
+    if (unit == 0)
+        return;
     for (RtfFontEntry& font : fonts_)
         if (font.number == currentFontNumber_) {
             font.name.push_back(RtfFontEntry::kUnit + int32_t(unit));

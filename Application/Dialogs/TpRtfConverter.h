@@ -79,13 +79,14 @@ public:
     void setRunSize(int32_t points);
     void setRunColor(int32_t index);
     /// A byte, or a UTF-16 unit when `isUnicode`; a change between the two
-    /// starts a new run.
+    /// starts a new run. A NUL is dropped: runs are kept as C strings.
     void appendChar(int32_t c, bool isUnicode);
     /// Whether the run text is being added to holds UTF-16 units.
     bool lastRunIsUnicode() const;
     /// A font-table entry, unless one with the number exists.
     void addFontEntry(int32_t number);
-    /// A byte, resp. a UTF-16 unit, of the current font entry's name.
+    /// A byte, resp. a UTF-16 unit, of the current font entry's name; a NUL
+    /// is dropped.
     void appendFontNameChar(int32_t byte);
     void appendFontNameUnit(char16_t unit);
     void setCurrentFontCharSet(int32_t charSet);

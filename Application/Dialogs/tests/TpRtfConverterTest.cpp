@@ -16,6 +16,7 @@
 #include <vector>
 
 using ktString::IString;
+using namespace std::string_literals;
 
 namespace {
 
@@ -93,6 +94,26 @@ std::vector<RunSpec> runsOf(const LayerTextObj& text) {
         runs.push_back(r);
     }
     return runs;
+}
+
+/// The runs with neighbours of one style joined: where a run is split (a
+/// change between code-page bytes and Unicode) is the reader's own affair.
+std::vector<RunSpec> styleSpansOf(const LayerTextObj& text) {
+    std::vector<RunSpec> spans;
+    for (RunSpec& r : runsOf(text)) {
+        if (!spans.empty()) {
+            RunSpec& last = spans.back();
+            if (last.font == r.font && last.size == r.size && last.red == r.red &&
+                last.green == r.green && last.blue == r.blue && last.bold == r.bold &&
+                last.italic == r.italic && last.underline == r.underline &&
+                last.strike == r.strike && last.charSet == r.charSet) {
+                last.text += r.text;
+                continue;
+            }
+        }
+        spans.push_back(std::move(r));
+    }
+    return spans;
 }
 
 void expectRuns(const std::vector<RunSpec>& got, const std::vector<RunSpec>& want) {
@@ -332,6 +353,17 @@ TEST(TpRtfConverter, ReadsRunsFromHandWrittenRichText) {
          "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}\\f0\\cf7 k}",
          {run("k", 0)}},
         {"binary characters are text", arial + "\\f0\\bin2 {}x}", {run("{}x", 0)}},
+        {"NULs in text are dropped, raw, escaped or Unicode",
+         arial + "\\f0 a\0b\\'00c\\u0?d}"s,
+         {run("abcd", 0)}},
+        {"a NUL in a font name is dropped",
+         "{\\rtf1{\\fonttbl{\\f0 Ar\\'00i\0al;}}\\f0 x}"s,
+         {[] {
+             RunSpec r;
+             r.text = "x";
+             r.size = 0;
+             return r;
+         }()}},
         {"layout words change nothing", arial + "\\f0\\qc\\li720\\paperw100 c}", {run("c", 0)}},
         {"no font table, no text", "{\\rtf1\\fs20 abc}", {[] {
              RunSpec r;
@@ -449,6 +481,34 @@ TEST(TpRtfConverter, ReadsBackWhatItWrote) {
         EXPECT_EQ(r.error, 0) << rtf;
         ASSERT_TRUE(r.text);
         expectRuns(runsOf(*r.text.get()), c.runs);
+    }
+}
+
+TEST(TpRtfConverter, WritesWhatItReadSoThatItReadsBackTheSame) {
+    const std::string arial = "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\\f0";
+    struct Case {
+        const char* name;
+        std::string rtf;
+    };
+    const std::vector<Case> cases = {
+        {"a break, a NUL and text in each of two runs", arial + "\\par\0x\\fs20\\par\0y}"s},
+        {"NULs in a font table given twice",
+         "{\\rtf1{\\fonttbl{\\f0\\f\x9d\xff t0}}\\f0\\par\0\0d\x9d {\\fonttbl{\0\0"
+         "0fn\xff}}\\fs20\\\n\0n2 }"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TpRtfConverter converter;
+        Read first = readRtf(converter, c.rtf);
+        EXPECT_EQ(first.error, 0);
+        ASSERT_TRUE(first.text);
+        const std::vector<RunSpec> firstRuns = styleSpansOf(*first.text.get());
+        const std::string rtf = converter.rtfFromTextObject(first.text.get()).asUTF8();
+        SCOPED_TRACE(rtf);
+        Read again = readRtf(converter, rtf);
+        EXPECT_EQ(again.error, 0);
+        ASSERT_TRUE(again.text);
+        expectRuns(styleSpansOf(*again.text.get()), firstRuns);
     }
 }
 

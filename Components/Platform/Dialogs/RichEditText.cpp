@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace PlatDlg {
 
@@ -39,23 +40,23 @@ void appendChar(std::string& out, char16_t c, bool& wordOpen) {
 } // namespace
 
 std::string richTextFromContent(const RichContent& content) {
-    std::vector<std::u16string> faces;
-    std::vector<BYTE> charSets;
+    // A font entry is a face in a character set: one face in two sets is
+    // two entries, or the second set would read back as the first.
+    using Font = std::pair<std::u16string, BYTE>;
+    std::vector<Font> fonts;
     std::vector<COLORREF> colors;
     for (const RichFormat& f : content.formats) {
-        if (std::find(faces.begin(), faces.end(), f.face) == faces.end()) {
-            faces.push_back(f.face);
-            charSets.push_back(f.charSet);
-        }
+        if (std::find(fonts.begin(), fonts.end(), Font{f.face, f.charSet}) == fonts.end())
+            fonts.emplace_back(f.face, f.charSet);
         if (std::find(colors.begin(), colors.end(), f.color) == colors.end())
             colors.push_back(f.color);
     }
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
-    for (size_t i = 0; i < faces.size(); ++i) {
+    for (size_t i = 0; i < fonts.size(); ++i) {
         appendNumber(out, "{\\f", static_cast<long>(i));
-        appendNumber(out, "\\fnil\\fcharset", charSets[i]);
+        appendNumber(out, "\\fnil\\fcharset", fonts[i].second);
         bool wordOpen = true;
-        for (char16_t c : faces[i])
+        for (char16_t c : fonts[i].first)
             appendChar(out, c, wordOpen);
         out += ";}";
     }
@@ -87,10 +88,11 @@ std::string richTextFromContent(const RichContent& content) {
                                 Effect{CFE_STRIKEOUT, "\\strike", "\\strike0"}})
             if (changed([&](const RichFormat& r) { return r.effects & e.bit; }))
                 out += (f.effects & e.bit) ? e.on : (last ? e.off : "");
-        if (changed([](const RichFormat& r) { return r.face; }))
-            appendNumber(
-                out, "\\f",
-                static_cast<long>(std::find(faces.begin(), faces.end(), f.face) - faces.begin()));
+        if (changed([](const RichFormat& r) { return Font{r.face, r.charSet}; }))
+            appendNumber(out, "\\f",
+                         static_cast<long>(std::find(fonts.begin(), fonts.end(),
+                                                     Font{f.face, f.charSet}) -
+                                           fonts.begin()));
         if (changed([](const RichFormat& r) { return r.twips; }))
             appendNumber(out, "\\fs", f.twips / 10);
         if (out.size() != before)
