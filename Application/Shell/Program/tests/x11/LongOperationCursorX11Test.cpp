@@ -66,10 +66,17 @@ struct Watched {
     std::vector<PlatShownCursor> seen;
     int wait = -1;
     int before = -1;
-    // The wait cursor showed and the cursor from before it is back.
+    // The wait cursor showed and a cursor from before it is back. Not only
+    // the last one before it: the operation may change what lies under the
+    // pointer (a turned picture no longer covers the point where its menu
+    // item was chosen, so the window's arrow shows there, not the canvas's).
     bool waitedAndPutBack() const {
-        return wait >= 1 && before >= 0 && size_t(wait) + 1 < seen.size() &&
-               samePicture(seen.back(), seen[size_t(before)]);
+        if (wait < 1 || before < 0 || size_t(wait) + 1 >= seen.size())
+            return false;
+        for (int i = 0; i <= before; ++i)
+            if (samePicture(seen.back(), seen[size_t(i)]))
+                return true;
+        return false;
     }
 };
 
