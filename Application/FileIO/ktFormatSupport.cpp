@@ -80,8 +80,7 @@ bool checkImage(const ktDocumentImage& image, const char* what, ktString::CStrin
 /// moved by it, within half the 32-bit range (so that a writer's flip to
 /// rows from the top cannot overflow either).
 bool placeFits(const ktDocumentLayer& layer) {
-    if (!(std::fabs(layer.offsetX) <= kDocumentFarthestOffset &&
-          std::fabs(layer.offsetY) <= kDocumentFarthestOffset))
+    if (!layer.offsetsWithinReach())
         return false;
     constexpr int64_t kReach = int64_t(1) << 30;
     const ktDocumentImage& image = layer.image;

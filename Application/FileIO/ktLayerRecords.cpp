@@ -37,7 +37,7 @@ float finite(float value, const char* what) {
 // A layer offset must keep the layer within reach of the canvas: beyond it
 // no pixel of the layer could be placed, and the stack refuses the layer.
 float offset(float value) {
-    if (!(std::fabs(finite(value, "layer offset")) <= kDocumentFarthestOffset))
+    if (!offsetWithinReach(finite(value, "layer offset")))
         throw ReadError("the layer offset " + std::to_string(value) +
                         " lies too far from the canvas");
     return value;

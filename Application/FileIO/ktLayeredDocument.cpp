@@ -132,8 +132,7 @@ ktDocumentImage ktLayeredDocument::flatten() const {
         // An offset beyond reach (from a document made in memory) puts the
         // layer wholly off the canvas; it could not be converted to a
         // position either.
-        if (!(std::fabs(layer.offsetX) <= kDocumentFarthestOffset &&
-              std::fabs(layer.offsetY) <= kDocumentFarthestOffset))
+        if (!layer.offsetsWithinReach())
             continue;
         // The offset moves the image by whole pixels (truncated toward 0).
         const int64_t left = int64_t(std::trunc(layer.offsetX)) + source.x;

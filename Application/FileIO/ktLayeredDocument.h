@@ -4,6 +4,7 @@
 #include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Utility/ktString.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,11 @@ struct ktDocumentLimits {
 /// in pixels. The layer stack adds offsets, origins and margins in 32-bit
 /// integers; a reader refuses an offset beyond this.
 inline constexpr float kDocumentFarthestOffset = 536870912.0f; // 2^29
+
+/// True when an offset keeps a layer within that reach (false for NaN).
+inline bool offsetWithinReach(float offset) {
+    return std::fabs(offset) <= kDocumentFarthestOffset;
+}
 
 /// The pixels of a layer or of the composite: `channels` 4 (premultiplied
 /// blue, green, red, alpha bytes, the layer-image memory order) or 1 (grey
@@ -140,6 +146,10 @@ struct ktDocumentLayer {
     int32_t colorLabel = 0;
     float offsetX = 0.0f;
     float offsetY = 0.0f;
+    /// Both offsets within the stack's reach.
+    bool offsetsWithinReach() const {
+        return offsetWithinReach(offsetX) && offsetWithinReach(offsetY);
+    }
     ktColor overlayColor{1.0f, 0.0f, 0.0f, 1.0f};
     float overlayOpacity = 0.5f;
     ktString::CString note;
