@@ -176,6 +176,13 @@ ilImage* Layer::getEffectiveImage(const ImageBox* box, bool first, bool second) 
     return effectiveScratch.get();
 }
 
+void Layer::prepareCoverage() {
+    // The scratch is released as a render would replace it, so that no
+    // caller's use of an earlier render outlives what it did before.
+    effectiveScratch.reset();
+    prepareImage(false, true);
+}
+
 ilImage* Layer::getBlendSource(const ImageBox* box, int* sourceOpacity) {
     *sourceOpacity = 255;
     if (isPaintLayer() && opacity < kOpaque && colorImage && colorImage->getChannels() == 4) {
@@ -227,7 +234,7 @@ void Layer::rebuildCombinedStencil() {
         for (Layer* n = first; n && (n->isMask || n->isStencil); n = n->above) {
             if (!n->isStencil || !opaqueEnough(n->opacity) || !n->visible || !n->stencilEnabled)
                 continue;
-            (void)n->getEffectiveImage(nullptr, false, true);
+            n->prepareCoverage();
             n->shrinkWrap(false, false);
             ImageBox g;
             n->getBounds(&g);
@@ -287,7 +294,7 @@ void Layer::buildPaintMask(ilImageRef& out, const ImageBox& box, bool useSelf) {
     for (Layer* n = first; n && (n->isMask || n->isStencil); n = n->above) {
         if (!n->isMask || !opaqueEnough(n->opacity) || !n->maskShown)
             continue;
-        (void)n->getEffectiveImage(nullptr, false, true);
+        n->prepareCoverage();
         n->shrinkWrap(false, false);
         ilImage* coverage = n->colorImage.get();
         if (!coverage)
