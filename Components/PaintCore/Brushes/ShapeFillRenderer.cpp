@@ -1,6 +1,7 @@
 #include "Components/PaintCore/Brushes/ShapeFillRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <ctime>
 
@@ -27,6 +28,14 @@ constexpr uint32_t kFifth = 13108;
 // a span fell can sum above 5 x 255, and keeps full coverage.
 uint32_t averageOfFive(uint32_t sum) {
     return std::min<uint32_t>((std::min<uint32_t>(sum, 5 * 255) * kFifth) >> 16, 255);
+}
+
+// True when each of the n bytes is 0 or 255 (one more wraps to 0 or 1).
+bool solidBlock(const uint8_t* bytes, int32_t n) {
+    uint8_t any = 0;
+    for (int32_t i = 0; i < n; ++i)
+        any |= uint8_t(bytes[i] + 1) & 0xFE;
+    return any == 0;
 }
 
 // A byte buffer from the framework's allocator, freed at the end.
@@ -294,11 +303,14 @@ void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) co
     ActiveEdges edges(*this, rows);
     // A row's coverage is kept as the partly covered end pixels of its spans
     // (sums) and the runs of wholly covered pixels between them, marked
-    // where they start and end (runs): the runs are added up once per row
-    // rather than pixel by pixel on each of its five lines.
+    // where they start and end (runs). Only the pixels where a span starts,
+    // ends or its run starts are marked (marks, one bit each): between two
+    // marked pixels the coverage stays the same, so a row is added up at its
+    // marks and handed on as stretches, however wide it is.
     std::vector<uint32_t> sums(size_t(length), 0);
     std::vector<int32_t> runs(size_t(length) + 1, 0);
-    std::vector<uint32_t> total(size_t(length), 0);
+    std::vector<uint64_t> marks(size_t(length) / 64 + 1, 0);
+    auto mark = [&](int32_t p) { marks[size_t(p) >> 6] |= uint64_t(1) << (p & 63); };
     // The spans of the last line laid, which opens the next row: the line
     // that closes a row counts for both rows it touches.
     struct Span {
@@ -313,6 +325,13 @@ void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) co
     auto reach = [&](const Span& s) {
         reachLo = std::min(reachLo, s.p0);
         reachHi = std::max(reachHi, s.p1);
+        mark(s.p0);
+        mark(s.p1);
+        if (s.p1 > s.p0 + 1) {
+            ++runs[size_t(s.p0) + 1];
+            --runs[size_t(s.p1)];
+            mark(s.p0 + 1);
+        }
     };
     auto lay = [&](const float* v, size_t n) {
         lastLine.clear();
@@ -325,12 +344,29 @@ void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) co
                          uint8_t(int32_t((c1 - float(p1)) * 255.0f))};
             sums[size_t(p0)] += s.v0;
             sums[size_t(p1)] += s.v1;
-            if (p1 > p0 + 1) {
-                ++runs[size_t(p0) + 1];
-                --runs[size_t(p1)];
-            }
             lastLine.push_back(s);
             reach(s);
+        }
+    };
+    // Adds the row up from its marks (clearing them, its sums and runs) and
+    // emits it in order as stretches of one sum each.
+    auto close = [&](int32_t row) {
+        uint32_t whole = 0;
+        int32_t previous = -1;
+        for (size_t w = size_t(reachLo) >> 6; w <= size_t(reachHi) >> 6; ++w) {
+            uint64_t bits = marks[w];
+            marks[w] = 0;
+            while (bits) {
+                const int32_t i = int32_t(w * 64) + std::countr_zero(bits);
+                bits &= bits - 1;
+                if (previous >= 0 && i > previous + 1)
+                    emit(row, previous + 1, i, whole * 255u);
+                whole += uint32_t(runs[size_t(i)]);
+                emit(row, i, i + 1, sums[size_t(i)] + whole * 255u);
+                sums[size_t(i)] = 0;
+                runs[size_t(i)] = 0;
+                previous = i;
+            }
         }
     };
     int32_t counter = 0;
@@ -355,16 +391,8 @@ void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) co
             lay(crossings.data(), crossings.size());
         }
         if (++counter == 5) {
-            if (reachLo <= reachHi) {
-                int32_t whole = 0;
-                for (int32_t i = reachLo; i <= reachHi; ++i) {
-                    whole += runs[size_t(i)];
-                    total[size_t(i)] = sums[size_t(i)] + uint32_t(whole) * 255u;
-                    sums[size_t(i)] = 0;
-                    runs[size_t(i)] = 0;
-                }
-                emit(int32_t(t - float(first)) - 1, total, reachLo, reachHi);
-            }
+            if (reachLo <= reachHi)
+                close(int32_t(t - float(first)) - 1);
             reachLo = length;
             reachHi = -1;
             // The closing line also opens the next row: its pixels as it
@@ -372,10 +400,6 @@ void ShapeFillRenderer::samplePass(const ImageBox& box, bool rows, Emit emit) co
             for (const Span& s : lastLine) {
                 sums[size_t(s.p0)] = s.v0;
                 sums[size_t(s.p1)] = s.v1;
-                if (s.p1 > s.p0 + 1) {
-                    ++runs[size_t(s.p0) + 1];
-                    --runs[size_t(s.p1)];
-                }
                 reach(s);
             }
             lastLine.clear();
@@ -388,12 +412,11 @@ void ShapeFillRenderer::fillRows(const ImageBox& box, uint8_t* out) const {
     if (box.nx <= 0 || box.ny <= 0)
         return;
     const int64_t w = box.nx;
-    samplePass(box, true,
-               [&](int32_t row, const std::vector<uint32_t>& sums, int32_t lo, int32_t hi) {
-                   uint8_t* r = out + int64_t(row) * w;
-                   for (int32_t i = lo; i <= hi; ++i)
-                       r[i] = uint8_t(averageOfFive(sums[size_t(i)]));
-               });
+    // The buffer is zeroed: a stretch of no coverage is left as it is.
+    samplePass(box, true, [&](int32_t row, int32_t from, int32_t to, uint32_t sum) {
+        if (const uint32_t v = averageOfFive(sum))
+            std::fill(out + int64_t(row) * w + from, out + int64_t(row) * w + to, uint8_t(v));
+    });
 }
 
 int32_t ShapeFillRenderer::edgeClass(const uint8_t* b, int32_t pos, int32_t w, int32_t h) {
@@ -415,13 +438,14 @@ void ShapeFillRenderer::fillColumns(const ImageBox& box, uint8_t* buffer) const 
     if (box.nx <= 0 || box.ny <= 0)
         return;
     const int32_t w = box.nx, h = box.ny;
-    samplePass(box, false, [&](int32_t col, const std::vector<uint32_t>& sums, int32_t lo,
-                               int32_t hi) {
-        for (int32_t r = lo; r <= hi; ++r) {
+    // Only partly covered pixels are refined; a stretch of none or full
+    // coverage is passed over whole.
+    samplePass(box, false, [&](int32_t col, int32_t from, int32_t to, uint32_t sum) {
+        const uint32_t v = averageOfFive(sum);
+        if (v <= 2 || v >= 253)
+            return;
+        for (int32_t r = from; r < to; ++r) {
             const int32_t pos = col + r * w;
-            const uint32_t v = averageOfFive(sums[size_t(r)]);
-            if (v <= 2 || v >= 253)
-                continue;
             const int32_t kind = edgeClass(buffer, pos, w, h);
             if (kind == 2)
                 buffer[pos] = uint8_t(v);
@@ -430,9 +454,16 @@ void ShapeFillRenderer::fillColumns(const ImageBox& box, uint8_t* buffer) const 
         }
     });
     // Single-pixel ridges along each row take the level of their neighbour.
+    // Most of a row is wholly inside or outside: a block of such pixels
+    // holds no ridge (a change here only ever touches the pixel at hand).
+    constexpr int32_t kBlock = 32;
     for (int32_t r = 0; r < h; ++r) {
         uint8_t* row = buffer + int64_t(r) * w;
         for (int32_t j = 2; j <= w - 3; ++j) {
+            if ((j & (kBlock - 1)) == 0 && j + kBlock <= w - 2 && solidBlock(row + j, kBlock)) {
+                j += kBlock - 1;
+                continue;
+            }
             const uint8_t p = row[j];
             if (p == 0 || p == 255)
                 continue;

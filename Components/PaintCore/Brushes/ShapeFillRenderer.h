@@ -115,9 +115,11 @@ private:
     void addCrossing(int32_t i, bool horizontal, float line, float start, float lo, float hi,
                      std::vector<float>& out) const;
     /// One pass: sample lines a quarter pixel apart across the box, every
-    /// fifth closing a row (columns when !rows) through emit (row, sums,
-    /// lo, hi), given only the row's covered stretch lo..hi (a row with
-    /// nothing covered is not emitted).
+    /// fifth closing a row (columns when !rows) through emit (row, from,
+    /// to, sum): the pixels from..to-1 of the row share the sum of their
+    /// five lines' coverage. A row's stretches come in order and cover only
+    /// the stretch its spans reach (a row with nothing covered is not
+    /// emitted).
     template <typename Emit> void samplePass(const ImageBox& box, bool rows, Emit emit) const;
 
     std::unique_ptr<ShapeEdge[]> edges_;

@@ -379,6 +379,63 @@ std::vector<uint8_t> referenceRows(const ShapeFillRenderer& r, const ImageBox& b
     return out;
 }
 
+/// The column pass and the ridge smoothing as plain scans over every pixel
+/// of the row pass' result: each column's sample lines through every edge,
+/// each partly covered pixel refined by its edge class, then each row's
+/// single-pixel ridges levelled.
+void referenceColumns(const ShapeFillRenderer& r, const ImageBox& box, std::vector<uint8_t>& b) {
+    const int w = box.nx, h = box.ny;
+    std::vector<uint8_t> line(size_t(h), 0);
+    std::vector<uint16_t> sums(size_t(h), 0);
+    const float hi = float(h - 1);
+    int counter = 0;
+    for (float t = float(box.x); t < float(box.x + box.nx); t += 0.25f) {
+        std::vector<float> c = allCrossings(r, false, t, float(box.y), hi);
+        for (int k = 0; c.size() % 2 != 0 && k < 19; ++k)
+            c = allCrossings(r, false, float(double(t) + double(k - 10) * 0.001), float(box.y), hi);
+        if (c.size() % 2 == 0) {
+            std::fill(line.begin(), line.end(), 0);
+            ShapeFillRenderer::accumulateSpans(c.data(), int32_t(c.size()), sums.data(),
+                                               line.data());
+        }
+        if (++counter == 5) {
+            const int col = int(t - float(box.x)) - 1;
+            for (int y = 0; y < h; ++y) {
+                const unsigned v = std::min((std::min(sums[y] + 0u, 1275u) * 13108u) >> 16, 255u);
+                const int pos = col + y * w;
+                if (v <= 2 || v >= 253)
+                    continue;
+                const int kind = ShapeFillRenderer::edgeClass(b.data(), pos, w, h);
+                if (kind == 2)
+                    b[size_t(pos)] = uint8_t(v);
+                else if (kind == 3)
+                    b[size_t(pos)] = uint8_t((b[size_t(pos)] + v) >> 1);
+            }
+            for (int y = 0; y < h; ++y)
+                sums[y] = line[y];
+            std::fill(line.begin(), line.end(), 0);
+            counter = 1;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = b.data() + size_t(y) * w;
+        for (int j = 2; j <= w - 3; ++j) {
+            const uint8_t p = row[j];
+            if (p == 0 || p == 255)
+                continue;
+            const uint8_t l1 = row[j - 1], l2 = row[j - 2], r1 = row[j + 1], r2 = row[j + 2];
+            if (l1 == 0 && r1 > 0 && r1 < p && r2 >= r1)
+                row[j] = r1;
+            else if (r1 == 0 && l1 > 0 && l1 < p && l2 >= l1)
+                row[j] = l1;
+            else if (l1 == 255 && p < r1 && r1 < 255 && r2 <= r1)
+                row[j] = r1;
+            else if (r1 == 255 && p < l1 && l1 < 255 && l2 <= l1)
+                row[j] = l1;
+        }
+    }
+}
+
 } // namespace
 
 TEST(ShapeFillRenderer, KeptEdgesMeetTheSameCrossingsAsEveryEdge) {
@@ -429,4 +486,31 @@ TEST(ShapeFillRenderer, AnEdgeOfNoNumberIsNeverMet) {
     kept.crossings(5.0f, 0.0f, 0.0f, 10.0f, got);
     EXPECT_EQ(got, allCrossings(r, true, 5.0f, 0.0f, 10.0f));
     EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(ShapeFillRenderer, WholeMaskMatchesAScanOfEveryPixel) {
+    // The stress outlines in a box just round them, and a wide star whose
+    // rows and columns run over many 64-pixel words, in a box that does not
+    // start at a word's edge.
+    std::vector<std::pair<std::vector<std::vector<Point>>, ImageBox>> cases;
+    for (const auto& loops : stressOutlines())
+        cases.emplace_back(loops, ImageBox(-2, -1, 0, 68, 66, 1));
+    std::vector<Point> wide;
+    for (int i = 0; i < 3000; ++i) {
+        const double t = 2.0 * M_PI * i / 3000.0;
+        const double r = 110.0 + 60.0 * std::sin(23.0 * t);
+        wide.emplace_back(float(161.3 + 1.2 * r * std::cos(t)), float(123.7 + r * std::sin(t)));
+    }
+    cases.emplace_back(std::vector<std::vector<Point>>{wide}, ImageBox(-7, 3, 0, 341, 246, 1));
+    for (const auto& [loops, box] : cases) {
+        int32_t count = 0;
+        ShapeEdge* edges = outline(loops, count);
+        ShapeFillRenderer r(edges, count, ImageBox(0, 0, 0, 0, 0, 1));
+        std::vector<uint8_t> got(size_t(box.nx) * box.ny, 0);
+        r.fillRows(box, got.data());
+        r.fillColumns(box, got.data());
+        std::vector<uint8_t> want = referenceRows(r, box);
+        referenceColumns(r, box, want);
+        EXPECT_EQ(got, want) << "outline of " << count << " in a box " << box.nx << " wide";
+    }
 }
