@@ -355,11 +355,6 @@ private:
     float displayOpacity() const;
     void renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildBeforeMultiply);
     void multiplyByCombinedStencil(const ImageBox* box, PaintOps* target);
-    /// Brings a mask or stencil layer's coverage up to date for a reader of
-    /// the coverage itself (a shape layer draws its shapes), without
-    /// rendering its overlay: that is a whole canvas of four channels the
-    /// reader would throw away.
-    void prepareCoverage();
     void rebuildThumbnail(ImageBox canvas, int32_t originX, int32_t originY);
     /// Fields shared by the copy constructor and duplicate.
     void copyStateFrom(const Layer& other);

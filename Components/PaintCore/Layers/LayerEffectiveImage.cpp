@@ -115,6 +115,15 @@ void uniteFill(ilImage* accumulated, ilImage* added) {
     accumulated->setFillValue(fill);
 }
 
+// Brings a mask or stencil layer's coverage up to date for a reader of the
+// coverage itself (a shape layer draws its shapes), without rendering its
+// overlay: that would be a whole canvas of four channels, thrown away. The
+// scratch is released as a render would have replaced it.
+void prepareCoverage(Layer* layer) {
+    Layer::effectiveScratch.reset();
+    layer->prepareImage(false, true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -176,13 +185,6 @@ ilImage* Layer::getEffectiveImage(const ImageBox* box, bool first, bool second) 
     return effectiveScratch.get();
 }
 
-void Layer::prepareCoverage() {
-    // The scratch is released as a render would replace it, so that no
-    // caller's use of an earlier render outlives what it did before.
-    effectiveScratch.reset();
-    prepareImage(false, true);
-}
-
 ilImage* Layer::getBlendSource(const ImageBox* box, int* sourceOpacity) {
     *sourceOpacity = 255;
     if (isPaintLayer() && opacity < kOpaque && colorImage && colorImage->getChannels() == 4) {
@@ -234,7 +236,7 @@ void Layer::rebuildCombinedStencil() {
         for (Layer* n = first; n && (n->isMask || n->isStencil); n = n->above) {
             if (!n->isStencil || !opaqueEnough(n->opacity) || !n->visible || !n->stencilEnabled)
                 continue;
-            n->prepareCoverage();
+            prepareCoverage(n);
             n->shrinkWrap(false, false);
             ImageBox g;
             n->getBounds(&g);
@@ -294,7 +296,7 @@ void Layer::buildPaintMask(ilImageRef& out, const ImageBox& box, bool useSelf) {
     for (Layer* n = first; n && (n->isMask || n->isStencil); n = n->above) {
         if (!n->isMask || !opaqueEnough(n->opacity) || !n->maskShown)
             continue;
-        n->prepareCoverage();
+        prepareCoverage(n);
         n->shrinkWrap(false, false);
         ilImage* coverage = n->colorImage.get();
         if (!coverage)
