@@ -167,8 +167,12 @@ void Layer::renderEffective(const ImageBox* box, ilImage* stencil, bool rebuildB
     renderStep(
         box, scratch.ops.get(),
         {colorImage.get(), stencil, opacity, isMask, isStencil, overlayColor, displayOpacity()});
-    if (rebuildBeforeMultiply)
+    if (rebuildBeforeMultiply) {
         rebuildCombinedStencil();
+        // Bringing the stencil layers' coverage up to date lets the scratch
+        // go; this render is still the one the caller is handed.
+        effectiveScratch = scratch.image;
+    }
     multiplyByCombinedStencil(box, scratch.ops.get());
 }
 

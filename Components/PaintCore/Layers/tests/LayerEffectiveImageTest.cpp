@@ -99,6 +99,29 @@ TEST_F(LayerEffectiveImageTest, CombinedStencilOfTheStencilLayersAbove) {
     EXPECT_EQ(layer->combinedStencil.get(), before);
 }
 
+TEST_F(LayerEffectiveImageTest, RenderWithAStrokeStencilShowsTheLayerItself) {
+    // The stroke's stencil lets everything through; the combined stencil,
+    // out of date when the render starts, hides the left half.
+    for (bool dirty : {true, false}) {
+        SCOPED_TRACE(dirty ? "combined stencil out of date" : "combined stencil kept");
+        core.dropStacks();
+        stack = core.createStack(2);
+        Layer* layer = paintLayer();
+        coverageLayer(false, ImageBox(0, 0, 0, 64, 128, 1));
+        layer->combinedStencilDirty = true;
+        if (!dirty)
+            layer->getEffectiveImage(nullptr, false, true);
+        ilImageRef stroke(new ilSmartImage(PixelValue(DataType::UChar, 1)));
+        fillBox(stroke.get(), kTile, 255);
+        ilImage* shown = layer->renderWithStencil(&kTile, stroke.get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown, Layer::effectiveScratch.get());
+        EXPECT_EQ(pixelAt(shown, 10, 100), 0u);
+        EXPECT_EQ(pixelAt(shown, 100, 100), kColour);
+        EXPECT_FALSE(layer->combinedStencilDirty);
+    }
+}
+
 TEST_F(LayerEffectiveImageTest, LeftOutStencilLayers) {
     struct Case {
         const char* name;
