@@ -128,12 +128,12 @@ int poleSideDoubleRootBranches(const PoleSideFrame& f, AG_SURFACE* F, double u, 
     return (q > 0) != (near > 0) ? 1 : 0;
 }
 
-// The two branch entries' shared data: the unit 3-D direction T (the way
-// S leaves the pole at the root) and, for the branch on the side of c0
-// given by sideSign, the sense of the intersection oriented by F's normal
-// x S's normal along T, read just off the pole beside c0 (S's normal on
-// the branch turns from F's one way on one side and the other way on the
-// other). 0 when it cannot be read.
+// The sense of a branch of a double root: the intersection oriented by
+// F's normal x S's normal, against T (the way S leaves the pole at the
+// root, shared by both branches), read just off the pole at c, a little to
+// the branch's side of the root (S's normal there turns away from F's one
+// way on one side and the other way on the other). 0 when it cannot be
+// read.
 int poleSideBranchSense(const PoleSideFrame& f, AG_SURFACE* F, double u, double v, double c,
                         double across, const double* T) {
     double uv[2], P[3], Su[3], Sv[3], Fu[3], Fv[3], NS[3], NF[3], O[3];
