@@ -263,8 +263,8 @@ AG_SURFACE* ag_srf_coons_compat(AG_SPLINE* p, AG_SPLINE* q, AG_SPLINE* s, AG_SPL
     AG_SURFACE* srf = nullptr;
     if (c[0] != nullptr && c[1] != nullptr && c[2] != nullptr && c[3] != nullptr &&
         coonsCornerWeights(c) && ag_splines_make_compatible_tol(c[0], c[2]) == 0 &&
-        ag_splines_make_compatible_tol(c[1], c[3]) == 0 && coonsUsable(c[0]) &&
-        coonsUsable(c[1]) && coonsUsable(c[2]) && coonsUsable(c[3]))
+        ag_splines_make_compatible_tol(c[1], c[3]) == 0 && coonsUsable(c[0]) && coonsUsable(c[1]) &&
+        coonsUsable(c[2]) && coonsUsable(c[3]))
         srf = coonsBuild(c[0], c[2], c[3], c[1]);
     for (AG_SPLINE*& x : c)
         if (x != nullptr)

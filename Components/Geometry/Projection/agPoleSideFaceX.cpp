@@ -94,8 +94,8 @@ int poleSideSign(double g) {
 // parameter plane and to D in space; where they agree it meets S at the
 // pole only. q of no size settles nothing (the surfaces may share a line).
 // 1 two branches, 0 none, -1 undecided.
-int poleSideDoubleRootBranches(const PoleSideFrame& f, AG_SURFACE* F, double u, double v,
-                               double c0, int near, double* D) {
+int poleSideDoubleRootBranches(const PoleSideFrame& f, AG_SURFACE* F, double u, double v, double c0,
+                               int near, double* D) {
     double uv[2], P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
     poleSideUv(f, c0, uv);
     if (ag_srf_eval_deriv2(uv[0], uv[1], f.S, P, Su, Sv, Suu, Suv, Svv) < 0)
@@ -103,8 +103,7 @@ int poleSideDoubleRootBranches(const PoleSideFrame& f, AG_SURFACE* F, double u, 
     double Sww[3];
     for (int k = 0; k < 3; ++k) {
         D[k] = f.w[0] * Su[k] + f.w[1] * Sv[k];
-        Sww[k] = f.w[0] * f.w[0] * Suu[k] + 2 * f.w[0] * f.w[1] * Suv[k] +
-                 f.w[1] * f.w[1] * Svv[k];
+        Sww[k] = f.w[0] * f.w[0] * Suu[k] + 2 * f.w[0] * f.w[1] * Suv[k] + f.w[1] * f.w[1] * Svv[k];
     }
     double Q[3], Fu[3], Fv[3], Fuu[3], Fuv[3], Fvv[3];
     if (ag_srf_eval_deriv2(u, v, F, Q, Fu, Fv, Fuu, Fuv, Fvv) < 0)
@@ -331,8 +330,7 @@ AG_POLE_X* ag_pole_side_face_x(AG_SURFACE* S, int side, AG_SURFACE* F, double u,
         };
         const int order = below != 0 && above != 0 && below == above ? 2 : 1;
         double D[3] = {0, 0, 0};
-        const int branches =
-            order == 2 ? poleSideDoubleRootBranches(f, F, u, v, c, below, D) : -1;
+        const int branches = order == 2 ? poleSideDoubleRootBranches(f, F, u, v, c, below, D) : -1;
         if (branches == 0)
             continue;
         double T[3] = {D[0], D[1], D[2]};
@@ -363,8 +361,9 @@ AG_POLE_X* ag_pole_side_face_x(AG_SURFACE* S, int side, AG_SURFACE* F, double u,
                 e->order = 2;
                 e->mark = 1;
                 ag_v_copy(T, e->T, 3);
-                const double cSense = upper ? (c + step <= hi ? c + step : (closedSide ? lo + step : c))
-                                        : (c - step >= lo ? c - step : (closedSide ? hi - step : c));
+                const double cSense =
+                    upper ? (c + step <= hi ? c + step : (closedSide ? lo + step : c))
+                          : (c - step >= lo ? c - step : (closedSide ? hi - step : c));
                 e->sense = poleSideBranchSense(f, F, u, v, cSense, across, T);
             }
             if (failed) {

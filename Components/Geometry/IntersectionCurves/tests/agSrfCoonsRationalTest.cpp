@@ -42,8 +42,8 @@ V3 crvEval(const Crv& c, double t) {
         right[static_cast<size_t>(j)] = U[static_cast<size_t>(span + j)] - t;
         double saved = 0;
         for (int r = 0; r < j; ++r) {
-            const double tmp = N[static_cast<size_t>(r)] /
-                               (right[static_cast<size_t>(r + 1)] + left[static_cast<size_t>(j - r)]);
+            const double tmp = N[static_cast<size_t>(r)] / (right[static_cast<size_t>(r + 1)] +
+                                                            left[static_cast<size_t>(j - r)]);
             N[static_cast<size_t>(r)] = saved + right[static_cast<size_t>(r + 1)] * tmp;
             saved = left[static_cast<size_t>(j - r)] * tmp;
         }
@@ -112,10 +112,18 @@ double sideMiss(AG_SURFACE* s, int side, bool backwards, const Crv& c) {
         const double t = c.knots.front() + g * (c.knots.back() - c.knots.front());
         double a = 0, b = 0;
         switch (side) {
-        case 0: a = u[0] + f * (u[1] - u[0]), b = v[0]; break;
-        case 1: a = u[1], b = v[0] + f * (v[1] - v[0]); break;
-        case 2: a = u[0] + f * (u[1] - u[0]), b = v[1]; break;
-        default: a = u[0], b = v[0] + f * (v[1] - v[0]); break;
+        case 0:
+            a = u[0] + f * (u[1] - u[0]), b = v[0];
+            break;
+        case 1:
+            a = u[1], b = v[0] + f * (v[1] - v[0]);
+            break;
+        case 2:
+            a = u[0] + f * (u[1] - u[0]), b = v[1];
+            break;
+        default:
+            a = u[0], b = v[0] + f * (v[1] - v[0]);
+            break;
         }
         worst = std::max(worst, dist(srfAt(s, a, b), crvEval(c, t)));
     }
@@ -214,7 +222,8 @@ TEST(agSrfCoonsRational, BoundariesAreTheRationalCurves) {
         if (threeSided) {
             // The fourth side is one point, a pole.
             EXPECT_TRUE(s->poleu != 0 || s->polev != 0);
-            const int side = static_cast<int>(std::find(used.begin(), used.end(), false) - used.begin());
+            const int side =
+                static_cast<int>(std::find(used.begin(), used.end(), false) - used.begin());
             ASSERT_LT(side, 4);
             const V3 A = side == 0 || side == 3 ? srfAt(s, u[0], v[0]) : srfAt(s, u[1], v[1]);
             for (int k = 0; k <= 10; ++k) {
