@@ -305,14 +305,15 @@ int ag_spline_refit_to_curve(AG_SPLINE* target, AG_SPLINE* reference, double tol
             if (ag_eval_frame(at, reference, 0, P, T, nullptr) < 0)
                 return -1;
             double u = prev + step;
-            if (ag_spline_plane_param(target, &u, P, T, Q, planeTol) == 0)
-                return -1;
+            const bool crossed = ag_spline_plane_param(target, &u, P, T, Q, planeTol) != 0;
             const double d1 = ag_v_dist(P, &refPts[lastKept * d], dim);
-            const double d2 = ag_v_dist(Q, &tgtPts[lastKept * d], dim);
-            if (d2 > 1.5 * d1 || u < prev) {
-                // A crossing behind the last one or far beyond it: the
-                // target folds back here or skipped a loop. The sample does
-                // not enter the fit.
+            const double d2 = crossed ? ag_v_dist(Q, &tgtPts[lastKept * d], dim) : 0.0;
+            if (!crossed || d2 > 1.5 * d1 || u < prev) {
+                // No crossing near the last one (a target still too coarse
+                // to follow the reference here), a crossing behind it or
+                // far beyond it: the target folds back here or skipped a
+                // loop. The sample does not enter the fit; its span gets a
+                // knot.
                 failedSpan[static_cast<size_t>(sp)] = 1;
                 tgtPar[s] = prev + step;
                 prev = tgtPar[s];

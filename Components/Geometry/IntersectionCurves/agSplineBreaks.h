@@ -42,8 +42,10 @@ void ag_spline_pair_split_dev(AG_SPLINE* target, AG_SPLINE* reference, AG_SPLINE
 int ag_spline_span_samples_fine(double density, int* counts, AG_SPLINE* bs);
 /// Refits target's control points so that target follows reference within
 /// tol, sampling reference densely and meeting target with the normal
-/// plane of each sample. Spans where a sample misses or runs backwards get
-/// a knot in their middle, in both splines. 1 within tolerance, 0 not, -1
-/// a plane crossing was not found, -2 the least-squares fit failed (target
-/// keeps its control points).
+/// plane of each sample. Spans where a sample misses, runs backwards or
+/// finds no crossing near the last one (a target too coarse to follow the
+/// reference there, as a loose tolerance leaves it) get a knot in their
+/// middle, in both splines, and the sample stays out of the fit. 1 within
+/// tolerance, 0 not, -1 the reference could not be evaluated, -2 the
+/// least-squares fit failed (target keeps its control points).
 int ag_spline_refit_to_curve(AG_SPLINE* target, AG_SPLINE* reference, double tol);

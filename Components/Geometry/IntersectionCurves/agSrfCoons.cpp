@@ -9,6 +9,7 @@
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineArith.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
@@ -57,36 +58,164 @@ std::vector<double*> coonsCps(const AG_SPLINE* bs) {
     return out;
 }
 
+// Polynomial or weighted rational (plain coordinates, then a positive
+// weight) 3-D curves.
 bool coonsUsable(const AG_SPLINE* bs) {
-    return bs != nullptr && bs->dim == 3 && bs->rat == 0 && bs->node0 != nullptr &&
-           bs->noden != nullptr && bs->m >= 1 && *bs->noden->t > *bs->node0->t;
+    if (bs == nullptr || bs->dim != 3 || (bs->rat != 0 && bs->rat != AG_RAT_WEIGHTED) ||
+        bs->node0 == nullptr || bs->noden == nullptr || bs->m < 1 ||
+        !(*bs->noden->t > *bs->node0->t))
+        return false;
+    if (bs->rat != 0)
+        for (double* Pw : coonsCps(bs))
+            if (Pw == nullptr || !(Pw[3] > 0) || !std::isfinite(Pw[3]))
+                return false;
+    return true;
+}
+
+// A control point in homogeneous form: the coordinates times the weight,
+// then the weight (1 for a polynomial curve).
+std::array<double, 4> coonsHomogeneous(const AG_SPLINE* bs, const double* Pw) {
+    const double w = bs->rat != 0 ? Pw[3] : 1.0;
+    return {w * Pw[0], w * Pw[1], w * Pw[2], w};
+}
+
+// Brings a rational boundary to weight 1 at both ends without changing
+// any of its points at any parameter. Equal end weights are divided out;
+// otherwise the homogeneous curve is multiplied by the linear function
+// that takes the reciprocals of the end weights at the ends (the degree
+// rises by one). False when that fails or a weight comes out not
+// positive; a polynomial curve is left as it is.
+bool coonsUnitEndWeights(AG_SPLINE*& bs) {
+    if (bs->rat == 0)
+        return true;
+    std::vector<double*> cps = coonsCps(bs);
+    const double ws = cps.front()[3], we = cps.back()[3];
+    if (std::fabs(ws - we) <= 1e-14 * std::max(ws, we)) {
+        for (double* Pw : cps)
+            Pw[3] /= ws;
+        cps.back()[3] = 1.0;
+        cps.front()[3] = 1.0;
+        return true;
+    }
+    // The homogeneous form as a polynomial 4-D curve on the same knots.
+    AG_SPLINE* H = ag_spline_dup(bs);
+    if (H == nullptr)
+        return false;
+    for (double* Pw : coonsCps(H))
+        for (int g = 0; g < 3; ++g)
+            Pw[g] *= Pw[3];
+    H->dim = 4;
+    H->rat = 0;
+    ag_box_reset(H);
+    const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+    const double a = 1 / ws, b = 1 / we;
+    AG_SPLINE* L = ag_spline_line_on(t0, t1, &a, &b, 1);
+    AG_SPLINE* R = L != nullptr ? ag_spline_scalar_product(L, H) : nullptr;
+    ag_spline_free(&H);
+    if (L != nullptr)
+        ag_spline_free(&L);
+    if (R == nullptr)
+        return false;
+    bool ok = R->dim == 4 && R->rat == 0 && R->node0 != nullptr && R->noden != nullptr &&
+              std::fabs(*R->node0->t - t0) <= AG_TOL_T && std::fabs(*R->noden->t - t1) <= AG_TOL_T;
+    std::vector<double*> out = ok ? coonsCps(R) : std::vector<double*>{};
+    for (double* Pw : out) {
+        if (Pw == nullptr || !(Pw[3] > 0) || !std::isfinite(Pw[3])) {
+            ok = false;
+            break;
+        }
+        for (int g = 0; g < 3; ++g)
+            Pw[g] /= Pw[3];
+    }
+    if (!ok) {
+        ag_spline_free(&R);
+        return false;
+    }
+    // The ends are exact: the product's end weights are ws / ws and we / we.
+    out.front()[3] = 1.0;
+    out.back()[3] = 1.0;
+    R->dim = 3;
+    R->rat = AG_RAT_WEIGHTED;
+    R->form = bs->form;
+    ag_spline_retype(R);
+    ag_box_reset(R);
+    R->node = R->node0;
+    ag_spline_free(&bs);
+    bs = R;
+    return true;
+}
+
+// When any boundary is rational, all become rational with weight 1 at
+// every corner, so that the homogeneous boundaries meet where the curves
+// do. False when a boundary cannot be brought there.
+bool coonsCornerWeights(std::array<AG_SPLINE*, 4>& c) {
+    bool any = false;
+    for (AG_SPLINE* x : c)
+        any = any || (x != nullptr && x->rat != 0);
+    if (!any)
+        return true;
+    for (AG_SPLINE*& x : c) {
+        if (x == nullptr)
+            continue;
+        if (x->rat == 0)
+            ag_spline_make_rational(x);
+        if (!coonsUnitEndWeights(x))
+            return false;
+    }
+    return true;
 }
 
 // The Coons sum on p's knots in u and r's in v; the pairs are compatible.
+// Rational boundaries are blended in homogeneous form: the patch is the
+// Coons patch of the homogeneous curves, so its boundaries are the
+// rational curves themselves, parameter for parameter, as long as the
+// corners carry one weight (coonsCornerWeights). Null when a blended
+// weight is not positive.
 AG_SURFACE* coonsBuild(AG_SPLINE* p, AG_SPLINE* q, AG_SPLINE* s, AG_SPLINE* r) {
+    const bool rational = p->rat != 0 || q->rat != 0 || s->rat != 0 || r->rat != 0;
+    if (rational && (p->rat == 0 || q->rat == 0 || s->rat == 0 || r->rat == 0))
+        return nullptr;
     AG_SURFACE* srf = ag_srf_new_from_splines(3, p, r);
     if (srf == nullptr)
         return nullptr;
     srf->stype = 0;
     const std::vector<double> beta = coonsGreville(p), alpha = coonsGreville(r);
-    const std::vector<double*> P = coonsCps(p), Q = coonsCps(q), S = coonsCps(s), R = coonsCps(r);
-    const double* P00 = P.front();
-    const double* P10 = P.back();
-    const double* P01 = Q.front();
-    const double* P11 = Q.back();
+    using H4 = std::array<double, 4>;
+    auto homogeneous = [](const AG_SPLINE* bs) {
+        std::vector<H4> out;
+        for (double* Pw : coonsCps(bs))
+            out.push_back(coonsHomogeneous(bs, Pw));
+        return out;
+    };
+    const std::vector<H4> P = homogeneous(p), Q = homogeneous(q), S = homogeneous(s),
+                          R = homogeneous(r);
+    const H4 P00 = P.front(), P10 = P.back(), P01 = Q.front(), P11 = Q.back();
+    const int width = rational ? 4 : 3;
     AG_SNODE* row = srf->node0;
     for (size_t j = 0; j < alpha.size() && row != nullptr; ++j, row = row->vnext) {
         AG_SNODE* nd = row;
         const double a = alpha[j];
         for (size_t i = 0; i < beta.size() && nd != nullptr; ++i, nd = nd->unext) {
             const double b = beta[i];
-            for (int c = 0; c < 3; ++c) {
+            H4 X{};
+            for (int c = 0; c < width; ++c) {
                 const double ruledV = (1 - a) * P[i][c] + a * Q[i][c];
                 const double ruledU = (1 - b) * S[j][c] + b * R[j][c];
                 const double corners = (1 - b) * (1 - a) * P00[c] + b * (1 - a) * P10[c] +
                                        (1 - b) * a * P01[c] + b * a * P11[c];
-                nd->Pw[c] = ruledV + ruledU - corners;
+                X[c] = ruledV + ruledU - corners;
             }
+            if (!rational) {
+                ag_v_copy(X.data(), nd->Pw, 3);
+                continue;
+            }
+            if (!(X[3] > 0) || !std::isfinite(X[3])) {
+                ag_srf_free(&srf);
+                return nullptr;
+            }
+            for (int c = 0; c < 3; ++c)
+                nd->Pw[c] = X[c] / X[3];
+            nd->Pw[3] = X[3];
         }
     }
     ag_srf_set_poles(srf);
@@ -125,7 +254,22 @@ AG_SURFACE* ag_srf_coons_compat(AG_SPLINE* p, AG_SPLINE* q, AG_SPLINE* s, AG_SPL
         ag_v_eq_tol_l1(p1.data(), r0.data(), AG_TOL_PT, 3) == 0 ||
         ag_v_eq_tol_l1(q1.data(), r1.data(), AG_TOL_PT, 3) == 0)
         return nullptr;
-    return coonsBuild(p, q, s, r);
+    if (p->rat == 0 && q->rat == 0 && s->rat == 0 && r->rat == 0)
+        return coonsBuild(p, q, s, r);
+    // Rational pairs: copies with weight 1 at the corners, each pair made
+    // compatible again where that raised one curve's degree.
+    std::array<AG_SPLINE*, 4> c = {ag_spline_dup(p), ag_spline_dup(r), ag_spline_dup(q),
+                                   ag_spline_dup(s)};
+    AG_SURFACE* srf = nullptr;
+    if (c[0] != nullptr && c[1] != nullptr && c[2] != nullptr && c[3] != nullptr &&
+        coonsCornerWeights(c) && ag_splines_make_compatible_tol(c[0], c[2]) == 0 &&
+        ag_splines_make_compatible_tol(c[1], c[3]) == 0 && coonsUsable(c[0]) && coonsUsable(c[1]) &&
+        coonsUsable(c[2]) && coonsUsable(c[3]))
+        srf = coonsBuild(c[0], c[2], c[3], c[1]);
+    for (AG_SPLINE*& x : c)
+        if (x != nullptr)
+            ag_spline_free(&x);
+    return srf;
 }
 
 AG_SURFACE* ag_srf_coons(AG_SPLINE* const* cin) {
@@ -246,6 +390,10 @@ AG_SURFACE* ag_srf_coons(AG_SPLINE* const* cin) {
     }
     for (AG_SPLINE* x : c)
         ag_spline_shift_start(0.0, x);
+    if (!coonsCornerWeights(c)) {
+        freeAll();
+        return nullptr;
+    }
     if (ag_splines_make_compatible_tol(c[0], c[2]) != 0 ||
         ag_splines_make_compatible_tol(c[1], c[3]) != 0) {
         freeAll();
@@ -289,7 +437,7 @@ AG_SURFACE* ag_srf_coons_normals(const double* const* P, const double* const* N,
 namespace {
 
 bool coonsHermiteUsable(const AG_SPLINE* bs) {
-    return coonsUsable(bs) && bs->m == 3 && bs->form == 0;
+    return coonsUsable(bs) && bs->rat == 0 && bs->m == 3 && bs->form == 0;
 }
 
 bool coonsHermiteCompatible(const AG_SPLINE* a, const AG_SPLINE* b) {

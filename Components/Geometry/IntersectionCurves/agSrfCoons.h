@@ -7,15 +7,25 @@
 /// bilinear patch of the corners. In the result's parameter square c0 runs
 /// along v = v0 from (u0, v0) to (u1, v0), c1 along u = u1 from (u1, v0) to
 /// (u1, v1), c2 along v = v1 from (u0, v1) to (u1, v1), c3 along u = u0
-/// from (u0, v0) to (u0, v1). The boundary curves must be polynomial
-/// (not rational) 3-D B-splines; the inputs are never changed.
+/// from (u0, v0) to (u0, v1). The boundary curves are 3-D B-splines,
+/// polynomial or rational with positive weights (plain coordinates, then
+/// the weight); the inputs are never changed.
+/// Rational boundaries are blended in homogeneous form: each is first
+/// given weight 1 at both ends without changing its points (equal end
+/// weights divided out; otherwise the homogeneous curve is multiplied by
+/// a linear function, one degree more), so the homogeneous curves meet at
+/// the corners; the patch is then the Coons patch of the homogeneous
+/// curves. Its boundaries are the rational curves exactly, parameter for
+/// parameter; inside, it is the homogeneous blend, not the blend of the
+/// points. A blended weight that comes out not positive (weights far
+/// below 1 on both pairs) gives null.
 /// Results are new surfaces owned by the caller, with pole flags and forms.
 /// Threads: one thread at a time.
 
 /// Four boundary curves in any order and orientation, one of which may be
 /// missing (a three-sided patch, one side collapsed to a pole). Null when
 /// two or more are missing, the curves do not close into a loop, or a
-/// curve is rational or not 3-D.
+/// curve is not 3-D or has a weight that is not positive.
 AG_SURFACE* ag_srf_coons(AG_SPLINE* const* c);
 /// The u pair p (at v0) and q (at v1) and the v pair s (at u0) and r (at
 /// u1), each pair compatible, with corners that meet within the point

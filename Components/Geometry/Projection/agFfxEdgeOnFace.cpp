@@ -478,9 +478,13 @@ int ag_ffx_singular_edge_vertices(AG_HIT_GROUP* group, int side, AG_HIT_GROUPS* 
         if (sd->cc_own != 0)
             return 5;
         AG_FACE* other = sd->face;
+        // The two branches of a double root share their point and 3-D
+        // direction but leave along opposite directions in S's parameter
+        // plane: both are kept.
         const bool repeat = previous != nullptr && edgeOnFaceSameRel(previous->uvS, e->uvS, 2) &&
                             edgeOnFaceSameRel(previous->uvF, e->uvF, 2) &&
                             edgeOnFaceDirRelation(previous->dir, e->dir, 2) != 0 &&
+                            edgeOnFaceDirRelation(previous->dir, e->dir, 2) != -1 &&
                             edgeOnFaceDirRelation(previous->dirF, e->dirF, 2) != 0;
         AG_EDGE_HIT* next = h->next != group->hits ? h->next : nullptr;
         if (repeat) {

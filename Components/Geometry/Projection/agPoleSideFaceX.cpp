@@ -6,6 +6,7 @@
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Surfaces/agSrfNormals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -79,6 +80,73 @@ void poleSideDir(const PoleSideFrame& f, double c, double* dir) {
 
 int poleSideSign(double g) {
     return g > 0 ? 1 : (g < 0 ? -1 : 0);
+}
+
+// A double root c0 of the leaving direction against F's normal (F's
+// tangent plane holds the directions at and about c0, touching them
+// there). With w the step across the side and d the offset c - c0, the
+// height of S over F near the pole is w (G d^2 + w q) / 2 to leading
+// order, G the curvature of N . D along the side at c0 (its sign that of
+// the roots' neighbours, near) and q = N . S_ww - II_F(D, D) (S's
+// bending across the side against F's own, D the leaving direction).
+// Where G and q differ in sign the intersection leaves the pole on two
+// branches, d = +-sqrt(-w q / G), both tangent to the side itself in S's
+// parameter plane and to D in space; where they agree it meets S at the
+// pole only. q of no size settles nothing (the surfaces may share a line).
+// 1 two branches, 0 none, -1 undecided.
+int poleSideDoubleRootBranches(const PoleSideFrame& f, AG_SURFACE* F, double u, double v, double c0,
+                               int near, double* D) {
+    double uv[2], P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+    poleSideUv(f, c0, uv);
+    if (ag_srf_eval_deriv2(uv[0], uv[1], f.S, P, Su, Sv, Suu, Suv, Svv) < 0)
+        return -1;
+    double Sww[3];
+    for (int k = 0; k < 3; ++k) {
+        D[k] = f.w[0] * Su[k] + f.w[1] * Sv[k];
+        Sww[k] = f.w[0] * f.w[0] * Suu[k] + 2 * f.w[0] * f.w[1] * Suv[k] + f.w[1] * f.w[1] * Svv[k];
+    }
+    double Q[3], Fu[3], Fv[3], Fuu[3], Fuv[3], Fvv[3];
+    if (ag_srf_eval_deriv2(u, v, F, Q, Fu, Fv, Fuu, Fuv, Fvv) < 0)
+        return -1;
+    // D in F's tangent basis (D lies in F's tangent plane at a root).
+    const double a11 = ag_v_dot(Fu, Fu, 3), a12 = ag_v_dot(Fu, Fv, 3), a22 = ag_v_dot(Fv, Fv, 3);
+    const double det = a11 * a22 - a12 * a12;
+    if (!(det > 0) || !std::isfinite(det))
+        return -1;
+    const double b1 = ag_v_dot(Fu, D, 3), b2 = ag_v_dot(Fv, D, 3);
+    const double a = (a22 * b1 - a12 * b2) / det, b = (a11 * b2 - a12 * b1) / det;
+    const double IIF = a * a * ag_v_dot(f.N, Fuu, 3) + 2 * a * b * ag_v_dot(f.N, Fuv, 3) +
+                       b * b * ag_v_dot(f.N, Fvv, 3);
+    const double q = ag_v_dot(f.N, Sww, 3) - IIF;
+    // The size of q against the terms it is made of.
+    const double scale = ag_v_len(Sww, 3) + std::fabs(a * a) * ag_v_len(Fuu, 3) +
+                         std::fabs(2 * a * b) * ag_v_len(Fuv, 3) +
+                         std::fabs(b * b) * ag_v_len(Fvv, 3);
+    if (!std::isfinite(q) || !(std::fabs(q) > 1e-9 * scale) || near == 0)
+        return -1;
+    return (q > 0) != (near > 0) ? 1 : 0;
+}
+
+// The sense of a branch of a double root: the intersection oriented by
+// F's normal x S's normal, against T (the way S leaves the pole at the
+// root, shared by both branches), read just off the pole at c, a little to
+// the branch's side of the root (S's normal there turns away from F's one
+// way on one side and the other way on the other). 0 when it cannot be
+// read.
+int poleSideBranchSense(const PoleSideFrame& f, AG_SURFACE* F, double u, double v, double c,
+                        double across, const double* T) {
+    double uv[2], P[3], Su[3], Sv[3], Fu[3], Fv[3], NS[3], NF[3], O[3];
+    poleSideUv(f, c, uv);
+    uv[0] += across * f.w[0];
+    uv[1] += across * f.w[1];
+    if (ag_srf_eval_deriv(uv[0], uv[1], f.S, P, Su, Sv) < 0 ||
+        ag_srf_eval_deriv(u, v, F, P, Fu, Fv) < 0)
+        return 0;
+    ag_v_cross(Su, Sv, NS);
+    ag_v_cross(Fu, Fv, NF);
+    ag_v_cross(NF, NS, O);
+    const double d = ag_v_dot(O, T, 3), size = ag_v_len(O, 3);
+    return size > 0 && std::fabs(d) > 1e-6 * size ? (d > 0 ? 1 : -1) : 0;
 }
 
 } // namespace
@@ -180,6 +248,59 @@ AG_POLE_X* ag_pole_side_face_x(AG_SURFACE* S, int side, AG_SURFACE* F, double u,
     }
     if (std::fabs(gs.back()) <= zero && !(closedSide && !roots.empty() && roots.front() == lo))
         roots.push_back(hi);
+    // Double roots: F's plane touching the leaving directions makes no sign
+    // change, only a least |g| of nothing between samples. Each sample
+    // whose |g| is least among its neighbours (on a closed side the ends
+    // are neighbours too) with no sign change about it is narrowed by
+    // golden sections; a least value within the touching bound is a root.
+    {
+        const double period = hi - lo;
+        auto wrap = [&](double c) { return c < lo ? c + period : (c > hi ? c - period : c); };
+        const int N = kPoleSideSamples;
+        const double touching = 1e-10;
+        for (int i = closedSide ? 0 : 1; i < N; ++i) {
+            const int ip = i > 0 ? i - 1 : N - 1, in = i + 1;
+            const double gp = gs[static_cast<size_t>(ip)], gi = gs[static_cast<size_t>(i)],
+                         gn = gs[static_cast<size_t>(in)];
+            if (std::fabs(gi) <= zero || (gp < 0) != (gi < 0) || (gn < 0) != (gi < 0) ||
+                std::fabs(gi) > std::fabs(gp) || std::fabs(gi) > std::fabs(gn))
+                continue;
+            const double h = period / N;
+            double a = cs[static_cast<size_t>(i)] - h, b = cs[static_cast<size_t>(i)] + h;
+            const double gr = 0.5 * (std::sqrt(5.0) - 1);
+            auto absG = [&](double c) {
+                double g = 0;
+                return poleSideG(f, wrap(c), &g) ? std::fabs(g) : HUGE_VAL;
+            };
+            double x1 = b - gr * (b - a), x2 = a + gr * (b - a);
+            double f1 = absG(x1), f2 = absG(x2);
+            for (int it = 0; it < 100 && b - a > 1e-15 * period; ++it) {
+                if (f1 < f2) {
+                    b = x2;
+                    x2 = x1;
+                    f2 = f1;
+                    x1 = b - gr * (b - a);
+                    f1 = absG(x1);
+                } else {
+                    a = x1;
+                    x1 = x2;
+                    f1 = f2;
+                    x2 = a + gr * (b - a);
+                    f2 = absG(x2);
+                }
+            }
+            const double c = wrap(0.5 * (a + b));
+            if (!(absG(c) <= touching))
+                continue;
+            bool known = false;
+            for (double r : roots)
+                known = known || std::fabs(r - c) <= 1e-6 * period ||
+                        (closedSide && std::fabs(std::fabs(r - c) - period) <= 1e-6 * period);
+            if (!known)
+                roots.push_back(c);
+        }
+        std::sort(roots.begin(), roots.end());
+    }
     const bool down = side >= 2;
     const double step = 1e-4 * (hi - lo);
     AG_POLE_X* ring = nullptr;
@@ -194,22 +315,74 @@ AG_POLE_X* ag_pole_side_face_x(AG_SURFACE* S, int side, AG_SURFACE* F, double u,
         int below = okBelow ? poleSideSign(gBelow) : 0;
         int above = okAbove ? poleSideSign(gAbove) : 0;
         // A root at an end of the side has no sign beyond it (0 there).
-        auto* e = static_cast<AG_POLE_X*>(
-            ag_ring_alloc(ring, ring != nullptr ? ring->prev : nullptr, sizeof(AG_POLE_X)));
+        auto add = [&]() -> AG_POLE_X* {
+            auto* e = static_cast<AG_POLE_X*>(
+                ag_ring_alloc(ring, ring != nullptr ? ring->prev : nullptr, sizeof(AG_POLE_X)));
+            if (e == nullptr)
+                return nullptr;
+            if (ring == nullptr)
+                ring = e;
+            e->c = c;
+            poleSideUv(f, c, e->uvS);
+            e->uvF[0] = u;
+            e->uvF[1] = v;
+            return e;
+        };
+        const int order = below != 0 && above != 0 && below == above ? 2 : 1;
+        double D[3] = {0, 0, 0};
+        const int branches = order == 2 ? poleSideDoubleRootBranches(f, F, u, v, c, below, D) : -1;
+        if (branches == 0)
+            continue;
+        double T[3] = {D[0], D[1], D[2]};
+        if (branches == 1 && ag_v_normalize(T, 3) != 0) {
+            // Two branches, one to either side of c along the side: on a
+            // small loop about the pole, S is on F's side `below` before
+            // the lower branch, on the other side between the two, and on
+            // `below` again after the upper one. They come in the side's
+            // running order.
+            const double t[2] = {f.side == 0 || f.side == 2 ? 1.0 : 0.0,
+                                 f.side == 0 || f.side == 2 ? 0.0 : 1.0};
+            const double across =
+                1e-6 * (f.side == 0 || f.side == 2 ? std::fabs(v1 - v0) : std::fabs(u1 - u0));
+            bool failed = false;
+            for (int k = 0; k < 2 && !failed; ++k) {
+                const bool upper = (k == 1) != down;
+                AG_POLE_X* e = add();
+                if (e == nullptr) {
+                    failed = true;
+                    break;
+                }
+                const double sg = upper ? 1.0 : -1.0;
+                e->dir[0] = sg * t[0];
+                e->dir[1] = sg * t[1];
+                const int lowSide = upper ? -below : below, highSide = upper ? below : -below;
+                e->before = down ? highSide : lowSide;
+                e->after = down ? lowSide : highSide;
+                e->order = 2;
+                e->mark = 1;
+                ag_v_copy(T, e->T, 3);
+                const double cSense =
+                    upper ? (c + step <= hi ? c + step : (closedSide ? lo + step : c))
+                          : (c - step >= lo ? c - step : (closedSide ? hi - step : c));
+                e->sense = poleSideBranchSense(f, F, u, v, cSense, across, T);
+            }
+            if (failed) {
+                ag_pole_x_list_free(&ring);
+                if (status != nullptr)
+                    *status = 1;
+                return nullptr;
+            }
+            continue;
+        }
+        AG_POLE_X* e = add();
         if (e == nullptr) {
             ag_pole_x_list_free(&ring);
             if (status != nullptr)
                 *status = 1;
             return nullptr;
         }
-        if (ring == nullptr)
-            ring = e;
-        e->c = c;
-        poleSideUv(f, c, e->uvS);
-        e->uvF[0] = u;
-        e->uvF[1] = v;
         poleSideDir(f, c, e->dir);
-        e->order = below != 0 && above != 0 && below == above ? 2 : 1;
+        e->order = order;
         e->before = down ? above : below;
         e->after = down ? below : above;
         e->mark = e->order == 1 ? 1 : 0;

@@ -133,6 +133,15 @@ void tfhPoleEntryComplete(AG_POLE_X* e, AG_SURFACE* S, AG_SURFACE* F) {
     if (ag_srf_point_deriv(e->uvS[0], e->uvS[1], S, P, Su, Sv) < 0 ||
         ag_srf_point_deriv(e->uvF[0], e->uvF[1], F, P, Fu, Fv) < 0)
         return;
+    // A branch of a double root leaves the pole along the side itself in
+    // S's parameter plane, where S does not move: it comes with its 3-D
+    // direction and sense, read off the pole.
+    if (e->order > 1 && std::fabs(ag_v_len(e->T, 3) - 1) <= 1e-9) {
+        int st = 0;
+        if (ag_dir_to_uv_signed(0, e->T, Fu, Fv, e->dirF, &st) != 0)
+            e->dirF[0] = e->dirF[1] = 0;
+        return;
+    }
     for (int i = 0; i < 3; ++i)
         T[i] = Su[i] * e->dir[0] + Sv[i] * e->dir[1];
     const double len = std::sqrt(T[0] * T[0] + T[1] * T[1] + T[2] * T[2]);

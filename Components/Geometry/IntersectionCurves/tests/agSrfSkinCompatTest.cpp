@@ -139,7 +139,8 @@ double srfSkinCompatDistToRuled(AG_SURFACE* s, const V3& P) {
 // spacings agree from section to section the sections are iso curves and
 // the status is 0; where they differ no surface of the method passes
 // through them, and status 3 answers a surface that misses a section by
-// more than the tolerance, whatever the tolerance. The miss is measured
+// more than the tolerance, whatever the tolerance; a looser tolerance
+// still gives a surface where a tighter one does. The miss is measured
 // on the surface itself (each section sampled, its points' distance from
 // the ruled surface found by sampling and golden sections).
 TEST(agSrfSkinCompat, SectionsMissedByMoreThanTheToleranceAreReported) {
@@ -163,6 +164,10 @@ TEST(agSrfSkinCompat, SectionsMissedByMoreThanTheToleranceAreReported) {
         {"equal spacings, 1e-3", s6, same6, 1e-3, false},
         {"equal spacings, 0", s6, same6, 0.0, false},
         {"four sections, 1e-3", s4, e4, 1e-3, true},
+        {"six sections, 1e-1", s6, e6, 1e-1, true},
+        {"six sections, 3e-2", s6, e6, 3e-2, true},
+        {"six sections, 1e-2", s6, e6, 1e-2, true},
+        {"six sections, 3e-3", s6, e6, 3e-3, true},
         {"six sections, 1e-3", s6, e6, 1e-3, true},
         {"six sections, 1e-5", s6, e6, 1e-5, true},
         {"six sections, 1e-7", s6, e6, 1e-7, true},
@@ -183,7 +188,7 @@ TEST(agSrfSkinCompat, SectionsMissedByMoreThanTheToleranceAreReported) {
         int status = -1;
         AG_SURFACE* s = ag_srf_skin_curves(static_cast<int>(sections.size()), sections[0], c.x,
                                            nullptr, nullptr, 1, 1, 0, &status);
-        ASSERT_NE(s, nullptr);
+        ASSERT_NE(s, nullptr) << "status " << status;
         double miss = 0;
         for (size_t i = 0; i < c.starts.size(); ++i)
             for (int k = 0; k <= 10; ++k) {

@@ -244,3 +244,178 @@ TEST(agPoleSideFaceX, PoleHitsGiveOnePoleVertex) {
     ob = sphere;
     ag_free(&ob);
 }
+
+// A sphere through the apex of the cone x^2 + y^2 = z^2 (z >= 0), tangent
+// there to the cone's tangent plane along the generator at angle th: its
+// centre lies at distance rho from the apex along that plane's normal,
+// inwards or outwards. Inwards the two meet in a loop whose two branches
+// leave the apex along the generator, one to either side of it around the
+// axis; outwards they meet at the apex only. The hits at the cone's pole
+// are checked against the sphere's and the cone's closed forms: on a small
+// circle of the cone at height w the sphere's |X - C|^2 - rho^2 changes
+// sign once beside the generator on each hit's side, the chords from the
+// apex to those roots turn towards the hits' direction as w shrinks, and
+// the two branches make one pole vertex, reached on one and left on the
+// other.
+TEST(agPoleSideFaceX, ASphereTouchingTheConeAlongAGeneratorLeavesTheApexOnTwoBranchesOrNone) {
+    int st = 0;
+    const V3 c0{0, 0, 0}, c1{0, 0, 1};
+    AG_FACE* cone = agffxtest::face(ag_srf_cone_cyl(c0.data(), c1.data(), 0, 1, &st), 0, true);
+    ASSERT_NE(cone->srf, nullptr);
+    const std::vector<AG_TEDGE*> poles = psxPoleEdges(cone);
+    ASSERT_EQ(poles.size(), 1u);
+    AG_SURFACE* own = static_cast<AG_SURFACE*>(ag_face_surface(cone));
+    struct Row {
+        const char* what;
+        double th, rho;
+        bool inwards;
+    };
+    const Row rows[] = {
+        {"inwards, generator at 1 rad", 1.0, 0.5, true},
+        {"inwards, generator at 2.5 rad, larger sphere", 2.5, 2.0, true},
+        {"inwards, generator on the cone's seam", 0.0, 0.5, true},
+        {"outwards, generator at 1 rad", 1.0, 0.5, false},
+        {"outwards, generator on the cone's seam", 0.0, 0.5, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const V3 gen = psxUnit({std::cos(r.th), std::sin(r.th), 1});
+        const V3 out = psxUnit({std::cos(r.th), std::sin(r.th), -1});
+        const double s = r.inwards ? -r.rho : r.rho;
+        const V3 C{s * out[0], s * out[1], s * out[2]};
+        AG_FACE* F = agffxtest::face(ag_srf_sphere(C.data(), r.rho, &st), 0, true);
+        ASSERT_NE(F->srf, nullptr);
+        auto phi = [&](const V3& X) {
+            return (X[0] - C[0]) * (X[0] - C[0]) + (X[1] - C[1]) * (X[1] - C[1]) +
+                   (X[2] - C[2]) * (X[2] - C[2]) - r.rho * r.rho;
+        };
+        // The closed forms alone: sign changes on the cone's circle at
+        // height w (two beside the generator inwards, none outwards).
+        {
+            const double w = 1e-3;
+            int changes = 0;
+            double prev = phi({w * std::cos(r.th - M_PI), w * std::sin(r.th - M_PI), w});
+            for (int k = 1; k <= 20000; ++k) {
+                const double a = r.th - M_PI + 2 * M_PI * k / 20000;
+                const double f = phi({w * std::cos(a), w * std::sin(a), w});
+                changes += (f < 0) != (prev < 0) ? 1 : 0;
+                prev = f;
+            }
+            ASSERT_EQ(changes, r.inwards ? 2 : 0);
+        }
+        AG_EDGE_HIT* ring = nullptr;
+        int flag = -1, status = -1;
+        ag_tedge_face_hits(poles[0], F, 1e-9, &ring, &flag, &status);
+        EXPECT_EQ(flag, 0);
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(psxCount(ring), r.inwards ? 2 : 0);
+        if (!r.inwards) {
+            void* ob = F;
+            ag_free(&ob);
+            continue;
+        }
+        double dom[4] = {*own->node0->u, *own->node0->v, *own->noden->u, *own->noden->v};
+        int senses = 0, codes = 0;
+        double dirSum[2] = {0, 0};
+        AG_EDGE_HIT* h = ring;
+        for (int n = 0; n < 2; ++n, h = h->next) {
+            SCOPED_TRACE(n);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(h->P[k], 0.0, 1e-12);
+            ASSERT_NE(h->sides, nullptr);
+            EXPECT_EQ(std::abs(h->sides->before), 2) << "a contact of order 2";
+            EXPECT_EQ(h->sides->after, -h->sides->before);
+            codes += h->sides->before;
+            ASSERT_NE(h->src, nullptr);
+            const AG_POLE_X* e = h->src;
+            EXPECT_EQ(e->order, 2);
+            EXPECT_EQ(e->mark, 1);
+            // Along the generator, away from the apex.
+            EXPECT_GT(e->T[0] * gen[0] + e->T[1] * gen[1] + e->T[2] * gen[2], 1 - 1e-9);
+            EXPECT_EQ(std::abs(e->sense), 1);
+            senses += e->sense;
+            dirSum[0] += e->dir[0];
+            dirSum[1] += e->dir[1];
+            // The side runs along one parameter (the cone's pole is a
+            // constant u or v); the hit leaves along it.
+            const bool alongU = std::fabs(e->dir[0]) > 0.5;
+            EXPECT_NEAR(std::fabs(alongU ? e->dir[0] : e->dir[1]), 1.0, 1e-12);
+            const int k = alongU ? 0 : 1, j = 1 - k;
+            const double cLo = dom[k], cHi = dom[k + 2];
+            const double across = std::fabs(e->uvS[j] - dom[j]) < 1e-12 ? 1.0 : -1.0;
+            const double wRange = dom[j + 2] - dom[j];
+            // On the hit's side of the root, a sign change of the sphere's
+            // closed form on the cone a little off the apex, nearer the root
+            // as the step shrinks; the chord to it turns towards T.
+            double lastOff = HUGE_VAL, lastAngle = HUGE_VAL;
+            for (double w : {1e-2, 1e-3, 1e-4}) {
+                auto at = [&](double d) {
+                    double uv[2];
+                    uv[k] = e->uvS[k] + d * (alongU ? e->dir[0] : e->dir[1]);
+                    if (uv[k] > cHi)
+                        uv[k] -= cHi - cLo;
+                    if (uv[k] < cLo)
+                        uv[k] += cHi - cLo;
+                    uv[j] = e->uvS[j] + across * w * wRange;
+                    V3 X{};
+                    ag_srf_eval_point(uv[0], uv[1], own, X.data());
+                    return X;
+                };
+                double lo = 0, hi = 0;
+                const double f0 = phi(at(0));
+                bool found = false;
+                for (int q = 1; q <= 4000 && !found; ++q) {
+                    hi = 0.25 * (cHi - cLo) * q / 4000;
+                    if ((phi(at(hi)) < 0) != (f0 < 0))
+                        found = true;
+                    else
+                        lo = hi;
+                }
+                ASSERT_TRUE(found) << "no root beside the hit at w " << w;
+                for (int q = 0; q < 80; ++q) {
+                    const double m = 0.5 * (lo + hi);
+                    if ((phi(at(m)) < 0) == (f0 < 0))
+                        lo = m;
+                    else
+                        hi = m;
+                }
+                const V3 X = at(0.5 * (lo + hi));
+                EXPECT_NEAR(X[0] * X[0] + X[1] * X[1], X[2] * X[2], 1e-12) << "on the cone";
+                EXPECT_LT(std::fabs(phi(X)), 1e-12) << "on the sphere";
+                const double len = std::sqrt(X[0] * X[0] + X[1] * X[1] + X[2] * X[2]);
+                const double cosA = (X[0] * e->T[0] + X[1] * e->T[1] + X[2] * e->T[2]) / len;
+                const double angle = std::acos(std::min(1.0, cosA));
+                EXPECT_LT(hi, lastOff);
+                EXPECT_LT(angle, lastAngle);
+                lastOff = hi;
+                lastAngle = angle;
+            }
+            EXPECT_LT(lastAngle, 0.05);
+        }
+        EXPECT_EQ(codes, 0) << "one hit goes in, the other out";
+        EXPECT_EQ(senses, 0) << "reached on one branch, left on the other";
+        EXPECT_NEAR(dirSum[0], 0.0, 1e-12);
+        EXPECT_NEAR(dirSum[1], 0.0, 1e-12);
+        // One pole vertex with a record per branch.
+        AG_HIT_GROUP* g = ag_hit_group_new(nullptr, poles[0], ring);
+        AG_HIT_GROUPS* side = ag_hit_groups_new(g);
+        AG_FFX_VERTEX_GROUP* groups = nullptr;
+        int counter = 10;
+        EXPECT_EQ(ag_ffx_singular_edge_vertices(g, 1, side, &counter, &groups, &st), 0);
+        EXPECT_EQ(st, 0);
+        ASSERT_NE(groups, nullptr);
+        AG_FFX_VERTEX* v = groups->vertices;
+        ASSERT_NE(v, nullptr);
+        ASSERT_NE(v->next, v);
+        EXPECT_EQ(v->next->next, v);
+        EXPECT_EQ(v->end + v->next->end, 0);
+        EXPECT_EQ(std::abs(v->end), 3);
+        EXPECT_EQ(v->vid0, v->next->vid0);
+        ag_ffx_groups_free(&groups);
+        ag_hit_groups_free(&side);
+        void* ob = F;
+        ag_free(&ob);
+    }
+    void* ob = cone;
+    ag_free(&ob);
+}
