@@ -40,21 +40,20 @@ std::vector<double> tolFitBreaks(const AG_SPLINE* bs) {
 
 // Knot indices 1 .. i in bisection order: s, 3s, 5s, ... for the largest
 // power of two s not above i, then s/2, 3s/2, ... down to step 1.
-std::vector<int> tolFitBisectionOrder(int i) {
-    std::vector<int> out;
+void tolFitBisectionOrder(int i, std::vector<int>& out, std::vector<char>& seen) {
+    out.clear();
     if (i < 1)
-        return out;
+        return;
     int s = 1;
     while (s * 2 <= i)
         s *= 2;
-    std::vector<char> seen(static_cast<size_t>(i) + 1, 0);
+    seen.assign(static_cast<size_t>(i) + 1, 0);
     for (; s >= 1; s /= 2)
         for (int k = s; k <= i; k += 2 * s)
             if (seen[static_cast<size_t>(k)] == 0) {
                 seen[static_cast<size_t>(k)] = 1;
                 out.push_back(k);
             }
-    return out;
 }
 
 // A new cubic on the given breaks (at least two, increasing): open with
@@ -95,6 +94,38 @@ std::vector<std::vector<double>> tolFitSamples(AG_SPLINE* R, const std::vector<d
     return out;
 }
 
+// Points of R at increasing breaks, the ones at breaks of the previous
+// call taken from it: a bisection pass keeps every break and adds
+// middles. A point depends on its parameter alone, so it is the same
+// point the evaluation would give again.
+class TolFitSampleRun {
+public:
+    explicit TolFitSampleRun(AG_SPLINE* R) : R_(R) {}
+
+    std::vector<std::vector<double>> samples(const std::vector<double>& breaks) {
+        std::vector<std::vector<double>> out(breaks.size());
+        size_t j = 0;
+        for (size_t k = 0; k < breaks.size(); ++k) {
+            while (j < lastBreaks_.size() && lastBreaks_[j] < breaks[k])
+                ++j;
+            if (j < lastBreaks_.size() && lastBreaks_[j] == breaks[k]) {
+                out[k] = lastSamples_[j];
+            } else {
+                out[k].resize(static_cast<size_t>(R_->dim));
+                tolFitEval(R_, breaks[k], out[k].data(), nullptr);
+            }
+        }
+        lastBreaks_ = breaks;
+        lastSamples_ = out;
+        return out;
+    }
+
+private:
+    AG_SPLINE* R_;
+    std::vector<double> lastBreaks_;
+    std::vector<std::vector<double>> lastSamples_;
+};
+
 // A private chain of nodes over sample rows for the tridiagonal solvers.
 std::vector<AG_CNODE> tolFitChain(std::vector<std::vector<double>>& rows, size_t from,
                                   size_t count) {
@@ -126,6 +157,11 @@ struct TolFitFrames {
     int dim;
     std::vector<double> P, D;
     std::vector<signed char> state; // 0 not yet, 1 usable, -1 no tangent direction
+    // Scratch of the span tests, kept from span to span.
+    std::vector<size_t> inside;
+    std::vector<int> order;
+    std::vector<char> seen;
+    std::vector<double> C;
 
     explicit TolFitFrames(AG_SPLINE* r)
         : R(r), rb(tolFitBreaks(r)), sorted(tolFitSearchable(rb)), dim(r->dim),
@@ -282,7 +318,8 @@ int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
     const double a = *F->node->t, b = *F->node->next->t;
     // R's knots after a up to b: the data points inside the span.
     const double eps = AG_TOL_T * std::max(1.0, std::fabs(b - a));
-    std::vector<size_t> inside;
+    std::vector<size_t>& inside = frames.inside;
+    inside.clear();
     if (frames.sorted) {
         const auto from = std::upper_bound(rb.begin(), rb.end(), a + eps);
         const auto to = std::upper_bound(from, rb.end(), b + eps);
@@ -294,9 +331,11 @@ int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
                 inside.push_back(i);
     }
     const int dim = F->dim;
-    std::vector<double> C(static_cast<size_t>(dim));
+    std::vector<double>& C = frames.C;
+    C.assign(static_cast<size_t>(dim), 0.0);
     const double tol = std::max(AG_TOL_PT, 1e-3 * x);
-    for (int k : tolFitBisectionOrder(static_cast<int>(inside.size()))) {
+    tolFitBisectionOrder(static_cast<int>(inside.size()), frames.order, frames.seen);
+    for (int k : frames.order) {
         const size_t i = inside[static_cast<size_t>(k) - 1];
         const double tk = rb[i];
         const double* P = nullptr;
@@ -370,6 +409,7 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
     for (int k = 0; k <= g + 1; ++k)
         breaks.push_back(k == g + 1 ? T : t0 + (T - t0) * k / (g + 1));
     TolFitFrames frames(R);
+    TolFitSampleRun sampleRun(R);
     for (;;) {
         if (static_cast<int>(breaks.size()) - 1 >= rSpans)
             return R;
@@ -378,7 +418,7 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
             ag_spline_destroy(&R);
             return nullptr;
         }
-        std::vector<std::vector<double>> samples = tolFitSamples(R, breaks);
+        std::vector<std::vector<double>> samples = sampleRun.samples(breaks);
         // The ends are R's own end points.
         samples.front() = P0;
         samples.back() = P1;
