@@ -21,7 +21,7 @@
 // settles it; only the others are searched), and a batch of data rows adds
 // into the normal-equation entries found for the first row of its span,
 // with the same sums in the same order (same fit bit for bit): fits_s
-// about 200 -> 435-480 and ratio_sisl 0.022-0.033 -> 0.070-0.072 (one
+// about 200 -> 435-760 and ratio_sisl 0.022-0.033 -> 0.070-0.087 (one
 // processor, load about 25 of 8 cores). Profile now: the data rows 60%
 // (basis values, row judging and the normal-equation updates), the
 // smoothing rows 10%, the span tests 17% (of which the searches of the data

@@ -19,7 +19,7 @@
 // once. The interpolant's point and unit tangent at each datum are now
 // worked out once for all the passes, and its points at breaks a pass
 // keeps are not evaluated again (same fit bit for bit): about twice as
-// fast alone, ratio_sisl 0.083-0.124 on a machine loaded 25 of 8 cores.
+// fast alone, ratio_sisl 0.083-0.129 on a machine loaded 25 of 8 cores.
 // Profile now: the span tests 77% of the fit, of which the crossings of
 // each datum's normal plane with the span (ag_span_plane_param, three
 // evaluations of the span each on average) 50% and the interpolant's
