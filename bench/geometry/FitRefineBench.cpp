@@ -15,14 +15,18 @@
 // about 2 of 8 cores): 98 spans, max_dev 9.1e-5, ratio_dgels 1.39,
 // ratio_sisl 0.035 (s1356 interpolates once; the fit refines in passes).
 // The passes are the method: each solves the least-squares system again
-// and checks every data point against its span by a closest-point search,
-// where s1356 makes one banded solve. With derivatives evaluated without
-// the general kernel's working storage and each datum's basis terms kept
-// on the stack, the fit takes 30% fewer instructions (ratio_sisl 0.03-0.04); its
-// profile now: the least-squares rows 50% (normal-equation entries added
-// one by one to the sparse matrix's row trees, ag_fit_row_lsq, 28%; the
-// basis terms 14%) and the closest-point checks 43% (their evaluations
-// 23%). The row stays near 0.03 while the fit refines in passes.
+// and checks every data point against its span, where s1356 makes one
+// banded solve. Each datum is now checked first at its own parameter and a
+// Newton step or two from there (a point of the span within the tolerance
+// settles it; only the others are searched), and a batch of data rows adds
+// into the normal-equation entries found for the first row of its span,
+// with the same sums in the same order (same fit bit for bit): fits_s
+// about 200 -> 435-760 and ratio_sisl 0.022-0.033 -> 0.070-0.087 (one
+// processor, load about 25 of 8 cores). Profile now: the data rows 60%
+// (basis values, row judging and the normal-equation updates), the
+// smoothing rows 10%, the span tests 17% (of which the searches of the data
+// not settled near their parameter 8%). The row stays far below 1 while
+// the fit refines in passes.
 
 #include "bench/geometry/BenchCurves.h"
 

@@ -16,9 +16,14 @@
 // (36% of the run); 0.075-0.085 once they are read once per pass. The
 // bisection is the method: every pass refits the spans that fail and
 // checks each data point against its span where s1356 only interpolates
-// once. Profile now: the span tests 82% of the fit, of which the crossings
-// of each datum's normal plane with the span (ag_span_plane_param) 42% and
-// the interpolant's point and tangent at each datum 27%.
+// once. The interpolant's point and unit tangent at each datum are now
+// worked out once for all the passes, and its points at breaks a pass
+// keeps are not evaluated again (same fit bit for bit): about twice as
+// fast alone, ratio_sisl 0.083-0.129 on a machine loaded 25 of 8 cores.
+// Profile now: the span tests 77% of the fit, of which the crossings of
+// each datum's normal plane with the span (ag_span_plane_param, three
+// evaluations of the span each on average) 50% and the interpolant's
+// frames 17%; the interpolant itself 10%.
 
 #include "bench/geometry/BenchCurves.h"
 

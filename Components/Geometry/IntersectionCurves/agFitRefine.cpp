@@ -9,6 +9,7 @@
 #include "Components/Geometry/Kernel/agLocate.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
+#include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Kernel/agProject.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
@@ -125,6 +126,94 @@ int fitRefineSpanTest(int n, AG_SPLINE* prev, AG_SPLINE* cur, AG_SPLINE* next, c
     }
     return 1;
 }
+
+// Control points of a non-rational Bezier span copy, read once so that the
+// data of its span are checked without the kernel's general evaluation.
+struct FitRefineBezierSpan {
+    static constexpr int kMaxDegree = 15;
+    static constexpr int kMaxDim = 8;
+    double cp[(kMaxDegree + 1) * kMaxDim];
+    double a = 0, b = 0;
+    int m = 0, dim = 0;
+    bool usable = false;
+
+    explicit FitRefineBezierSpan(const AG_SPLINE* copy) {
+        if (copy == nullptr || copy->rat != 0 || copy->m < 1 || copy->m > kMaxDegree ||
+            copy->dim < 1 || copy->dim > kMaxDim || copy->node0 == nullptr ||
+            copy->noden == nullptr || ag_spline_is_bezier(copy) == 0 ||
+            copy->ctype == AG_CTYPE_BEZIER01 || copy->ctype == AG_CTYPE_POWER_STD)
+            return;
+        m = copy->m;
+        dim = copy->dim;
+        a = *copy->node0->t;
+        b = *copy->noden->t;
+        if (!(b > a))
+            return;
+        const AG_CNODE* nd = copy->node0;
+        for (int j = 0; j <= m; ++j, nd = nd->next) {
+            if (nd == nullptr || nd->Pw == nullptr)
+                return;
+            for (int c = 0; c < dim; ++c)
+                cp[j * dim + c] = nd->Pw[c];
+        }
+        usable = true;
+    }
+
+    // Point and first two derivatives in u of [0, 1] by de Casteljau: the
+    // last three levels give the second differences, the last two the
+    // first.
+    void eval(double u, double* C, double* Cu, double* Cuu) const {
+        double w[(kMaxDegree + 1) * kMaxDim];
+        for (int k = 0; k < (m + 1) * dim; ++k)
+            w[k] = cp[k];
+        const double v = 1 - u;
+        for (int level = m; level >= 1; --level) {
+            if (level == 2)
+                for (int c = 0; c < dim; ++c)
+                    Cuu[c] = m * (m - 1) * (w[c] - 2 * w[dim + c] + w[2 * dim + c]);
+            if (level == 1)
+                for (int c = 0; c < dim; ++c)
+                    Cu[c] = m * (w[dim + c] - w[c]);
+            for (int j = 0; j < level; ++j)
+                for (int c = 0; c < dim; ++c)
+                    w[j * dim + c] = v * w[j * dim + c] + u * w[(j + 1) * dim + c];
+        }
+        if (m < 2)
+            for (int c = 0; c < dim; ++c)
+                Cuu[c] = 0;
+        for (int c = 0; c < dim; ++c)
+            C[c] = w[c];
+    }
+
+    // True when some point of the span lies within tol of P: its point at
+    // the datum's own parameter, or one reached from there by a few
+    // Newton steps on the squared distance. A false answer proves nothing
+    // (the caller then searches the span as a whole).
+    bool within(const double* P, double t, double tol) const {
+        double u = std::clamp((t - a) / (b - a), 0.0, 1.0);
+        const double tol2 = tol * tol;
+        double C[kMaxDim], Cu[kMaxDim], Cuu[kMaxDim];
+        for (int step = 0; step < 4; ++step) {
+            eval(u, C, Cu, Cuu);
+            double d2 = 0, g = 0, h = 0;
+            for (int c = 0; c < dim; ++c) {
+                const double e = C[c] - P[c];
+                d2 += e * e;
+                g += e * Cu[c];
+                h += Cu[c] * Cu[c] + e * Cuu[c];
+            }
+            if (d2 < tol2)
+                return true;
+            if (!(h > 0))
+                return false;
+            const double next = std::clamp(u - g / h, 0.0, 1.0);
+            if (next == u)
+                return false;
+            u = next;
+        }
+        return false;
+    }
+};
 
 enum FitRefineCopyKind { kFitRefineBezier, kFitRefinePower };
 
@@ -337,9 +426,16 @@ int ag_span_pts_ok(AG_SPLINE* prev, AG_SPLINE* cur, AG_SPLINE* next, const doubl
     const auto [i0, i1] = fitRefineRange(prev, cur, next, params, npts, false);
     const double a = *cur->node0->t, b = *cur->noden->t;
     const double q = (b - a) / 4;
+    // A datum with a point of the span within tol passes whatever the
+    // search below would find, so most data of a span near its final fit
+    // cost one evaluation and a Newton step or two from their own
+    // parameter; the search settles the others.
+    const FitRefineBezierSpan span(cur);
     for (int i = i0; i < i1; ++i) {
         const double* P = pts[i];
         if (P == nullptr)
+            continue;
+        if (span.usable && span.within(P, params[i], tol))
             continue;
         double t = 0, dist = 0;
         int conv = ag_spline_closest_point(P, cur, &t, &dist);

@@ -40,21 +40,20 @@ std::vector<double> tolFitBreaks(const AG_SPLINE* bs) {
 
 // Knot indices 1 .. i in bisection order: s, 3s, 5s, ... for the largest
 // power of two s not above i, then s/2, 3s/2, ... down to step 1.
-std::vector<int> tolFitBisectionOrder(int i) {
-    std::vector<int> out;
+void tolFitBisectionOrder(int i, std::vector<int>& out, std::vector<char>& seen) {
+    out.clear();
     if (i < 1)
-        return out;
+        return;
     int s = 1;
     while (s * 2 <= i)
         s *= 2;
-    std::vector<char> seen(static_cast<size_t>(i) + 1, 0);
+    seen.assign(static_cast<size_t>(i) + 1, 0);
     for (; s >= 1; s /= 2)
         for (int k = s; k <= i; k += 2 * s)
             if (seen[static_cast<size_t>(k)] == 0) {
                 seen[static_cast<size_t>(k)] = 1;
                 out.push_back(k);
             }
-    return out;
 }
 
 // A new cubic on the given breaks (at least two, increasing): open with
@@ -95,6 +94,38 @@ std::vector<std::vector<double>> tolFitSamples(AG_SPLINE* R, const std::vector<d
     return out;
 }
 
+// Points of R at increasing breaks, the ones at breaks of the previous
+// call taken from it: a bisection pass keeps every break and adds
+// middles. A point depends on its parameter alone, so it is the same
+// point the evaluation would give again.
+class TolFitSampleRun {
+public:
+    explicit TolFitSampleRun(AG_SPLINE* R) : R_(R) {}
+
+    std::vector<std::vector<double>> samples(const std::vector<double>& breaks) {
+        std::vector<std::vector<double>> out(breaks.size());
+        size_t j = 0;
+        for (size_t k = 0; k < breaks.size(); ++k) {
+            while (j < lastBreaks_.size() && lastBreaks_[j] < breaks[k])
+                ++j;
+            if (j < lastBreaks_.size() && lastBreaks_[j] == breaks[k]) {
+                out[k] = lastSamples_[j];
+            } else {
+                out[k].resize(static_cast<size_t>(R_->dim));
+                tolFitEval(R_, breaks[k], out[k].data(), nullptr);
+            }
+        }
+        lastBreaks_ = breaks;
+        lastSamples_ = out;
+        return out;
+    }
+
+private:
+    AG_SPLINE* R_;
+    std::vector<double> lastBreaks_;
+    std::vector<std::vector<double>> lastSamples_;
+};
+
 // A private chain of nodes over sample rows for the tridiagonal solvers.
 std::vector<AG_CNODE> tolFitChain(std::vector<std::vector<double>>& rows, size_t from,
                                   size_t count) {
@@ -108,25 +139,58 @@ std::vector<AG_CNODE> tolFitChain(std::vector<std::vector<double>>& rows, size_t
     return nodes;
 }
 
-int tolFitSpanOk(AG_SPLINE* F, AG_SPLINE* R, double x, const std::vector<double>& rb,
-                 bool sorted);
-
 // Whether breaks can be searched by bisection: finite and not decreasing.
 bool tolFitSearchable(const std::vector<double>& rb) {
     return std::all_of(rb.begin(), rb.end(), [](double t) { return std::isfinite(t); }) &&
            std::is_sorted(rb.begin(), rb.end());
 }
 
+// The interpolant's breaks (its data points) with its point and unit
+// tangent at each, worked out the first time a span test asks: every pass
+// of a refinement tests the same data against a new fit. The evaluation
+// at a knot does not depend on where the spline's span hint stood, so a
+// value kept is the value the test would work out again.
+struct TolFitFrames {
+    AG_SPLINE* R;
+    std::vector<double> rb;
+    bool sorted;
+    int dim;
+    std::vector<double> P, D;
+    std::vector<signed char> state; // 0 not yet, 1 usable, -1 no tangent direction
+    // Scratch of the span tests, kept from span to span.
+    std::vector<size_t> inside;
+    std::vector<int> order;
+    std::vector<char> seen;
+    std::vector<double> C;
+
+    explicit TolFitFrames(AG_SPLINE* r)
+        : R(r), rb(tolFitBreaks(r)), sorted(tolFitSearchable(rb)), dim(r->dim),
+          P(rb.size() * static_cast<size_t>(r->dim)), D(rb.size() * static_cast<size_t>(r->dim)),
+          state(rb.size(), 0) {}
+
+    // Point and unit tangent at break i; false when the tangent vanishes.
+    bool frame(size_t i, const double** point, const double** dir) {
+        const size_t at = i * static_cast<size_t>(dim);
+        if (state[i] == 0) {
+            tolFitEval(R, rb[i], &P[at], &D[at]);
+            state[i] = ag_v_normalize(&D[at], dim) != 0 ? 1 : -1;
+        }
+        *point = &P[at];
+        *dir = &D[at];
+        return state[i] > 0;
+    }
+};
+
+int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x);
+
 // Indices of the spans of F (on the given breaks) that are not within x
-// of R. R's breaks are read once for all the spans.
-std::vector<size_t> tolFitFailingSpans(AG_SPLINE* F, AG_SPLINE* R, double x,
+// of R.
+std::vector<size_t> tolFitFailingSpans(AG_SPLINE* F, TolFitFrames& frames, double x,
                                        const std::vector<double>& breaks) {
     std::vector<size_t> out;
-    const std::vector<double> rb = tolFitBreaks(R);
-    const bool sorted = tolFitSearchable(rb);
     for (size_t k = 0; k + 1 < breaks.size(); ++k) {
         ag_spline_locate_span(0.5 * (breaks[k] + breaks[k + 1]), F);
-        if (tolFitSpanOk(F, R, x, rb, sorted) == 0)
+        if (tolFitSpanOk(F, frames, x) == 0)
             out.push_back(k);
     }
     return out;
@@ -241,35 +305,42 @@ bool tolFitWithin(AG_SPLINE* A, AG_SPLINE* B, int count, double x) {
     return true;
 }
 
-// ag_spline_span_fit_ok with R's breaks rb given; sorted: rb is finite and
-// does not decrease, so the knots inside the span are found by bisection.
-int tolFitSpanOk(AG_SPLINE* F, AG_SPLINE* R, double x, const std::vector<double>& rb,
-                 bool sorted) {
+// ag_spline_span_fit_ok with R's breaks and frames kept in frames; where
+// the breaks are finite and do not decrease, the ones inside the span are
+// found by bisection.
+int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
+    AG_SPLINE* R = frames.R;
     if (F == nullptr || R == nullptr || F->node == nullptr || F->node->next == nullptr ||
         F->node->t == nullptr || F->node->next->t == nullptr || F->dim != R->dim)
         return 0;
+    const std::vector<double>& rb = frames.rb;
     AG_CNODE* saved = F->node;
     const double a = *F->node->t, b = *F->node->next->t;
     // R's knots after a up to b: the data points inside the span.
     const double eps = AG_TOL_T * std::max(1.0, std::fabs(b - a));
-    std::vector<double> inside;
-    if (sorted) {
+    std::vector<size_t>& inside = frames.inside;
+    inside.clear();
+    if (frames.sorted) {
         const auto from = std::upper_bound(rb.begin(), rb.end(), a + eps);
         const auto to = std::upper_bound(from, rb.end(), b + eps);
-        inside.assign(from, to);
+        for (auto it = from; it != to; ++it)
+            inside.push_back(static_cast<size_t>(it - rb.begin()));
     } else {
-        for (double t : rb)
-            if (t > a + eps && t <= b + eps)
-                inside.push_back(t);
+        for (size_t i = 0; i < rb.size(); ++i)
+            if (rb[i] > a + eps && rb[i] <= b + eps)
+                inside.push_back(i);
     }
     const int dim = F->dim;
-    std::vector<double> P(static_cast<size_t>(dim)), D(static_cast<size_t>(dim)),
-        C(static_cast<size_t>(dim));
+    std::vector<double>& C = frames.C;
+    C.assign(static_cast<size_t>(dim), 0.0);
     const double tol = std::max(AG_TOL_PT, 1e-3 * x);
-    for (int k : tolFitBisectionOrder(static_cast<int>(inside.size()))) {
-        const double tk = inside[static_cast<size_t>(k) - 1];
-        tolFitEval(R, tk, P.data(), D.data());
-        if (ag_v_normalize(D.data(), dim) == 0) {
+    tolFitBisectionOrder(static_cast<int>(inside.size()), frames.order, frames.seen);
+    for (int k : frames.order) {
+        const size_t i = inside[static_cast<size_t>(k) - 1];
+        const double tk = rb[i];
+        const double* P = nullptr;
+        const double* D = nullptr;
+        if (!frames.frame(i, &P, &D)) {
             F->node = saved;
             return 0;
         }
@@ -277,9 +348,9 @@ int tolFitSpanOk(AG_SPLINE* F, AG_SPLINE* R, double x, const std::vector<double>
         double t = a + (b - a) * (tk - a) / std::max(b - a, AG_EPS);
         t = std::clamp(t, a, b);
         F->node = saved;
-        const int found = ag_span_plane_param(F, &t, P.data(), D.data(), C.data(), tol);
+        const int found = ag_span_plane_param(F, &t, P, D, C.data(), tol);
         F->node = saved;
-        if (found == 0 || !(ag_v_dist2(C.data(), P.data(), dim) < x * x))
+        if (found == 0 || !(ag_v_dist2(C.data(), P, dim) < x * x))
             return 0;
     }
     F->node = saved;
@@ -291,8 +362,8 @@ int tolFitSpanOk(AG_SPLINE* F, AG_SPLINE* R, double x, const std::vector<double>
 int ag_spline_span_fit_ok(AG_SPLINE* F, AG_SPLINE* R, double x) {
     if (R == nullptr)
         return 0;
-    const std::vector<double> rb = tolFitBreaks(R);
-    return tolFitSpanOk(F, R, x, rb, tolFitSearchable(rb));
+    TolFitFrames frames(R);
+    return tolFitSpanOk(F, frames, x);
 }
 
 AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code0, const double* T1,
@@ -337,6 +408,8 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
     std::vector<double> breaks;
     for (int k = 0; k <= g + 1; ++k)
         breaks.push_back(k == g + 1 ? T : t0 + (T - t0) * k / (g + 1));
+    TolFitFrames frames(R);
+    TolFitSampleRun sampleRun(R);
     for (;;) {
         if (static_cast<int>(breaks.size()) - 1 >= rSpans)
             return R;
@@ -345,7 +418,7 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
             ag_spline_destroy(&R);
             return nullptr;
         }
-        std::vector<std::vector<double>> samples = tolFitSamples(R, breaks);
+        std::vector<std::vector<double>> samples = sampleRun.samples(breaks);
         // The ends are R's own end points.
         samples.front() = P0;
         samples.back() = P1;
@@ -360,7 +433,7 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
                 ag_arc_status(status, 2);
         }
         A->node = A->node0;
-        const std::vector<size_t> failing = tolFitFailingSpans(A, R, x, breaks);
+        const std::vector<size_t> failing = tolFitFailingSpans(A, frames, x, breaks);
         if (failing.empty()) {
             ag_spline_destroy(&R);
             A->node = A->node0;
@@ -406,6 +479,7 @@ AG_SPLINE* ag_cpl_fit_periodic(AG_CP_LIST* cpl, double x, int type, int* status)
     std::vector<double> breaks;
     for (int k = 0; k <= e + 1; ++k)
         breaks.push_back(k == e + 1 ? tn : t0 + (tn - t0) * k / (e + 1));
+    TolFitFrames frames(R);
     for (;;) {
         if (static_cast<int>(breaks.size()) - 1 >= rSpans)
             return R;
@@ -428,7 +502,7 @@ AG_SPLINE* ag_cpl_fit_periodic(AG_CP_LIST* cpl, double x, int type, int* status)
         if (serr != 0)
             ag_arc_status(status, 2);
         A->node = A->node0;
-        const std::vector<size_t> failing = tolFitFailingSpans(A, R, x, breaks);
+        const std::vector<size_t> failing = tolFitFailingSpans(A, frames, x, breaks);
         if (failing.empty()) {
             ag_spline_destroy(&R);
             A->node = A->node0;
@@ -588,6 +662,7 @@ AG_SPLINE* ag_points_fit_tol(int dim, int count, double* const* points, const do
     std::vector<double> Pa(static_cast<size_t>(dim)), Pb(static_cast<size_t>(dim));
     ag_eval(t0, R, 1, 1, std::vector<double*>{Pa.data(), D0.data()}.data());
     ag_eval(tn, R, -1, 1, std::vector<double*>{Pb.data(), D1.data()}.data());
+    TolFitFrames frames(R);
     for (;;) {
         const int fit = ag_spline_fit_ends(F, count, points, rb.data(), points[0],
                                            T0 != nullptr ? D0.data() : nullptr, points[count - 1],
@@ -600,7 +675,7 @@ AG_SPLINE* ag_points_fit_tol(int dim, int count, double* const* points, const do
         }
         F->node = F->node0;
         const std::vector<double> fb = tolFitBreaks(F);
-        const std::vector<size_t> failing = tolFitFailingSpans(F, R, b, fb);
+        const std::vector<size_t> failing = tolFitFailingSpans(F, frames, b, fb);
         if (failing.empty()) {
             ag_spline_destroy(&R);
             F->node = F->node0;

@@ -216,6 +216,12 @@ void ag_fit_point_lsq1(AG_FIT* fit, const double* value, int block, const double
                        int* status);
 void ag_fit_point_hard1(AG_FIT* fit, const double* value, int block, const double* param,
                         int* status);
+/// ag_fit_point_lsq1 for each given point in turn (null entries are
+/// skipped), the same rows in the same order; a run of data on one span
+/// adds into the matrix entries found for its first datum. Status: the
+/// largest of the rows' statuses.
+void ag_fit_points_lsq1(AG_FIT* fit, int count, double* const* points, int block,
+                        const double* params, double w, int* status);
 void ag_fit_multi_lsq(AG_FIT* fit, int count, const double* coefs, const int* blocks,
                       const double* const* params, const int* const* derivs, const double* value,
                       double w, int* status);

@@ -4,6 +4,7 @@
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agPredicates.h"
 #include "Components/Geometry/Surfaces/agFit.h"
+#include "Components/Geometry/Surfaces/agFitPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,21 @@ bool curvesAnyGiven(int count, double* const* items) {
 }
 
 int curvesDistinct(int count, double* const* points, const double* params) {
+    // Data in parameter order (the usual case) are counted in one pass.
+    bool sorted = true;
+    int distinct = 0;
+    const double* last = nullptr;
+    for (int i = 0; i < count && sorted; ++i) {
+        if (points == nullptr || points[i] == nullptr)
+            continue;
+        if (last != nullptr && !(*last <= params[i]))
+            sorted = false;
+        else if (last == nullptr || *last != params[i])
+            ++distinct;
+        last = &params[i];
+    }
+    if (sorted)
+        return distinct;
     std::vector<double> t;
     for (int i = 0; i < count; ++i)
         if (points != nullptr && points[i] != nullptr)
@@ -116,12 +132,13 @@ void curvesSmoothing(AG_FIT* fit, const AG_SPLINE* bs, int count, double stretch
     if (ag_spline_sampler_init(bs, m, &s, 1) != 0)
         return;
     const int first[1] = {1}, second[1] = {2};
+    AG_FIT_ROW_CACHE cache;
     while (ag_spline_sampler_next(&s) != 0) {
         int st = 0;
         if (useStretch)
-            ag_fit_point_lsq(fit, 1, nullptr, 0, s.t, first, ws * s.step[0], &st);
+            ag_fit_point_lsq_cached(fit, 1, nullptr, 0, s.t, first, ws * s.step[0], &st, &cache);
         if (useBend)
-            ag_fit_point_lsq(fit, 1, nullptr, 0, s.t, second, wb * s.step[0], &st);
+            ag_fit_point_lsq_cached(fit, 1, nullptr, 0, s.t, second, wb * s.step[0], &st, &cache);
     }
     ag_sampler_release(&s);
 }
@@ -197,9 +214,7 @@ int ag_spline_fit_ends(AG_SPLINE* bs, int count, double* const* points, const do
     if (hard != 0)
         return fail();
     curvesSmoothing(fit, bs, count, a, b);
-    for (int i = 0; i < count; ++i)
-        if (points[i] != nullptr)
-            ag_fit_point_lsq1(fit, points[i], 0, &params[i], 1, &st);
+    ag_fit_points_lsq1(fit, count, points, 0, params, 1, &st);
     const bool smoothing = a > 1e-20 || (b > 1e-20 && bs->m > 1);
     if (!curvesEnoughData(fit, curvesDistinct(count, points, params), smoothing))
         return fail();
@@ -243,7 +258,10 @@ int ag_spline_fit(AG_SPLINE* bs, int count, double* const* points, double* const
     if (st != 0)
         return stop(1);
     const int first[1] = {1};
-    for (int i = 0; i < count; ++i) {
+    const bool pointsOnly = !curvesAnyGiven(count, tangents) && !curvesAnyGiven(count, normals);
+    if (pointsOnly && points != nullptr)
+        ag_fit_points_lsq1(fit, count, points, 0, params, 1, &st);
+    for (int i = 0; i < count && !pointsOnly; ++i) {
         if (points != nullptr && points[i] != nullptr)
             ag_fit_point_lsq1(fit, points[i], 0, &params[i], 1, &st);
         if (tangents != nullptr && tangents[i] != nullptr)

@@ -35,3 +35,27 @@ void ag_fit_scratch_release();
 /// at most cap of them. Returns the count, or -1.
 int ag_fit_basis_terms(const struct AG_FIT_BLOCK* block, const double* param, const int* deriv,
                        int* cps, double* coefs, int cap);
+
+/// Where the normal-equation entries of the last few least-squares rows
+/// live, so that a run of rows over the same columns (the data of one
+/// span) adds into them without searching the matrix rows again, and the
+/// span the last row's parameter fell in. Entries of the matrix stay where
+/// they are while rows are added (tree rows only relink them), so the
+/// cache holds for one batch of rows during which nothing else changes the
+/// system's matrix; the caller owns it and drops it after the batch.
+struct AG_FIT_ROW_CACHE {
+    static constexpr int kSlots = 4;
+    static constexpr int kMaxCols = 8;
+    int ncols[kSlots] = {-1, -1, -1, -1};
+    int cols[kSlots][kMaxCols] = {};
+    double* entry[kSlots][kMaxCols * (kMaxCols + 1) / 2] = {};
+    int nextSlot = 0;
+    int spanHint = -1;
+};
+
+/// ag_fit_row_lsq with the entries found through the cache (may be null).
+void ag_fit_row_lsq_cached(struct AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CACHE* cache);
+/// ag_fit_point_lsq with the entries found through the cache (may be null).
+void ag_fit_point_lsq_cached(struct AG_FIT* fit, double x, const double* value, int block,
+                             const double* param, const int* deriv, double w, int* status,
+                             AG_FIT_ROW_CACHE* cache);

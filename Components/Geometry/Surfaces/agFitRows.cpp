@@ -85,12 +85,92 @@ void ag_fit_span(const double* knots, int spans, int periodic, double t, int* sp
     *span = lo;
 }
 
+namespace {
+
+// ag_fit_span for a point request on an open direction, trying first the
+// span the previous row fell in: the span with knots[s] <= t < knots[s + 1]
+// among the inner ones is the only one the search can find, so a hint
+// that passes gives the same span.
+void rowsSpan(const double* knots, int spans, int periodic, double t, int* span, double* param,
+              int side, int* hint) {
+    if (hint != nullptr && side == 0 && periodic == 0) {
+        const int h = *hint;
+        if (h >= 1 && h <= spans - 2 && knots[h] <= t && t < knots[h + 1]) {
+            *span = h;
+            *param = t;
+            return;
+        }
+    }
+    ag_fit_span(knots, spans, periodic, t, span, param, side);
+    if (hint != nullptr)
+        *hint = *span;
+}
+
+int rowsBasisTerms(const AG_FIT_BLOCK* B, const double* param, const int* deriv, int* cps,
+                   double* coefs, int cap, int* spanHint);
+
+} // namespace
+
 int ag_fit_basis_terms(const AG_FIT_BLOCK* B, const double* param, const int* deriv, int* cps,
                        double* coefs, int cap) {
+    return rowsBasisTerms(B, param, deriv, cps, coefs, cap, nullptr);
+}
+
+namespace {
+
+// The values of the cubic B-splines of a span, worked out exactly as
+// ag_basis_derivs works them out (the same operations in the same order,
+// so the same bits) with the loops unrolled.
+void rowsCubicValues(const double* U, double x, double* N) {
+    N[0] = 1.0;
+    for (int i = 1; i <= 3; ++i)
+        for (int j = i; j >= 0; --j) {
+            double v = 0.0;
+            if (j > 0)
+                v += (x - U[j - i]) * N[j - 1] / (U[j] - U[j - i]);
+            if (j < i)
+                v += (U[j + 1] - x) * N[j] / (U[j + 1] - U[j + 1 - i]);
+            N[j] = v;
+        }
+}
+
+// The terms of a non-rational curve block: its basis values in one span,
+// those exactly zero left out (as the general odometer below does).
+int rowsCurveTerms(const AG_FIT_BLOCK* B, double param, int deriv, int* cps, double* coefs, int cap,
+                   int* spanHint) {
+    if (!std::isfinite(param))
+        return -1;
+    constexpr int kMaxDegree = 31;
+    const int m = B->degree[0];
+    double N[kMaxDegree + 1];
+    int span = 0;
+    double t = 0;
+    rowsSpan(B->knots[0], B->spans[0], B->periodic[0], param, &span, &t, deriv < 0 ? -1 : 0,
+             spanHint);
+    const double* U = B->knots[0] + span;
+    if (m == 3 && deriv == 0)
+        rowsCubicValues(U, t, N);
+    else
+        ag_basis_derivs(U, m, t, N, deriv < 0 ? -deriv : deriv);
+    if (m + 1 > cap)
+        return -1;
+    int n = 0;
+    for (int i = 0; i <= m; ++i)
+        if (N[i] != 0) {
+            cps[n] = span + i;
+            coefs[n++] = N[i];
+        }
+    return n;
+}
+
+int rowsBasisTerms(const AG_FIT_BLOCK* B, const double* param, const int* deriv, int* cps,
+                   double* coefs, int cap, int* spanHint) {
     if (!rowsBlockUsable(B) || param == nullptr)
         return -1;
     if (deriv == nullptr)
         deriv = ag_fit_no_deriv;
+    if (B->ndir == 1 && B->rat == 0 && B->degree[0] >= 0 && B->degree[0] <= 31)
+        return rowsCurveTerms(B, param[0], deriv[0], cps, coefs, cap, spanHint);
     RowsScratch& S = rowsScratch();
     int offs[16], spanOf[16], ord[16];
     size_t total = 0;
@@ -103,8 +183,8 @@ int ag_fit_basis_terms(const AG_FIT_BLOCK* B, const double* param, const int* de
         double t = 0;
         if (!std::isfinite(param[d]))
             return -1;
-        ag_fit_span(B->knots[d], B->spans[d], B->periodic[d], param[d], &spanOf[d], &t,
-                    deriv[d] < 0 ? -1 : 0);
+        rowsSpan(B->knots[d], B->spans[d], B->periodic[d], param[d], &spanOf[d], &t,
+                 deriv[d] < 0 ? -1 : 0, B->ndir == 1 ? spanHint : nullptr);
         ord[d] = deriv[d] < 0 ? -deriv[d] : deriv[d];
         const double* U = B->knots[d] + spanOf[d];
         const int m = B->degree[d];
@@ -194,8 +274,6 @@ int ag_fit_basis_terms(const AG_FIT_BLOCK* B, const double* param, const int* de
     return n;
 }
 
-namespace {
-
 // The basis terms of a block at one parameter, on the stack for the usual
 // small blocks.
 struct RowsTerms {
@@ -208,7 +286,8 @@ struct RowsTerms {
     double* coefs = coefsInline;
     int n = -1;
 
-    RowsTerms(const AG_FIT_BLOCK* B, const double* param, const int* deriv) {
+    RowsTerms(const AG_FIT_BLOCK* B, const double* param, const int* deriv,
+              int* spanHint = nullptr) {
         const int cap = rowsMaxTerms(B);
         if (cap > kInline) {
             cpsHeap.resize(static_cast<size_t>(cap));
@@ -216,7 +295,7 @@ struct RowsTerms {
             cps = cpsHeap.data();
             coefs = coefsHeap.data();
         }
-        n = ag_fit_basis_terms(B, param, deriv, cps, coefs, cap);
+        n = rowsBasisTerms(B, param, deriv, cps, coefs, cap, spanHint);
     }
 };
 
@@ -267,13 +346,14 @@ void ag_fit_row_dot(AG_FIT* fit, double x, const double* v, int block, const dou
 namespace {
 
 void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const double* param,
-               const int* deriv, const double* w, int* status) {
+               const int* deriv, const double* w, int* status, AG_FIT_ROW_CACHE* cache = nullptr) {
     ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks)
         return;
     const int rows = fit->vector != 0 ? 1 : fit->blocks[block]->dim;
     // Every coordinate's row has the same basis terms: they are found once.
-    const RowsTerms T(fit->blocks[block], param, deriv);
+    const RowsTerms T(fit->blocks[block], param, deriv,
+                      cache != nullptr ? &cache->spanHint : nullptr);
     int worst = 0;
     for (int i = 0; i < rows; ++i) {
         int st = 1;
@@ -291,7 +371,7 @@ void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const doub
                 ag_fit_rhs_add_scalar(fit, value[i]);
         }
         if (w != nullptr)
-            ag_fit_end_lsq(fit, *w, &st);
+            ag_fit_row_lsq_cached(fit->sys, *w, &st, cache);
         else
             ag_fit_end_hard(fit, &st);
         if (st > worst)
@@ -383,6 +463,30 @@ void ag_fit_scalar_hard(AG_FIT* fit, double x, double r, int block, const double
 void ag_fit_point_lsq1(AG_FIT* fit, const double* value, int block, const double* param, double w,
                        int* status) {
     rowsPoint(fit, 1, value, block, param, ag_fit_no_deriv, &w, status);
+}
+
+void ag_fit_point_lsq_cached(AG_FIT* fit, double x, const double* value, int block,
+                             const double* param, const int* deriv, double w, int* status,
+                             AG_FIT_ROW_CACHE* cache) {
+    rowsPoint(fit, x, value, block, param, deriv, &w, status, cache);
+}
+
+void ag_fit_points_lsq1(AG_FIT* fit, int count, double* const* points, int block,
+                        const double* params, double w, int* status) {
+    ag_fit_status(status, 0);
+    if (count <= 0 || points == nullptr)
+        return;
+    AG_FIT_ROW_CACHE cache;
+    int worst = 0;
+    for (int i = 0; i < count; ++i) {
+        if (points[i] == nullptr)
+            continue;
+        int st = 0;
+        rowsPoint(fit, 1, points[i], block, &params[i], ag_fit_no_deriv, &w, &st, &cache);
+        if (st > worst)
+            worst = st;
+    }
+    ag_fit_status(status, worst);
 }
 
 void ag_fit_point_hard1(AG_FIT* fit, const double* value, int block, const double* param,

@@ -468,32 +468,93 @@ void ag_fit_end_hard(AG_FIT* fit, int* status) {
     ag_fit_row_hard(fit != nullptr ? fit->sys : nullptr, status);
 }
 
-void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
+namespace {
+
+// Ascending order of a row's columns (all distinct), by insertion for the
+// usual short rows.
+int* fitRowOrder(AG_FIT_SYS* sys, int* local, int localSize) {
+    const int n = sys->nbuf;
+    if (n > localSize) {
+        int* order = fitScratch(n);
+        if (order != nullptr)
+            ag_sort_index_int(sys->bufcol, order, n);
+        return order;
+    }
+    for (int i = 0; i < n; ++i) {
+        int j = i;
+        while (j > 0 && sys->bufcol[local[j - 1]] > sys->bufcol[i]) {
+            local[j] = local[j - 1];
+            --j;
+        }
+        local[j] = i;
+    }
+    return local;
+}
+
+// The cache slot holding the entries of the row's columns, found or made;
+// null when the row is too long to cache or an entry could not be had.
+double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_CACHE* cache) {
+    const int n = sys->nbuf;
+    if (cache == nullptr || n > AG_FIT_ROW_CACHE::kMaxCols)
+        return nullptr;
+    for (int s = 0; s < AG_FIT_ROW_CACHE::kSlots; ++s) {
+        if (cache->ncols[s] != n)
+            continue;
+        int i = 0;
+        while (i < n && cache->cols[s][i] == sys->bufcol[order[i]])
+            ++i;
+        if (i == n)
+            return cache->entry[s];
+    }
+    const int s = cache->nextSlot;
+    cache->ncols[s] = -1;
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        const int f = sys->bufcol[order[i]];
+        cache->cols[s][i] = f;
+        for (int j = 0; j <= i; ++j) {
+            double* v = ag_spmat_ref(sys->mat, f, sys->bufcol[order[j]]);
+            if (v == nullptr)
+                return nullptr;
+            cache->entry[s][k++] = v;
+        }
+    }
+    cache->ncols[s] = n;
+    cache->nextSlot = (s + 1) % AG_FIT_ROW_CACHE::kSlots;
+    return cache->entry[s];
+}
+
+} // namespace
+
+void ag_fit_row_lsq_cached(AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CACHE* cache) {
     if (sys == nullptr) {
         ag_fit_status(status, 1);
         return;
     }
     int st = std::isfinite(w) ? fitRowJudge(sys) : 2;
     if (st == 0) {
-        int* order = fitScratch(sys->nbuf);
+        int local[16];
+        int* order = fitRowOrder(sys, local, 16);
         if (order == nullptr) {
             fitRowClear(sys);
             ag_fit_status(status, 1);
             return;
         }
-        ag_sort_index_int(sys->bufcol, order, sys->nbuf);
         if (sys->prow != nullptr)
             ag_spmat_convert(sys->prow, 1);
+        double* const* entries = fitRowCacheEntries(sys, order, cache);
+        int k = 0;
         for (int i = 0; i < sys->nbuf; ++i) {
             const int f = sys->bufcol[order[i]];
             const double g = 2 * w * sys->bufval[order[i]];
             for (int j = 0; j <= i; ++j) {
-                double* v = ag_spmat_ref(sys->mat, f, sys->bufcol[order[j]]);
+                double* v = entries != nullptr ? entries[k++]
+                                               : ag_spmat_ref(sys->mat, f, sys->bufcol[order[j]]);
                 if (v != nullptr)
                     *v += g * sys->bufval[order[j]];
             }
-            for (int k = 0; k < sys->len; ++k)
-                sys->rhs[f][k] += g * sys->b[k];
+            for (int c = 0; c < sys->len; ++c)
+                sys->rhs[f][c] += g * sys->b[c];
             if (sys->prow != nullptr)
                 ag_spmat_row_axpy_from(g, sys->prow, 0, sys->pmat, f);
         }
@@ -502,6 +563,10 @@ void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
     if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
         st = 911;
     ag_fit_status(status, st);
+}
+
+void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
+    ag_fit_row_lsq_cached(sys, w, status, nullptr);
 }
 
 void ag_fit_end_lsq(AG_FIT* fit, double w, int* status) {

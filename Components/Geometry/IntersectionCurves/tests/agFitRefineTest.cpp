@@ -283,6 +283,66 @@ TEST(FitRefine, RefinementStopsAtItsSpanLimit) {
     }
 }
 
+TEST(FitRefine, ASpanTestMeasuresEachDatumFromTheSpanNotFromItsParameter) {
+    // One cubic span bent through a half turn. A datum passes when some
+    // point of the span is within the tolerance, wherever its own
+    // parameter puts it along the span; a datum beyond the tolerance fails
+    // however near its parameter's point is to its foot. The same verdicts
+    // on a rational copy of the span (weights 1), searched in the general
+    // way.
+    const double tol = 1e-3;
+    const double cps[12] = {0, 0, 0, 1, 1.5, 0, 2, -1, 0.5, 3, 0.5, 0.2};
+    struct Case {
+        const char* name;
+        double foot;   // parameter of the nearest point of the span
+        double param;  // the datum's own parameter
+        double offset; // distance from the span along its normal, in tolerances
+        int ok;
+    };
+    const Case cases[] = {
+        {"on the span at its parameter", 0.3, 0.3, 0, 1},
+        {"on the span, parameter far along", 0.3, 0.95, 0, 1},
+        {"on the span, parameter at the start", 0.8, 0.0, 0, 1},
+        {"just within, parameter off", 0.55, 0.45, 0.9, 1},
+        {"just beyond at its parameter", 0.55, 0.55, 1.1, 0},
+        {"well beyond, parameter far", 0.2, 0.9, 3, 0},
+        {"at the end point", 1.0, 0.7, 0.5, 1},
+    };
+    for (int rational = 0; rational < 2; ++rational) {
+        int st = 0;
+        double wcps[16];
+        for (int j = 0; j < 4; ++j) {
+            for (int c = 0; c < 3; ++c)
+                wcps[4 * j + c] = cps[3 * j + c];
+            wcps[4 * j + 3] = 1;
+        }
+        const double knots[6] = {0, 0, 0, 1, 1, 1};
+        AG_SPLINE* span = ag_spline_from_data(3, 1, knots, rational ? 4 : 3, rational ? wcps : cps,
+                                              3, rational, &st);
+        ASSERT_NE(span, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (rational ? " (rational)" : ""));
+            V3 C{}, D{};
+            ag_eval_deriv(c.foot, span, C.data(), D.data());
+            // A normal of the span at the foot: the tangent crossed with z
+            // (the span leaves the z = 0 plane only a little).
+            V3 N = {D[1], -D[0], 0};
+            const double len = std::hypot(N[0], N[1]);
+            V3 P{};
+            for (int i = 0; i < 3; ++i)
+                P[i] = C[i] + c.offset * tol * N[i] / len;
+            // Away from the ends the foot is the nearest point for these
+            // small offsets; the reference distance says so.
+            const double d = fitRefineDistTo(span, P);
+            ASSERT_EQ(d < tol, c.ok == 1) << d;
+            FitRefinePoints p({P});
+            const double par = c.param;
+            EXPECT_EQ(ag_span_pts_ok(nullptr, span, nullptr, &par, p.data(), tol, 1), c.ok);
+        }
+        ag_spline_free(&span);
+    }
+}
+
 TEST(FitRefine, DataNoKnotCanMeetAreNotReportedAsMet) {
     // One pair at one parameter 0.1 apart: the span holding it is halved
     // until it cannot be halved any more, long before the span limit.

@@ -867,6 +867,90 @@ TEST(FitCurves, SmoothingRowsOnlyWhenAsked) {
     }
 }
 
+TEST(FitRows, ABatchOfPointsAddsTheRowsOneByOneWouldAdd) {
+    // The batch finds each run's matrix entries once and tries the last
+    // span first; the system it builds, and so the fit, must be the one the
+    // rows added one at a time build, bit for bit: dense and tree-stored
+    // normal blocks, whole-point and per-coordinate unknowns, a fixed
+    // control point, data out of order, repeated and missing.
+    struct Case {
+        const char* name;
+        int m, spans, dim, mode;
+        bool fixFirst, shuffled, holes;
+    };
+    const Case cases[] = {
+        {"cubic, dense block", 3, 6, 3, 1, false, false, false},
+        {"cubic, tree rows", 3, 40, 3, 1, false, false, false},
+        {"cubic per coordinate, fixed start", 3, 30, 2, 0, true, false, true},
+        {"quadratic, shuffled", 2, 35, 3, 1, false, true, false},
+        {"quintic, shuffled with holes", 5, 28, 1, 1, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(57);
+        std::vector<double> knots(static_cast<size_t>(c.m - 1), 0.0);
+        for (int i = 0; i <= c.spans; ++i)
+            knots.push_back(i == 0 || i == c.spans ? i : i + 0.3 * std::sin(3.0 * i));
+        knots.insert(knots.end(), static_cast<size_t>(c.m - 1), static_cast<double>(c.spans));
+        const int ncp = c.spans + c.m;
+        const std::vector<double> start = fitRandomPoints(rng, ncp, c.dim);
+        const int count = 12 * c.spans;
+        std::vector<double> data = fitRandomPoints(rng, count, c.dim);
+        std::vector<double> params;
+        for (int i = 0; i < count; ++i)
+            params.push_back(c.spans * (2.0 * (i / 2)) / count); // in pairs
+        if (c.shuffled)
+            std::shuffle(params.begin(), params.end(), rng);
+        std::vector<double*> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(c.holes && i % 7 == 3 ? nullptr : &data[static_cast<size_t>(i * c.dim)]);
+        SplineHolder one(fitSpline(c.m, knots, start, c.dim));
+        SplineHolder batch(fitSpline(c.m, knots, start, c.dim));
+        FitHolder f1, f2;
+        long added[2] = {0, 0};
+        int worst[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) {
+            AG_SPLINE* bs = k == 0 ? one.bs : batch.bs;
+            FitHolder& f = k == 0 ? f1 : f2;
+            int st = -1;
+            f.fit = ag_fit_create_one(bs, c.mode, &st);
+            ASSERT_NE(f.fit, nullptr);
+            if (c.fixFirst) {
+                const int idx[1] = {0};
+                ag_fit_fix_cp(f.fit, 0, idx, &st);
+            }
+            ag_fit_sys_create(f.fit, &st);
+            ASSERT_EQ(st, 0);
+            const long before = ag_fit_lsq_row_count();
+            if (k == 0) {
+                for (int i = 0; i < count; ++i)
+                    if (rows[static_cast<size_t>(i)] != nullptr) {
+                        ag_fit_point_lsq1(f.fit, rows[static_cast<size_t>(i)], 0,
+                                          &params[static_cast<size_t>(i)], 1, &st);
+                        worst[0] = std::max(worst[0], st);
+                    }
+            } else {
+                ag_fit_points_lsq1(f.fit, count, rows.data(), 0, params.data(), 1, &worst[1]);
+            }
+            added[k] = ag_fit_lsq_row_count() - before;
+        }
+        EXPECT_EQ(added[0], added[1]);
+        EXPECT_EQ(worst[0], worst[1]);
+        const int cols = f1.fit->ncols;
+        ASSERT_EQ(cols, f2.fit->ncols);
+        for (int i = 0; i < cols; ++i)
+            for (int j = 0; j < cols; ++j)
+                ASSERT_EQ(fitMatAt(f1.fit, i, j), fitMatAt(f2.fit, i, j)) << i << " " << j;
+        int s1 = -1, s2 = -1;
+        ag_fit_solve(f1.fit, &s1);
+        ag_fit_solve(f2.fit, &s2);
+        ASSERT_EQ(s1, 0);
+        ASSERT_EQ(s2, 0);
+        EXPECT_EQ(fitControl(one.bs), fitControl(batch.bs));
+        EXPECT_NE(fitControl(batch.bs), start);
+    }
+}
+
 TEST(FitCurves, PeriodicKnotRemovalRefits) {
     // A closed periodic cubic, refined by one knot; removing that knot again
     // refits through the library's fitting entry and stays on the curve.
