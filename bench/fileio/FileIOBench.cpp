@@ -713,6 +713,9 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
         [&] { writeImagesWithLibtiff(plain, patchImages()); },
         [&] { return samePatchFiles(ours, plain); });
     ktTiffSupport::setStripThreads(0);
+    // The sizes: ours (composite and layers) and the reference's.
+    state.counters["ours_kb"] = double(fileBytes(ours)) / 1024;
+    state.counters["reference_kb"] = double(fileBytes(plain)) / 1024;
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
