@@ -30,6 +30,31 @@
 // each of the reference's planes. Our saves make the file durable (fsync)
 // before it takes the old one's place; the reference does the same with
 // what it wrote (libtiff's file, or the deflated planes written out).
+// Every open compares what both sides opened before timing: the layers a
+// stack was opened with, gathered back from it as a save gathers them (the
+// large picture's read over the canvas a band at a time), against the
+// images libtiff decoded, the planes inflated or the runs unpacked by the
+// reference.
+//
+// What holds the layered TIFF save of the patches back, on one processor
+// (release, load 24-27, ours alone profiled over 40 saves from the stack
+// on the saving thread, 200 ms a save): libdeflate 72% of our time, the
+// kernel 14% (mostly fresh pages cleared), the predictor 5%, reading the
+// composite's rows from the stack under 3%. The reference deflates the
+// 4.8 MB of the patches (45-66 ms at level 7 in a plain loop); we deflate
+// those same bytes for the layers and, in the composite's canvas-wide
+// strips through the patches, as many painted bytes again with 36 MB of
+// zeros around them (the strips of zeros alone are encoded once and
+// copied): 80-100 ms in the same loop. The strips through the patches
+// hold no two alike, so nothing there can be copied. The painted bytes of
+// the composite alone cost about what the reference's whole deflate does,
+// so within full-width strips at level 7 the ratio cannot pass about 0.6
+// even if the zeros were free. Lower levels gain little on those strips
+// (level 3 65.7 against 80.5 ms at level 7, best of seven, for a
+// composite 7% larger). Measured the other way (a plain loop): the composite in
+// 64 x 64 tiles, the tiles of zeros copied, takes 79 ms at level 7 and
+// 34 ms at level 3 (647 KB against the strips' 616 KB): only both together
+// would bring the save near 0.67, and that changes the composite's layout.
 //
 // Both sides' Deflate is libdeflate at level 7: libtiff compresses a whole
 // strip with it, and our writer now calls it straight with the same bytes.
