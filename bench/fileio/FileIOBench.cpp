@@ -30,6 +30,31 @@
 // each of the reference's planes. Our saves make the file durable (fsync)
 // before it takes the old one's place; the reference does the same with
 // what it wrote (libtiff's file, or the deflated planes written out).
+// Every open compares what both sides opened before timing: the layers a
+// stack was opened with, gathered back from it as a save gathers them (the
+// large picture's read over the canvas a band at a time), against the
+// images libtiff decoded, the planes inflated or the runs unpacked by the
+// reference.
+//
+// What holds the layered TIFF save of the patches back, on one processor
+// (release, load 24-27, ours alone profiled over 40 saves from the stack
+// on the saving thread, 200 ms a save): libdeflate 72% of our time, the
+// kernel 14% (mostly fresh pages cleared), the predictor 5%, reading the
+// composite's rows from the stack under 3%. The reference deflates the
+// 4.8 MB of the patches (45-66 ms at level 7 in a plain loop); we deflate
+// those same bytes for the layers and, in the composite's canvas-wide
+// strips through the patches, as many painted bytes again with 36 MB of
+// zeros around them (the strips of zeros alone are encoded once and
+// copied): 80-100 ms in the same loop. The strips through the patches
+// hold no two alike, so nothing there can be copied. The painted bytes of
+// the composite alone cost about what the reference's whole deflate does,
+// so within full-width strips at level 7 the ratio cannot pass about 0.6
+// even if the zeros were free. Lower levels gain little on those strips
+// (level 3 65.7 against 80.5 ms at level 7, best of seven, for a
+// composite 7% larger). Measured the other way (a plain loop): the composite in
+// 64 x 64 tiles, the tiles of zeros copied, takes 79 ms at level 7 and
+// 34 ms at level 3 (647 KB against the strips' 616 KB): only both together
+// would bring the save near 0.67, and that changes the composite's layout.
 //
 // Both sides' Deflate is libdeflate at level 7: libtiff compresses a whole
 // strip with it, and our writer now calls it straight with the same bytes.
@@ -159,6 +184,7 @@
 #include "Application/FileIO/ktStackDocument.h"
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
+#include "Components/PaintCore/Layers/Layer.h"
 #include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "bench/BesideReference.h"
 #include "bench/PaintCoreBenchMain.h"
@@ -646,7 +672,8 @@ BenchComparison::Comparison samePsdOutputs(const ktLayeredDocument& d, const std
         std::vector<uint8_t> plane(planes[k].size() + 1);
         uLongf size = uLongf(plane.size());
         if (uncompress(plane.data(), &size, packed[k].data(), uLong(packed[k].size())) != Z_OK ||
-            size != planes[k].size() || !std::equal(planes[k].begin(), planes[k].end(), plane.begin()))
+            size != planes[k].size() ||
+            !std::equal(planes[k].begin(), planes[k].end(), plane.begin()))
             return BenchComparison::Comparison::different("reference plane " + std::to_string(k));
     }
     return BenchComparison::Comparison::equal();
@@ -711,6 +738,9 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
         [&] { writeImagesWithLibtiff(plain, patchImages()); },
         [&] { return samePatchFiles(ours, plain); });
     ktTiffSupport::setStripThreads(0);
+    // The sizes: ours (composite and layers) and the reference's.
+    state.counters["ours_kb"] = double(fileBytes(ours)) / 1024;
+    state.counters["reference_kb"] = double(fileBytes(plain)) / 1024;
     std::remove(ours.c_str());
     std::remove(plain.c_str());
 }
@@ -721,6 +751,45 @@ void BM_LayeredTiffSaveFromStack(benchmark::State& state) {
 /// Argument 0: the layers' strips written straight into the pages the stack
 /// takes, as the program opens; 1: each layer read into an image of its own
 /// first and copied into the stack's pages, as opens went before.
+/// The layers a stack holds, as a save gathers them (shrink-wrapped to
+/// their pixels, at their offsets), without the canvas-sized composite.
+bool stackLayers(LayerStack& stack, ktLayeredDocument& out) {
+    ktString::CString error;
+    return ktStackDocument::fromStack(stack, ktStackDocument::canvasOf(stack, kWidth, kHeight),
+                                      nullptr, out, error, ktStackDocument::CompositeForm::Rows);
+}
+
+/// Where a gathered layer's pixels lie on the canvas: the layer's offset
+/// plus its image's place.
+int32_t canvasX(const ktDocumentLayer& layer) {
+    return int32_t(layer.offsetX) + layer.image.x;
+}
+int32_t canvasY(const ktDocumentLayer& layer) {
+    return int32_t(layer.offsetY) + layer.image.y;
+}
+
+/// The patches the stack was opened with against the reference's reading
+/// of its file: each layer of the stack, as file rows, equals the image
+/// libtiff decoded from the reference's directory, at the patch's place.
+BenchComparison::Comparison sameStackPatches(LayerStack& stack, const std::string& reference) {
+    ktLayeredDocument opened;
+    const std::vector<DecodedTiffImage> decoded = decodeWithLibtiff(reference);
+    if (!stackLayers(stack, opened) || decoded.size() != size_t(kLayers))
+        return BenchComparison::Comparison::different("a side does not read back");
+    if (opened.layers.size() != decoded.size())
+        return BenchComparison::Comparison::different("the layer count");
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        const ktDocumentImage& image = opened.layers[i].image;
+        const ktDocumentImage& placed = document().layers[i].image;
+        if (canvasX(opened.layers[i]) != placed.x || canvasY(opened.layers[i]) != placed.y ||
+            uint32_t(image.width) != decoded[i].width ||
+            uint32_t(image.height) != decoded[i].height ||
+            ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated) != decoded[i].rows)
+            return BenchComparison::Comparison::different("layer " + std::to_string(i));
+    }
+    return BenchComparison::Comparison::equal();
+}
+
 void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
     const std::string ours = scratch("layered.tif"), plain = scratch("patches.tif");
     ktString::CString error;
@@ -738,7 +807,9 @@ void BM_LayeredTiffOpenIntoStack(benchmark::State& state) {
                 !ktStackDocument::replaceLayers(*stack, back, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { readImagesWithLibtiff(plain); });
+        [&] { readImagesWithLibtiff(plain); },
+        // What both sides opened: the stack's layers and libtiff's images.
+        [&] { return sameStackPatches(*stack, plain); });
     stack->unref();
     std::remove(ours.c_str());
     std::remove(plain.c_str());
@@ -857,6 +928,40 @@ void BM_PsdOpen(benchmark::State& state) {
     std::remove(ours.c_str());
 }
 
+/// Each layer of the stack, at the patch's place, split into alpha, red,
+/// green and blue planes of straight colour, equals the reference's four
+/// inflated planes of that layer.
+BenchComparison::Comparison sameStackPlanes(LayerStack& stack,
+                                            const std::vector<std::vector<uint8_t>>& planes) {
+    ktLayeredDocument opened;
+    if (!stackLayers(stack, opened))
+        return BenchComparison::Comparison::different("the stack does not give its layers");
+    if (opened.layers.size() * 4 != planes.size())
+        return BenchComparison::Comparison::different("the layer count");
+    for (size_t i = 0; i < opened.layers.size(); ++i) {
+        const ktDocumentImage& image = opened.layers[i].image;
+        const ktDocumentImage& placed = document().layers[i].image;
+        if (canvasX(opened.layers[i]) != placed.x || canvasY(opened.layers[i]) != placed.y ||
+            image.width != kPatchWidth || image.height != kPatchHeight)
+            return BenchComparison::Comparison::different("the place of layer " +
+                                                          std::to_string(i));
+        const std::vector<uint8_t> rows =
+            ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Straight);
+        const int order[] = {3, 0, 1, 2};
+        for (size_t k = 0; k < 4; ++k) {
+            const std::vector<uint8_t>& plane = planes[i * 4 + k];
+            if (plane.size() * 4 != rows.size())
+                return BenchComparison::Comparison::different("the size of layer " +
+                                                              std::to_string(i));
+            for (size_t p = 0; p < plane.size(); ++p)
+                if (plane[p] != rows[p * 4 + size_t(order[k])])
+                    return BenchComparison::Comparison::different("layer " + std::to_string(i) +
+                                                                  " channel " + std::to_string(k));
+        }
+    }
+    return BenchComparison::Comparison::equal();
+}
+
 /// The program's PSD open as far as the layers: the file read for its
 /// layers and the layers put into a stack, beside the least a reader does
 /// (each layer channel inflated and its row differences undone). Argument
@@ -870,6 +975,7 @@ void BM_PsdOpenIntoStack(benchmark::State& state) {
     LayerStack* stack = new LayerStack(0, nullptr);
     stack->ref();
     const auto read = state.range(0) == 0 ? &ktPsd::readLayerPages : &ktPsd::readLayers;
+    std::vector<std::vector<uint8_t>> planes;
     compare(
         state,
         [&] {
@@ -878,7 +984,12 @@ void BM_PsdOpenIntoStack(benchmark::State& state) {
                 !ktStackDocument::replaceLayers(*stack, back, error))
                 state.SkipWithError(error.asChar());
         },
-        [&] { benchmark::DoNotOptimize(inflatePlanes(packed)); });
+        [&] {
+            planes = inflatePlanes(packed);
+            benchmark::DoNotOptimize(planes.data());
+        },
+        // What both sides opened: the stack's layers and the planes.
+        [&] { return sameStackPlanes(*stack, planes); });
     stack->unref();
     std::remove(ours.c_str());
 }
@@ -980,6 +1091,41 @@ void unpackFullChannels(const std::vector<PackedChannel>& channels,
     }
 }
 
+/// Each layer of the stack read over the whole canvas, a band of rows at
+/// a time (the stack and the reference's layers take most of the memory
+/// the paint core may have), equals the reference's canvas-sized layer of
+/// the same index.
+BenchComparison::Comparison sameStackCanvasLayers(LayerStack& stack,
+                                                  const std::vector<std::vector<uint8_t>>& layers) {
+    const ktStackDocument::Canvas canvas = ktStackDocument::canvasOf(stack, kWidth, kHeight);
+    if (canvas.width != kWidth || canvas.height != kHeight)
+        return BenchComparison::Comparison::different("the canvas");
+    constexpr int32_t kBand = 64;
+    const size_t rowBytes = size_t(kWidth) * 4;
+    std::vector<uint8_t> band(rowBytes * kBand);
+    size_t i = 0;
+    for (Layer* l = stack.bottomLayer; l; l = l->above, ++i) {
+        int32_t ox = 0, oy = 0;
+        ilImage* image = stack.getLayerImage(&ox, &oy, l->handle);
+        if (i >= layers.size() || !image)
+            return BenchComparison::Comparison::different("the layer count");
+        for (int32_t top = 0; top < kHeight; top += kBand) {
+            const int32_t rows = std::min(kBand, kHeight - top);
+            const int32_t x = canvas.x - ox, y = canvas.y - oy + top;
+            if (image->readRegion(x, y, 0, kWidth, rows, 1, band.data(), x, y, 0, kWidth, rows, 1,
+                                  nullptr) != 0)
+                return BenchComparison::Comparison::different("layer " + std::to_string(i) +
+                                                              " cannot be read");
+            if (std::memcmp(band.data(), layers[i].data() + size_t(top) * rowBytes,
+                            size_t(rows) * rowBytes) != 0)
+                return BenchComparison::Comparison::different("layer " + std::to_string(i));
+        }
+    }
+    if (i != layers.size())
+        return BenchComparison::Comparison::different("the layer count");
+    return BenchComparison::Comparison::equal();
+}
+
 /// The program's open of the large picture: the file read for its layers
 /// straight into pages and the layers put into a stack, beside the plain
 /// unpacking of the same runs into interleaved layers.
@@ -1006,7 +1152,10 @@ void BM_PsdOpenLargePicture(benchmark::State& state) {
         [&] {
             unpackFullChannels(packed, unpacked);
             benchmark::DoNotOptimize(unpacked.data());
-        });
+        },
+        // What both sides opened: each layer of the stack, put on the
+        // canvas, against the reference's unpacked layer.
+        [&] { return sameStackCanvasLayers(*stack, unpacked); });
     stack->unref();
     std::remove(ours.c_str());
 }
