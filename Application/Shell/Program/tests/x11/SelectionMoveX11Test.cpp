@@ -116,12 +116,24 @@ TEST(SelectionMoveX11Session, ASelectionMovedFarFromTheCanvasCornerLeavesNothing
         const POINT rest{c.x + 20, c.y + 10};
         platX11FakeMotion(rest.x, rest.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }));
-        selectionMoveSettle();
+        // The puck has come to rest once its offset from the pen holds over
+        // a settling of the program.
+        std::pair<int, int> offset{puck.centreX() - puck.penX(), puck.centreY() - puck.penY()};
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            selectionMoveSettle();
+            const std::pair<int, int> now{puck.centreX() - puck.penX(),
+                                          puck.centreY() - puck.penY()};
+            const bool same = now == offset;
+            offset = now;
+            return same;
+        }));
         const POINT middle{rest.x + (puck.centreX() - puck.penX()),
                            rest.y - (puck.centreY() - puck.penY())};
         const POINT ring{middle.x + 55, middle.y};
         selectionMoveDrag(ring, {ring.x + 150, ring.y + 100}, 25);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return select->isFloating() && select->floatMoved(); }))
+            << "the drag on the puck's moving ring did not move the selection";
 
         // The pointer rests away from the band, its old place and its new;
         // the puck that may follow it is left aside.
