@@ -166,11 +166,11 @@ void TpSketchViewController::refitView() {
 void TpSketchViewController::redrawCanvas() {
     if (held_)
         return;
-    if (PaintManager* manager = stackManager()) {
-        ImageBox canvas;
-        manager->getCanvasBox(&canvas, -2);
-        manager->addDirtyRegion(canvas, -2);
-    }
+    // The stack counts its dirty box in its own coordinates: the canvas's
+    // box in view pixels would miss whatever part of the canvas does not
+    // lie at the view's corner at zoom 1.
+    if (PaintManager* manager = stackManager())
+        manager->addCanvasToDirtyRegion(PaintManager::kCurrent);
     repaint();
 }
 

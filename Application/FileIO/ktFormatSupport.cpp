@@ -84,8 +84,7 @@ bool placeFits(const ktDocumentLayer& layer) {
         return false;
     constexpr int64_t kReach = int64_t(1) << 30;
     const ktDocumentImage& image = layer.image;
-    const int64_t left = int64_t(std::trunc(layer.offsetX)) + image.x;
-    const int64_t bottom = int64_t(std::trunc(layer.offsetY)) + image.y;
+    const auto [left, bottom] = layer.placedEdges();
     return left >= -kReach && left + image.width <= kReach && bottom >= -kReach &&
            bottom + image.height <= kReach;
 }

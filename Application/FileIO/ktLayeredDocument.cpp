@@ -134,9 +134,7 @@ ktDocumentImage ktLayeredDocument::flatten() const {
         // position either.
         if (!layer.offsetsWithinReach())
             continue;
-        // The offset moves the image by whole pixels (truncated toward 0).
-        const int64_t left = int64_t(std::trunc(layer.offsetX)) + source.x;
-        const int64_t bottom = int64_t(std::trunc(layer.offsetY)) + source.y;
+        const auto [left, bottom] = layer.placedEdges(source);
         const int64_t x0 = std::max<int64_t>(left, 0);
         const int64_t x1 = std::min<int64_t>(left + source.width, width);
         if (x0 >= x1)

@@ -150,6 +150,18 @@ struct ktDocumentLayer {
     bool offsetsWithinReach() const {
         return offsetWithinReach(offsetX) && offsetWithinReach(offsetY);
     }
+    /// The left and bottom edges on the canvas of a picture of this layer
+    /// (its own image, or the same pixels converted): the offsets truncated
+    /// toward 0, as the layer moves by whole pixels, plus the picture's
+    /// origin. Meant for offsets within reach.
+    struct Edges {
+        int64_t left = 0;
+        int64_t bottom = 0;
+    };
+    Edges placedEdges(const ktDocumentImage& picture) const {
+        return {int64_t(std::trunc(offsetX)) + picture.x, int64_t(std::trunc(offsetY)) + picture.y};
+    }
+    Edges placedEdges() const { return placedEdges(image); }
     ktColor overlayColor{1.0f, 0.0f, 0.0f, 1.0f};
     float overlayOpacity = 0.5f;
     ktString::CString note;

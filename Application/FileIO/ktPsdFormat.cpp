@@ -95,8 +95,7 @@ void prepareLayer(const ktDocumentLayer& layer, int32_t canvasHeight, PreparedLa
     }
     const ktDocumentImage& source = layer.image.channels == 1 ? p.coloured : layer.image;
     p.source = &source;
-    const int64_t x = int64_t(std::trunc(layer.offsetX)) + source.x;
-    const int64_t y = int64_t(std::trunc(layer.offsetY)) + source.y;
+    const auto [x, y] = layer.placedEdges(source);
     p.left = int32_t(x);
     p.right = int32_t(x + source.width);
     p.bottom = int32_t(canvasHeight - y);

@@ -267,9 +267,9 @@ void TpSelect::liftSelection(float puckX, float puckY, float testX, float testY,
         opacityStep(undoGroup_, opacity, 1.0f, paint.getCurrentLayerIndex(kOpStack));
         clearSourcePixels();
     }
-    ImageBox canvas;
-    paint.getCanvasBox(&canvas, kOpStack);
-    paint.addDirtyRegion(canvas, kOpStack);
+    // The whole canvas, in the stack's own coordinates wherever the view
+    // shows it.
+    paint.addCanvasToDirtyRegion(kOpStack);
     paint.redrawCurrentStack();
     proxyStep(undoGroup_, true);
     transform_.setIdentity();
@@ -392,9 +392,7 @@ void TpSelect::previewTransform(const TpAffineMatrix& m) {
     (void)watch.start();
     (void)paint.applyLayerTransform(t, 0, nullptr, kOpStack);
     gLastPreviewSeconds = watch.stop();
-    ImageBox canvas;
-    paint.getCanvasBox(&canvas, kOpStack);
-    paint.addDirtyRegion(canvas, kOpStack);
+    paint.addCanvasToDirtyRegion(kOpStack);
     paint.redrawCurrentStack();
 }
 

@@ -72,10 +72,7 @@ void moveCurrentLayerTo(float x, float y, bool redraw) {
 // showing the layer as it was.
 void redrawCanvasOfCurrentStack() {
     PaintManager& paint = transformPaint();
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    paint.getCanvasBounds(&x, &y, &width, &height, PaintManager::kCurrent);
-    const ImageBox canvas(x, y, 0, width, height, 1);
-    paint.addDirtyRegion(canvas, PaintManager::kCurrent);
+    paint.addCanvasToDirtyRegion(PaintManager::kCurrent);
     paint.redrawCurrentStack();
 }
 

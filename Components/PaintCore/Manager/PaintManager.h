@@ -522,7 +522,12 @@ public:
     ktColor* getStackBackgroundColor(int32_t stack);
     void setStackBackgroundColor(const ktColor& color, int32_t stack, bool fullRefresh);
     void setStackExtraColor(const ktColor& color, int32_t stack);
+    /// A box of the stack's own coordinates (not view pixels) added to its
+    /// dirty box.
     void addDirtyRegion(const ImageBox& box, int32_t stack);
+    /// The stack's whole canvas, in its own coordinates, added to its dirty
+    /// box: the next redraw draws all of it, wherever the view shows it.
+    void addCanvasToDirtyRegion(int32_t stack);
     /// A box of view pixels mapped into the stack and added to its dirty
     /// box (toDirty) or its second redraw box.
     void invalidateViewRegion(const ImageBox& box, bool toDirty, int32_t stack);

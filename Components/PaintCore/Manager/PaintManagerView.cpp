@@ -161,6 +161,11 @@ void PaintManager::addDirtyRegion(const ImageBox& box, int32_t stack) {
         s->addDirtyRegion(box);
 }
 
+void PaintManager::addCanvasToDirtyRegion(int32_t stack) {
+    if (LayerStack* s = resolveStack(&stack))
+        s->addDirtyRegion(s->getCanvasBounds());
+}
+
 void PaintManager::invalidateViewRegion(const ImageBox& box, bool toDirty, int32_t stack) {
     LayerStack* s = stack == kCurrent ? currentStack : resolveStack(&stack);
     if (!s)

@@ -1293,6 +1293,20 @@ private:
         return hwnd;
     }
 
+    // Whether the display shows one of our windows: with a report (its
+    // MapNotify or UnmapNotify) the mark is set first. False for a window
+    // that is no longer ours.
+    bool shownByDisplay(HWND hwnd, std::optional<bool> report = std::nullopt) {
+        std::lock_guard guard(lock());
+        Window* w = find(hwnd);
+        auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+        if (!n)
+            return false;
+        if (report)
+            n->shownByDisplay = *report;
+        return n->shownByDisplay;
+    }
+
     void handle(XEvent& ev) {
         if (ev.type == GenericEvent && xiOpcode_ && ev.xcookie.extension == xiOpcode_) {
             handleXInput(ev.xcookie);
@@ -1347,22 +1361,13 @@ private:
             return;
         case MapNotify:
             if (hwnd) {
-                {
-                    std::lock_guard guard(lock());
-                    Window* w = find(hwnd);
-                    if (auto* n = w ? static_cast<Native*>(w->native) : nullptr)
-                        n->shownByDisplay = true;
-                }
+                (void)shownByDisplay(hwnd, true);
                 focusOnceViewable(hwnd, ev.xmap.window);
             }
             return;
         case UnmapNotify:
-            if (hwnd) {
-                std::lock_guard guard(lock());
-                Window* w = find(hwnd);
-                if (auto* n = w ? static_cast<Native*>(w->native) : nullptr)
-                    n->shownByDisplay = false;
-            }
+            if (hwnd)
+                (void)shownByDisplay(hwnd, false);
             return;
         case ReparentNotify: {
             // The manager took the window into its frame (or gave it back):
@@ -1372,13 +1377,8 @@ private:
             // Taken into a frame before the manager shows it, the window is
             // where the manager made the frame, not yet where it places it:
             // the manager tells that place once it has put it there.
-            {
-                std::lock_guard guard(lock());
-                Window* w = find(hwnd);
-                auto* n = w ? static_cast<Native*>(w->native) : nullptr;
-                if (!n || !n->shownByDisplay)
-                    return;
-            }
+            if (!shownByDisplay(hwnd))
+                return;
             XWindowAttributes a;
             if (XGetWindowAttributes(display_, ev.xreparent.window, &a))
                 followDisplay(hwnd, ev.xreparent.window, a.width, a.height);
