@@ -205,8 +205,9 @@ TEST_F(SelectionViewRedrawTest, TheViewPaintedAsAskedShowsWhatEachOperationDid) 
             const std::vector<uint32_t> first = gRedrawShown;
             op.step(*this);
             const std::vector<uint32_t> changed = paintedWhole();
-            if (op.changesThePicture)
+            if (op.changesThePicture) {
                 EXPECT_GT(redrawDiffering(changed, first), 100) << "the operation changed the picture";
+            }
             EXPECT_EQ(redrawDiffering(gRedrawShown, changed), 0) << "stale pixels in the view";
         }
     }
