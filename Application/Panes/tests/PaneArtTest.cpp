@@ -70,10 +70,8 @@ TEST(PaneArt, APaneLoadsThePictureOfItsResolution) {
         int pixelsWide, pixelsHigh;
         float scale;
     } cases[] = {
-        {"pane_close.png", 0, 13, 13, 1.0f},
-        {"pane_close.png", 1, 26, 26, 2.0f},
-        {"scrollbar_up.png", 1, 28, 28, 2.0f},
-        {"normal_top.png", 0, 128, 12, 1.0f},
+        {"pane_close.png", 0, 13, 13, 1.0f},   {"pane_close.png", 1, 26, 26, 2.0f},
+        {"scrollbar_up.png", 1, 28, 28, 2.0f}, {"normal_top.png", 0, 128, 12, 1.0f},
         {"normal_top.png", 1, 256, 24, 2.0f},
     };
     for (const Case& c : cases) {

@@ -254,7 +254,7 @@ TEST_F(DialogTest, TemplateFromThePackIsLaidOutInFixedDialogUnitsTimesTheScale) 
         int scale;
         LONG width, height, okX, okY, okWidth, baseX, baseY;
     } cases[] = {
-        {1, 300, 130, 210, 94, 75, 6, 13},   // 200 x 80 units; OK at 140, 58
+        {1, 300, 130, 210, 94, 75, 6, 13}, // 200 x 80 units; OK at 140, 58
         {2, 600, 260, 420, 189, 150, 12, 26},
     };
     for (const Case& c : cases) {

@@ -110,8 +110,7 @@ void WinFakeMainWindow::setGeometry(const Rectangle& rectangle) {
 }
 
 void WinFakeMainWindow::toScreen(ktLinear::Point2d& point) {
-    if (IsWindow(hostWindow_))
-    {
+    if (IsWindow(hostWindow_)) {
         winFlipPoint(hostWindow_, point);
         point.x = winToPixels(point.x);
         point.y = winToPixels(point.y);

@@ -194,8 +194,8 @@ TEST(DisplayScaleX11Session, CanvasControlsPanesAndDialogsUseThePicturesOfTheRes
             paneWindow = displayScalePaneWindow(pane);
             return paneWindow && IsWindowVisible(paneWindow);
         }));
-        const DisplayScaleArt toggle = displayScaleArt(
-            set == 1 ? u"palette_library_toggle@2x.png" : u"palette_library_toggle.png");
+        const DisplayScaleArt toggle = displayScaleArt(set == 1 ? u"palette_library_toggle@2x.png"
+                                                                : u"palette_library_toggle.png");
         ASSERT_EQ(toggle.width, 30 * scale);
         RECT paneBox{};
         const bool toggleShown = programX11::settleProgramUntil([&] {
