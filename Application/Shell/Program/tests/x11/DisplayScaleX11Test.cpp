@@ -206,8 +206,8 @@ TEST(DisplayScaleX11Session, CanvasControlsPanesAndDialogsUseThePicturesOfTheRes
             const int left = paneBox.left + int(slot.x()) * scale;
             const int top = paneBox.bottom - int(slot.y() + slot.height()) * scale;
             const RECT r{left, top, left + toggle.width, top + toggle.height};
-            const programX11::WindowPixels shown = programX11::screenPixelsOver(r);
-            same = displayScaleMatchesAt(shown, toggle, 0, 0, &opaque);
+            const programX11::WindowPixels onToggle = programX11::screenPixelsOver(r);
+            same = displayScaleMatchesAt(onToggle, toggle, 0, 0, &opaque);
             return opaque > 0 && same == opaque;
         });
         EXPECT_TRUE(toggleShown) << same << " of " << opaque
