@@ -83,8 +83,8 @@ TEST(PaneArt, APaneLoadsThePictureOfItsResolution) {
         EXPECT_EQ(image->ilImage()->getWidth(), c.pixelsWide);
         EXPECT_EQ(image->ilImage()->getHeight(), c.pixelsHigh);
         EXPECT_EQ(image->scale(), c.scale);
-        EXPECT_EQ(image->width(), int(c.pixelsWide / c.scale));
-        EXPECT_EQ(image->height(), int(c.pixelsHigh / c.scale));
+        EXPECT_EQ(image->logicalWidth(), int(c.pixelsWide / c.scale));
+        EXPECT_EQ(image->logicalHeight(), int(c.pixelsHigh / c.scale));
     }
     // A missing picture still gives an image, without pixels, in both modes.
     for (int mode : {0, 1}) {
