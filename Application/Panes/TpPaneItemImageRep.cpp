@@ -1,7 +1,10 @@
 #include "Application/Panes/TpPaneItemImageRep.h"
 
 #include "Application/Panes/PaneImagesPrivate.h"
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/ktResourceManager.h"
+#include "Components/PaintCore/Memory/ScaledImage.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/UI/ktUIImage.h"
 
 namespace {
@@ -15,7 +18,28 @@ ktString::CString imageRepName(int id) {
 } // namespace
 
 kt::RefPtr<ktUI::Image> loadPaneImage(const ktString::IString& name) {
-    ilImageRef picture = ktResourceManager::instance()->loadImage(name);
+    ktResourceManager* resources = ktResourceManager::instance();
+    ilImageRef picture;
+    if (resources->imageScaleMode() == 1) {
+        const ktString::IString doubledName = doubleResolutionName(name);
+        if (doubledName != name)
+            picture = resources->loadImage(doubledName);
+        if (picture)
+            return kt::RefPtr<ktUI::Image>(new ktUI::Image(picture.get(), 2.0f));
+        // No doubled picture: the ordinary one at twice its size keeps the
+        // item's place and size in the layout.
+        picture = resources->loadImage(name);
+        if (picture) {
+            ilDKMemoryImg* enlarged = makeScaledImage(picture.get(), 2.0f, 2.0f);
+            ilImageRef held(enlarged);
+            if (enlarged)
+                enlarged->unref();
+            if (held)
+                return kt::RefPtr<ktUI::Image>(new ktUI::Image(held.get(), 2.0f));
+        }
+    } else {
+        picture = resources->loadImage(name);
+    }
     return kt::RefPtr<ktUI::Image>(new ktUI::Image(picture.get(), 1.0f));
 }
 

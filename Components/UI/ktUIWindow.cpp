@@ -1,4 +1,5 @@
 #include "Components/UI/ktUIWindow.h"
+#include "Components/UI/ktUIDisplayScale.h"
 
 #include "Components/Base/Utility/ktLinearTolerance.h"
 #include "Components/Base/OS/ktLog.h"
@@ -18,7 +19,7 @@
 
 namespace ktUI {
 
-Window::Window() {
+Window::Window() : scaleFactor_(displayScale()) {
     style_ = new WindowStyle;
     dockStyle_ = new WindowDockStyle;
     dockedHere_ = new WindowDockTargets;

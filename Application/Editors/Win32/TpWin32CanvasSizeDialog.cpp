@@ -2,7 +2,9 @@
 
 #include "Application/Editors/Win32/TpSizeDialogButtons.h"
 #include "Application/Editors/Win32/TpWinCanvasSizeController.h"
+#include "Components/Base/OS/ScopedResourceScale.h"
 #include "Components/Base/OS/Win32/ktWinResourceManager.h"
+#include "Components/Platform/Dialogs/DialogScale.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -24,10 +26,19 @@ constexpr const char16_t* kArrowNames[10] = {
 
 TpWin32CanvasSizeDialog::TpWin32CanvasSizeDialog(TpWinCanvasSizeController* controller)
     : controller_(controller) {
+    // A dialog drawn at twice the size takes the doubled pictures, drawn
+    // for it, where the pack has them.
+    const bool doubled = platDialogScale() >= 2;
     if (ktWinResourceManager* resources = ktWinResourceManager::fromInstance())
-        for (int32_t code = 0; code < 10; ++code)
-            if (kArrowNames[code])
-                arrows_[code].reset(resources->loadDataImage(ktString::IString(kArrowNames[code])));
+        for (int32_t code = 0; code < 10; ++code) {
+            if (!kArrowNames[code])
+                continue;
+            const ktString::IString name(kArrowNames[code]);
+            if (doubled)
+                arrows_[code].reset(resources->loadDataImage(doubleResolutionName(name)));
+            if (!arrows_[code])
+                arrows_[code].reset(resources->loadDataImage(name));
+        }
 }
 
 Gdiplus::Bitmap* TpWin32CanvasSizeDialog::arrowPicture(int32_t code) const {

@@ -56,7 +56,9 @@
 #include "Components/Base/Values/ktNuvexPresetIO.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/Base/Values/ktUserPreferenceIO.h"
+#include "Components/Platform/Dialogs/DialogScale.h"
 #include "Components/Platform/Window/Monitors.h"
+#include "Components/UI/ktUIDisplayScale.h"
 
 #include <algorithm>
 #include <iterator>
@@ -230,9 +232,11 @@ bool TpApplication::run() {
         }
     }
     // The display's resolution, measured once before any window is built,
-    // decides whether the canvas's controls draw with their
-    // double-resolution pictures and lengths.
+    // decides whether the canvas's controls, the panes and the dialogs draw
+    // with their double-resolution pictures and lengths.
     setApplicationDisplayScale(displayScaleForDpi(platDisplayDpi()));
+    ktUI::setDisplayScale(applicationDisplayScale());
+    platSetDialogScale(int(applicationDisplayScale()));
     TpPuck::setDisplayScaleSource([] { return int32_t(applicationDisplayScale()); });
     // The pen's pointer calls are found before the first canvas window
     // starts its pointer input; the display scale is measured with the

@@ -267,7 +267,7 @@ HWND create(const PlatTemplates::Dialog& d, const Creation& how) {
     bool ownFont = false;
     if ((style & DS_SETFONT) && d.fontSize > 0) {
         LOGFONTW lf;
-        lf.lfHeight = -((d.fontSize * 96 + 36) / 72);
+        lf.lfHeight = -((d.fontSize * 96 * platDialogScale() + 36) / 72);
         lf.lfWeight = FW_NORMAL;
         lf.lfCharSet = DEFAULT_CHARSET;
         size_t n = std::min<size_t>(d.fontFace.size(), LF_FACESIZE - 1);
@@ -564,8 +564,22 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     return TRUE;
 }
 
+namespace {
+
+int gDialogScale = 1;
+
+} // namespace
+
+void platSetDialogScale(int scale) {
+    gDialogScale = scale >= 1 ? scale : 1;
+}
+
+int platDialogScale() {
+    return gDialogScale;
+}
+
 LONG GetDialogBaseUnits() {
-    return MAKELONG(6, 13);
+    return MAKELONG(6 * platDialogScale(), 13 * platDialogScale());
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {

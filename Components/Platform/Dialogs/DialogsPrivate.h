@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogScale.h"
 #include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/GDI/Gdi.h"
 #include "Components/Platform/Resources/ResourceTemplates.h"
@@ -76,12 +77,13 @@ bool readTemplate(LPCDLGTEMPLATEW dialogTemplate, PlatTemplates::Dialog* out);
 /// answers the EndDialog value.
 INT_PTR runModal(HWND dialog, HWND owner);
 
-/// Dialog units to pixels with the fixed base units.
+/// Dialog units to pixels with the fixed base units, times the dialog
+/// scale (DialogScale.h).
 inline LONG unitsToX(LONG x) {
-    return (x * 6 + (x >= 0 ? 2 : -2)) / 4;
+    return (x * 6 * platDialogScale() + (x >= 0 ? 2 : -2)) / 4;
 }
 inline LONG unitsToY(LONG y) {
-    return (y * 13 + (y >= 0 ? 4 : -4)) / 8;
+    return (y * 13 * platDialogScale() + (y >= 0 ? 4 : -4)) / 8;
 }
 
 /// The first control of the dialog that takes the focus by Tab.

@@ -2,6 +2,7 @@
 
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/Controls.h"
+#include "Components/Platform/Dialogs/DialogScale.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
 #include "Components/Platform/Dialogs/PropertySheets.h"
@@ -246,33 +247,56 @@ TEST_F(DialogTest, MissingOrDamagedTemplateAnswersMinusOne) {
               nullptr);
 }
 
-TEST_F(DialogTest, TemplateFromThePackIsLaidOutInFixedDialogUnits) {
-    platSetProgramFileName(KT_TEST_PROGRAM_DIR "/TestProgram");
-    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(100), RT_DIALOG);
-    ASSERT_NE(found, nullptr);
-    auto dialogTemplate = static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(nullptr, found)));
-    HWND dialog = CreateDialogIndirectParamW(nullptr, dialogTemplate, nullptr, recordingDialog, 0);
-    platSetProgramFileName(nullptr);
-    ASSERT_NE(dialog, nullptr);
-    RECT client;
-    GetClientRect(dialog, &client);
-    EXPECT_EQ(client.right, 300);  // 200 units * 6 / 4
-    EXPECT_EQ(client.bottom, 130); // 80 units * 13 / 8
-    HWND ok = GetDlgItem(dialog, IDOK);
-    RECT r;
-    GetWindowRect(ok, &r);
-    POINT p{r.left, r.top};
-    ScreenToClient(dialog, &p);
-    EXPECT_EQ(p.x, 210); // 140 units
-    EXPECT_EQ(p.y, 94);  // 58 units, rounded
-    EXPECT_EQ(r.right - r.left, 75);
-    EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
-    WCHAR cls[32];
-    GetClassNameW(dialog, cls, 32);
-    EXPECT_EQ(std::u16string(cls), u"#32770");
-    GetClassNameW(GetDlgItem(dialog, 1001), cls, 32);
-    EXPECT_EQ(std::u16string(cls), u"Edit");
-    DestroyWindow(dialog);
+TEST_F(DialogTest, TemplateFromThePackIsLaidOutInFixedDialogUnitsTimesTheScale) {
+    // At scale 2 (a double-resolution display) every length doubles before
+    // it is rounded.
+    struct Case {
+        int scale;
+        LONG width, height, okX, okY, okWidth, baseX, baseY;
+    } cases[] = {
+        {1, 300, 130, 210, 94, 75, 6, 13}, // 200 x 80 units; OK at 140, 58
+        {2, 600, 260, 420, 189, 150, 12, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        platSetProgramFileName(KT_TEST_PROGRAM_DIR "/TestProgram");
+        HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(100), RT_DIALOG);
+        ASSERT_NE(found, nullptr);
+        auto dialogTemplate =
+            static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(nullptr, found)));
+        platSetDialogScale(c.scale);
+        HWND dialog =
+            CreateDialogIndirectParamW(nullptr, dialogTemplate, nullptr, recordingDialog, 0);
+        platSetProgramFileName(nullptr);
+        platSetDialogScale(1);
+        ASSERT_NE(dialog, nullptr);
+        RECT client;
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        HWND ok = GetDlgItem(dialog, IDOK);
+        RECT r;
+        GetWindowRect(ok, &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(dialog, &p);
+        EXPECT_EQ(p.x, c.okX);
+        EXPECT_EQ(p.y, c.okY);
+        EXPECT_EQ(r.right - r.left, c.okWidth);
+        platSetDialogScale(c.scale);
+        EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(c.baseX, c.baseY));
+        RECT units{0, 0, 4, 8};
+        EXPECT_TRUE(MapDialogRect(dialog, &units));
+        EXPECT_EQ(units.right, c.baseX);
+        EXPECT_EQ(units.bottom, c.baseY);
+        platSetDialogScale(1);
+        EXPECT_EQ(SendMessageW(dialog, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+        WCHAR cls[32];
+        GetClassNameW(dialog, cls, 32);
+        EXPECT_EQ(std::u16string(cls), u"#32770");
+        GetClassNameW(GetDlgItem(dialog, 1001), cls, 32);
+        EXPECT_EQ(std::u16string(cls), u"Edit");
+        DestroyWindow(dialog);
+    }
 }
 
 TEST_F(DialogTest, KeyboardNavigation) {

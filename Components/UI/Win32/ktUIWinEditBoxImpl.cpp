@@ -220,7 +220,9 @@ void WinEditBoxImpl::makeFont() {
     if (!box_)
         return;
     LOGFONTW lf{};
-    lf.lfHeight = LONG(box_->fontSize() + 0.5f);
+    // The size is in toolkit units; the font is made in the display's
+    // pixels.
+    lf.lfHeight = LONG(winToPixels(box_->fontSize()) + 0.5);
     const ktString::IString& name = box_->fontName();
     const uint32_t n = std::min<uint32_t>(name.length(), 31);
     for (uint32_t i = 0; i < n; ++i)

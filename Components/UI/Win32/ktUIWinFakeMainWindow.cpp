@@ -110,8 +110,11 @@ void WinFakeMainWindow::setGeometry(const Rectangle& rectangle) {
 }
 
 void WinFakeMainWindow::toScreen(ktLinear::Point2d& point) {
-    if (IsWindow(hostWindow_))
+    if (IsWindow(hostWindow_)) {
         winFlipPoint(hostWindow_, point);
+        point.x = winToPixels(point.x);
+        point.y = winToPixels(point.y);
+    }
 }
 
 void WinFakeMainWindow::workArea(Rectangle& area) {
@@ -128,6 +131,10 @@ bool WinFakeMainWindow::hostOffScreen() const {
         return true;
     int W = 0, H = 0;
     winWorkAreaSize(hostWindow_, W, H);
+    // The window's rectangle is in the display's pixels, the work area's
+    // lengths in toolkit units.
+    W = int(winToPixels(W));
+    H = int(winToPixels(H));
     const int w = r.right - r.left, h = r.bottom - r.top;
     return r.left < -w || r.left > W + w || r.top < -h || r.bottom > H + h;
 }

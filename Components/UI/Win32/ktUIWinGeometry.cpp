@@ -3,6 +3,7 @@
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUIPanelWindow.h"
 #include "Components/UI/ktUIRectangle.h"
+#include "Components/UI/ktUIDisplayScale.h"
 
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
@@ -24,15 +25,29 @@ RECT winWorkRect(HWND window) {
 
 } // namespace
 
+double winScale() {
+    const double scale = displayScale();
+    return scale >= 1.0 ? scale : 1.0;
+}
+
+double winToToolkit(double pixels) {
+    return pixels / winScale();
+}
+
+double winToPixels(double units) {
+    return units * winScale();
+}
+
 void winWorkAreaSize(HWND window, int& width, int& height) {
     const RECT r = winWorkRect(window);
-    width = r.right - r.left;
-    height = r.bottom - r.top;
+    width = int(winToToolkit(r.right - r.left));
+    height = int(winToToolkit(r.bottom - r.top));
 }
 
 void winWorkArea(HWND window, Rectangle& area) {
     const RECT r = winWorkRect(window);
-    area.set(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    area.set(winToToolkit(r.left), winToToolkit(r.top), double(int(winToToolkit(r.right - r.left))),
+             double(int(winToToolkit(r.bottom - r.top))));
 }
 
 void winFlipRect(HWND window, Rectangle& rectangle) {
@@ -49,15 +64,16 @@ void winFlipPoint(HWND window, ktLinear::Point2d& point) {
 }
 
 Rectangle winRectFromRECT(const RECT& rect) {
-    return Rectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    return Rectangle(winToToolkit(rect.left), winToToolkit(rect.top),
+                     winToToolkit(rect.right - rect.left), winToToolkit(rect.bottom - rect.top));
 }
 
 RECT winRECTFromRect(const Rectangle& rectangle) {
     RECT r;
-    r.left = truncateHalfUp(rectangle.x());
-    r.top = truncateHalfUp(rectangle.y());
-    r.right = r.left + truncateHalfUp(rectangle.width());
-    r.bottom = r.top + truncateHalfUp(rectangle.height());
+    r.left = truncateHalfUp(winToPixels(rectangle.x()));
+    r.top = truncateHalfUp(winToPixels(rectangle.y()));
+    r.right = r.left + truncateHalfUp(winToPixels(rectangle.width()));
+    r.bottom = r.top + truncateHalfUp(winToPixels(rectangle.height()));
     return r;
 }
 
@@ -65,11 +81,12 @@ RECT winClientRECTFromRect(const Rectangle& rectangle, HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     const int c = client.bottom - client.top;
+    const int y = truncateHalfUp(winToPixels(rectangle.y()));
     RECT r;
-    r.left = truncateHalfUp(rectangle.x());
-    r.top = c - truncateHalfUp(rectangle.y()) - truncateHalfUp(rectangle.height());
-    r.right = r.left + truncateHalfUp(rectangle.width());
-    r.bottom = c - truncateHalfUp(rectangle.y());
+    r.left = truncateHalfUp(winToPixels(rectangle.x()));
+    r.top = c - y - truncateHalfUp(winToPixels(rectangle.height()));
+    r.right = r.left + truncateHalfUp(winToPixels(rectangle.width()));
+    r.bottom = c - y;
     return r;
 }
 

@@ -16,7 +16,14 @@
 /// height). Rounding to a RECT adds 0.5 and truncates (left, top, then
 /// right = left + width, bottom = top + height). Window-local rectangles
 /// (y up from the bottom of the client area) convert to client RECTs with
-/// the client height. Nothing here applies a display scale.
+/// the client height.
+///
+/// Toolkit units are the display's pixels divided by the toolkit's display
+/// scale (ktUIDisplayScale.h): at scale 2 a toolkit unit covers two by two
+/// pixels, and the work area, window rectangles and points are converted
+/// through it here, in one place, so the portable side never sees the
+/// display's pixels. The flips work in toolkit units (H is the work area's
+/// height divided by the scale).
 ///
 /// The colour key of the binding is black (0x000000), as a toolkit colour
 /// red 0, green 0, blue 0, alpha 0, made once and shared.
@@ -27,6 +34,12 @@ class Color;
 class Rectangle;
 class Window;
 
+/// The toolkit's display scale (1 or more).
+double winScale();
+/// A length or coordinate of the display in toolkit units, and back.
+double winToToolkit(double pixels);
+double winToPixels(double units);
+/// The lengths of the work area in toolkit units (truncated).
 void winWorkAreaSize(HWND window, int& width, int& height);
 /// Left, top, width and height of the work area (not flipped).
 void winWorkArea(HWND window, Rectangle& area);

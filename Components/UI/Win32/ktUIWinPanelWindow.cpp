@@ -111,8 +111,11 @@ void WinPanelWindow::invalidate(bool erase, const Rectangle& rectangle) {
 }
 
 void WinPanelWindow::toScreen(ktLinear::Point2d& point) {
-    if (IsWindow(hwnd()))
+    if (IsWindow(hwnd())) {
         winFlipPoint(hwnd(), point);
+        point.x = winToPixels(point.x);
+        point.y = winToPixels(point.y);
+    }
 }
 
 void WinPanelWindow::workArea(Rectangle& area) {

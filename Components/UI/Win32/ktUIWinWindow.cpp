@@ -28,6 +28,7 @@
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include <cmath>
 #include <utility>
 
 namespace ktUI {
@@ -393,8 +394,15 @@ void WinWindow::prepareFrame() {
         if (whole) {
             fillImage(image, key, true);
         } else {
-            for (int32_t i = 0; i < dirtyRects_.size(); ++i)
-                fillImageRect(image, key, dirtyRects_[i], true);
+            // The dirty rectangles are in toolkit units, the image in the
+            // display's pixels.
+            for (int32_t i = 0; i < dirtyRects_.size(); ++i) {
+                const Rectangle& r = dirtyRects_[i];
+                fillImageRect(image, key,
+                              Rectangle(winToPixels(r.x()), winToPixels(r.y()),
+                                        winToPixels(r.width()), winToPixels(r.height())),
+                              true);
+            }
         }
         drawFrame(dc, 0);
     }
@@ -444,9 +452,13 @@ void WinWindow::drawFrame(HDC dc, int kind) {
         return;
     RECT r{0, 0, image->width(), image->height()};
     WindowStyle* style = window_ ? window_->style() : nullptr;
-    drawFrameShape(dc, r, kind, style ? style->topLeftRadius : 0,
-                   style ? style->bottomLeftRadius : 0, style ? style->topRightRadius : 0,
-                   style ? style->bottomRightRadius : 0);
+    // The radii are toolkit lengths; the frame is drawn in the display's
+    // pixels.
+    const auto radius = [&](int units) { return style ? int(winToPixels(units) + 0.5) : 0; };
+    drawFrameShape(dc, r, kind, radius(style ? style->topLeftRadius : 0),
+                   radius(style ? style->bottomLeftRadius : 0),
+                   radius(style ? style->topRightRadius : 0),
+                   radius(style ? style->bottomRightRadius : 0));
 }
 
 void WinWindow::drawFrameShape(HDC dc, const RECT& r, int kind, int rTL, int rBL, int rTR,
@@ -457,7 +469,7 @@ void WinWindow::drawFrameShape(HDC dc, const RECT& r, int kind, int rTL, int rBL
     if (!background || !dc)
         return;
     HBRUSH brush = fill ? CreateSolidBrush(winColorRef(background)) : nullptr;
-    HPEN pen = stroke ? CreatePen(PS_INSIDEFRAME, 1, kFrameOutline) : nullptr;
+    HPEN pen = stroke ? CreatePen(PS_INSIDEFRAME, int(winToPixels(1.0)), kFrameOutline) : nullptr;
     HGDIOBJ oldBrush = brush ? SelectObject(dc, brush) : nullptr;
     HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
     BeginPath(dc);
@@ -493,18 +505,35 @@ void WinWindow::drawFrameShape(HDC dc, const RECT& r, int kind, int rTL, int rBL
         DeleteObject(brush);
 }
 
+namespace {
+
+// A client pixel in whole toolkit units: the unit the pixel lies in, so a
+// pointer anywhere over a doubled item's pixels hits that item.
+double clientUnit(int pixels) {
+    return std::floor(winToToolkit(pixels));
+}
+
+// A point of the display's screen as a toolkit screen point.
+ktLinear::Point2d toolkitScreenPoint(HWND window, POINT p) {
+    ktLinear::Point2d screen{winToToolkit(p.x), winToToolkit(p.y)};
+    winFlipPoint(window, screen);
+    return screen;
+}
+
+} // namespace
+
 MouseEvent WinWindow::mouseEvent(WPARAM wParam, LPARAM lParam, int button, int clickCount) const {
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
     Rectangle frame;
     if (window_)
         window_->frame(frame);
-    const ktLinear::Point2d local{double(x), frame.height() - y - 1};
-    const ktLinear::Point2d windowPoint{double(x), double(y)};
+    const double ux = clientUnit(x), uy = clientUnit(y);
+    const ktLinear::Point2d local{ux, frame.height() - uy - 1};
+    const ktLinear::Point2d windowPoint{ux, uy};
     POINT p{x, y};
     ClientToScreen(hwnd_, &p);
-    ktLinear::Point2d screen{double(p.x), double(p.y)};
-    winFlipPoint(hwnd_, screen);
+    const ktLinear::Point2d screen = toolkitScreenPoint(hwnd_, p);
     return MouseEvent(local, windowPoint, screen, button, mouseButtonsOf(wParam), clickCount,
                       modifiersOf(wParam));
 }
@@ -547,15 +576,15 @@ void WinWindow::onMouseWheel(WPARAM wParam, LPARAM lParam) {
         return;
     (void)window_->flushDeferred();
     POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    ktLinear::Point2d screen{double(p.x), double(p.y)};
-    winFlipPoint(hwnd_, screen);
+    const ktLinear::Point2d screen = toolkitScreenPoint(hwnd_, p);
     ScreenToClient(hwnd_, &p);
     Rectangle frame;
     window_->frame(frame);
-    const ktLinear::Point2d local{double(p.x), frame.height() - p.y - 1};
+    const double ux = clientUnit(p.x), uy = clientUnit(p.y);
+    const ktLinear::Point2d local{ux, frame.height() - uy - 1};
     const WPARAM keys = LOWORD(wParam);
-    WheelEvent event(static_cast<short>(HIWORD(wParam)) / 8.0, true, local,
-                     {double(p.x), double(p.y)}, screen, mouseButtonsOf(keys), modifiersOf(keys));
+    WheelEvent event(static_cast<short>(HIWORD(wParam)) / 8.0, true, local, {ux, uy}, screen,
+                     mouseButtonsOf(keys), modifiersOf(keys));
     window_->handleWheel(event);
 }
 

@@ -11,6 +11,7 @@
 #include "Components/UI/Win32/ktUIWinTimer.h"
 #include "Components/UI/ktUIColor.h"
 #include "Components/UI/ktUICursor.h"
+#include "Components/UI/ktUIDisplayScale.h"
 #include "Components/UI/ktUIFakeMainWindow.h"
 #include "Components/UI/ktUIImage.h"
 #include "Components/UI/ktUIMouseEvent.h"
@@ -92,6 +93,7 @@ protected:
         factory_->fakeMainWindow()->attachHostWindow(host_);
     }
     void TearDown() override {
+        ktUI::setDisplayScale(1.0f);
         panels_.clear();
         if (IsWindow(host_))
             DestroyWindow(host_);
@@ -359,6 +361,58 @@ TEST_F(WinBinding, PointerMessagesBecomeToolkitEventsWithTheirPositions) {
     EXPECT_EQ(p->enters, 2); // tracking armed again
     // Alt and F10 never reach the system menu.
     EXPECT_EQ(SendMessageW(h, WM_SYSKEYDOWN, VK_F10, 0), 1);
+}
+
+TEST_F(WinBinding, AtEachDisplayScaleAToolkitUnitIsThatManyPixels) {
+    // The headless screen is 1600 x 1000 pixels; a panel at (100, 200) of
+    // size 60 x 40 in toolkit units (y up). The pointer at pixel (5, 7) of
+    // the panel lies in the unit it covers.
+    struct Case {
+        float scale;
+        RECT window;
+        double localX, localY;
+        int workWidth, workHeight;
+        uint32_t alphaAt4x4; // inside the corner's arc of radius 10 units
+    } cases[] = {
+        {1.0f, {100, 1000 - 240, 160, 1000 - 200}, 5, 40 - 1 - 7, 1600, 1000, 0xFF},
+        {2.0f, {200, 1000 - 480, 320, 1000 - 400}, 2, 40 - 1 - 3, 800, 500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ktUI::setDisplayScale(c.scale);
+        RecordingPanel* p = panel(Rect(100, 200, 60, 40), true, true);
+        ktUI::setDisplayScale(1.0f);
+        EXPECT_EQ(p->scaleFactor(), c.scale);
+        HWND h = impl(p)->hwnd();
+        RECT r{};
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, c.window.left);
+        EXPECT_EQ(r.top, c.window.top);
+        EXPECT_EQ(r.right, c.window.right);
+        EXPECT_EQ(r.bottom, c.window.bottom);
+        EXPECT_EQ(dib(p)->width(), c.window.right - c.window.left);
+        EXPECT_EQ(dib(p)->height(), c.window.bottom - c.window.top);
+        ktUI::setDisplayScale(c.scale);
+        int width = 0, height = 0;
+        p->workAreaSize(width, height);
+        EXPECT_EQ(width, c.workWidth);
+        EXPECT_EQ(height, c.workHeight);
+        SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 7));
+        SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 7));
+        // A move in toolkit units moves the window by the scaled pixels.
+        p->setGeometry(Rect(110, 200, 60, 40));
+        GetWindowRect(h, &r);
+        EXPECT_EQ(r.left, c.window.left + LONG(10 * c.scale));
+        ktUI::setDisplayScale(1.0f);
+        ASSERT_EQ(p->mice.size(), 2u);
+        EXPECT_EQ(p->mice[0].local.x, c.localX);
+        EXPECT_EQ(p->mice[0].local.y, c.localY);
+        // The panel's rounded corner is a toolkit length: twice as many
+        // pixels at scale 2, so (4, 4) falls outside its arc there.
+        EXPECT_EQ(pixel(p, 0, 0) >> 24, 0u);
+        EXPECT_EQ(pixel(p, 4, 4) >> 24, c.alphaAt4x4);
+        EXPECT_EQ(pixel(p, dib(p)->width() / 2, dib(p)->height() / 2) >> 24, 0xFFu);
+    }
 }
 
 TEST_F(WinBinding, ModalRunsStackAndAQuitEndsThemWithMinusOne) {
