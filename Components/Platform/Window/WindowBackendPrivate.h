@@ -39,6 +39,9 @@ public:
     virtual void created(Window*) {}
     virtual void destroyed(Window*) {}
     virtual void shown(Window*, bool) {}
+    // After a top-level window was hidden, outside the window lock: returns
+    // once the display no longer shows it (a window manager's frame too).
+    virtual void awaitHidden(HWND) {}
     virtual void moved(Window*) {}
     virtual void titleChanged(Window*) {}
     virtual void raised(Window*) {}

@@ -17,6 +17,8 @@
 #include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -103,6 +105,10 @@ struct Native {
     // the place left, not a place of its own choosing.
     RECT asked{};
     std::optional<RECT> left;
+    // The window manager's frame holding the window (0 while it lies on the
+    // root window): the screen shows that frame until the manager takes it
+    // down, a while after the window itself is hidden.
+    ::Window frame = 0;
 };
 
 bool sameRect(const RECT& a, const RECT& b) {
@@ -513,6 +519,56 @@ public:
         XChangeProperty(display_, n->xwin, atoms_[kNetWmName], atoms_[kUtf8], 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()),
                         static_cast<int>(text.size()));
+    }
+
+    // Under a window manager a hidden window's frame stays on the screen
+    // until the manager has seen the window go: a click there meanwhile
+    // goes to the manager's frame and never reaches the window now shown
+    // under it, whose user sees the hidden one gone once the call returns.
+    // So the call returns once the frame is off the screen; a manager that
+    // has not taken it down within two seconds is not waited for longer.
+    void awaitHidden(HWND hwnd) override {
+        ::Window frame = 0;
+        {
+            std::lock_guard guard(lock());
+            Window* w = find(hwnd);
+            auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+            if (!n || n->mapped || !n->frame)
+                return;
+            frame = n->frame;
+        }
+        // Events read meanwhile stay queued for the loop; only the frame's
+        // own are taken. Another thread's dispatch notes them instead.
+        std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);
+        awaitedFrameGone_ = false;
+        awaitedFrame_ = frame;
+        XSelectInput(display_, frame, StructureNotifyMask);
+        XWindowAttributes a;
+        bool present = XGetWindowAttributes(display_, frame, &a) && a.map_state != IsUnmapped;
+        bool destroyed = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (present && !awaitedFrameGone_) {
+            XEvent ev;
+            if (XCheckIfEvent(display_, &ev, frameGoes, reinterpret_cast<XPointer>(&frame))) {
+                destroyed = ev.type == DestroyNotify;
+                break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+        }
+        awaitedFrame_ = 0;
+        if (!destroyed)
+            XSelectInput(display_, frame, NoEventMask);
+        XFlush(display_);
+    }
+
+    static Bool frameGoes(Display*, XEvent* ev, XPointer frame) {
+        return (ev->type == UnmapNotify || ev->type == DestroyNotify) &&
+               ev->xany.window == *reinterpret_cast<::Window*>(frame);
     }
 
     void raised(Window* w) override {
@@ -1298,6 +1354,9 @@ private:
             handleXInput(ev.xcookie);
             return;
         }
+        if ((ev.type == UnmapNotify || ev.type == DestroyNotify) && ev.xany.window &&
+            ev.xany.window == awaitedFrame_)
+            awaitedFrameGone_ = true;
         HWND hwnd;
         {
             std::lock_guard guard(lock());
@@ -1376,6 +1435,8 @@ private:
                 std::lock_guard guard(lock());
                 Window* w = find(hwnd);
                 auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+                if (n && ev.xreparent.window == n->xwin)
+                    n->frame = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
                 if (!n || !n->shownByDisplay)
                     return;
             }
@@ -2036,6 +2097,10 @@ private:
     std::map<::Window, HWND> overlaid_; ///< native children over a window's client area
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
+    // The frame of a window just hidden, watched until the manager takes it
+    // off the screen, and whether it has.
+    std::atomic<::Window> awaitedFrame_{0};
+    std::atomic<bool> awaitedFrameGone_{false};
     bool applyingConfigure_ = false;
     PathAfterPress pathAfterPress_;
     // A key-state check that found events still queued, run again once they are handled.
