@@ -714,3 +714,100 @@ TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboar
         settleModelessUntil([] { return platThreadIdle(); });
     }
 }
+
+// Under a window manager the screen shows a hidden window's frame until the
+// manager takes it down. A window the program hides is gone once the call
+// returns, as its user sees: a click at once where it was reaches the window
+// beneath, and the screen shows that window there.
+TEST_F(X11Dialog, AClickWhereAWindowWasTakenDownReachesTheWindowBeneath) {
+    enum class TakenDown { Hidden, Destroyed, DialogEnded, BoxAnswered };
+    struct Case {
+        const char* name;
+        TakenDown how;
+    };
+    static const Case cases[] = {
+        {"hidden", TakenDown::Hidden},
+        {"destroyed", TakenDown::Destroyed},
+        {"a modal dialog ended", TakenDown::DialogEnded},
+        {"a message box answered", TakenDown::BoxAnswered},
+    };
+    gModalTemplate = dialogTemplate(
+        u"Modal", {control(u"Button", IDCANCEL, u"Cancel", BS_DEFPUSHBUTTON, 105, 40, 50)});
+    const auto shown = [](HWND w) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        return GetActiveWindow() == w && platX11KeyboardIsOurs() &&
+               platReadNativeWindow(w, &pixels, &width, &height);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND owner =
+            CreateWindowExW(0, u"RecordingWindow", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                            300, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(owner);
+        ASSERT_TRUE(settleUntil([&] { return shown(owner); })) << "the owner never showed";
+        RECT was{};
+        switch (c.how) {
+        case TakenDown::Hidden:
+        case TakenDown::Destroyed: {
+            HWND top = CreateWindowExW(0, u"PlainWindow", u"Over",
+                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 380, 360,
+                                       220, 140, owner, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(top);
+            ASSERT_TRUE(settleUntil([&] { return shown(top); })) << "the window never showed";
+            GetWindowRect(top, &was);
+            if (c.how == TakenDown::Hidden)
+                ShowWindow(top, SW_HIDE);
+            else
+                DestroyWindow(top);
+            break;
+        }
+        case TakenDown::DialogEnded:
+        case TakenDown::BoxAnswered:
+            platSetDialogIdleHook([&](HWND box, uint32_t) {
+                if (!keyboardComesTo(box))
+                    ADD_FAILURE() << "it never got the keyboard";
+                GetWindowRect(box, &was);
+                if (c.how == TakenDown::DialogEnded)
+                    EndDialog(box, IDCANCEL);
+                else
+                    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            });
+            if (c.how == TakenDown::DialogEnded)
+                EXPECT_EQ(DialogBoxIndirectParamW(
+                              nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(gModalTemplate.data()),
+                              owner, modalProc, 0),
+                          IDCANCEL);
+            else
+                EXPECT_EQ(MessageBoxW(owner, u"Done.", u"Sketch", MB_OK), IDOK);
+            platSetDialogIdleHook(nullptr);
+            break;
+        }
+        RECT beneath{};
+        GetWindowRect(owner, &beneath);
+        const POINT at{(was.left + was.right) / 2, (was.top + was.bottom) / 2};
+        ASSERT_TRUE(at.x >= beneath.left && at.x < beneath.right && at.y >= beneath.top &&
+                    at.y < beneath.bottom)
+            << "the window did not lie over its owner";
+        // At once, nothing handled in between.
+        recorder().entries.clear();
+        platX11FakeMotion(at.x, at.y);
+        platX11FakeButton(1, true);
+        EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }))
+            << "the press reaches the program";
+        platX11FakeButton(1, false);
+        EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }))
+            << "the release reaches the program";
+        EXPECT_EQ(messages(nullptr, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP}),
+                  (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+        EXPECT_EQ(messages(owner, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP}).size(), 2u)
+            << "the click went to another window";
+        HDC screen = GetDC(nullptr);
+        EXPECT_TRUE(settleUntil([&] {
+            return GetPixel(screen, at.x, at.y) == GetSysColor(COLOR_WINDOW);
+        })) << "the screen shows another window there";
+        ReleaseDC(nullptr, screen);
+        DestroyWindow(owner);
+        settleX11();
+    }
+}
