@@ -105,10 +105,6 @@ struct Native {
     // the place left, not a place of its own choosing.
     RECT asked{};
     std::optional<RECT> left;
-    // The window manager's frame holding the window (0 while it lies on the
-    // root window): the screen shows that frame until the manager takes it
-    // down, a while after the window itself is hidden.
-    ::Window frame = 0;
 };
 
 bool sameRect(const RECT& a, const RECT& b) {
@@ -528,15 +524,32 @@ public:
     // So the call returns once the frame is off the screen; a manager that
     // has not taken it down within two seconds is not waited for longer.
     void awaitHidden(HWND hwnd) override {
-        ::Window frame = 0;
+        ::Window xwin = 0;
         {
             std::lock_guard guard(lock());
             Window* w = find(hwnd);
             auto* n = w ? static_cast<Native*>(w->native) : nullptr;
-            if (!n || n->mapped || !n->frame)
+            if (!n || n->mapped || unmanaged(w))
                 return;
-            frame = n->frame;
+            xwin = n->xwin;
         }
+        // The frame is the window's ancestor on the root window. A manager
+        // that already gave the window back to the root window took the
+        // frame off the screen first.
+        ::Window frame = 0;
+        for (::Window at = xwin;;) {
+            ::Window rootOf = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, at, &rootOf, &parent, &children, &count))
+                return;
+            if (children)
+                XFree(children);
+            if (parent == rootOf || !parent)
+                break;
+            frame = at = parent;
+        }
+        if (!frame)
+            return;
         // Events read meanwhile stay queued for the loop; only the frame's
         // own are taken. Another thread's dispatch notes them instead.
         std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);
@@ -1435,8 +1448,6 @@ private:
                 std::lock_guard guard(lock());
                 Window* w = find(hwnd);
                 auto* n = w ? static_cast<Native*>(w->native) : nullptr;
-                if (n && ev.xreparent.window == n->xwin)
-                    n->frame = ev.xreparent.parent == root_ ? 0 : ev.xreparent.parent;
                 if (!n || !n->shownByDisplay)
                     return;
             }
