@@ -92,6 +92,7 @@ public:
     virtual HWND nativeTransientFor(Window*) { return nullptr; }
     virtual std::string nativeType(Window*) { return std::string(); }
     virtual std::vector<std::string> nativeStates(Window*) { return {}; }
+    virtual std::vector<std::string> nativeActions(Window*) { return {}; }
 };
 
 /// The backend in use, chosen at the first call.

@@ -90,6 +90,10 @@ struct Native {
     bool maximised = false;
     bool fullScreen = false;
     bool decorated = false;
+    // Told it may be moved, closed and (with the box) minimised, nothing
+    // else: a captioned window of fixed size.
+    bool fixedActions = false;
+    bool minimisable = false;
     // The size the manager was last told the window keeps (0 x 0 when it
     // may be resized).
     int fixedWidth = 0, fixedHeight = 0;
@@ -363,7 +367,7 @@ public:
         // as it is whatever the window asks.
         if (n->fullScreen && !coversMonitor(w))
             tellFullScreen(w, n);
-        if (n->decorated != ((w->style & WS_CAPTION) == WS_CAPTION))
+        if (decorationsChanged(w, n))
             tellDecorations(w, n);
         if (n->maximised != ((w->style & WS_MAXIMIZE) != 0))
             tellMaximised(w, n);
@@ -438,11 +442,39 @@ public:
 
     // A captioned window gets the manager's title bar and border; any other
     // (a popup, a window made full screen by taking its caption away) none.
+    // A captioned window of fixed size (a dialog, a message box) is moved and
+    // closed, minimised only when its style has the box, never maximised:
+    // the manager is told what it may do with that window alone (the Motif
+    // hints are per window) and shows buttons for nothing else.
     void tellDecorations(Window* w, Native* n) {
         n->decorated = (w->style & WS_CAPTION) == WS_CAPTION;
-        long hints[5] = {2, 0, n->decorated ? 1 : 0, 0, 0};
-        XChangeProperty(display_, n->xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
+        n->fixedActions = n->decorated && fixedSize(w->style) && !unmanaged(w) && !n->inputOnly;
+        n->minimisable = (w->style & WS_MINIMIZEBOX) != 0;
+        writeMotifHints(n->xwin, n->decorated, n->fixedActions, n->minimisable);
+    }
+
+    void writeMotifHints(::Window xwin, bool decorated, bool fixed, bool minimisable) {
+        constexpr long kFunctions = 1, kDecorations = 2;
+        constexpr long kFuncMove = 4, kFuncMinimise = 8, kFuncClose = 32;
+        constexpr long kDecorAll = 1, kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16,
+                       kDecorMinimise = 32;
+        long hints[5] = {kDecorations, 0, decorated ? kDecorAll : 0, 0, 0};
+        if (fixed) {
+            hints[0] = kFunctions | kDecorations;
+            hints[1] = kFuncMove | kFuncClose | (minimisable ? kFuncMinimise : 0);
+            hints[2] = kDecorBorder | kDecorTitle | kDecorMenu | (minimisable ? kDecorMinimise : 0);
+        }
+        XChangeProperty(display_, xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    }
+
+    // Whether the manager was told other decorations or functions than the
+    // window's style now asks for.
+    static bool decorationsChanged(const Window* w, const Native* n) {
+        const bool decorated = (w->style & WS_CAPTION) == WS_CAPTION;
+        const bool fixed = decorated && fixedSize(w->style) && !unmanaged(w) && !n->inputOnly;
+        return n->decorated != decorated || n->fixedActions != fixed ||
+               (fixed && n->minimisable != ((w->style & WS_MINIMIZEBOX) != 0));
     }
 
     // A window without caption or sizing border that covers a whole monitor
@@ -917,6 +949,15 @@ public:
     }
 
     std::vector<std::string> nativeStates(Window* w) override {
+        return atomNames(w, atoms_[kState]);
+    }
+
+    std::vector<std::string> nativeActions(Window* w) override {
+        return atomNames(w, XInternAtom(display_, "_NET_WM_ALLOWED_ACTIONS", False));
+    }
+
+    // The names in an atom list property of a top-level window.
+    std::vector<std::string> atomNames(Window* w, Atom property) {
         auto* n = static_cast<Native*>(w->native);
         std::vector<std::string> names;
         if (!n)
@@ -926,7 +967,7 @@ public:
         int format;
         unsigned long items, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, n->xwin, atoms_[kState], 0, 32, False, XA_ATOM, &type,
+        if (XGetWindowProperty(display_, n->xwin, property, 0, 32, False, XA_ATOM, &type,
                                &format, &items, &after, &data) == Success &&
             data) {
             for (unsigned long i = 0; i < items; ++i)
@@ -1158,6 +1199,7 @@ private:
                 size.min_width = size.max_width = 100;
                 size.min_height = size.max_height = 100;
                 XSetWMNormalHints(display_, probes[i], &size);
+                writeMotifHints(probes[i], true, true, false);
             }
             XEvent ev{};
             ev.xclient.type = ClientMessage;

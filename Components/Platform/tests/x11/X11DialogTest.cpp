@@ -6,7 +6,9 @@
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -808,6 +810,198 @@ TEST_F(X11Dialog, AClickWhereAWindowWasTakenDownReachesTheWindowBeneath) {
         })) << "the screen shows another window there";
         ReleaseDC(nullptr, screen);
         DestroyWindow(owner);
+        settleX11();
+    }
+}
+
+namespace {
+
+// The screen's pixels over a rectangle, 0xRRGGBB, top row first.
+std::vector<uint32_t> screenPixels(const RECT& r) {
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    std::vector<uint32_t> out;
+    if (width <= 0 || height <= 0)
+        return out;
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, dib);
+    if (BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) {
+        const auto* p = static_cast<const uint32_t*>(bits);
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+            out.push_back(p[i] & 0xFFFFFFu);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(dib);
+    return out;
+}
+
+bool has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The title bar a window manager draws over a top-level window: from the
+// top of its frame to the top of the window itself.
+RECT titleBarOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    POINT native{};
+    platNativeWindowOrigin(window, &native);
+    return RECT{r.left, r.top, r.right, native.y};
+}
+
+// A double click on a window's title bar, on its caption, away from the
+// buttons at either end.
+void doubleClickTitle(HWND window) {
+    const RECT t = titleBarOf(window);
+    platX11FakeMotion(t.left + (t.right - t.left) / 3, (t.top + t.bottom) / 2);
+    for (int i = 0; i < 2; ++i) {
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+    }
+    platSyncDisplay();
+}
+
+// Under openbox, the manager of these tests by default.
+bool underOpenbox() {
+    const char* manager = std::getenv("KT_WINDOW_MANAGER");
+    return !manager || std::string(manager) == "openbox";
+}
+
+// What a window of fixed size shows and does under a window manager, next
+// to a sizable window of the same caption and size.
+void checkFixedAgainstSizable(HWND fixed) {
+    const auto shown = [](HWND w) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        return GetActiveWindow() == w && platX11KeyboardIsOurs() &&
+               platReadNativeWindow(w, &pixels, &width, &height);
+    };
+    ASSERT_TRUE(settleUntil([&] { return shown(fixed); })) << "it never showed";
+    const std::vector<std::string> actions = platNativeWindowActions(fixed);
+    for (const char* absent :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(has(actions, absent)) << "the manager offers " << absent;
+    // Openbox lays out its title bar buttons from its own settings alone
+    // and keeps a minimise for every window, whatever the window asks (its
+    // maximise button then does nothing); the others follow the window.
+    if (!underOpenbox()) {
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MINIMIZE")) << "the manager offers to minimise";
+    }
+    for (const char* present : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"})
+        EXPECT_TRUE(has(actions, present)) << "the manager does not offer " << present;
+    const RECT fixedTitle = titleBarOf(fixed);
+    const std::vector<uint32_t> fixedPixels = screenPixels(fixedTitle);
+    RECT r{};
+    GetWindowRect(fixed, &r);
+    WCHAR caption[64] = {};
+    GetWindowTextW(fixed, caption, 64);
+    HWND sizable =
+        CreateWindowExW(0, u"PlainWindow", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, r.left, 640,
+                        r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(sizable);
+    ASSERT_TRUE(settleUntil([&] { return shown(sizable); })) << "the sizable window never showed";
+    const std::vector<std::string> sizableActions = platNativeWindowActions(sizable);
+    EXPECT_TRUE(has(sizableActions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_TRUE(has(sizableActions, "_NET_WM_ACTION_MINIMIZE"));
+    // Both title bars active, laid right end on right end: the close button
+    // there is the same, the buttons beside it are not there.
+    const RECT sizableTitle = titleBarOf(sizable);
+    const std::vector<uint32_t> sizablePixels = screenPixels(sizableTitle);
+    const int fixedWidth = fixedTitle.right - fixedTitle.left;
+    const int sizableWidth = sizableTitle.right - sizableTitle.left;
+    const int height = fixedTitle.bottom - fixedTitle.top;
+    ASSERT_EQ(sizableTitle.bottom - sizableTitle.top, height);
+    ASSERT_GT(height, 0);
+    ASSERT_EQ(fixedPixels.size(), size_t(fixedWidth) * size_t(height));
+    ASSERT_EQ(sizablePixels.size(), size_t(sizableWidth) * size_t(height));
+    const int width = std::min(fixedWidth, sizableWidth);
+    int sameAtRight = 0;
+    for (; sameAtRight < width; ++sameAtRight) {
+        bool same = true;
+        for (int y = 0; y < height && same; ++y)
+            same = fixedPixels[size_t(y) * size_t(fixedWidth) +
+                               size_t(fixedWidth - 1 - sameAtRight)] ==
+                   sizablePixels[size_t(y) * size_t(sizableWidth) +
+                                 size_t(sizableWidth - 1 - sameAtRight)];
+        if (!same)
+            break;
+    }
+    if (!underOpenbox()) {
+        EXPECT_GE(sameAtRight, 8) << "the close buttons differ";
+        EXPECT_LT(sameAtRight, width / 2) << "the title bars show the same buttons";
+    }
+    // A double click on the title bar maximises the sizable window and
+    // leaves the fixed one as it was: the manager takes the clicks in
+    // order, so once the second has done its work the first has too.
+    // (xfwm4 tells a double click by the time between its clicks, which
+    // faked clicks given at once do not have.)
+    if (!underOpenbox()) {
+        DestroyWindow(sizable);
+        settleX11();
+        return;
+    }
+    doubleClickTitle(fixed);
+    doubleClickTitle(sizable);
+    EXPECT_TRUE(settleUntil([&] {
+        return has(platNativeWindowStates(sizable), "_NET_WM_STATE_MAXIMIZED_HORZ");
+    })) << "a double click on a title bar does not maximise here";
+    RECT after{};
+    GetWindowRect(fixed, &after);
+    EXPECT_TRUE(after.left == r.left && after.top == r.top && after.right == r.right &&
+                after.bottom == r.bottom)
+        << "the fixed window was resized";
+    EXPECT_FALSE(has(platNativeWindowStates(fixed), "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    DestroyWindow(sizable);
+    settleX11();
+}
+
+} // namespace
+
+// A dialog or message box of fixed size is moved and closed, no more: its
+// window manager offers no maximise, minimise or resize for it, draws no
+// buttons for them on its title bar, and a double click on the title bar
+// leaves it as it was, where a sizable window is maximised.
+TEST_F(X11Dialog, AFixedSizeDialogCannotBeMaximisedOrMinimisedThroughItsManager) {
+    if (GetSystemMetrics(SM_CYCAPTION) == 0)
+        GTEST_SKIP() << "no window manager draws title bars on this server";
+    const std::vector<uint8_t> fixed = dialogTemplate(
+        u"Fixed", {control(u"Button", IDCANCEL, u"Cancel", BS_DEFPUSHBUTTON, 105, 40, 50)});
+    enum class Kind { Dialog, Box };
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    static const Case cases[] = {{"a dialog", Kind::Dialog}, {"a message box", Kind::Box}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Kind::Dialog) {
+            HWND dialog = CreateDialogIndirectParamW(
+                nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(fixed.data()), nullptr, modalProc, 0);
+            ASSERT_TRUE(dialog);
+            SetWindowPos(dialog, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ShowWindow(dialog, SW_SHOW);
+            checkFixedAgainstSizable(dialog);
+            DestroyWindow(dialog);
+        } else {
+            platSetDialogIdleHook([](HWND box, uint32_t) {
+                checkFixedAgainstSizable(box);
+                SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            });
+            EXPECT_EQ(MessageBoxW(nullptr, u"The picture was saved as a copy beside the original.",
+                                  u"Sketch", MB_OK),
+                      IDOK);
+            platSetDialogIdleHook(nullptr);
+        }
         settleX11();
     }
 }
