@@ -445,7 +445,9 @@ public:
     // A captioned window of fixed size (a dialog, a message box) is moved and
     // closed, minimised only when its style has the box, never maximised:
     // the manager is told what it may do with that window alone (the Motif
-    // hints are per window) and shows buttons for nothing else.
+    // hints are per window). A manager that follows them draws buttons for
+    // nothing else; openbox keeps its own buttons but refuses the maximise,
+    // as it does for any window of fixed size.
     void tellDecorations(Window* w, Native* n) {
         n->decorated = (w->style & WS_CAPTION) == WS_CAPTION;
         n->fixedActions = n->decorated && fixedSize(w->style) && !unmanaged(w) && !n->inputOnly;
@@ -583,8 +585,7 @@ public:
         if (!frame)
             return;
         // Events read meanwhile stay queued for the loop; only the frame's
-        // own are taken. Another thread's dispatch notes them instead.
-        std::unique_lock dispatching(dispatchMutex_, std::try_to_lock);
+        // own are taken. A dispatch on another thread notes them instead.
         awaitedFrameGone_ = false;
         awaitedFrame_ = frame;
         XSelectInput(display_, frame, StructureNotifyMask);
@@ -594,7 +595,7 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (present && !awaitedFrameGone_) {
             XEvent ev;
-            if (XCheckIfEvent(display_, &ev, frameGoes, reinterpret_cast<XPointer>(&frame))) {
+            if (XCheckIfEvent(display_, &ev, frameGoes, reinterpret_cast<XPointer>(frame))) {
                 destroyed = ev.type == DestroyNotify;
                 break;
             }
@@ -611,9 +612,10 @@ public:
         XFlush(display_);
     }
 
+    // The frame is passed as the predicate's argument itself.
     static Bool frameGoes(Display*, XEvent* ev, XPointer frame) {
         return (ev->type == UnmapNotify || ev->type == DestroyNotify) &&
-               ev->xany.window == *reinterpret_cast<::Window*>(frame);
+               ev->xany.window == reinterpret_cast<::Window>(frame);
     }
 
     void raised(Window* w) override {

@@ -899,8 +899,6 @@ void checkFixedAgainstSizable(HWND fixed) {
     }
     for (const char* present : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"})
         EXPECT_TRUE(has(actions, present)) << "the manager does not offer " << present;
-    const RECT fixedTitle = titleBarOf(fixed);
-    const std::vector<uint32_t> fixedPixels = screenPixels(fixedTitle);
     RECT r{};
     GetWindowRect(fixed, &r);
     WCHAR caption[64] = {};
@@ -913,32 +911,38 @@ void checkFixedAgainstSizable(HWND fixed) {
     const std::vector<std::string> sizableActions = platNativeWindowActions(sizable);
     EXPECT_TRUE(has(sizableActions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
     EXPECT_TRUE(has(sizableActions, "_NET_WM_ACTION_MINIMIZE"));
-    // Both title bars active, laid right end on right end: the close button
-    // there is the same, the buttons beside it are not there.
-    const RECT sizableTitle = titleBarOf(sizable);
-    const std::vector<uint32_t> sizablePixels = screenPixels(sizableTitle);
-    const int fixedWidth = fixedTitle.right - fixedTitle.left;
-    const int sizableWidth = sizableTitle.right - sizableTitle.left;
-    const int height = fixedTitle.bottom - fixedTitle.top;
-    ASSERT_EQ(sizableTitle.bottom - sizableTitle.top, height);
-    ASSERT_GT(height, 0);
-    ASSERT_EQ(fixedPixels.size(), size_t(fixedWidth) * size_t(height));
-    ASSERT_EQ(sizablePixels.size(), size_t(sizableWidth) * size_t(height));
-    const int width = std::min(fixedWidth, sizableWidth);
-    int sameAtRight = 0;
-    for (; sameAtRight < width; ++sameAtRight) {
-        bool same = true;
-        for (int y = 0; y < height && same; ++y)
-            same = fixedPixels[size_t(y) * size_t(fixedWidth) +
-                               size_t(fixedWidth - 1 - sameAtRight)] ==
-                   sizablePixels[size_t(y) * size_t(sizableWidth) +
-                                 size_t(sizableWidth - 1 - sameAtRight)];
-        if (!same)
-            break;
-    }
+    // Both title bars laid right end on right end: the close button there
+    // is the same, the buttons beside it are not there. Compared while a
+    // third window is active, once the manager draws both alike at the
+    // right end (it draws an active title bar in its own time).
     if (!underOpenbox()) {
-        EXPECT_GE(sameAtRight, 8) << "the close buttons differ";
+        HWND third = CreateWindowExW(0, u"PlainWindow", u"Third", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     900, 100, 200, 150, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(third);
+        ASSERT_TRUE(settleUntil([&] { return shown(third); })) << "the third window never showed";
+        int sameAtRight = 0, width = 0;
+        const auto compare = [&] {
+            const RECT ft = titleBarOf(fixed), st = titleBarOf(sizable);
+            const std::vector<uint32_t> f = screenPixels(ft), z = screenPixels(st);
+            const int fw = ft.right - ft.left, sw = st.right - st.left, h = ft.bottom - ft.top;
+            width = std::min(fw, sw);
+            sameAtRight = 0;
+            if (h <= 0 || st.bottom - st.top != h || f.size() != size_t(fw) * size_t(h) ||
+                z.size() != size_t(sw) * size_t(h))
+                return false;
+            for (; sameAtRight < width; ++sameAtRight) {
+                bool same = true;
+                for (int y = 0; y < h && same; ++y)
+                    same = f[size_t(y) * size_t(fw) + size_t(fw - 1 - sameAtRight)] ==
+                           z[size_t(y) * size_t(sw) + size_t(sw - 1 - sameAtRight)];
+                if (!same)
+                    break;
+            }
+            return sameAtRight >= 8;
+        };
+        EXPECT_TRUE(settleUntil(compare)) << "the close buttons differ";
         EXPECT_LT(sameAtRight, width / 2) << "the title bars show the same buttons";
+        DestroyWindow(third);
     }
     // A double click on the title bar maximises the sizable window and
     // leaves the fixed one as it was: the manager takes the clicks in
