@@ -194,3 +194,9 @@ std::vector<std::string> platNativeWindowStates(HWND window) {
     Window* w = find(window);
     return w && isTopLevel(w) ? backend().nativeStates(w) : std::vector<std::string>();
 }
+
+std::vector<std::string> platNativeWindowActions(HWND window) {
+    std::lock_guard guard(lock());
+    Window* w = find(window);
+    return w && isTopLevel(w) ? backend().nativeActions(w) : std::vector<std::string>();
+}

@@ -39,6 +39,9 @@ public:
     virtual void created(Window*) {}
     virtual void destroyed(Window*) {}
     virtual void shown(Window*, bool) {}
+    // After a top-level window was hidden, outside the window lock: returns
+    // once the display no longer shows it (a window manager's frame too).
+    virtual void awaitHidden(HWND) {}
     virtual void moved(Window*) {}
     virtual void titleChanged(Window*) {}
     virtual void raised(Window*) {}
@@ -89,6 +92,7 @@ public:
     virtual HWND nativeTransientFor(Window*) { return nullptr; }
     virtual std::string nativeType(Window*) { return std::string(); }
     virtual std::vector<std::string> nativeStates(Window*) { return {}; }
+    virtual std::vector<std::string> nativeActions(Window*) { return {}; }
 };
 
 /// The backend in use, chosen at the first call.

@@ -452,6 +452,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         if (newClient.left == oldClient.left && newClient.top == oldClient.top)
             wp.flags |= kNoClientMove;
     }
+    if (top && hidden)
+        backend().awaitHidden(window);
     send(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
 
     if (top) {

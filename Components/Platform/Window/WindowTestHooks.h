@@ -93,6 +93,10 @@ std::string platNativeWindowType(HWND window);
 /// The states the window manager records on the native window
 /// (_NET_WM_STATE, as "_NET_WM_STATE_FULLSCREEN"), none without a manager.
 std::vector<std::string> platNativeWindowStates(HWND window);
+/// What the window manager lets its user do with the native window
+/// (_NET_WM_ALLOWED_ACTIONS, as "_NET_WM_ACTION_MAXIMIZE_HORZ"), none
+/// without a manager.
+std::vector<std::string> platNativeWindowActions(HWND window);
 /// X11 only: whether the display shows a window of the process with that
 /// id (_NET_WM_PID), as another program's windows are found.
 bool platX11ProcessWindowShown(long processId);

@@ -17,6 +17,8 @@
 #include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -88,6 +90,10 @@ struct Native {
     bool maximised = false;
     bool fullScreen = false;
     bool decorated = false;
+    // Told it may be moved, closed and (with the box) minimised, nothing
+    // else: a captioned window of fixed size.
+    bool fixedActions = false;
+    bool minimisable = false;
     // The size the manager was last told the window keeps (0 x 0 when it
     // may be resized).
     int fixedWidth = 0, fixedHeight = 0;
@@ -361,7 +367,7 @@ public:
         // as it is whatever the window asks.
         if (n->fullScreen && !coversMonitor(w))
             tellFullScreen(w, n);
-        if (n->decorated != ((w->style & WS_CAPTION) == WS_CAPTION))
+        if (decorationsChanged(w, n))
             tellDecorations(w, n);
         if (n->maximised != ((w->style & WS_MAXIMIZE) != 0))
             tellMaximised(w, n);
@@ -436,11 +442,41 @@ public:
 
     // A captioned window gets the manager's title bar and border; any other
     // (a popup, a window made full screen by taking its caption away) none.
+    // A captioned window of fixed size (a dialog, a message box) is moved and
+    // closed, minimised only when its style has the box, never maximised:
+    // the manager is told what it may do with that window alone (the Motif
+    // hints are per window). A manager that follows them draws buttons for
+    // nothing else; openbox keeps its own buttons but refuses the maximise,
+    // as it does for any window of fixed size.
     void tellDecorations(Window* w, Native* n) {
         n->decorated = (w->style & WS_CAPTION) == WS_CAPTION;
-        long hints[5] = {2, 0, n->decorated ? 1 : 0, 0, 0};
-        XChangeProperty(display_, n->xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
+        n->fixedActions = n->decorated && fixedSize(w->style) && !unmanaged(w) && !n->inputOnly;
+        n->minimisable = (w->style & WS_MINIMIZEBOX) != 0;
+        writeMotifHints(n->xwin, n->decorated, n->fixedActions, n->minimisable);
+    }
+
+    void writeMotifHints(::Window xwin, bool decorated, bool fixed, bool minimisable) {
+        constexpr long kFunctions = 1, kDecorations = 2;
+        constexpr long kFuncMove = 4, kFuncMinimise = 8, kFuncClose = 32;
+        constexpr long kDecorAll = 1, kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16,
+                       kDecorMinimise = 32;
+        long hints[5] = {kDecorations, 0, decorated ? kDecorAll : 0, 0, 0};
+        if (fixed) {
+            hints[0] = kFunctions | kDecorations;
+            hints[1] = kFuncMove | kFuncClose | (minimisable ? kFuncMinimise : 0);
+            hints[2] = kDecorBorder | kDecorTitle | kDecorMenu | (minimisable ? kDecorMinimise : 0);
+        }
+        XChangeProperty(display_, xwin, atoms_[kMotifHints], atoms_[kMotifHints], 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    }
+
+    // Whether the manager was told other decorations or functions than the
+    // window's style now asks for.
+    static bool decorationsChanged(const Window* w, const Native* n) {
+        const bool decorated = (w->style & WS_CAPTION) == WS_CAPTION;
+        const bool fixed = decorated && fixedSize(w->style) && !unmanaged(w) && !n->inputOnly;
+        return n->decorated != decorated || n->fixedActions != fixed ||
+               (fixed && n->minimisable != ((w->style & WS_MINIMIZEBOX) != 0));
     }
 
     // A window without caption or sizing border that covers a whole monitor
@@ -513,6 +549,73 @@ public:
         XChangeProperty(display_, n->xwin, atoms_[kNetWmName], atoms_[kUtf8], 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(text.data()),
                         static_cast<int>(text.size()));
+    }
+
+    // Under a window manager a hidden window's frame stays on the screen
+    // until the manager has seen the window go: a click there meanwhile
+    // goes to the manager's frame and never reaches the window now shown
+    // under it, whose user sees the hidden one gone once the call returns.
+    // So the call returns once the frame is off the screen; a manager that
+    // has not taken it down within two seconds is not waited for longer.
+    void awaitHidden(HWND hwnd) override {
+        ::Window xwin = 0;
+        {
+            std::lock_guard guard(lock());
+            Window* w = find(hwnd);
+            auto* n = w ? static_cast<Native*>(w->native) : nullptr;
+            if (!n || n->mapped || unmanaged(w))
+                return;
+            xwin = n->xwin;
+        }
+        // The frame is the window's ancestor on the root window. A manager
+        // that already gave the window back to the root window took the
+        // frame off the screen first.
+        ::Window frame = 0;
+        for (::Window at = xwin;;) {
+            ::Window rootOf = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, at, &rootOf, &parent, &children, &count))
+                return;
+            if (children)
+                XFree(children);
+            if (parent == rootOf || !parent)
+                break;
+            frame = at = parent;
+        }
+        if (!frame)
+            return;
+        // Events read meanwhile stay queued for the loop; only the frame's
+        // own are taken. A dispatch on another thread notes them instead.
+        awaitedFrameGone_ = false;
+        awaitedFrame_ = frame;
+        XSelectInput(display_, frame, StructureNotifyMask);
+        XWindowAttributes a;
+        bool present = XGetWindowAttributes(display_, frame, &a) && a.map_state != IsUnmapped;
+        bool destroyed = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (present && !awaitedFrameGone_) {
+            XEvent ev;
+            if (XCheckIfEvent(display_, &ev, frameGoes, reinterpret_cast<XPointer>(frame))) {
+                destroyed = ev.type == DestroyNotify;
+                break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 50)));
+        }
+        awaitedFrame_ = 0;
+        if (!destroyed)
+            XSelectInput(display_, frame, NoEventMask);
+        XFlush(display_);
+    }
+
+    // The frame is passed as the predicate's argument itself.
+    static Bool frameGoes(Display*, XEvent* ev, XPointer frame) {
+        return (ev->type == UnmapNotify || ev->type == DestroyNotify) &&
+               ev->xany.window == reinterpret_cast<::Window>(frame);
     }
 
     void raised(Window* w) override {
@@ -848,6 +951,15 @@ public:
     }
 
     std::vector<std::string> nativeStates(Window* w) override {
+        return atomNames(w, atoms_[kState]);
+    }
+
+    std::vector<std::string> nativeActions(Window* w) override {
+        return atomNames(w, XInternAtom(display_, "_NET_WM_ALLOWED_ACTIONS", False));
+    }
+
+    // The names in an atom list property of a top-level window.
+    std::vector<std::string> atomNames(Window* w, Atom property) {
         auto* n = static_cast<Native*>(w->native);
         std::vector<std::string> names;
         if (!n)
@@ -857,7 +969,7 @@ public:
         int format;
         unsigned long items, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, n->xwin, atoms_[kState], 0, 32, False, XA_ATOM, &type,
+        if (XGetWindowProperty(display_, n->xwin, property, 0, 32, False, XA_ATOM, &type,
                                &format, &items, &after, &data) == Success &&
             data) {
             for (unsigned long i = 0; i < items; ++i)
@@ -1089,6 +1201,7 @@ private:
                 size.min_width = size.max_width = 100;
                 size.min_height = size.max_height = 100;
                 XSetWMNormalHints(display_, probes[i], &size);
+                writeMotifHints(probes[i], true, true, false);
             }
             XEvent ev{};
             ev.xclient.type = ClientMessage;
@@ -1312,6 +1425,9 @@ private:
             handleXInput(ev.xcookie);
             return;
         }
+        if ((ev.type == UnmapNotify || ev.type == DestroyNotify) && ev.xany.window &&
+            ev.xany.window == awaitedFrame_)
+            awaitedFrameGone_ = true;
         HWND hwnd;
         {
             std::lock_guard guard(lock());
@@ -2036,6 +2152,10 @@ private:
     std::map<::Window, HWND> overlaid_; ///< native children over a window's client area
     std::map<HCURSOR, ::Cursor> cursors_;
     std::mutex dispatchMutex_;
+    // The frame of a window just hidden, watched until the manager takes it
+    // off the screen, and whether it has.
+    std::atomic<::Window> awaitedFrame_{0};
+    std::atomic<bool> awaitedFrameGone_{false};
     bool applyingConfigure_ = false;
     PathAfterPress pathAfterPress_;
     // A key-state check that found events still queued, run again once they are handled.

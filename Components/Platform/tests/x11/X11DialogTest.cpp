@@ -6,7 +6,9 @@
 #include "Components/Platform/Resources/ResourceTemplates.h"
 #include "Components/Platform/tests/WindowTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -712,5 +714,298 @@ TEST_F(X11Dialog, AModalDialogOverAWindowBesideItsOwnerGivesThatWindowTheKeyboar
         DestroyWindow(tool);
         DestroyWindow(owner);
         settleModelessUntil([] { return platThreadIdle(); });
+    }
+}
+
+// Under a window manager the screen shows a hidden window's frame until the
+// manager takes it down. A window the program hides is gone once the call
+// returns, as its user sees: a click at once where it was reaches the window
+// beneath, and the screen shows that window there.
+TEST_F(X11Dialog, AClickWhereAWindowWasTakenDownReachesTheWindowBeneath) {
+    enum class TakenDown { Hidden, Destroyed, DialogEnded, BoxAnswered };
+    struct Case {
+        const char* name;
+        TakenDown how;
+    };
+    static const Case cases[] = {
+        {"hidden", TakenDown::Hidden},
+        {"destroyed", TakenDown::Destroyed},
+        {"a modal dialog ended", TakenDown::DialogEnded},
+        {"a message box answered", TakenDown::BoxAnswered},
+    };
+    gModalTemplate = dialogTemplate(
+        u"Modal", {control(u"Button", IDCANCEL, u"Cancel", BS_DEFPUSHBUTTON, 105, 40, 50)});
+    const auto shown = [](HWND w) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        return GetActiveWindow() == w && platX11KeyboardIsOurs() &&
+               platReadNativeWindow(w, &pixels, &width, &height);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND owner =
+            CreateWindowExW(0, u"RecordingWindow", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                            300, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(owner);
+        ASSERT_TRUE(settleUntil([&] { return shown(owner); })) << "the owner never showed";
+        RECT was{};
+        switch (c.how) {
+        case TakenDown::Hidden:
+        case TakenDown::Destroyed: {
+            HWND top = CreateWindowExW(0, u"PlainWindow", u"Over",
+                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 380, 360,
+                                       220, 140, owner, nullptr, nullptr, nullptr);
+            ASSERT_TRUE(top);
+            ASSERT_TRUE(settleUntil([&] { return shown(top); })) << "the window never showed";
+            GetWindowRect(top, &was);
+            if (c.how == TakenDown::Hidden)
+                ShowWindow(top, SW_HIDE);
+            else
+                DestroyWindow(top);
+            break;
+        }
+        case TakenDown::DialogEnded:
+        case TakenDown::BoxAnswered:
+            platSetDialogIdleHook([&](HWND box, uint32_t) {
+                if (!keyboardComesTo(box))
+                    ADD_FAILURE() << "it never got the keyboard";
+                GetWindowRect(box, &was);
+                if (c.how == TakenDown::DialogEnded)
+                    EndDialog(box, IDCANCEL);
+                else
+                    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            });
+            if (c.how == TakenDown::DialogEnded)
+                EXPECT_EQ(DialogBoxIndirectParamW(
+                              nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(gModalTemplate.data()),
+                              owner, modalProc, 0),
+                          IDCANCEL);
+            else
+                EXPECT_EQ(MessageBoxW(owner, u"Done.", u"Sketch", MB_OK), IDOK);
+            platSetDialogIdleHook(nullptr);
+            break;
+        }
+        RECT beneath{};
+        GetWindowRect(owner, &beneath);
+        const POINT at{(was.left + was.right) / 2, (was.top + was.bottom) / 2};
+        ASSERT_TRUE(at.x >= beneath.left && at.x < beneath.right && at.y >= beneath.top &&
+                    at.y < beneath.bottom)
+            << "the window did not lie over its owner";
+        // At once, nothing handled in between.
+        recorder().entries.clear();
+        platX11FakeMotion(at.x, at.y);
+        platX11FakeButton(1, true);
+        EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }))
+            << "the press reaches the program";
+        platX11FakeButton(1, false);
+        EXPECT_TRUE(settleUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }))
+            << "the release reaches the program";
+        EXPECT_EQ(messages(nullptr, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP}),
+                  (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+        EXPECT_EQ(messages(owner, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP}).size(), 2u)
+            << "the click went to another window";
+        HDC screen = GetDC(nullptr);
+        EXPECT_TRUE(settleUntil([&] {
+            return GetPixel(screen, at.x, at.y) == GetSysColor(COLOR_WINDOW);
+        })) << "the screen shows another window there";
+        ReleaseDC(nullptr, screen);
+        DestroyWindow(owner);
+        settleX11();
+    }
+}
+
+namespace {
+
+// The screen's pixels over a rectangle, 0xRRGGBB, top row first.
+std::vector<uint32_t> screenPixels(const RECT& r) {
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    std::vector<uint32_t> out;
+    if (width <= 0 || height <= 0)
+        return out;
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, dib);
+    if (BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) {
+        const auto* p = static_cast<const uint32_t*>(bits);
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+            out.push_back(p[i] & 0xFFFFFFu);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(dib);
+    return out;
+}
+
+bool has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The title bar a window manager draws over a top-level window: from the
+// top of its frame to the top of the window itself.
+RECT titleBarOf(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    POINT native{};
+    platNativeWindowOrigin(window, &native);
+    return RECT{r.left, r.top, r.right, native.y};
+}
+
+// A double click on a window's title bar, on its caption, away from the
+// buttons at either end.
+void doubleClickTitle(HWND window) {
+    const RECT t = titleBarOf(window);
+    platX11FakeMotion(t.left + (t.right - t.left) / 3, (t.top + t.bottom) / 2);
+    for (int i = 0; i < 2; ++i) {
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+    }
+    platSyncDisplay();
+}
+
+// Under openbox, the manager of these tests by default.
+bool underOpenbox() {
+    const char* manager = std::getenv("KT_WINDOW_MANAGER");
+    return !manager || std::string(manager) == "openbox";
+}
+
+// What a window of fixed size shows and does under a window manager, next
+// to a sizable window of the same caption and size.
+void checkFixedAgainstSizable(HWND fixed) {
+    const auto shown = [](HWND w) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        return GetActiveWindow() == w && platX11KeyboardIsOurs() &&
+               platReadNativeWindow(w, &pixels, &width, &height);
+    };
+    ASSERT_TRUE(settleUntil([&] { return shown(fixed); })) << "it never showed";
+    const std::vector<std::string> actions = platNativeWindowActions(fixed);
+    for (const char* absent :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(has(actions, absent)) << "the manager offers " << absent;
+    // Openbox lays out its title bar buttons from its own settings alone
+    // and keeps a minimise for every window, whatever the window asks (its
+    // maximise button then does nothing); the others follow the window.
+    if (!underOpenbox()) {
+        EXPECT_FALSE(has(actions, "_NET_WM_ACTION_MINIMIZE")) << "the manager offers to minimise";
+    }
+    for (const char* present : {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"})
+        EXPECT_TRUE(has(actions, present)) << "the manager does not offer " << present;
+    RECT r{};
+    GetWindowRect(fixed, &r);
+    WCHAR caption[64] = {};
+    GetWindowTextW(fixed, caption, 64);
+    HWND sizable =
+        CreateWindowExW(0, u"PlainWindow", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, r.left, 640,
+                        r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(sizable);
+    ASSERT_TRUE(settleUntil([&] { return shown(sizable); })) << "the sizable window never showed";
+    const std::vector<std::string> sizableActions = platNativeWindowActions(sizable);
+    EXPECT_TRUE(has(sizableActions, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_TRUE(has(sizableActions, "_NET_WM_ACTION_MINIMIZE"));
+    // Both title bars laid right end on right end: the close button there
+    // is the same, the buttons beside it are not there. Compared while a
+    // third window is active, once the manager draws both alike at the
+    // right end (it draws an active title bar in its own time).
+    if (!underOpenbox()) {
+        HWND third = CreateWindowExW(0, u"PlainWindow", u"Third", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     900, 100, 200, 150, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(third);
+        ASSERT_TRUE(settleUntil([&] { return shown(third); })) << "the third window never showed";
+        int sameAtRight = 0, width = 0;
+        const auto compare = [&] {
+            const RECT ft = titleBarOf(fixed), st = titleBarOf(sizable);
+            const std::vector<uint32_t> f = screenPixels(ft), z = screenPixels(st);
+            const int fw = ft.right - ft.left, sw = st.right - st.left, h = ft.bottom - ft.top;
+            width = std::min(fw, sw);
+            sameAtRight = 0;
+            if (h <= 0 || st.bottom - st.top != h || f.size() != size_t(fw) * size_t(h) ||
+                z.size() != size_t(sw) * size_t(h))
+                return false;
+            for (; sameAtRight < width; ++sameAtRight) {
+                bool same = true;
+                for (int y = 0; y < h && same; ++y)
+                    same = f[size_t(y) * size_t(fw) + size_t(fw - 1 - sameAtRight)] ==
+                           z[size_t(y) * size_t(sw) + size_t(sw - 1 - sameAtRight)];
+                if (!same)
+                    break;
+            }
+            return sameAtRight >= 8;
+        };
+        EXPECT_TRUE(settleUntil(compare)) << "the close buttons differ";
+        EXPECT_LT(sameAtRight, width / 2) << "the title bars show the same buttons";
+        DestroyWindow(third);
+    }
+    // A double click on the title bar maximises the sizable window and
+    // leaves the fixed one as it was: the manager takes the clicks in
+    // order, so once the second has done its work the first has too.
+    // (xfwm4 tells a double click by the time between its clicks, which
+    // faked clicks given at once do not have.)
+    if (!underOpenbox()) {
+        DestroyWindow(sizable);
+        settleX11();
+        return;
+    }
+    doubleClickTitle(fixed);
+    doubleClickTitle(sizable);
+    EXPECT_TRUE(settleUntil([&] {
+        return has(platNativeWindowStates(sizable), "_NET_WM_STATE_MAXIMIZED_HORZ");
+    })) << "a double click on a title bar does not maximise here";
+    RECT after{};
+    GetWindowRect(fixed, &after);
+    EXPECT_TRUE(after.left == r.left && after.top == r.top && after.right == r.right &&
+                after.bottom == r.bottom)
+        << "the fixed window was resized";
+    EXPECT_FALSE(has(platNativeWindowStates(fixed), "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    DestroyWindow(sizable);
+    settleX11();
+}
+
+} // namespace
+
+// A dialog or message box of fixed size is moved and closed, no more: its
+// window manager offers no maximise, minimise or resize for it, draws no
+// buttons for them on its title bar, and a double click on the title bar
+// leaves it as it was, where a sizable window is maximised.
+TEST_F(X11Dialog, AFixedSizeDialogCannotBeMaximisedOrMinimisedThroughItsManager) {
+    if (GetSystemMetrics(SM_CYCAPTION) == 0)
+        GTEST_SKIP() << "no window manager draws title bars on this server";
+    const std::vector<uint8_t> fixed = dialogTemplate(
+        u"Fixed", {control(u"Button", IDCANCEL, u"Cancel", BS_DEFPUSHBUTTON, 105, 40, 50)});
+    enum class Kind { Dialog, Box };
+    struct Case {
+        const char* name;
+        Kind kind;
+    };
+    static const Case cases[] = {{"a dialog", Kind::Dialog}, {"a message box", Kind::Box}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Kind::Dialog) {
+            HWND dialog = CreateDialogIndirectParamW(
+                nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(fixed.data()), nullptr, modalProc, 0);
+            ASSERT_TRUE(dialog);
+            SetWindowPos(dialog, nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ShowWindow(dialog, SW_SHOW);
+            checkFixedAgainstSizable(dialog);
+            DestroyWindow(dialog);
+        } else {
+            platSetDialogIdleHook([](HWND box, uint32_t) {
+                checkFixedAgainstSizable(box);
+                SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+            });
+            EXPECT_EQ(MessageBoxW(nullptr, u"The picture was saved as a copy beside the original.",
+                                  u"Sketch", MB_OK),
+                      IDOK);
+            platSetDialogIdleHook(nullptr);
+        }
+        settleX11();
     }
 }
