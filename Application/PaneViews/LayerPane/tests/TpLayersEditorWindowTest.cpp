@@ -182,9 +182,9 @@ TEST_F(TpLayersEditorWindowTest, DoubledPicturesAreLookedForFirstAtScaleTwo) {
     ilImageRef doubled = e->loadEditorImage(u"PrimeMMBlue.png");
     ASSERT_TRUE(doubled);
     EXPECT_EQ(int(doubled->getWidth()), 50) << "the @2x form first";
-    ilImageRef fallback = e->loadEditorImage(u"LayerEditorBackground.png");
+    ilImageRef fallback = e->loadEditorImage(u"system_icon_warning.png");
     ASSERT_TRUE(fallback);
-    EXPECT_EQ(int(fallback->getWidth()), 150) << "no @2x form: the plain one";
+    EXPECT_EQ(int(fallback->getWidth()), 32) << "no @2x form: the plain one";
     EXPECT_FALSE(e->loadEditorImage(u"NoSuchPicture.png"));
     e->setScaleFactor(1);
 
