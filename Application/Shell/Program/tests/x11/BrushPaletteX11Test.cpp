@@ -439,6 +439,7 @@ TEST(BrushPaletteX11Session, OpeningOneSetFoldsTheOthers) {
         TpBrushPaletteImage* image = brushes->image();
         ASSERT_TRUE(image->tabletAtIndex(0)->isExpanded());
         ASSERT_FALSE(image->tabletAtIndex(1)->isExpanded());
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
         RECT box;
         GetWindowRect(brushes->getHwnd(), &box);
         const POINT firstSetIcon = iconCentre(brushes, library.cmdIdAt(0, 0));
