@@ -138,7 +138,7 @@ set(KT_TEST_SHARD_COSTS
 # covered.
 # FIXME: the shards stay on a bare server until they all pass under openbox
 # (-DKT_X11_WINDOW_MANAGER=openbox runs them so). There, on a loaded machine,
-# the colour wheel's pick, the brush library panel's session, the mouse
+# the brush library panel's session, the mouse
 # stroke on the DIB path and the window moved as it is shown (the desktop
 # entry) now and then fail: each still reads or clicks before the display
 # shows what it waits for.

@@ -540,11 +540,9 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
 
         // A tap on the right of the hue ring: red.
         const POINT red = place.screen(w.x + 75 + 46, w.y + 87);
-        platX11FakeMotion(red.x, red.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(2);
+        programX11::pressAt(red);
         platX11FakeButton(1, false);
+        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
         colorPadSettle();
         ASSERT_NE(programLagoon(), nullptr);
         const ktColor picked = programLagoon()->currentColor();
