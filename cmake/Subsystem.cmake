@@ -137,12 +137,10 @@ set(KT_TEST_SHARD_COSTS
 # layer's dialogs under every manager and on a bare server, so both stay
 # covered.
 # FIXME: the shards stay on a bare server until they all pass under openbox
-# (-DKT_X11_WINDOW_MANAGER=openbox runs them so). There the preferences'
-# Cancel test fails every time (the swatch it fills stays empty), the canvas
-# marking menu's session now and then never ends, and on a loaded machine
-# the brush palette's click and drag, the selection transform, the menu
-# marks on the DIB path and the edit box session now and then fail and the
-# greyed-items test's menu opens late.
+# (-DKT_X11_WINDOW_MANAGER=openbox runs them so). There, on a loaded machine,
+# the brush library panel's session, the mouse stroke on the DIB path and
+# the desktop entry's window moved as it is shown now and then fail (not yet
+# traced).
 set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
 set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 

@@ -78,33 +78,57 @@ int brushPaletteDifferingPixels(const programX11::WindowPixels& a,
     return differing;
 }
 
-/// The screen over the palette window shows exactly what it composed where
-/// it shows: the palette of the factory sets is taller than the work area,
-/// and the dialog shows as much of it as fits, the rest scrolled out of view
-/// (the window keeps only the part inside its dialog).
-void expectScreenShowsPalette(TpWin32BrushesDibWindow* window) {
+/// The part of the palette window its dialog shows on the screen: the
+/// palette of the factory sets is taller than the work area, and the dialog
+/// shows as much of it as fits, the rest scrolled out of view (the window
+/// keeps only the part inside its dialog).
+RECT paletteSeen(TpWin32BrushesDibWindow* window) {
     RECT box, client;
     GetWindowRect(window->getHwnd(), &box);
     HWND dialog = GetParent(window->getHwnd());
     GetClientRect(dialog, &client);
     POINT origin{0, 0};
     ClientToScreen(dialog, &origin);
-    const RECT seen{std::max(box.left, origin.x), std::max(box.top, origin.y),
-                    std::min(box.right, origin.x + client.right),
-                    std::min(box.bottom, origin.y + client.bottom)};
-    ASSERT_GT(seen.bottom - seen.top, 300);
+    return RECT{std::max(box.left, origin.x), std::max(box.top, origin.y),
+                std::min(box.right, origin.x + client.right),
+                std::min(box.bottom, origin.y + client.bottom)};
+}
+
+/// Pixels where the screen differs from what the palette composed; -1 when
+/// the two do not line up.
+int paletteDifferences(TpWin32BrushesDibWindow* window) {
+    RECT box;
+    GetWindowRect(window->getHwnd(), &box);
+    const RECT seen = paletteSeen(window);
     const programX11::WindowPixels drawn = programX11::storedPixelsOf(window->getHwnd());
     const programX11::WindowPixels shown = programX11::screenPixelsOver(seen);
-    ASSERT_EQ(drawn.width, window->image()->pixelWidth());
-    ASSERT_EQ(box.bottom - box.top, window->image()->pixelHeight());
-    ASSERT_EQ(shown.width, drawn.width);
     const int dy = drawn.height == box.bottom - box.top ? int(seen.top - box.top) : 0;
-    ASSERT_GE(drawn.height, dy + shown.height);
+    if (shown.width != drawn.width || drawn.height < dy + shown.height)
+        return -1;
     int differing = 0;
     for (int y = 0; y < shown.height; ++y)
         for (int x = 0; x < shown.width; ++x)
             differing += (drawn.at(x, dy + y) & 0xFFFFFFu) != (shown.at(x, y) & 0xFFFFFFu);
-    EXPECT_EQ(differing, 0) << "the screen shows the palette as composed";
+    return differing;
+}
+
+/// The screen over the palette window shows exactly what it composed where
+/// it shows, once the display shows its dialog (a manager maps it in its own
+/// time).
+void expectScreenShowsPalette(TpWin32BrushesDibWindow* window) {
+    HWND top = GetAncestor(window->getHwnd(), GA_ROOT);
+    programX11::settleProgramUntil(
+        [&] { return programX11::shownWhereHeld(top) && paletteDifferences(window) == 0; },
+        20.0);
+    RECT box;
+    GetWindowRect(window->getHwnd(), &box);
+    const RECT seen = paletteSeen(window);
+    ASSERT_GT(seen.bottom - seen.top, 300);
+    const programX11::WindowPixels drawn = programX11::storedPixelsOf(window->getHwnd());
+    ASSERT_EQ(drawn.width, window->image()->pixelWidth());
+    ASSERT_EQ(box.bottom - box.top, window->image()->pixelHeight());
+    ASSERT_EQ(seen.right - seen.left, drawn.width);
+    EXPECT_EQ(paletteDifferences(window), 0) << "the screen shows the palette as composed";
 }
 
 /// The share of the picture's opaque pixels that the X cursor shows within
@@ -415,6 +439,7 @@ TEST(BrushPaletteX11Session, OpeningOneSetFoldsTheOthers) {
         TpBrushPaletteImage* image = brushes->image();
         ASSERT_TRUE(image->tabletAtIndex(0)->isExpanded());
         ASSERT_FALSE(image->tabletAtIndex(1)->isExpanded());
+        ASSERT_NO_FATAL_FAILURE(expectScreenShowsPalette(brushes));
         RECT box;
         GetWindowRect(brushes->getHwnd(), &box);
         const POINT firstSetIcon = iconCentre(brushes, library.cmdIdAt(0, 0));

@@ -303,6 +303,11 @@ TEST(ColorEditorX11Session, TypingIntoTheNumberFieldsChangesTheColourAndKeepsThe
         ASSERT_EQ(colorEditorPixelsOf(swatch).at(4, 4), 0x000000u) << "black at start";
         const programX11::WindowPixels untouchedBlue = colorEditorPixelsOf(blue);
 
+        // A manager maps the editor in its own time; a click given before
+        // reaches whatever lay under the field.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return programX11::shownWhereHeld(editor); }, 20.0))
+            << "the colour editor came on the screen";
         RECT box;
         GetWindowRect(red, &box);
         programX11::clickCentreOf(box);

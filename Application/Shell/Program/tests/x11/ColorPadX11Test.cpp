@@ -79,12 +79,11 @@ void chooseWindowItem(HWND window, UINT id) {
     colorPadSettle();
 }
 
-// A left-button drag between two screen points in steps of 4 pixels.
+// A left-button drag between two screen points in steps of 4 pixels, over
+// once the program has seen the release (a manager that watches the button
+// lets the press, and all that follows it, through late).
 void colorPadDragBetween(POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    programX11::settleProgram(2);
+    programX11::pressAt(from);
     const int steps = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y)) / 4 + 1;
     for (int i = 1; i <= steps; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / steps,
@@ -93,7 +92,7 @@ void colorPadDragBetween(POINT from, POINT to) {
     }
     programX11::settleProgram(3);
     platX11FakeButton(1, false);
-    programX11::settleProgram(3);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
 }
 
 void chooseColorPuck(HWND window) {
@@ -541,11 +540,9 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
 
         // A tap on the right of the hue ring: red.
         const POINT red = place.screen(w.x + 75 + 46, w.y + 87);
-        platX11FakeMotion(red.x, red.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(2);
+        programX11::pressAt(red);
         platX11FakeButton(1, false);
+        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
         colorPadSettle();
         ASSERT_NE(programLagoon(), nullptr);
         const ktColor picked = programLagoon()->currentColor();

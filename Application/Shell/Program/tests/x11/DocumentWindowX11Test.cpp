@@ -77,17 +77,17 @@ TEST(DocumentWindowX11, SavesOpensWalksAndAsksOnClose) {
         TpSketchDocument* doc = controller.document();
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(opaquePixels(*doc), 0);
-        platX11FakeMotion(centre.x - 60, centre.y);
-        pump();
-        platX11FakeButton(1, true);
-        pump();
+        // A manager that watches the button lets the press through late:
+        // the moves follow once the program has it, and the test goes on
+        // once the program has seen the release.
+        programX11::pressAt(POINT{centre.x - 60, centre.y});
         for (int step = 1; step <= 12; ++step) {
             platX11FakeMotion(centre.x - 60 + step * 10, centre.y + step * 3);
             pump();
         }
         platX11FakeButton(1, false);
-        for (int i = 0; i < 5; ++i)
-            pump();
+        programX11::settleProgramUntil(
+            [&] { return GetAsyncKeyState(VK_LBUTTON) >= 0 && opaquePixels(*doc) > 100; });
         EXPECT_GT(opaquePixels(*doc), 100) << "the stroke painted";
         EXPECT_TRUE(doc->isModified());
         LayerStack* stack = thePaintManager().getStack(doc->stackHandle());

@@ -83,6 +83,12 @@ RECT paneRect(TpPane* pane) {
     return r;
 }
 
+/// Whether the display shows the pane's window where the program holds it.
+bool paneShown(TpPane* pane) {
+    auto* native = dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation());
+    return native && programX11::shownWhereHeld(native->hwnd());
+}
+
 /// What the pane must show, as 0xRRGGBB from its top left: its colour all
 /// over and, when asked, the program's close-button picture composed over
 /// it through the toolkit's own drawing.
@@ -149,14 +155,23 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         kt::RefPtr<GripPane> pane(new GripPane);
         PaneController controller(pane.get());
         ASSERT_TRUE(controller.show());
-        paneSettle();
+        const int grey[3] = {TpPane::kDockedGrey, TpPane::kDockedGrey, TpPane::kDockedGrey};
+        // Read once the display shows the pane as drawn: a manager maps it
+        // in its own time.
+        programX11::settleProgramUntil(
+            [&] {
+                const RECT r = paneRect(pane.get());
+                return paneShown(pane.get()) &&
+                       mismatchesInside(programX11::screenPixelsOver(r),
+                                        paneExpectedPane(grey, false)) == 0;
+            },
+            20.0);
         const RECT docked = paneRect(pane.get());
         ASSERT_EQ(docked.right - docked.left, kWidth);
         EXPECT_EQ(pane->dockSideTo(ktUI::Factory::instance()->mainWindow()), ktUI::DockSide::Left);
         EXPECT_GE(docked.left, frame.left);
         EXPECT_LE(docked.left, frame.left + 10) << "on the frame's left edge";
         const programX11::WindowPixels dockedShot = programX11::screenPixelsOver(docked);
-        const int grey[3] = {TpPane::kDockedGrey, TpPane::kDockedGrey, TpPane::kDockedGrey};
         EXPECT_EQ(mismatchesInside(dockedShot, paneExpectedPane(grey, false)), 0);
         EXPECT_EQ(dockedShot.at(0, 0), 0xA8A8A8u) << "the square top-left corner's outline";
         EXPECT_EQ(dockedShot.at(kWidth - 1, 0), underneath(docked.right - 1, docked.top))
@@ -166,10 +181,21 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         // Dragged by its grip 200 pixels to the right with the real pointer.
         const int row = docked.top + 10;
         programX11::dragAlongRow(row, docked.left + 30, docked.left + 230);
-        paneSettle();
         // The pointer goes back where it rested for the first picture.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
-        paneSettle();
+        // The release and the move seen, and the display showing the pane
+        // where it was let go, as drawn.
+        programX11::settleProgramUntil(
+            [&] {
+                const RECT r = paneRect(pane.get());
+                POINT at{};
+                return GetAsyncKeyState(VK_LBUTTON) >= 0 && GetCursorPos(&at) &&
+                       at.x == frame.right - 20 && at.y == frame.bottom - 20 &&
+                       r.left == docked.left + 200 && paneShown(pane.get()) &&
+                       mismatchesInside(programX11::screenPixelsOver(r),
+                                        paneExpectedPane(kPaneBlue, true)) == 0;
+            },
+            20.0);
         const RECT floating = paneRect(pane.get());
         EXPECT_EQ(floating.left, docked.left + 200);
         // Within a pixel: the pane is pulled under the point it was grabbed by,

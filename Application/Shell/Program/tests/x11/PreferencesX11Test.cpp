@@ -371,22 +371,26 @@ TEST(PreferencesX11Session, CancelKeepsAndResetAllEmptiesTheSwatch) {
         HWND palette = dialog->paletteWindow()->getHwnd();
         HWND swatch = GetDlgItem(dialog->getHwnd(), TpWin32ColorEditorDialog::kSwatchItem);
         const PreferencesPicture empty = preferencesSnapshot(palette);
+        // The drag starts once the display shows the editor: a manager maps
+        // it in its own time, and a press given before reaches whatever lay
+        // under the swatch.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [dialog] { return programX11::shownWhereHeld(dialog->getHwnd()); }, 20.0))
+            << "the colour editor came on the screen";
         RECT swatchBox;
         GetWindowRect(swatch, &swatchBox);
         POINT from{(swatchBox.left + swatchBox.right) / 2, (swatchBox.top + swatchBox.bottom) / 2};
         POINT to{18, 18};
         ClientToScreen(palette, &to);
-        platX11FakeMotion(from.x, from.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(2);
-        for (int i = 1; i <= 8; ++i) {
-            platX11FakeMotion(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8);
-            programX11::settleProgram(1);
-        }
-        programX11::settleProgram(3);
+        programX11::pressAt(from);
+        programX11::moveTo(from, to);
+        // The palette holds the pointer once the swatch's colour is on its
+        // way; the button goes up over the cell after that.
+        programX11::settleProgramUntil([palette] { return GetCapture() == palette; });
         platX11FakeButton(1, false);
-        preferencesSettle();
+        programX11::settleProgramUntil([&] {
+            return !dialog->paletteWindow()->palette().isEmpty(0) && GetCapture() != palette;
+        });
         ASSERT_FALSE(dialog->paletteWindow()->palette().isEmpty(0)) << "the swatch was filled";
         programX11::settleProgramUntil(
             [&] { return preferencesSnapshot(palette).at(18, 18) != empty.at(18, 18); });

@@ -292,6 +292,11 @@ void pressArrives() {
     (void)settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
 }
 
+// The release has reached the program, after every move given before it.
+void releaseArrives() {
+    (void)settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }, 5.0);
+}
+
 } // namespace
 
 void dragAlongRow(int y, int fromX, int toX) {
@@ -304,6 +309,7 @@ void dragAlongRow(int y, int fromX, int toX) {
         pumpProgram();
     }
     platX11FakeButton(1, false);
+    releaseArrives();
 }
 
 POINT clientCentreOnScreen(HWND window) {

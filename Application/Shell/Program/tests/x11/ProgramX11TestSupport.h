@@ -100,7 +100,8 @@ bool heldClickInDialogAt(HWND dialog, POINT point, double seconds = 20.0);
 // false then.
 bool answerDialog(HWND dialog, int buttonId, double seconds = 20.0);
 
-// A left-button drag along a row of the screen, in steps of 8 pixels.
+// A left-button drag along a row of the screen, in steps of 8 pixels; over
+// once the program has seen the release.
 void dragAlongRow(int y, int fromX, int toX);
 
 // The centre of the window's client area, in screen coordinates.

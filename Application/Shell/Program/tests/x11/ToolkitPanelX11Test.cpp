@@ -115,13 +115,17 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         settlePanel();
         auto* native = dynamic_cast<ktUI::WinPanelWindow*>(panel->implementation());
         ASSERT_NE(native, nullptr);
-        // A window manager maps the panel in its own time.
-        ASSERT_TRUE(programX11::settleProgramUntil(
-            [&] { return programX11::shownWhereHeld(native->hwnd()); }))
-            << "the panel never showed";
+        // A window manager maps the panel in its own time, and the display
+        // shows what the panel drew a moment after.
+        const int px = 100, py = 120;
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            if (!programX11::shownWhereHeld(native->hwnd()))
+                return false;
+            const programX11::WindowPixels now = programX11::screenPixelsOverWindow(frameWindow);
+            return now.at(px + 90, py + 55) == 0xC83C3Cu && now.at(px + 178, py) == 0xA8A8A8u;
+        })) << "the panel never showed";
         EXPECT_EQ(GetWindow(native->hwnd(), GW_OWNER), frameWindow);
         const programX11::WindowPixels shown = programX11::screenPixelsOverWindow(frameWindow);
-        const int px = 100, py = 120;
         EXPECT_EQ(shown.at(px + 90, py + 55), 0xC83C3Cu) << "the panel's colour in its middle";
         EXPECT_EQ(shown.at(px + 1, py + 1), before.at(px + 1, py + 1))
             << "the frame shows through the rounded corner";
@@ -137,17 +141,24 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         // Hidden, the frame shows what it showed before.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
         panel->hide();
-        settlePanel();
-        const programX11::WindowPixels after = programX11::screenPixelsOverWindow(frameWindow);
-        ASSERT_EQ(after.pixels.size(), before.pixels.size());
-        int changed = 0;
         // The brush's hover dab at the resting pointer is drawn afresh.
         const int restX = frame.right - 20 - frame.left, restY = frame.bottom - 20 - frame.top;
-        for (int y = 0; y < after.height; ++y)
-            for (int x = 0; x < after.width; ++x)
-                if (std::abs(x - restX) > 24 || std::abs(y - restY) > 24)
-                    changed += after.at(x, y) != before.at(x, y);
-        EXPECT_EQ(changed, 0) << "the hidden panel left a trace";
+        auto changedSinceBefore = [&](const programX11::WindowPixels& now) {
+            int changed = 0;
+            for (int y = 0; y < now.height; ++y)
+                for (int x = 0; x < now.width; ++x)
+                    if (std::abs(x - restX) > 24 || std::abs(y - restY) > 24)
+                        changed += now.at(x, y) != before.at(x, y);
+            return changed;
+        };
+        // A manager takes the panel's frame off the screen in its own time.
+        programX11::settleProgramUntil([&] {
+            const programX11::WindowPixels now = programX11::screenPixelsOverWindow(frameWindow);
+            return now.pixels.size() == before.pixels.size() && changedSinceBefore(now) == 0;
+        });
+        const programX11::WindowPixels after = programX11::screenPixelsOverWindow(frameWindow);
+        ASSERT_EQ(after.pixels.size(), before.pixels.size());
+        EXPECT_EQ(changedSinceBefore(after), 0) << "the hidden panel left a trace";
         programX11::keepSnapshotOnFailure(frameWindow, folder, "after.png");
         panel = nullptr;
     }

@@ -29,18 +29,17 @@ void settleWarp() {
     programX11::settleProgram(8);
 }
 
-// A left-button drag between two screen points in steps.
+// A left-button drag between two screen points in steps, over once the
+// program has seen the release (a manager that watches the button lets the
+// press, and all that follows it, through late).
 void warpDragBetween(POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::pumpProgram();
-    platX11FakeButton(1, true);
-    programX11::pumpProgram();
+    programX11::pressAt(from);
     for (int i = 1; i <= 12; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 12, from.y + (to.y - from.y) * i / 12);
         programX11::pumpProgram();
     }
     platX11FakeButton(1, false);
-    programX11::pumpProgram();
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
 }
 
 // The window with the pointer resting on the empty end of the menu bar.
