@@ -18,17 +18,12 @@ namespace BenchComparison {
 
 inline void setPixmanPlacement(pixman_image_t* source, double zoom, double degrees, int left,
                                int top) {
-    // The paint core takes the source pixel an output pixel maps to at that
-    // pixel's corner, pixman at its centre: half a pixel off either side
-    // of the map, so that both sample the very same points.
     pixman_f_transform_t f;
     pixman_f_transform_init_identity(&f);
-    pixman_f_transform_translate(&f, nullptr, -0.5, -0.5);
     pixman_f_transform_translate(&f, nullptr, left, top);
     pixman_f_transform_rotate(&f, nullptr, std::cos(-degrees * M_PI / 180.0),
                               std::sin(-degrees * M_PI / 180.0));
     pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
-    pixman_f_transform_translate(&f, nullptr, 0.5, 0.5);
     pixman_transform_t t;
     pixman_transform_from_pixman_f_transform(&t, &f);
     pixman_image_set_transform(source, &t);

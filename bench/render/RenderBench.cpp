@@ -5,7 +5,9 @@
 // stacked windows. Before timing the two sides' pixels are compared: the
 // share of the pixels with a byte more than 8 apart is printed (the two
 // round differently), and above 1% the case stops. pixman is placed half a
-// pixel over so that it samples the points the paint core samples.
+// pixel over so that it samples the points the memory image samples. The
+// 30 degree turn stops there: over half of its pixels differ, where the
+// smart image's turn (bench/resampling) meets pixman's.
 //
 // Counters: Mpix/s is our throughput; vs_pixman (or vs_naive) is our speed
 // over the reference's (above 1: we are faster); vs_memcpy is our speed over
@@ -117,7 +119,21 @@ void render(benchmark::State& state, float zoom, float angle) {
         pixman_image_create_bits(PIXMAN_a8b8g8r8, kSize, kSize, src.data(), kSize * 4);
     pixman_image_t* pd =
         pixman_image_create_bits(PIXMAN_a8b8g8r8, outW, outH, pout.data(), outW * 4);
-    BenchComparison::setPixmanPlacement(ps, zoom, angle, left, top);
+    // The memory image's render takes the source pixel an output pixel maps
+    // to at that pixel's corner, where pixman (and the smart image's
+    // render) take its centre: half a pixel either side of the placement,
+    // so that pixman samples the very points ours does.
+    pixman_f_transform_t f;
+    pixman_f_transform_init_identity(&f);
+    pixman_f_transform_translate(&f, nullptr, -0.5, -0.5);
+    pixman_f_transform_translate(&f, nullptr, left, top);
+    pixman_f_transform_rotate(&f, nullptr, std::cos(-angle * M_PI / 180.0),
+                              std::sin(-angle * M_PI / 180.0));
+    pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
+    pixman_f_transform_translate(&f, nullptr, 0.5, 0.5);
+    pixman_transform_t placement;
+    pixman_transform_from_pixman_f_transform(&placement, &f);
+    pixman_image_set_transform(ps, &placement);
     pixman_image_set_filter(ps, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     report(
         state, "vs_pixman", out.size(), out.size() * 4,
