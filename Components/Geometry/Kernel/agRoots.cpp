@@ -457,43 +457,126 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     // Horner evaluation (sum of |u_i| |t|^i times the degree and epsilon),
     // capped by h: a fixed threshold would swallow the small but exact
     // values between neighbouring roots of higher degrees.
-    auto zeroAt = [&](double t, double value) {
+    auto rounding = [&](double t) {
         double bound = 0.0;
         const double at = std::fabs(t);
         for (int i = d; i >= 0; --i)
             bound = bound * at + std::fabs(u[i]);
-        bound *= 4.0 * (d + 1) * AG_EPS;
+        return (d + 1) * AG_EPS * bound;
+    };
+    auto zeroAt = [&](double t, double value) {
+        const double bound = 4.0 * rounding(t);
         return std::fabs(value) <= (bound < h ? bound : h);
     };
     int count = 0;
-    bool flag = false;
+    auto record = [&](double r) {
+        if (count > 0 && r - h <= roots[count - 1])
+            roots[count - 1] = (roots[count - 1] + r) / 2;
+        else
+            roots[count++] = r;
+    };
+    auto rootIn = [&](double lo, double hi, double vlo, double vhi) {
+        // The root finder takes values below the machine epsilon for
+        // zeros; between close roots of a higher degree the exact values
+        // are that small, so the bracket is searched at a scale where its
+        // ends are of unit size.
+        const double m = std::fmin(std::fabs(vlo), std::fabs(vhi));
+        return polyRootIn(lo, hi, u, d, m > 0.0 && m < 1.0 ? 1.0 / m : 1.0);
+    };
+    // A piece with an end at a zero of the band holds no other root as long
+    // as it is monotone; but beside a stretch where the polynomial stays
+    // within its rounding (touchings and close roots at higher degrees)
+    // the derivative's values are within theirs too, its roots there are
+    // off or missed, and the piece may hold a crossing apart from that end.
+    // Values beyond the zero band at samples across the piece (spread
+    // evenly, and closing in on the end at the zero) show such crossings.
+    // On the first and last pieces the value at the zero end takes part
+    // with its sign as computed, as their sign test always did; a crossing
+    // it gives is kept only where the values between keep that sign, so
+    // that a sign the rounding gave a touching root does not make it twice.
+    auto crossingsBetween = [&](double lo, double vlo, double hi, double vhi, bool zeroAtLo,
+                                bool endSign) {
+        constexpr int kNear = 40;
+        const int even = 2 * (d + 1);
+        const size_t room = static_cast<size_t>(even) + 1 + kNear;
+        agPrivate::SmallArray<double, 3 * (2 * 24 + 1 + kNear)> samples(3 * room);
+        double* xs = samples.data();
+        double* cx = xs + room;
+        double* vs = cx + room;
+        // Even steps, with halving steps towards the zero end inside the
+        // first (or last) one, ascending.
+        int n = 0;
+        if (!zeroAtLo)
+            for (int j = 0; j < even; ++j)
+                xs[n++] = lo + (hi - lo) * j / even;
+        for (int j = 0; j < kNear; ++j) {
+            const double step = (hi - lo) / even * std::ldexp(1.0, zeroAtLo ? j - kNear : -1 - j);
+            const double x = zeroAtLo ? lo + step : hi - step;
+            if (x > lo && x < hi)
+                xs[n++] = x;
+        }
+        if (zeroAtLo)
+            for (int j = 1; j <= even; ++j)
+                xs[n++] = lo + (hi - lo) * j / even;
+        else
+            xs[n++] = hi;
+        int m = 0;
+        for (int j = 0; j < n; ++j) {
+            const double v = j + 1 == n && zeroAtLo ? vhi : ag_poly_eval(u, d, xs[j]);
+            if (!zeroAt(xs[j], v)) {
+                cx[m] = xs[j];
+                vs[m++] = v;
+            }
+        }
+        auto opposite = [](double x, double y) {
+            return (x < 0.0 && y > 0.0) || (x > 0.0 && y < 0.0);
+        };
+        // The end's own sign against the nearest clear value: kept where it
+        // and the values between stand above a quarter of the rounding
+        // bound (a touching's rounding gives far smaller values) with that
+        // sign.
+        auto signed_ = [&](double x, double v, double sign) {
+            return std::fabs(v) > 0.25 * rounding(x) && !opposite(v, sign);
+        };
+        auto endCrossing = [&](double z, double vz, double x, double vx) {
+            if (!signed_(z, vz, vz))
+                return;
+            const double r = z < x ? rootIn(z, x, vz, vx) : rootIn(x, z, vx, vz);
+            for (double f : {0.25, 0.5, 0.75}) {
+                const double t = z + (r - z) * f;
+                if (!signed_(t, ag_poly_eval(u, d, t), vz))
+                    return;
+            }
+            record(r);
+        };
+        if (endSign && zeroAtLo && m > 0 && opposite(vlo, vs[0]))
+            endCrossing(lo, vlo, cx[0], vs[0]);
+        for (int j = 1; j < m && count < d; ++j)
+            if (opposite(vs[j - 1], vs[j]))
+                record(rootIn(cx[j - 1], cx[j], vs[j - 1], vs[j]));
+    };
     double left = a, pl = ag_poly_eval(u, d, a);
-    if (zeroAt(a, pl) && inclA)
+    // The flag marks the left end of the piece as a zero (recorded or, at
+    // an end left out, not).
+    bool flag = zeroAt(a, pl);
+    if (flag && inclA)
         roots[count++] = a;
     for (int seg = 0; seg <= k && count <= d; ++seg) {
         const bool last = seg == k;
         double right = last ? b : cuts[seg];
         double pr = ag_poly_eval(u, d, right);
-        if (last)
-            flag = flag && false;
+        const bool zeroRight = zeroAt(right, pr);
         if (flag) {
             flag = false;
-        } else if (zeroAt(right, pr)) {
+            if (!zeroRight)
+                crossingsBetween(left, pl, right, pr, true, seg == 0 || last);
+        } else if (zeroRight) {
+            crossingsBetween(left, pl, right, pr, false, false);
             if (!(last && !inclB))
-                roots[count++] = right;
+                record(right);
             flag = true;
         } else if ((pl > 0 && pr < 0) || (pl < 0 && pr > 0)) {
-            // The root finder takes values below the machine epsilon for
-            // zeros; between close roots of a higher degree the exact values
-            // are that small, so the bracket is searched at a scale where
-            // its ends are of unit size.
-            const double m = std::fmin(std::fabs(pl), std::fabs(pr));
-            const double r = polyRootIn(left, right, u, d, m > 0.0 && m < 1.0 ? 1.0 / m : 1.0);
-            if (count > 0 && r - h <= roots[count - 1]) {
-                roots[count - 1] = (roots[count - 1] + r) / 2;
-            } else {
-                roots[count++] = r;
-            }
+            record(rootIn(left, right, pl, pr));
         }
         left = right;
         pl = pr;
