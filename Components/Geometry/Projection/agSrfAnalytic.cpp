@@ -182,9 +182,11 @@ constexpr int kAnaStampKey = AG_ATTR_SRF_CUSTOM_EVAL + 1;
 
 // A 64-bit hash, a word at a time (FNV-1a's step on whole words, each
 // word's high bits folded down so that they reach the low ones), of what
-// the description is derived from: the type, degrees, spans, rational
-// flags and forms, and every knot and control point of the net from its
-// first corner.
+// the description is derived from: the surface record it names, the type,
+// degrees, spans, rational flags and forms, and every knot and control
+// point of the net from its first corner. The record's address counts: a
+// description that moved with its attribute list to another record (two
+// surfaces' contents exchanged) names the surface it was made for.
 uint64_t anaStamp(const AG_SURFACE* s) {
     uint64_t h = 14695981039346656037ULL;
     auto word = [&h](uint64_t w) {
@@ -196,6 +198,7 @@ uint64_t anaStamp(const AG_SURFACE* s) {
         std::memcpy(&w, &x, sizeof(w));
         word(w);
     };
+    word(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s)));
     for (int x : {s->stype, s->dim, s->mu, s->mv, s->nu, s->nv, s->ratu, s->ratv, s->formu,
                   s->formv, s->poleu, s->polev})
         word(static_cast<uint64_t>(static_cast<int64_t>(x)));
