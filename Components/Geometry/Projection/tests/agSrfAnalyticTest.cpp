@@ -584,3 +584,25 @@ TEST(SurfaceAnalytic, EveryEditDescribesTheSurfaceAsItIsNow) {
         agalgtest::freeSrf(s);
     }
 }
+
+// Inside a scope a description is checked against the net once; a
+// transform inside it (which frees the surface's attributes) is still
+// seen, and once the scope ends a point moved by hand is seen again.
+TEST(SurfaceAnalytic, AScopeChecksEachSurfaceOnceAndStillSeesDroppedDescriptions) {
+    AG_SURFACE* s = unitCylinder();
+    ASSERT_NE(s, nullptr);
+    {
+        AG_SRF_ANALYTIC_SCOPE scope;
+        ASSERT_EQ(ag_srf_analytic_type(s), 2);
+        const double V[3] = {0, 0, 1};
+        ASSERT_EQ(ag_translate(s, V), 0);
+        const auto* moved = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(s, nullptr));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_NEAR(moved->C0[2], 1.0, 1e-12);
+        EXPECT_NEAR(moved->C1[2], 3.0, 1e-12);
+    }
+    pushOut(s, 1, 4, 1e-3);
+    EXPECT_EQ(ag_srf_analytic_type(s), 0);
+    EXPECT_EQ(ag_srf_analytic_data(s, nullptr), nullptr);
+    agalgtest::freeSrf(s);
+}
