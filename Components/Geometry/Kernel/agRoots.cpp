@@ -494,12 +494,11 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     // with its sign as computed, as their sign test always did; a crossing
     // it gives is kept only where the values between keep that sign, so
     // that a sign the rounding gave a touching root does not make it twice.
-    auto crossingsBetween = [&](double lo, double vlo, double hi, double vhi, bool zeroAtLo,
-                                bool endSign) {
-        constexpr int kNear = 40;
-        const int even = 2 * (d + 1);
+    auto crossingsBetween = [&](double lo, double vlo, double hi, bool zeroAtLo, bool endSign) {
+        constexpr int kNear = 16;
+        const int even = d + 1;
         const size_t room = static_cast<size_t>(even) + 1 + kNear;
-        agPrivate::SmallArray<double, 3 * (2 * 24 + 1 + kNear)> samples(3 * room);
+        agPrivate::SmallArray<double, 3 * (24 + 1 + kNear)> samples(3 * room);
         double* xs = samples.data();
         double* cx = xs + room;
         double* vs = cx + room;
@@ -522,9 +521,16 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
             xs[n++] = hi;
         int m = 0;
         for (int j = 0; j < n; ++j) {
-            const double v = j + 1 == n && zeroAtLo ? vhi : ag_poly_eval(u, d, xs[j]);
-            if (!zeroAt(xs[j], v)) {
-                cx[m] = xs[j];
+            // The value and its rounding bound in one pass of Horner's rule.
+            const double x = xs[j], ax = std::fabs(x);
+            double v = u[d], bound = std::fabs(u[d]);
+            for (int i = d - 1; i >= 0; --i) {
+                v = v * x + u[i];
+                bound = bound * ax + std::fabs(u[i]);
+            }
+            const double band = 4.0 * ((d + 1) * AG_EPS * bound);
+            if (std::fabs(v) > (band < h ? band : h)) {
+                cx[m] = x;
                 vs[m++] = v;
             }
         }
@@ -569,9 +575,9 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
         if (flag) {
             flag = false;
             if (!zeroRight)
-                crossingsBetween(left, pl, right, pr, true, seg == 0 || last);
+                crossingsBetween(left, pl, right, true, seg == 0 || last);
         } else if (zeroRight) {
-            crossingsBetween(left, pl, right, pr, false, false);
+            crossingsBetween(left, pl, right, false, false);
             if (!(last && !inclB))
                 record(right);
             flag = true;
