@@ -381,9 +381,12 @@ double polyRootIn(double left, double right, const double* u, int d, double scal
 // into monotone pieces and each piece with a change of sign holds one root.
 // The zero band h comes from the interval [ha, hb] of the outermost call,
 // so a level searching part of the interval judges values as a search of
-// the whole would.
+// the whole would. *settled says whether every root came from a change of
+// sign between clear values, down through the derivatives: then the
+// caller's pieces are monotone.
 int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots,
-              int depth, double ha, double hb) {
+              int depth, double ha, double hb, bool* settled) {
+    *settled = true;
     if (depth > 200)
         return -1;
     double L = 0.0;
@@ -441,11 +444,14 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     agPrivate::SmallArray<double, 2 * kPruneMaxPieces + 20> splits(static_cast<size_t>(live.n) *
                                                                    (static_cast<size_t>(d) + 3));
     int k = 0;
+    bool monotone = true;
     for (int p = 0; p < live.n; ++p) {
         if (live.lo[p] > a)
             splits[static_cast<size_t>(k++)] = live.lo[p];
+        bool pieceSettled = true;
         const int kp = polyRoots(du, d - 1, live.lo[p], 0, live.hi[p], 0, splits.data() + k,
-                                 depth + 1, ha, hb);
+                                 depth + 1, ha, hb, &pieceSettled);
+        monotone = monotone && pieceSettled;
         if (kp < 0)
             return 0;
         k += kp;
@@ -494,7 +500,36 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     // with its sign as computed, as their sign test always did; a crossing
     // it gives is kept only where the values between keep that sign, so
     // that a sign the rounding gave a touching root does not make it twice.
-    auto crossingsBetween = [&](double lo, double vlo, double hi, bool zeroAtLo, bool endSign) {
+    auto crossingsBetween = [&](double lo, double vlo, double hi, double vhi, bool zeroAtLo,
+                                bool endSign) {
+        auto opposite = [](double x, double y) {
+            return (x < 0.0 && y > 0.0) || (x > 0.0 && y < 0.0);
+        };
+        // The end's own sign against the nearest clear value: kept where it
+        // and the values between stand above a quarter of the rounding
+        // bound (a touching's rounding gives far smaller values) with that
+        // sign.
+        auto signed_ = [&](double x, double v, double sign) {
+            return std::fabs(v) > 0.25 * rounding(x) && !opposite(v, sign);
+        };
+        auto endCrossing = [&](double z, double vz, double x, double vx) {
+            if (!signed_(z, vz, vz))
+                return;
+            const double r = z < x ? rootIn(z, x, vz, vx) : rootIn(x, z, vx, vz);
+            for (double f : {0.25, 0.5, 0.75}) {
+                const double t = z + (r - z) * f;
+                if (!signed_(t, ag_poly_eval(u, d, t), vz))
+                    return;
+            }
+            record(r);
+        };
+        if (monotone) {
+            // The split points are sure: the piece holds no crossing apart
+            // from the one its own end's sign may give.
+            if (endSign && zeroAtLo && opposite(vlo, vhi))
+                endCrossing(lo, vlo, hi, vhi);
+            return;
+        }
         constexpr int kNear = 16;
         const int even = d + 1;
         const size_t room = static_cast<size_t>(even) + 1 + kNear;
@@ -534,27 +569,6 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
                 vs[m++] = v;
             }
         }
-        auto opposite = [](double x, double y) {
-            return (x < 0.0 && y > 0.0) || (x > 0.0 && y < 0.0);
-        };
-        // The end's own sign against the nearest clear value: kept where it
-        // and the values between stand above a quarter of the rounding
-        // bound (a touching's rounding gives far smaller values) with that
-        // sign.
-        auto signed_ = [&](double x, double v, double sign) {
-            return std::fabs(v) > 0.25 * rounding(x) && !opposite(v, sign);
-        };
-        auto endCrossing = [&](double z, double vz, double x, double vx) {
-            if (!signed_(z, vz, vz))
-                return;
-            const double r = z < x ? rootIn(z, x, vz, vx) : rootIn(x, z, vx, vz);
-            for (double f : {0.25, 0.5, 0.75}) {
-                const double t = z + (r - z) * f;
-                if (!signed_(t, ag_poly_eval(u, d, t), vz))
-                    return;
-            }
-            record(r);
-        };
         if (endSign && zeroAtLo && m > 0 && opposite(vlo, vs[0]))
             endCrossing(lo, vlo, cx[0], vs[0]);
         for (int j = 1; j < m && count < d; ++j)
@@ -567,6 +581,7 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     bool flag = zeroAt(a, pl);
     if (flag && inclA)
         roots[count++] = a;
+    bool clear = !flag;
     for (int seg = 0; seg <= k && count <= d; ++seg) {
         const bool last = seg == k;
         double right = last ? b : cuts[seg];
@@ -575,9 +590,10 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
         if (flag) {
             flag = false;
             if (!zeroRight)
-                crossingsBetween(left, pl, right, true, seg == 0 || last);
+                crossingsBetween(left, pl, right, pr, true, seg == 0 || last);
         } else if (zeroRight) {
-            crossingsBetween(left, pl, right, false, false);
+            clear = false;
+            crossingsBetween(left, pl, right, pr, false, false);
             if (!(last && !inclB))
                 record(right);
             flag = true;
@@ -587,6 +603,7 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
         left = right;
         pl = pr;
     }
+    *settled = clear && monotone;
     return count;
 }
 
@@ -641,7 +658,8 @@ int ag_poly_above(const double* c, int d, double a, double b, double tau) {
 int ag_poly_roots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots) {
     if (c == nullptr || d < 0)
         return -1;
-    return polyRoots(c, d, a, inclA, b, inclB, roots, 0, a, b);
+    bool settled = true;
+    return polyRoots(c, d, a, inclA, b, inclB, roots, 0, a, b, &settled);
 }
 
 double ag_poly_root_in(double a, double b, const double* c, int d) {
