@@ -57,9 +57,9 @@ int brushPreviewDarkPixels(const programX11::WindowPixels& picture) {
 // touches, lifts and leaves, each step once the program has taken the one
 // before.
 void brushPreviewPenTap(const RECT& box) {
-    PlatPenDeviceSpec spec;
-    spec.name = "Brush preview pen";
-    const int pen = platDeclarePenDevice(spec);
+    PlatPenDeviceSpec device;
+    device.name = "Brush preview pen";
+    const int pen = platDeclarePenDevice(device);
     ASSERT_GT(pen, 0);
     const double x = (box.left + box.right) / 2.0, y = (box.top + box.bottom) / 2.0;
     platInjectPenProximity(pen, true, x, y);
