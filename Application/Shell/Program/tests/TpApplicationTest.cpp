@@ -7,6 +7,7 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Overlays/MarkingMenu/TpLagoonMMData.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -213,6 +215,56 @@ TEST_F(TpApplicationTest, FirstStartCopiesTheEarlierVersionsFolder) {
         TpApplication::instance()->shutdown();
     }
     userPreferenceFloat(u"Pen Pressure Multiplier") = 1.0f;
+}
+
+TEST_F(TpApplicationTest, StartingReadsTheUsersMarkingMenus) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::string eight;
+    for (int i = 0; i < 8; ++i)
+        eight +=
+            "<MMCmd name=\"" + std::to_string(i) + "\" value=\"" + std::to_string(700 + i) + "\"/>";
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;  // none: no menu file
+        std::vector<int32_t> mm2Commands; // empty: nothing read
+    };
+    const Case cases[] = {
+        {"the user's menu",
+         head + "<LagoonMMDefinition version=\"1.1\"><MM name=\"MM2\">" + eight +
+             "</MM></LagoonMMDefinition>",
+         {700, 701, 702, 703, 704, 705, 706, 707}},
+        {"no menu file", std::nullopt, {}},
+        {"a damaged file keeps the menus before the damage",
+         head + "<LagoonMMDefinition><MM name=\"MM2\">" + eight +
+             "</MM><MM name=\"MM3\"><MMCmd </LagoonMMDefinition>",
+         {700, 701, 702, 703, 704, 705, 706, 707}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(product());
+        fs::create_directories(product() / "2.0");
+        const fs::path file = product() / "2.0" / "LagoonMMDefinition.xml";
+        if (c.file)
+            std::ofstream(file, std::ios::binary) << *c.file;
+        clearSavedMarkingMenus();
+
+        TpApplication::instance()->init();
+        if (c.mm2Commands.empty()) {
+            EXPECT_EQ(savedMarkingMenus().size(), 0u);
+        } else {
+            ASSERT_EQ(savedMarkingMenus().size(), 1u);
+            EXPECT_EQ(savedMarkingMenu(u"MM2").commands, c.mm2Commands);
+        }
+        // Reading never changes the file, a damaged one included.
+        if (c.file) {
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *c.file);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+        TpApplication::instance()->shutdown();
+    }
+    clearSavedMarkingMenus();
 }
 
 TEST_F(TpApplicationTest, FailedWindowBuildStopsTheRunAndWritesNothing) {
