@@ -23,10 +23,9 @@
 // of the stroke. "first" is the session's first stroke, made before the
 // brush is sized and paced as the timed strokes are: the time from its
 // press to its first ink; "first_later" is that time in the timed strokes
-// (their first paint), to compare with. The first motion of a stroke waits
-// for the second (the start taper lays both together), so both include two
-// periods of the driver, 16 ms. After each stroke Ctrl+Z takes it away
-// again.
+// (the paint of their first motion that adds some), to compare with. The first motion of a stroke
+// waits for the second (the start taper lays both together), so both include two periods of the
+// driver, 16 ms. After each stroke Ctrl+Z takes it away again.
 //
 // Cases: brushes of radius 10 (a line 19 to 20 pixels wide) and 130 (about
 // 260 wide; the resize keys reach no size nearer 285), the canvas drawn
@@ -599,6 +598,7 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
                      closest);
 
     int previous = -1;
+    const int countedBefore = r->counted;
     for (int i = 0; i < kMotions; ++i) {
         const int target = ends[size_t(i)];
         if (target <= previous || target < 0) {
@@ -610,6 +610,9 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
         for (const Sample& x : samples) {
             if (x.t < sent[size_t(i)] || x.end < target)
                 continue;
+            // The stroke's first paint: that of its first motion that adds some.
+            if (r->counted == countedBefore + 1)
+                r->firsts.push_back(msSince(pressed, x.t));
             r->latencies.push_back(msSince(sent[size_t(i)], x.t));
             if (x.t < released)
                 ++r->shown;
@@ -619,11 +622,6 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
     for (const Sample& x : samples)
         if (x.t >= released && x.final) {
             r->lasts.push_back(msSince(released, x.t));
-            break;
-        }
-    for (const Sample& x : samples)
-        if (x.t >= pressed && x.end >= 0) {
-            r->firsts.push_back(msSince(pressed, x.t));
             break;
         }
 }
