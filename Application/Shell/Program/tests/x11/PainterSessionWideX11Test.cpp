@@ -10,26 +10,35 @@
 #include "Application/Shell/Program/tests/x11/PainterSessionX11Support.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/Online/TpGalleryWindowController.h"
+#include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
+#include "Application/Overlays/Pads/TpColorPad.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayerBlendControl.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
 #include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
+#include "Application/Panes/TpPanLayoutItem.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Selection/TpLassoSelect.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
@@ -37,6 +46,7 @@
 
 #include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
@@ -66,6 +76,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <spawn.h>
@@ -152,9 +163,61 @@ std::string runningOtherThreads() {
     return running;
 }
 
+// The processor time each thread of this process has had so far, in
+// nanoseconds (the first field of its schedstat), with its name, by
+// thread id.
+struct ThreadTime {
+    std::string name;
+    uint64_t ns = 0;
+};
+std::map<std::string, ThreadTime> threadTimes() {
+    std::map<std::string, ThreadTime> times;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        ThreadTime t;
+        std::ifstream comm(task.path() / "comm");
+        std::getline(comm, t.name);
+        std::ifstream stat(task.path() / "schedstat");
+        if (stat >> t.ns)
+            times[task.path().filename().string()] = t;
+    }
+    return times;
+}
+
+// What the threads used between two readings: the total, and the threads
+// that used any as "name (tid): ms" words.
+uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
+                  const std::map<std::string, ThreadTime>& after, std::string* who) {
+    uint64_t total = 0;
+    for (const auto& [tid, t] : after) {
+        const auto was = before.find(tid);
+        const uint64_t used = t.ns - (was != before.end() ? std::min(was->second.ns, t.ns) : 0);
+        total += used;
+        if (used > 0 && who) {
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.2f", double(used) / 1e6);
+            *who += " " + t.name + " (" + tid + "): " + ms + " ms;";
+        }
+    }
+    return total;
+}
+
+bool gIdleWindowEnded = false;
+void onIdleWindowEnd(HWND, UINT, UINT_PTR, DWORD) {
+    gIdleWindowEnded = true;
+}
+
+// How long the idle program is watched after each step, and the share of
+// one core it may use meanwhile.
+constexpr UINT kIdleWindowMs = 400;
+constexpr double kIdleShare = 0.01;
+
 // The step is done: the program comes to rest (the thread of its windows
 // has drawn all it was given and nothing falls due, no other thread of it
-// runs) and said nothing on its console meanwhile.
+// runs), then, left to its own loop for a while (the loop blocks until a
+// message or a timer of the program's is due; a timer of the session's
+// ends the watch), uses under 1 % of a core; and it said nothing on its
+// console meanwhile.
 void stepDone(const char* step) {
     std::string others;
     const bool rest = programX11::settleProgramUntil(
@@ -165,6 +228,25 @@ void stepDone(const char* step) {
         20.0);
     EXPECT_TRUE(rest) << step << ": the program did not come to rest: "
                       << platThreadBusyWith() << others;
+    if (rest) {
+        const auto before = threadTimes();
+        const auto from = std::chrono::steady_clock::now();
+        gIdleWindowEnded = false;
+        const UINT_PTR timer = SetTimer(nullptr, 0, kIdleWindowMs, &onIdleWindowEnd);
+        EXPECT_NE(timer, 0u);
+        while (timer && !gIdleWindowEnded) {
+            WaitMessage();
+            programX11::pumpProgram();
+        }
+        KillTimer(nullptr, timer);
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        std::string who;
+        const uint64_t used = timeUsed(before, threadTimes(), &who);
+        EXPECT_LT(double(used) / 1e9, kIdleShare * wall)
+            << step << ": at rest the program used " << double(used) / 1e6 << " ms of "
+            << wall * 1e3 << " ms; threads that ran:" << who;
+    }
     const std::string said = gConsole.fresh();
     EXPECT_EQ(said, "") << step << ": the program wrote on its console";
 }
@@ -368,6 +450,121 @@ RECT pictureBox(const WindowPixels& s, const RECT& client) {
 // ---------------------------------------------------------------------------
 // Case: the first start.
 
+// The canvas view's place on the screen: its top-left corner and height
+// (views count y upward from their foot).
+struct ViewPlace {
+    POINT origin{};
+    int height = 0;
+    POINT screen(int x, int y) const { return POINT{origin.x + x, origin.y + height - 1 - y}; }
+    // The screen box of a view rectangle.
+    RECT box(int x, int y, int w, int h) const {
+        return RECT{origin.x + x, origin.y + height - y - h, origin.x + x + w,
+                    origin.y + height - y};
+    }
+};
+
+ViewPlace canvasViewPlace() {
+    ViewPlace place;
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    HWND canvas = view && view->window() ? view->window()->getHwnd() : nullptr;
+    if (!canvas)
+        return place;
+    RECT client{};
+    GetClientRect(canvas, &client);
+    ClientToScreen(canvas, &place.origin);
+    place.height = client.bottom;
+    return place;
+}
+
+// Pixels of a puck's screen box that do not show its picture (premultiplied,
+// blue in the low byte, row 0 at the foot) laid over what the box showed
+// without it; `opaque` counts the picture's mostly opaque pixels.
+int puckAmiss(ilImage* image, const WindowPixels& shown, const WindowPixels& beneath, int* opaque) {
+    *opaque = 0;
+    const int w = image->getWidth(), h = image->getHeight();
+    if (shown.width != w || shown.height != h || beneath.width != w || beneath.height != h)
+        return -1;
+    std::vector<uint32_t> picture(size_t(w) * size_t(h));
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    int amiss = 0;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            const uint32_t over = picture[size_t(row) * size_t(w) + size_t(column)];
+            const int y = h - 1 - row;
+            const uint32_t under = beneath.at(column, y), got = shown.at(column, y);
+            const int alpha = int(over >> 24);
+            *opaque += alpha > 128;
+            for (int shift : {0, 8, 16}) {
+                const int want = int((over >> shift) & 0xFF) +
+                                 (int((under >> shift) & 0xFF) * (255 - alpha) + 127) / 255;
+                if (std::abs(int((got >> shift) & 0xFF) - want) > 3) {
+                    ++amiss;
+                    break;
+                }
+            }
+        }
+    return amiss;
+}
+
+constexpr UINT kColorPuckItem = 33050;
+constexpr UINT kBrushPuckItem = 33051;
+
+void expectPucksDrawn(Run& run, const RECT& work) {
+    struct Puck {
+        const char* name;
+        TpPadView* pad;
+        UINT item;
+    };
+    const Puck pucks[] = {{"colour puck", TpColorPad::existing(), kColorPuckItem},
+                          {"brush puck", TpBrushResizePad::existing(), kBrushPuckItem}};
+    const ViewPlace place = canvasViewPlace();
+    ASSERT_GT(place.height, 0) << "no canvas view";
+    // The pointer rests on the menu bar, away from the canvas and its
+    // brush's hover dab.
+    RECT last{};
+    HMENU bar = GetMenu(run.window());
+    ASSERT_TRUE(GetMenuItemRect(run.window(), bar, UINT(GetMenuItemCount(bar) - 1), &last));
+    const POINT rest{last.right + 200, (last.top + last.bottom) / 2};
+    for (const Puck& p : pucks) {
+        SCOPED_TRACE(p.name);
+        ASSERT_NE(p.pad, nullptr);
+        ASSERT_TRUE(p.pad->isShown());
+        ilImage* image = p.pad->imageOfState(p.pad->state());
+        ASSERT_NE(image, nullptr);
+        const TpViewPosition at = p.pad->position();
+        const RECT box = place.box(at.x, at.y, image->getWidth(), image->getHeight());
+        EXPECT_TRUE(inside(work, box)) << "the puck " << describe(box);
+        platX11FakeMotion(rest.x, rest.y);
+        stepDone("pointer on the menu bar");
+        const WindowPixels shown = programX11::screenPixelsOver(box);
+        ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", p.item));
+        platX11FakeMotion(rest.x, rest.y);
+        WindowPixels beneath;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                beneath = programX11::screenPixelsOver(box);
+                return !p.pad->isShown() && !programX11::sameRgb(beneath, shown);
+            },
+            10.0))
+            << "the Window menu did not hide the puck";
+        stepDone("puck hidden");
+        int opaque = 0;
+        EXPECT_EQ(puckAmiss(image, shown, beneath, &opaque), 0)
+            << "the puck does not show its picture over the canvas";
+        EXPECT_GT(opaque, 1500) << "the puck's rim is there";
+        ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", p.item));
+        platX11FakeMotion(rest.x, rest.y);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return p.pad->isShown() &&
+                       programX11::sameRgb(programX11::screenPixelsOver(box), shown);
+            },
+            10.0))
+            << "shown again, the puck does not show as before";
+        stepDone("puck shown");
+    }
+}
+
 // The first start on an empty configuration: the main window, its menu bar,
 // the brush pane and the lagoon lie inside the work area and show as the
 // program drew them; the menu bar shows its colour and its titles.
@@ -436,6 +633,11 @@ void firstStart(const Facts& f) {
     EXPECT_GT(notBlack, int(l.pixels.size()) / 4) << "the lagoon is not drawn";
     gTour.picture("first-start", screenBox());
     stepDone("first start");
+
+    // The colour and brush pucks: each inside the work area, showing its
+    // picture over what lies beneath it, which shows once the Window
+    // menu's items have hidden them.
+    ASSERT_NO_FATAL_FAILURE(expectPucksDrawn(run, work));
     run.stop();
 }
 
@@ -2676,6 +2878,558 @@ void markingMenu(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Tips: a tooltip window with its text on it, readable.
+
+// The text drawn dark on white in the font, as brightness values (0 to 765,
+// rows top down) of the box DrawTextW measures for it.
+struct DrawnText {
+    int width = 0, height = 0;
+    std::vector<int> brightness;
+};
+DrawnText drawnText(const std::u16string& text, HFONT font) {
+    DrawnText out;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT r{0, 0, 10000, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    out.width = int(r.right);
+    out.height = int(r.bottom);
+    if (out.width > 0 && out.height > 0) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = out.width;
+        info.bmiHeader.biHeight = -out.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap && bits) {
+            HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 0, 0));
+            DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_NOPREFIX | DT_SINGLELINE);
+            const auto* p = static_cast<const uint32_t*>(bits);
+            for (int i = 0; i < out.width * out.height; ++i)
+                out.brightness.push_back(programX11::brightnessOf(p[i]));
+            SelectObject(dc, oldBitmap);
+        }
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    return out;
+}
+
+std::string narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// Whether the tip window reads as the text: it holds the text, the display
+// shows it as the tip drew itself, and its dark ink is the text as the same
+// font draws it, letter for letter (every pixel clearly dark in one clearly
+// light in the other counts against it). `why` says what is amiss.
+bool tipReads(HWND tip, const std::u16string& text, std::string* why) {
+    char16_t held[128] = {};
+    GetWindowTextW(tip, held, 128);
+    if (text != held) {
+        *why = "the tip holds \"" + narrow(held) + "\"";
+        return false;
+    }
+    if (const int amiss = notAsDrawn(tip); amiss != 0) {
+        *why = "the display shows " + std::to_string(amiss) + " pixels of the tip otherwise";
+        return false;
+    }
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(tip, WM_GETFONT, 0, 0));
+    if (!font)
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const DrawnText want = drawnText(text, font);
+    const WindowPixels shown = programX11::screenPixelsOverWindow(tip);
+    // The ink inside the tip's frame, and the drawn text's, by their boxes.
+    auto inkBox = [](int w, int h, int inset, const std::function<int(int, int)>& at) {
+        RECT box{1 << 20, 1 << 20, -1, -1};
+        for (int y = inset; y < h - inset; ++y)
+            for (int x = inset; x < w - inset; ++x)
+                if (at(x, y) < 300) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box;
+    };
+    const auto shownAt = [&](int x, int y) { return programX11::brightnessOf(shown.at(x, y)); };
+    const auto wantAt = [&](int x, int y) {
+        return want.brightness[size_t(y) * size_t(want.width) + size_t(x)];
+    };
+    const RECT s = inkBox(shown.width, shown.height, 2, shownAt);
+    const RECT t = inkBox(want.width, want.height, 0, wantAt);
+    if (s.right < 0 || t.right < 0) {
+        *why = "no ink in the tip";
+        return false;
+    }
+    if (s.right - s.left != t.right - t.left || s.bottom - s.top != t.bottom - t.top) {
+        *why = "the tip's ink is " + std::to_string(s.right - s.left) + " x " +
+               std::to_string(s.bottom - s.top) + ", the text's " +
+               std::to_string(t.right - t.left) + " x " + std::to_string(t.bottom - t.top);
+        return false;
+    }
+    int ink = 0, unlike = 0;
+    for (int y = 0; y < t.bottom - t.top; ++y)
+        for (int x = 0; x < t.right - t.left; ++x) {
+            const int a = shownAt(s.left + x, s.top + y), b = wantAt(t.left + x, t.top + y);
+            ink += b < 300;
+            unlike += (a < 300 && b > 600) || (a > 600 && b < 300);
+        }
+    if (unlike > 0) {
+        *why = std::to_string(unlike) + " of the text's " + std::to_string(ink) +
+               " ink pixels show otherwise";
+        return false;
+    }
+    return true;
+}
+
+// A shown tooltip window holding the text, or null.
+HWND shownTip(const std::u16string& text) {
+    HWND tip = FindWindowW(TOOLTIPS_CLASSW, text.c_str());
+    return tip && IsWindowVisible(tip) ? tip : nullptr;
+}
+
+// The texts of the tooltip windows that show, quoted: what shows instead.
+BOOL addShownTip(HWND window, LPARAM data) {
+    char16_t kind[64] = {}, text[128] = {};
+    GetClassNameW(window, kind, 64);
+    if (std::u16string(kind) == TOOLTIPS_CLASSW && IsWindowVisible(window)) {
+        GetWindowTextW(window, text, 128);
+        *reinterpret_cast<std::string*>(data) += " \"" + narrow(text) + "\"";
+    }
+    return TRUE;
+}
+std::string shownTips() {
+    std::string texts;
+    EnumWindows(&addShownTip, reinterpret_cast<LPARAM>(&texts));
+    return texts.empty() ? " none" : texts;
+}
+
+// ---------------------------------------------------------------------------
+// Case: the lagoon's marking menus.
+
+// A marking menu opened from a lagoon button and worked from inside its
+// own loop: once its items show, the pointer goes onto one, the item's tip
+// is read, and the button goes up.
+struct LagoonHand {
+    POINT press{};
+    POINT to{};
+    std::u16string itemTip;
+    const char* picture = nullptr; // the tour's picture of the open menu
+    std::chrono::steady_clock::time_point start;
+    bool opened = false, moved = false, tipRead = false, released = false;
+    std::string why;
+};
+LagoonHand gLagoonHand;
+
+// The menu's loop turns only when its window gets something: a look that
+// found nothing yet asks for another turn a moment later (a timer the menu
+// ignores).
+constexpr UINT_PTR kLookAgainTimer = 0x5158;
+
+void lagoonMenuTurn(HWND popup) {
+    LagoonHand& h = gLagoonHand;
+    h.opened = true;
+    KillTimer(popup, kLookAgainTimer);
+    if (h.released)
+        return;
+    if (std::chrono::steady_clock::now() - h.start > std::chrono::seconds(15)) {
+        platX11FakeButton(1, false);
+        h.released = true;
+        return;
+    }
+    if (!h.moved) {
+        // The items show once the menu's own loop is at rest (its marking
+        // timer has run out); its timers turn the loop until then.
+        if (!IsWindowVisible(popup) || !platThreadIdle(100, popup))
+            return;
+        platX11FakeMotion((h.press.x + h.to.x) / 2, (h.press.y + h.to.y) / 2);
+        platX11FakeMotion(h.to.x, h.to.y);
+        h.moved = true;
+        SetTimer(popup, kLookAgainTimer, 20, nullptr);
+        return;
+    }
+    if (!h.tipRead) {
+        HWND tip = shownTip(h.itemTip);
+        if (!tip || !tipReads(tip, h.itemTip, &h.why)) {
+            if (!tip)
+                h.why = "the tips that show:" + shownTips();
+            SetTimer(popup, kLookAgainTimer, 20, nullptr);
+            return;
+        }
+        h.tipRead = true;
+        if (h.picture)
+            gTour.picture(h.picture, screenBox());
+    }
+    // Let go once the menu has taken the moves from its queue.
+    platSyncDisplay();
+    if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE) {
+        SetTimer(popup, kLookAgainTimer, 20, nullptr);
+        return;
+    }
+    platX11FakeButton(1, false);
+    h.released = true;
+}
+
+// A lagoon button's centre on the screen, from the layout of the hand the
+// lagoon is laid out for.
+POINT lagoonButton(const char16_t* name) {
+    TpSketchLagoon* lagoon = programLagoon();
+    std::u16string layout = lagoon && lagoon->isLeftHanded() ? TpSketchLagoon::kLeftHandedLayout
+                                                             : TpSketchLagoon::kRightHandedLayout;
+    for (char16_t& c : layout)
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+    int32_t x = 0, y = 0, r = 0;
+    EXPECT_TRUE(TpSketchLagoon::readHotSpot(ktString::IString(layout.c_str()),
+                                            ktString::IString(name), x, y, r))
+        << "no button";
+    const RECT box = programX11::lagoonBoxOnScreen();
+    return POINT{box.left + x, box.bottom - 1 - y};
+}
+
+// The compass points of a menu's items, a screen step of 55 pixels (an
+// item's picture lies about 54 pixels from the menu's centre).
+enum class Towards { N, NE, E, SE, S, SW, W, NW };
+POINT stepTowards(POINT from, Towards d) {
+    constexpr int kStraight = 55, kSlant = 39;
+    switch (d) {
+    case Towards::N:
+        return POINT{from.x, from.y - kStraight};
+    case Towards::NE:
+        return POINT{from.x + kSlant, from.y - kSlant};
+    case Towards::E:
+        return POINT{from.x + kStraight, from.y};
+    case Towards::SE:
+        return POINT{from.x + kSlant, from.y + kSlant};
+    case Towards::S:
+        return POINT{from.x, from.y + kStraight};
+    case Towards::SW:
+        return POINT{from.x - kSlant, from.y + kSlant};
+    case Towards::W:
+        return POINT{from.x - kStraight, from.y};
+    case Towards::NW:
+        break;
+    }
+    return POINT{from.x - kSlant, from.y - kSlant};
+}
+
+struct LagoonPick {
+    const char16_t* button; // the hot spot's name in the layout
+    int32_t index;          // its hot spot
+    const char16_t* title;  // its tip
+    Towards towards;
+    const char16_t* item; // the item's tip
+    const char* tipPicture = nullptr;
+    const char* menuPicture = nullptr;
+};
+
+// The pointer rests on the lagoon's button until its tip reads as the
+// menu's title.
+bool readLagoonTip(const LagoonPick& p) {
+    TpSketchLagoon* lagoon = programLagoon();
+    if (!lagoon) {
+        ADD_FAILURE() << "no lagoon";
+        return false;
+    }
+    const POINT at = lagoonButton(p.button);
+    platX11FakeMotion(at.x, at.y);
+    std::string why = "no tip shows";
+    const bool tipShown = programX11::settleProgramUntil(
+        [&] {
+            if (lagoon->hoveredHotSpot() != p.index) {
+                why = "the lagoon hovers over " + std::to_string(lagoon->hoveredHotSpot());
+                return false;
+            }
+            HWND tip = shownTip(p.title);
+            if (!tip)
+                why = "the tips that show:" + shownTips();
+            return tip && tipReads(tip, p.title, &why);
+        },
+        10.0);
+    EXPECT_TRUE(tipShown) << "the button's tip does not read \"" << narrow(p.title)
+                          << "\": " << why;
+    if (tipShown && p.tipPicture)
+        gTour.picture(p.tipPicture, screenBox());
+    stepDone("lagoon tip");
+    return tipShown;
+}
+
+// A press on the button opens its menu, the hand takes the item, and the
+// menu goes. True once the menu has gone and `done` holds (the pick's
+// effect).
+bool pressLagoonMenu(const LagoonPick& p, programX11::Condition done) {
+    const POINT at = lagoonButton(p.button);
+    gLagoonHand = LagoonHand{};
+    gLagoonHand.press = at;
+    gLagoonHand.to = stepTowards(at, p.towards);
+    gLagoonHand.itemTip = p.item;
+    gLagoonHand.picture = p.menuPicture;
+    gLagoonHand.start = std::chrono::steady_clock::now();
+    ktWinMarkPopup::setTurnHook(&lagoonMenuTurn);
+    platX11FakeMotion(at.x, at.y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    const bool finished = programX11::settleProgramUntil(
+        [&] {
+            return gLagoonHand.released && ktWinMarkPopup::currentWindow() == nullptr && done();
+        },
+        20.0);
+    ktWinMarkPopup::setTurnHook(nullptr);
+    if (!gLagoonHand.released)
+        platX11FakeButton(1, false);
+    const LagoonHand& h = gLagoonHand;
+    EXPECT_TRUE(h.tipRead) << "the item's tip does not read \"" << narrow(p.item)
+                           << "\": " << h.why;
+    EXPECT_TRUE(finished) << "the menu " << (h.opened ? "opened" : "did not open")
+                          << (h.moved ? ", the hand moved" : "")
+                          << (h.released ? ", the hand let go" : "")
+                          << (ktWinMarkPopup::currentWindow() ? ", the menu still runs" : "")
+                          << (done() ? "" : ", the pick shows no effect");
+    return finished && h.tipRead;
+}
+
+bool pickFromLagoon(const LagoonPick& p, programX11::Condition done) {
+    return readLagoonTip(p) && pressLagoonMenu(p, done);
+}
+
+// The lagoon as the display shows it: the pixels of its composed picture
+// that are opaque show its colour where they lie on the screen, away from
+// the pucks (which lie over a corner of it); the count amiss, or -1 when it
+// shows nowhere.
+int lagoonAmiss() {
+    TpSketchLagoon* lagoon = programLagoon();
+    if (!lagoon)
+        return -1;
+    const RECT box = programX11::lagoonBoxOnScreen();
+    ilImage* image = lagoon->image();
+    const int w = image->getWidth(), h = image->getHeight();
+    if (box.right - box.left != w || box.bottom - box.top != h)
+        return -1;
+    std::vector<uint32_t> picture(size_t(w) * size_t(h));
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    const ViewPlace place = canvasViewPlace();
+    std::vector<RECT> pucks;
+    for (TpPadView* pad : {static_cast<TpPadView*>(TpColorPad::existing()),
+                           static_cast<TpPadView*>(TpBrushResizePad::existing())})
+        if (pad && pad->isShown())
+            pucks.push_back(place.box(pad->position().x - 2, pad->position().y - 2,
+                                      pad->width() + 4, pad->height() + 4));
+    const WindowPixels shown = programX11::screenPixelsOver(box);
+    int amiss = 0, opaque = 0;
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = picture[size_t(row) * size_t(w) + size_t(x)];
+            if ((p >> 24) != 0xFF)
+                continue;
+            const int y = h - 1 - row;
+            const POINT s{box.left + x, box.top + y};
+            if (std::any_of(pucks.begin(), pucks.end(),
+                            [&](const RECT& r) { return programX11::insideBox(r, s.x, s.y); }))
+                continue;
+            ++opaque;
+            amiss += !nearColour(shown.at(x, y), p, 3);
+        }
+    return opaque > 5000 ? amiss : -1;
+}
+
+// Every message box is answered No and counted.
+int gBoxesAnsweredNo = 0;
+void answerBoxesNo() {
+    gBoxesAnsweredNo = 0;
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gBoxesAnsweredNo;
+        EXPECT_TRUE(programX11::answerDialog(box, IDNO)) << "the question was not answered";
+    });
+}
+
+// Each of the lagoon's marking menus, from its button under the pen: the
+// button's tip reads as the menu's title, and one item is taken once the
+// items show, its own tip read first. Colors gives red, Brushes the hard
+// eraser, Edit clears the layer, Files opens a picture through the
+// chooser, the right-handed nub moves the lagoon to the right-hand corner
+// and the left-handed one brings it back, and Tools | Views shows the
+// layer pane.
+void lagoonMenus(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "lagoon"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    auto shownNow = [&] {
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(2);
+        return programX11::screenPixelsOver(picture);
+    };
+    const WindowPixels blank = shownNow();
+    TpSketchLagoon* lagoon = programLagoon();
+    ASSERT_NE(lagoon, nullptr);
+
+    // The brush puck starts over the Colors button, and a press there is
+    // the puck's: resting there shows no tip of the lagoon's, whose button
+    // does not roll over.
+    {
+        const POINT colours = lagoonButton(u"MM2");
+        platX11FakeMotion(colours.x, colours.y);
+        stepDone("over the brush puck");
+        EXPECT_EQ(lagoon->hoveredHotSpot(), TpSketchLagoon::kNone)
+            << "the lagoon took the hover from the puck over it";
+        EXPECT_EQ(shownTip(u"Colors"), nullptr) << "the tip names a button under the puck";
+    }
+    // The painter drags the brush puck off the lagoon by its upper rim.
+    {
+        TpBrushResizePad* pad = TpBrushResizePad::existing();
+        ASSERT_NE(pad, nullptr);
+        const TpViewPosition was = pad->position();
+        const ViewPlace place = canvasViewPlace();
+        const POINT rim = place.screen(was.x + 46, was.y + 49 + 38);
+        dragThrough({rim, POINT{rim.x, rim.y - 200}});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return pad->position().y == was.y + 200; }, 10.0))
+            << "the puck lies at " << pad->position().y << ", was " << was.y;
+        EXPECT_TRUE(programX11::sameRgb(shownNow(), blank)) << "the drag painted";
+        stepDone("brush puck moved");
+    }
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    const int x0 = int(picture.left) + 60, x1 = int(picture.right) - 60;
+    const int row = int(picture.top) + 120;
+    (void)strokeColour(run, POINT{x0, row + 60}, POINT{x1, row + 60});
+
+    // Colors: Red, north-west; the next stroke is red.
+    {
+        const LagoonPick p{u"MM2", 2, u"Colors", Towards::NW, u"Red", "lagoon-tip", "lagoon-menu"};
+        ASSERT_TRUE(pickFromLagoon(p, [] { return true; }));
+        stepDone("red");
+        const uint32_t ink = strokeColour(run, POINT{x0, row}, POINT{x1, row});
+        EXPECT_TRUE(nearColour(ink, 0xFF0000u, 24)) << "the stroke after Red is " << hex(ink);
+    }
+    // Brushes: Hard Eraser, south-east; a stroke down across the two takes
+    // them away where it goes.
+    {
+        const WindowPixels before = shownNow();
+        const LagoonPick p{u"MM1", 1, u"Brushes", Towards::SE, u"Hard Eraser"};
+        ASSERT_TRUE(pickFromLagoon(p, [] { return true; }));
+        stepDone("eraser");
+        const int x = (x0 + x1) / 2;
+        platX11FakeMotion(rest.x, rest.y);
+        painterSession::penStroke(run.pen(),
+                                  painterSession::swell(POINT{x, row - 50}, POINT{x, row + 110}));
+        int erased = 0;
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                erased = 0;
+                for (int y = 0; y < now.height; ++y)
+                    for (int c = x - 4 - int(picture.left); c <= x + 4 - int(picture.left); ++c)
+                        erased += programX11::brightnessOf(before.at(c, y)) < 600 &&
+                                  (now.at(c, y) & 0xFFFFFF) == (blank.at(c, y) & 0xFFFFFF);
+                return erased > 100;
+            },
+            10.0))
+            << "the eraser took away " << erased << " pixels of the strokes";
+        stepDone("erased");
+        gTour.picture("lagoon-erased", screenBox());
+    }
+    // Edit: Clear, east; the layer is empty, the picture blank again.
+    {
+        const LagoonPick p{u"MM3", 3, u"Edit", Towards::E, u"Clear (Del)"};
+        ASSERT_TRUE(pickFromLagoon(p, [&] { return programX11::sameRgb(shownNow(), blank); }))
+            << "Clear left the picture otherwise";
+        stepDone("cleared");
+    }
+    // Files: Open, north-west; the chooser opens the stripes (the cleared
+    // picture's question answered No).
+    {
+        const std::string stripes = f.folder + "/stripes.png";
+        ASSERT_TRUE(writeStripes(stripes, 480, 300));
+        const LagoonPick p{u"MM4", 4, u"Files", Towards::NW, u"Open... (Ctrl+O)"};
+        ASSERT_TRUE(readLagoonTip(p));
+        answerBoxesNo();
+        bool picked = false;
+        const bool typed = painterSession::throughChooserOpenedBy(
+            [&] { picked = pressLagoonMenu(p, [] { return true; }); }, stripes);
+        platSetDialogIdleHook(nullptr);
+        ASSERT_TRUE(picked);
+        ASSERT_TRUE(typed) << "the chooser never took the keyboard";
+        EXPECT_LE(gBoxesAnsweredNo, 1) << "more than the save question was asked";
+        ASSERT_NO_FATAL_FAILURE(showAtActualSize(run, 480, 300, &picture));
+        stepDone("opened");
+        const WindowPixels opened = programX11::screenPixelsOver(picture);
+        EXPECT_TRUE(reddish(opened.at(6, 150)) && bluish(opened.at(18, 150)))
+            << "the picture is not the stripes";
+    }
+    // Interface Controls, the right hand's nub: Lagoon Right, east; the
+    // lagoon shows in the lower right corner; the left hand's nub there:
+    // Lagoon Left, west, back in the lower left.
+    {
+        platX11FakeMotion(rest.x, rest.y);
+        int amiss = -1;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return !shownTip(u"Files") && (amiss = lagoonAmiss()) == 0; }, 10.0))
+            << "the lagoon shows " << amiss << " pixels otherwise";
+        const WindowPixels leftCorner =
+            programX11::screenPixelsOver(programX11::lagoonBoxOnScreen());
+        const LagoonPick right{u"MM5", 5, u"Interface Controls", Towards::E, u"Lagoon Right"};
+        ASSERT_TRUE(pickFromLagoon(right, [&] { return lagoon->isLeftHanded(); }));
+        // Away from both corners, above the picture.
+        platX11FakeMotion((client.left + client.right) / 2, client.top + 40);
+        const RECT box = programX11::lagoonBoxOnScreen();
+        EXPECT_GT(box.left, (client.left + client.right) / 2)
+            << "the lagoon is not in the right-hand corner";
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return !shownTip(u"Interface Controls") && (amiss = lagoonAmiss()) == 0; }, 10.0))
+            << "the lagoon on the right shows " << amiss << " pixels otherwise";
+        stepDone("lagoon right");
+        gTour.picture("lagoon-right", screenBox());
+
+        const LagoonPick left{u"MM6", 6, u"Interface Controls", Towards::W, u"Lagoon Left"};
+        ASSERT_TRUE(pickFromLagoon(left, [&] { return !lagoon->isLeftHanded(); }));
+        platX11FakeMotion(rest.x, rest.y);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return !shownTip(u"Interface Controls") &&
+                       programX11::sameRgb(
+                           programX11::screenPixelsOver(programX11::lagoonBoxOnScreen()),
+                           leftCorner);
+            },
+            10.0))
+            << "back on the left, the lagoon does not show as before";
+        stepDone("lagoon left");
+    }
+    // Tools | Views: Layers, south; the layer pane shows as it drew itself.
+    {
+        const LagoonPick p{u"MM0", 0, u"Tools | Views", Towards::S, u"Layers"};
+        auto paneShown = [] {
+            TpLayerPaneController* layers = existingLayerPaneController();
+            HWND pane = layers ? paneWindowOf(layers->pane()) : nullptr;
+            return pane && IsWindowVisible(pane);
+        };
+        ASSERT_FALSE(paneShown());
+        ASSERT_TRUE(pickFromLagoon(p, paneShown)) << "no layer pane";
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(shownAsDrawn(paneWindowOf(existingLayerPaneController()->pane())))
+            << "the layer pane does not show as drawn";
+        stepDone("layers");
+        gTour.picture("lagoon-layers", screenBox());
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -2710,14 +3464,18 @@ void expectCasePasses(const char* sessionTest, const char* path,
         EXPECT_TRUE(ended) << out;
         ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         std::istringstream lines(out);
-        // The program's own diagnostics, which it prints by design (the
-        // text layer's dialog looks up the fonts).
+        // The program's own diagnostics, which it prints by design: the
+        // text layer's dialog looks up the fonts, and the brush resize tool
+        // names the brush's type as it starts.
         const char* const diagnostics[] = {"Enumerating fonts"};
+        const char* const diagnosticStarts[] = {"brush type "};
         for (std::string line; std::getline(lines, line);)
             EXPECT_TRUE(line.empty() || line[0] == '[' || line.rfind("Note: ", 0) == 0 ||
                         line.rfind("Running main()", 0) == 0 ||
                         std::find(std::begin(diagnostics), std::end(diagnostics), line) !=
-                            std::end(diagnostics))
+                            std::end(diagnostics) ||
+                        std::any_of(std::begin(diagnosticStarts), std::end(diagnosticStarts),
+                                    [&](const char* start) { return line.rfind(start, 0) == 0; }))
                 << "the program wrote on its standard output: " << line;
     }
     if (!::testing::Test::HasFailure())
@@ -2756,6 +3514,9 @@ TEST(PainterSessionWideX11Session, Layers) {
 TEST(PainterSessionWideX11Session, MarkingMenu) {
     wideSession::runCase(&wideSession::markingMenu);
 }
+TEST(PainterSessionWideX11Session, LagoonMenus) {
+    wideSession::runCase(&wideSession::lagoonMenus);
+}
 
 class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
 
@@ -2788,6 +3549,9 @@ TEST_P(PainterSessionWideX11, LayersFromThePaneUndoAndRedoStopByStop) {
 }
 TEST_P(PainterSessionWideX11, TheCanvasMarkingMenuTakesAFlickAndAPickAndGoes) {
     wideSession::expectCasePasses("MarkingMenu", GetParam());
+}
+TEST_P(PainterSessionWideX11, EveryLagoonMenuShowsItsTipAndRunsAPickedCommand) {
+    wideSession::expectCasePasses("LagoonMenus", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),
