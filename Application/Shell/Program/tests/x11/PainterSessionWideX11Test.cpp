@@ -52,6 +52,7 @@
 #include "Components/Platform/Dialogs/MessageBox.h"
 #include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Registry/Registry.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
@@ -212,23 +213,33 @@ void onIdleWindowEnd(HWND, UINT, UINT_PTR, DWORD) {
 constexpr UINT kIdleWindowMs = 400;
 constexpr double kIdleShare = 0.01;
 
+// What the program shows by design while it rests after a step.
+enum class AtRest {
+    kStill,
+    // A lifted selection's outline marches: its box is drawn again 16 times
+    // a second, which on the software OpenGL of the test's server costs 3 to
+    // 4 % of a core (on the DIB path under 1 %).
+    kSelectionMarches,
+};
+constexpr double kMarchShare = 0.05;
+
 // The step is done: the program comes to rest (the thread of its windows
 // has drawn all it was given and nothing falls due, no other thread of it
 // runs), then, left to its own loop for a while (the loop blocks until a
 // message or a timer of the program's is due; a timer of the session's
 // ends the watch), uses under 1 % of a core; and it said nothing on its
 // console meanwhile.
-void stepDone(const char* step) {
+void stepDone(const char* step, AtRest rest = AtRest::kStill) {
     std::string others;
-    const bool rest = programX11::settleProgramUntil(
+    const bool still = programX11::settleProgramUntil(
         [&] {
             others = runningOtherThreads();
             return platThreadIdle() && others.empty();
         },
         20.0);
-    EXPECT_TRUE(rest) << step << ": the program did not come to rest: "
-                      << platThreadBusyWith() << others;
-    if (rest) {
+    EXPECT_TRUE(still) << step << ": the program did not come to rest: " << platThreadBusyWith()
+                       << others;
+    if (still) {
         const auto before = threadTimes();
         const auto from = std::chrono::steady_clock::now();
         gIdleWindowEnded = false;
@@ -243,7 +254,8 @@ void stepDone(const char* step) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
         std::string who;
         const uint64_t used = timeUsed(before, threadTimes(), &who);
-        EXPECT_LT(double(used) / 1e9, kIdleShare * wall)
+        const double share = rest == AtRest::kSelectionMarches ? kMarchShare : kIdleShare;
+        EXPECT_LT(double(used) / 1e9, share * wall)
             << step << ": at rest the program used " << double(used) / 1e6 << " ms of "
             << wall * 1e3 << " ms; threads that ran:" << who;
     }
@@ -291,6 +303,10 @@ bool inside(const RECT& outer, const RECT& inner) {
 std::string describe(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
            "," + std::to_string(r.bottom);
+}
+
+std::string narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
 }
 
 HWND paneWindowOf(TpPane* pane) {
@@ -775,6 +791,7 @@ void factoryGroups(const Facts& f) {
         const std::string name(name16.begin(), name16.end());
         SCOPED_TRACE(name);
         ASSERT_GE(chooseFromLibrary(g.group), 0) << "no preset of the group could be chosen";
+        stepDone("preset chosen");
         const int row = int(picture.top) + 45 + 90 * int(i);
         const POINT from{picture.left + 60, row}, to{picture.right - 60, row};
         const RECT band{picture.left, row - 44, picture.right, row + 44};
@@ -1423,6 +1440,11 @@ void recording(const Facts& f) {
     EXPECT_GT(painted, 2000) << "the session painted";
     EXPECT_EQ(differing, 0) << "the playback differs from the session in " << differing
                             << " pixels";
+    // The same bytes: both pictures went through the program's one PNG
+    // writer.
+    EXPECT_TRUE(bytesOf(played) == bytesOf(live))
+        << "the played picture's file (" << bytesOf(played).size() << " bytes) is not the "
+        << "session's (" << bytesOf(live).size() << " bytes)";
 }
 
 // ---------------------------------------------------------------------------
@@ -1491,20 +1513,59 @@ std::vector<uint32_t> readMark(const std::string& path) {
     return mark;
 }
 
-// A button of each page the session changes. The Factory Defaults page
-// holds only resets, which keep nothing of their own; the System page's
-// file types can be changed only where the desktop already knows them,
-// which a fresh configuration does not (its boxes show disabled).
+// A button of each page the session changes, read back at the next start.
+// The System page's file types can be changed only where the desktop
+// already knows them (see knownToTheDesktop). The Lagoon page's change is
+// made in its preview (driveSheet); the Factory Defaults page holds only
+// resets, which keep nothing of their own: its reset is seen undoing a
+// change at once.
 struct PageChange {
     int tab;
     int button;
     const char* what;
 };
+constexpr int kGeneralTab = 0, kFactoryDefaultsTab = 6;
+constexpr int kTransparentBackground = 1078, kResetPreferences = 1089;
 constexpr PageChange kPageChanges[] = {
-    {0, 1078, "General: transparent background"},
+    {kGeneralTab, kTransparentBackground, "General: transparent background"},
     {1, 1020, "Brush: no cross-hair"},
     {2, 1024, "Canvas: the window's width and height"},
+    {3, 1014, "System: PNG files open with the program"},
+    {5, 1096, "Verniq Vault: cloud storage"},
 };
+
+// The desktop of a painter who has the program installed and another
+// program already opening PNG files: the file type and the program's own
+// name for it are known, so the System page can give the type to it.
+void knownToTheDesktop() {
+    for (const char16_t* key :
+         {u"Software\\Classes\\.png", u"Software\\Classes\\Quillmere2.Image.PNG"}) {
+        HKEY opened = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string value =
+            std::u16string(key).find(u".png") != std::u16string::npos ? u"pngfile" : u"PNG picture";
+        EXPECT_EQ(RegSetValueExW(opened, nullptr, 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(value.c_str()),
+                                 DWORD((value.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(opened);
+    }
+}
+
+// Whom the desktop gives PNG files to.
+std::u16string pngOpener() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u".png", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return u"";
+    char16_t value[64] = {};
+    DWORD size = sizeof value - 2, type = 0;
+    const LSTATUS read =
+        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_SZ ? std::u16string(value) : u"";
+}
 
 struct SheetRun {
     std::string folder;
@@ -1525,11 +1586,73 @@ HWND lagoonPreview(HWND page) {
     return nullptr;
 }
 
+// The warning a reset asks first, read and answered OK.
+struct ResetWarning {
+    int asked = 0;
+    std::u16string text;
+};
+ResetWarning gResetWarning;
+
+// Factory Defaults: General's transparent background turned on, then Reset
+// Preference Settings, its warning answered OK: the General page shows the
+// box as before.
+void resetUndoesAChange(HWND sheet) {
+    if (!clickSheetTab(sheet, kGeneralTab)) {
+        gSheet.failures.push_back("General: the tab did not open");
+        return;
+    }
+    HWND box = GetDlgItem(sheetPage(sheet), kTransparentBackground);
+    const std::vector<uint32_t> before = markOf(box);
+    programX11::heldClickInDialog(sheet, box);
+    if (!programX11::pumpDialogUntil(
+            sheet, [&] { return markOf(box) != before; }, 10.0)) {
+        gSheet.failures.push_back("General: the click changed no mark");
+        return;
+    }
+    if (!clickSheetTab(sheet, kFactoryDefaultsTab)) {
+        gSheet.failures.push_back("Factory Defaults: the tab did not open");
+        return;
+    }
+    gResetWarning = ResetWarning{};
+    platSetDialogIdleHook([](HWND warning, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gResetWarning.asked;
+        for (HWND child = GetWindow(warning, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            char16_t text[512] = {};
+            GetWindowTextW(child, text, 512);
+            gResetWarning.text += text;
+            gResetWarning.text += u" ";
+        }
+        gTour.picture("preferences-reset", screenBox());
+        EXPECT_TRUE(programX11::answerDialog(warning, IDOK)) << "the warning was not answered";
+    });
+    programX11::heldClickInDialog(sheet, GetDlgItem(sheetPage(sheet), kResetPreferences));
+    programX11::pumpDialogUntil(
+        sheet, [] { return gResetWarning.asked > 0 && platModalDialogDepth() == 1; }, 20.0);
+    platSetDialogIdleHook(nullptr);
+    if (gResetWarning.asked != 1 ||
+        gResetWarning.text.find(u"All preference settings will be reset") == std::u16string::npos)
+        gSheet.failures.push_back("Factory Defaults: the reset's warning was not asked once (" +
+                                  std::to_string(gResetWarning.asked) + ")");
+    if (!clickSheetTab(sheet, kGeneralTab)) {
+        gSheet.failures.push_back("General: the tab did not open again");
+        return;
+    }
+    box = GetDlgItem(sheetPage(sheet), kTransparentBackground);
+    if (!programX11::pumpDialogUntil(
+            sheet, [&] { return markOf(box) == before; }, 10.0))
+        gSheet.failures.push_back("Factory Defaults: the reset left General's change");
+}
+
 void driveSheet(HWND sheet) {
     platSetDialogIdleHook(nullptr);
     gSheet.seen = true;
-    if (gSheet.first)
+    if (gSheet.first) {
         gTour.picture("preferences", screenBox());
+        resetUndoesAChange(sheet);
+    }
     for (const PageChange& c : kPageChanges) {
         if (!clickSheetTab(sheet, c.tab)) {
             gSheet.failures.push_back(std::string(c.what) + ": the tab did not open");
@@ -1628,8 +1751,16 @@ void driveSheet(HWND sheet) {
 
 void preferences(const Facts& f) {
     Run run;
-    ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences"));
-    gSheet = SheetRun{f.folder, f.run == "first", false, {}};
+    const bool first = f.run == "first";
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences", [first] {
+        if (first)
+            knownToTheDesktop();
+    }));
+    // What the first run's System page set, the desktop keeps.
+    if (!first) {
+        EXPECT_EQ(narrow(pngOpener()), "Quillmere2.Image.PNG") << "PNG files are not the program's";
+    }
+    gSheet = SheetRun{f.folder, first, false, {}};
     platSetDialogIdleHook([](HWND sheet, uint32_t) { driveSheet(sheet); });
     ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Edit", kPreferencesItem));
     programX11::settleProgramUntil([] { return gSheet.seen && platModalDialogDepth() == 0; },
@@ -1954,12 +2085,12 @@ void canvasTools(const Facts& f) {
         }
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return lasso->isFloating(); }, 10.0))
             << "the loop lifted nothing";
-        stepDone("lifted");
+        stepDone("lifted", AtRest::kSelectionMarches);
         const TpPuck& puck = *lasso->transformPuck();
         const POINT over = at(160, 120);
         platX11FakeMotion(over.x, over.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }, 10.0));
-        stepDone("puck");
+        stepDone("puck", AtRest::kSelectionMarches);
         gTour.picture("lasso-puck", screenBox());
         const POINT middle{over.x + (puck.centreX() - puck.penX()),
                            over.y - (puck.centreY() - puck.penY())};
@@ -2923,10 +3054,6 @@ DrawnText drawnText(const std::u16string& text, HFONT font) {
     SelectObject(dc, oldFont);
     DeleteDC(dc);
     return out;
-}
-
-std::string narrow(const std::u16string& text) {
-    return std::string(text.begin(), text.end());
 }
 
 // Whether the tip window reads as the text: it holds the text, the display
