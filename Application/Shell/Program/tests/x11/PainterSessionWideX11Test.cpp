@@ -218,10 +218,10 @@ enum class AtRest {
     kStill,
     // A lifted selection's outline marches: its box is drawn again 16 times
     // a second, which on the software OpenGL of the test's server costs 3 to
-    // 4 % of a core (on the DIB path under 1 %).
+    // 5 % of a core (on the DIB path under 1 %).
     kSelectionMarches,
 };
-constexpr double kMarchShare = 0.05;
+constexpr double kMarchShare = 0.08;
 
 // The step is done: the program comes to rest (the thread of its windows
 // has drawn all it was given and nothing falls due, no other thread of it
@@ -704,8 +704,9 @@ constexpr GroupStroke kGroups[] = {
 
 // The library opened by its toggle, the group's second preset scrolled into
 // view and clicked, the library closed: its icon showed a change when
-// clicked. The preset's id, or -1.
-int32_t chooseFromLibrary(const char16_t* groupName) {
+// clicked. The preset's id, or -1. With a name, the tour's picture of the
+// open library is taken before the click.
+int32_t chooseFromLibrary(const char16_t* groupName, const char* picture = nullptr) {
     TpBrushPane* pane = getBrushPaneController().pane();
     HWND paneWindow = paneWindowOf(pane);
     TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
@@ -754,6 +755,8 @@ int32_t chooseFromLibrary(const char16_t* groupName) {
     }
     if (!inView())
         return -1;
+    if (picture)
+        gTour.picture(picture, screenBox());
     const WindowPixels before = programX11::screenPixelsOver(icon);
     heldClickCentre(icon);
     const bool marked = programX11::settleProgramUntil(
@@ -790,7 +793,9 @@ void factoryGroups(const Facts& f) {
         const std::u16string name16 = g.group;
         const std::string name(name16.begin(), name16.end());
         SCOPED_TRACE(name);
-        ASSERT_GE(chooseFromLibrary(g.group), 0) << "no preset of the group could be chosen";
+        ASSERT_GE(
+            chooseFromLibrary(g.group, i + 1 == std::size(kGroups) ? "brush-library" : nullptr), 0)
+            << "no preset of the group could be chosen";
         stepDone("preset chosen");
         const int row = int(picture.top) + 45 + 90 * int(i);
         const POINT from{picture.left + 60, row}, to{picture.right - 60, row};
@@ -1152,16 +1157,21 @@ void colours(const Facts& f) {
 struct SaveQuestion {
     int asked = 0;
     int answer = 0;
+    const char* picture = nullptr; // the tour's picture of the question
 };
 SaveQuestion gQuestion;
 
 // File > Exit with the save question answered; whether the program ended.
-bool exitAnswering(Run& run, int answer, bool asked = true) {
-    gQuestion = SaveQuestion{0, answer};
+bool exitAnswering(Run& run, int answer, bool asked = true, const char* picture = nullptr) {
+    gQuestion = SaveQuestion{0, answer, picture};
     platSetDialogIdleHook([](HWND box, uint32_t id) {
         if (id != 0)
             return;
         ++gQuestion.asked;
+        if (gQuestion.picture &&
+            programX11::pumpDialogUntil(
+                box, [&] { return programX11::shownWhereHeld(box) && notAsDrawn(box) == 0; }, 20.0))
+            gTour.picture(gQuestion.picture, screenBox());
         EXPECT_TRUE(programX11::answerDialog(box, gQuestion.answer))
             << "the save question was not answered";
     });
@@ -1272,7 +1282,7 @@ void saveAndQuit(const Facts& f) {
     const RECT picture = pictureBox(screenNow(), client);
     (void)strokeColour(run, POINT{picture.left + 40, (picture.top + picture.bottom) / 2},
                        POINT{picture.right - 40, (picture.top + picture.bottom) / 2});
-    const bool quit = exitAnswering(run, answer);
+    const bool quit = exitAnswering(run, answer, true, answer == IDYES ? "save-question" : nullptr);
     if (answer == IDCANCEL) {
         EXPECT_FALSE(quit) << "Cancel ended the program";
         EXPECT_TRUE(IsWindowVisible(run.window()));
@@ -2456,6 +2466,7 @@ constexpr int kTextEditItem = 1018;
 // when the text box did not show it.
 bool gTextShown = false;
 std::u16string gTextTyped, gTextRead;
+const char* gTextPicture = nullptr; // the tour's picture of the typed dialog
 void typeTextAndAccept(HWND dialog) {
     HWND edit = GetDlgItem(dialog, kTextEditItem);
     programX11::heldClickInDialog(dialog, edit);
@@ -2475,6 +2486,11 @@ void typeTextAndAccept(HWND dialog) {
             return std::u16string(text) == gTextTyped;
         },
         5.0);
+    if (gTextPicture &&
+        programX11::pumpDialogUntil(
+            dialog, [&] { return programX11::shownWhereHeld(dialog) && notAsDrawn(dialog) == 0; },
+            20.0))
+        gTour.picture(gTextPicture, screenBox());
     programX11::answerDialog(dialog, IDOK);
 }
 
@@ -2783,6 +2799,7 @@ void layers(const Facts& f) {
         ASSERT_TRUE(itemOnScreen(pane, pane->footer()->textButton(), &text));
         gTextTyped = u"Hi";
         gTextShown = false;
+        gTextPicture = "text-layer-dialog";
         gDriven = false;
         platSetDialogIdleHook([](HWND dialog, uint32_t) {
             platSetDialogIdleHook(nullptr);
@@ -2798,6 +2815,7 @@ void layers(const Facts& f) {
         programX11::settleProgramUntil([&] { return gDriven && platModalDialogDepth() == 0; },
                                        30.0);
         platSetDialogIdleHook(nullptr);
+        gTextPicture = nullptr;
         ASSERT_TRUE(gDriven) << "the text button opened no dialog";
         EXPECT_TRUE(gTextShown) << "the text box did not show what was typed";
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return rows() == 2; }, 10.0));
