@@ -522,6 +522,49 @@ int puckAmiss(ilImage* image, const WindowPixels& shown, const WindowPixels& ben
     return amiss;
 }
 
+// Pixels of an overlay's picture (premultiplied, blue in the low byte, row 0
+// at the foot) that are opaque and do not show their colour in the screen
+// box, leaving out those inside any of `covered`; -1 when the picture and
+// the box differ in size or fewer than `least` pixels are compared.
+int opaqueAmiss(ilImage* image, const RECT& box, const std::vector<RECT>& covered = {},
+                int least = 1000) {
+    const int w = image->getWidth(), h = image->getHeight();
+    if (box.right - box.left != w || box.bottom - box.top != h)
+        return -1;
+    std::vector<uint32_t> picture(size_t(w) * size_t(h));
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    const WindowPixels shown = programX11::screenPixelsOver(box);
+    int amiss = 0, opaque = 0;
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = picture[size_t(row) * size_t(w) + size_t(x)];
+            if ((p >> 24) != 0xFF)
+                continue;
+            const int y = h - 1 - row;
+            if (std::any_of(covered.begin(), covered.end(), [&](const RECT& r) {
+                    return programX11::insideBox(r, box.left + x, box.top + y);
+                }))
+                continue;
+            ++opaque;
+            const uint32_t q = shown.at(x, y);
+            amiss += std::abs(red(p) - red(q)) > 3 || std::abs(green(p) - green(q)) > 3 ||
+                     std::abs(blue(p) - blue(q)) > 3;
+        }
+    return opaque >= least ? amiss : -1;
+}
+
+// The brush puck as the display shows it: its picture's opaque pixels at
+// its place; the count amiss (see opaqueAmiss).
+int brushPuckAmiss() {
+    TpBrushResizePad* pad = TpBrushResizePad::existing();
+    ilImage* image = pad ? pad->imageOfState(pad->state()) : nullptr;
+    if (!image)
+        return -1;
+    const TpViewPosition at = pad->position();
+    return opaqueAmiss(
+        image, canvasViewPlace().box(at.x, at.y, image->getWidth(), image->getHeight()), {}, 200);
+}
+
 constexpr UINT kColorPuckItem = 33050;
 constexpr UINT kBrushPuckItem = 33051;
 
@@ -1940,6 +1983,14 @@ void penInkAndGallery(const Facts& f) {
         20.0))
         << "the pen-ink document shows no ink";
     stepDone("pen ink opened");
+    // The opened picture has a canvas view of its own, and the symmetry's
+    // close handle came with it: the brush puck still shows at its place.
+    {
+        int amiss = -1;
+        EXPECT_TRUE(
+            programX11::settleProgramUntil([&] { return (amiss = brushPuckAmiss()) == 0; }, 10.0))
+            << "the brush puck shows " << amiss << " pixels otherwise at its place";
+    }
     gTour.picture("pen-ink-symmetry", screenBox());
     // The stroke is drawn once, as the file holds it: no ink pixel away
     // from the axis has ink at its mirror image across the axis (the
@@ -3356,13 +3407,6 @@ int lagoonAmiss() {
     TpSketchLagoon* lagoon = programLagoon();
     if (!lagoon)
         return -1;
-    const RECT box = programX11::lagoonBoxOnScreen();
-    ilImage* image = lagoon->image();
-    const int w = image->getWidth(), h = image->getHeight();
-    if (box.right - box.left != w || box.bottom - box.top != h)
-        return -1;
-    std::vector<uint32_t> picture(size_t(w) * size_t(h));
-    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
     const ViewPlace place = canvasViewPlace();
     std::vector<RECT> pucks;
     for (TpPadView* pad : {static_cast<TpPadView*>(TpColorPad::existing()),
@@ -3370,22 +3414,7 @@ int lagoonAmiss() {
         if (pad && pad->isShown())
             pucks.push_back(place.box(pad->position().x - 2, pad->position().y - 2,
                                       pad->width() + 4, pad->height() + 4));
-    const WindowPixels shown = programX11::screenPixelsOver(box);
-    int amiss = 0, opaque = 0;
-    for (int row = 0; row < h; ++row)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = picture[size_t(row) * size_t(w) + size_t(x)];
-            if ((p >> 24) != 0xFF)
-                continue;
-            const int y = h - 1 - row;
-            const POINT s{box.left + x, box.top + y};
-            if (std::any_of(pucks.begin(), pucks.end(),
-                            [&](const RECT& r) { return programX11::insideBox(r, s.x, s.y); }))
-                continue;
-            ++opaque;
-            amiss += !nearColour(shown.at(x, y), p, 3);
-        }
-    return opaque > 5000 ? amiss : -1;
+    return opaqueAmiss(lagoon->image(), programX11::lagoonBoxOnScreen(), pucks, 5000);
 }
 
 // Every message box is answered No and counted.
