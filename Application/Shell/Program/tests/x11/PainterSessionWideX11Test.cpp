@@ -80,6 +80,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -171,17 +172,38 @@ struct ThreadTime {
     std::string name;
     uint64_t ns = 0;
 };
-std::map<std::string, ThreadTime> threadTimes() {
+// The calling thread's own time is read last when `selfFirst` is false and
+// first when it is true: read so at the start and the end of a watch, the
+// reading itself (slow in a sanitized build) stays out of what is measured.
+// A running thread's figure is brought up to date only when the scheduler
+// looks at it, up to a tick late: the calling thread yields first, which
+// makes the scheduler count its time to the moment (the other threads,
+// at rest, are up to date).
+std::map<std::string, ThreadTime> threadTimes(bool selfFirst) {
     std::map<std::string, ThreadTime> times;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+    const std::string self = std::to_string(long(::syscall(SYS_gettid)));
+    auto read = [&](const fs::path& task) {
         ThreadTime t;
-        std::ifstream comm(task.path() / "comm");
+        std::ifstream stat(task / "schedstat");
+        if (!(stat >> t.ns))
+            return;
+        std::ifstream comm(task / "comm");
         std::getline(comm, t.name);
-        std::ifstream stat(task.path() / "schedstat");
-        if (stat >> t.ns)
-            times[task.path().filename().string()] = t;
-    }
+        times[task.filename().string()] = t;
+    };
+    const fs::path own = fs::path("/proc/self/task") / self;
+    auto readOwn = [&] {
+        sched_yield();
+        read(own);
+    };
+    if (selfFirst)
+        readOwn();
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+        if (task.path().filename().string() != self)
+            read(task.path());
+    if (!selfFirst)
+        readOwn();
     return times;
 }
 
@@ -203,11 +225,6 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
     return total;
 }
 
-bool gIdleWindowEnded = false;
-void onIdleWindowEnd(HWND, UINT, UINT_PTR, DWORD) {
-    gIdleWindowEnded = true;
-}
-
 // How long the idle program is watched after each step, and the share of
 // one core it may use meanwhile.
 constexpr UINT kIdleWindowMs = 400;
@@ -217,18 +234,17 @@ constexpr double kIdleShare = 0.01;
 enum class AtRest {
     kStill,
     // A lifted selection's outline marches: its box is drawn again 16 times
-    // a second, which on the software OpenGL of the test's server costs 3 to
-    // 5 % of a core (on the DIB path under 1 %).
+    // a second, which costs 1 to 3 % of a core on the DIB path and 6 to 7 %
+    // on the OpenGL path, which the test's server renders in software.
     kSelectionMarches,
 };
-constexpr double kMarchShare = 0.08;
+constexpr double kMarchShare = 0.10;
 
 // The step is done: the program comes to rest (the thread of its windows
 // has drawn all it was given and nothing falls due, no other thread of it
-// runs), then, left to its own loop for a while (the loop blocks until a
-// message or a timer of the program's is due; a timer of the session's
-// ends the watch), uses under 1 % of a core; and it said nothing on its
-// console meanwhile.
+// runs), then, left to its own loop for a while, uses under 1 % of a core
+// (all its threads' processor time, read from /proc); and it said nothing
+// on its console meanwhile.
 void stepDone(const char* step, AtRest rest = AtRest::kStill) {
     std::string others;
     const bool still = programX11::settleProgramUntil(
@@ -240,20 +256,28 @@ void stepDone(const char* step, AtRest rest = AtRest::kStill) {
     EXPECT_TRUE(still) << step << ": the program did not come to rest: " << platThreadBusyWith()
                        << others;
     if (still) {
-        const auto before = threadTimes();
+        const auto before = threadTimes(false);
         const auto from = std::chrono::steady_clock::now();
-        gIdleWindowEnded = false;
-        const UINT_PTR timer = SetTimer(nullptr, 0, kIdleWindowMs, &onIdleWindowEnd);
-        EXPECT_NE(timer, 0u);
-        while (timer && !gIdleWindowEnded) {
-            WaitMessage();
-            programX11::pumpProgram();
+        const auto end = from + std::chrono::milliseconds(kIdleWindowMs);
+        // The program's own loop for the watch's length: it waits until a
+        // message, an event of the server or a timer of the program's comes
+        // and handles what came; a program at rest gets nothing.
+        int turns = 0;
+        for (auto now = from; now < end; now = std::chrono::steady_clock::now()) {
+            platWaitForQueue(
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+            if (std::chrono::steady_clock::now() < end) {
+                programX11::pumpProgram();
+                ++turns;
+            }
         }
-        KillTimer(nullptr, timer);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
         std::string who;
-        const uint64_t used = timeUsed(before, threadTimes(), &who);
+        const uint64_t used = timeUsed(before, threadTimes(true), &who);
+        if (std::getenv("WIDE_IDLE_REPORT"))
+            std::printf("[ IDLE     ] %s: %.2f ms of %.0f ms, %d turns;%s\n", step,
+                        double(used) / 1e6, wall * 1e3, turns, who.c_str());
         const double share = rest == AtRest::kSelectionMarches ? kMarchShare : kIdleShare;
         EXPECT_LT(double(used) / 1e9, share * wall)
             << step << ": at rest the program used " << double(used) / 1e6 << " ms of "
