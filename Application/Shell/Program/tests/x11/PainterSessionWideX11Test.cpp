@@ -246,16 +246,23 @@ constexpr double kMarchShare = 0.10;
 // (all its threads' processor time, read from /proc); and it said nothing
 // on its console meanwhile.
 void stepDone(const char* step, AtRest rest = AtRest::kStill) {
+    // At rest: nothing falls due within the watch either (work the step
+    // left for later, such as the paint core's word to the panes two
+    // seconds after an edit, has run first).
     std::string others;
     const bool still = programX11::settleProgramUntil(
         [&] {
             others = runningOtherThreads();
-            return platThreadIdle() && others.empty();
+            return platThreadIdle(int(kIdleWindowMs)) && others.empty();
         },
         20.0);
-    EXPECT_TRUE(still) << step << ": the program did not come to rest: " << platThreadBusyWith()
-                       << others;
+    EXPECT_TRUE(still) << step << ": the program did not come to rest: "
+                       << platThreadBusyWith(int(kIdleWindowMs)) << others;
     if (still) {
+        // What is set to come within the watch (nothing, unless a timer the
+        // rest does not wait for, which repeats and finds nothing to do or
+        // is one the program marks as never ending).
+        const std::string due = platThreadBusyWith(int(kIdleWindowMs));
         const auto before = threadTimes(false);
         const auto from = std::chrono::steady_clock::now();
         const auto end = from + std::chrono::milliseconds(kIdleWindowMs);
@@ -276,12 +283,13 @@ void stepDone(const char* step, AtRest rest = AtRest::kStill) {
         std::string who;
         const uint64_t used = timeUsed(before, threadTimes(true), &who);
         if (std::getenv("WIDE_IDLE_REPORT"))
-            std::printf("[ IDLE     ] %s: %.2f ms of %.0f ms, %d turns;%s\n", step,
-                        double(used) / 1e6, wall * 1e3, turns, who.c_str());
+            std::printf("[ IDLE     ] %s: %.2f ms of %.0f ms, %d turns;%s due: %s\n", step,
+                        double(used) / 1e6, wall * 1e3, turns, who.c_str(), due.c_str());
         const double share = rest == AtRest::kSelectionMarches ? kMarchShare : kIdleShare;
         EXPECT_LT(double(used) / 1e9, share * wall)
             << step << ": at rest the program used " << double(used) / 1e6 << " ms of "
-            << wall * 1e3 << " ms; threads that ran:" << who;
+            << wall * 1e3 << " ms in " << turns << " turns of its loop; threads that ran:" << who
+            << "; due within the watch: " << (due.empty() ? "nothing" : due);
     }
     const std::string said = gConsole.fresh();
     EXPECT_EQ(said, "") << step << ": the program wrote on its console";
