@@ -227,7 +227,7 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
 
 // How long the idle program is watched after each step, and the share of
 // one core it may use meanwhile.
-constexpr UINT kIdleWindowMs = 400;
+constexpr UINT kIdleWindowMs = 1000;
 constexpr double kIdleShare = 0.01;
 
 // What the program shows by design while it rests after a step.
