@@ -235,10 +235,22 @@ enum class AtRest {
     kStill,
     // A lifted selection's outline marches: its box is drawn again 16 times
     // a second, which costs 1 to 3 % of a core on the DIB path and 6 to 7 %
-    // on the OpenGL path, which the test's server renders in software.
+    // on the OpenGL path, which the test's server renders in software (12 %
+    // in the sanitized build, whose program code runs unoptimised).
     kSelectionMarches,
 };
+#if defined(__SANITIZE_ADDRESS__)
+#define WIDE_SESSION_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WIDE_SESSION_SANITIZED 1
+#endif
+#endif
+#ifdef WIDE_SESSION_SANITIZED
+constexpr double kMarchShare = 0.25;
+#else
 constexpr double kMarchShare = 0.10;
+#endif
 
 // The step is done: the program comes to rest (the thread of its windows
 // has drawn all it was given and nothing falls due, no other thread of it
@@ -1910,14 +1922,16 @@ struct GallerySeen {
     int ticks = 0;
     bool shown = false;
     int differ = -1;
+    int striped = 0; // pixels of the vault's striped work that show
     bool escaped = false;
     bool endedByTimer = false;
 };
 GallerySeen gGallery;
 
-// Each tick inside the gallery's loop: once it shows as it drew itself, its
-// picture goes in the tour and Escape is pressed. A gallery that never gets
-// there is ended after 20 seconds, so the session fails instead of hanging.
+// Each tick inside the gallery's loop: once it shows as it drew itself with
+// the vault's work in it (its thumbnail comes in its own time), its picture
+// goes in the tour and Escape is pressed. A gallery that never gets there is
+// ended after 20 seconds, so the session fails instead of hanging.
 void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
     ++gGallery.ticks;
     HWND gallery = galleryShown();
@@ -1930,6 +1944,11 @@ void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
         return;
     }
     if ((gGallery.differ = notAsDrawn(gallery)) != 0)
+        return;
+    const WindowPixels shown = programX11::screenPixelsOverWindow(gallery);
+    gGallery.striped = programX11::countWithin(shown, 0, 0, shown.width, shown.height, &reddish) +
+                       programX11::countWithin(shown, 0, 0, shown.width, shown.height, &bluish);
+    if (gGallery.striped < 400)
         return;
     gTour.picture("gallery", screenBox());
     gGallery.escaped = true;
@@ -1962,6 +1981,7 @@ void penInkAndGallery(const Facts& f) {
         KillTimer(nullptr, timer);
         EXPECT_TRUE(gGallery.shown) << "Ctrl+O did not show the gallery";
         EXPECT_EQ(gGallery.differ, 0) << "the gallery shows pixels unlike its drawing";
+        EXPECT_GE(gGallery.striped, 400) << "the gallery does not show the vault's work";
         ASSERT_TRUE(closed && !gGallery.endedByTimer) << "Escape did not close the gallery";
         stepDone("gallery closed");
         EXPECT_TRUE(programX11::settleProgramUntil(
