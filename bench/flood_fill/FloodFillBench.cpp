@@ -57,7 +57,8 @@
 // touched), so 123 MB is about 1.5-2 s. What holds the first fill back is
 // the search's three canvas-sized byte buffers; a fill that kept its
 // mask as bits and its distances a band at a time would touch about a
-// third of it. Set KT_FLOOD_FILL_STAGES to print each fill's growth.
+// third of it. Set KT_FLOOD_FILL_STAGES to print each fill's time and
+// growth, the search's and the apply's apart.
 // Later the search keeps what it reached as bits and makes its flat mask
 // once when it ends, the mask image only when asked for, and its seeds wait
 // in blocks that stay put (a growing array touched twice their memory). The
@@ -90,6 +91,30 @@
 // against 752 and 1021: on this machine at this time the first touch of
 // fresh memory cost about 3 us a page, so the 44 MB the search no longer
 // touches for the first time are some 35 ms, inside the run-to-run noise.
+// Later the next fill writes into pages of its own while the first one's
+// result is held, as the layer and its undo record hold both in the
+// program (the warm fills still let each target go); the soft-edged row
+// runs first, so that the process's first fill prints its figures (the
+// basic fill's row stops at the comparison: KT_FLOOD_FILL_STAGES prints
+// each fill's time there); and the preparation's buffers have the search
+// box's sizes, a column and a row past the canvas, where they were a
+// little smaller and the fill's reached bits and a band of distances came
+// from fresh memory (the first search's growth 2.2 MB, now 0.1-0.3). Core
+// 13, load 8-11, processor time, four runs each: tolerance 0.1 first
+// 123-135 ms, next 129-164, warm 122-134; fresh memory 68.5, 68.1 and 0
+// MB (the search 0.2 MB of the first; prepare_new_mb, 67-69 MB, is what
+// the preparation holds ahead: the search buffers of either kind of fill,
+// of which a first fill takes 36-46 MB anyway; 17-19 ms on its own). The
+// basic fill (tolerance 0, that row alone) first 534-649 ms, next
+// 572-707, 64.5 and 64.1 MB. Unprepared: tolerance 0.1 first 162-164 ms
+// against next 152-216 and warm 133-138, the search's 36 MB in 8730
+// faults; tolerance 0 first 600-746 against 578-654. On the uniform
+// layer (that row alone, load 14-21) the first is 5-10 ms slower than the
+// next (32-51 ms against 24-35): its apply makes 4 MB of page memory
+// resident (two 2 MB pages, the first pages of the memory manager's page
+// blocks, for the tiles it writes a pixel at a time: this layer's pages
+// are each one value and hold none), and its search meets cold caches and
+// code, with 2-3 page faults.
 
 #include <benchmark/benchmark.h>
 
@@ -138,6 +163,7 @@ std::vector<uint32_t> noise() {
 }
 
 double since(std::chrono::steady_clock::time_point t0);
+double residentMB();
 
 struct Scene {
     explicit Scene(bool uniform)
@@ -153,8 +179,13 @@ struct Scene {
         // KT_FLOOD_FILL_UNPREPARED to leave it out).
         if (!std::getenv("KT_FLOOD_FILL_UNPREPARED")) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double resident0 = residentMB();
             SketchFloodFillOperation::prepareWorkMemory(ImageBox(0, 0, 0, kSide, kSide, 1));
             prepareSeconds = since(t0);
+            preparedMB = residentMB() - resident0;
+            if (std::getenv("KT_FLOOD_FILL_STAGES"))
+                std::fprintf(stderr, "prepared %.1f ms: +%.1f MB held ahead\n",
+                             1e3 * prepareSeconds, preparedMB);
         }
     }
 
@@ -170,7 +201,7 @@ struct Scene {
     std::vector<uint32_t> pixels;
     ilImageRef layer;
     MagickFillScene* magick = nullptr;
-    double prepareSeconds = 0;
+    double prepareSeconds = 0, preparedMB = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -245,6 +276,7 @@ FillCost oursInto(Scene& s, float tolerance, ilImage* target) {
     fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
     const double resident1 = residentMB();
     const long faults1 = threadFaults();
+    const double searchCpu = threadSeconds() - c0;
     fill.applyFill(ktColor(1, 0, 0, 1), target);
     cost.wall = since(t0);
     cost.cpu = threadSeconds() - c0;
@@ -254,8 +286,11 @@ FillCost oursInto(Scene& s, float tolerance, ilImage* target) {
     cost.applyMB = resident2 - resident1;
     cost.newMB = resident2 - resident0;
     if (std::getenv("KT_FLOOD_FILL_STAGES"))
-        std::fprintf(stderr, "search +%.1f MB %ld faults, apply +%.1f MB %ld faults\n",
-                     cost.searchMB, faults1 - faults0, cost.applyMB,
+        std::fprintf(stderr,
+                     "fill %.1f ms (processor %.1f ms): search %.1f ms +%.1f MB %ld faults, "
+                     "apply %.1f ms +%.1f MB %ld faults\n",
+                     1e3 * cost.wall, 1e3 * cost.cpu, 1e3 * searchCpu, cost.searchMB,
+                     faults1 - faults0, 1e3 * (cost.cpu - searchCpu), cost.applyMB,
                      cost.faults - (faults1 - faults0));
     return cost;
 }
@@ -311,7 +346,7 @@ BenchComparison::Comparison compareFills(Scene& s, float tolerance,
 struct FirstFills {
     bool done = false;
     FillCost first, next;
-    double magick = 0, prepared = 0;
+    double magick = 0, prepared = 0, preparedMB = 0;
 };
 
 void Fill(benchmark::State& state) {
@@ -333,6 +368,7 @@ void Fill(benchmark::State& state) {
         firsts.next = oursInto(s, tolerance, nextTarget.get());
         firsts.magick = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
         firsts.prepared = s.prepareSeconds;
+        firsts.preparedMB = s.preparedMB;
         firsts.done = true;
         ours = pixelsOf(firstTarget.get());
         if (pixelsOf(nextTarget.get()) != ours) {
@@ -381,6 +417,7 @@ void Fill(benchmark::State& state) {
     state.counters["first_next_search_new_mb"] = firsts.next.searchMB;
     state.counters["first_next_faults"] = double(firsts.next.faults);
     state.counters["prepare_ms"] = 1e3 * firsts.prepared;
+    state.counters["prepare_new_mb"] = firsts.preparedMB;
     // Processor time of our thread (the kernel's share included, where
     // fresh memory's first touch is paid): on a loaded machine the wall
     // time also counts the time others held the processor.
