@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -102,17 +103,31 @@ struct Native {
     // manager, once the manager has taken the window and shown it.
     bool shownByDisplay = false;
     // The place and size (store origin and size) the display was last asked
-    // to give the window, and the ones it had when it was asked to map it,
-    // while the manager has yet to show a window moved since: the manager
-    // takes the window where it was and applies the move later, and what it
-    // reports in between (the frame it made, the place it mapped it at) is
-    // the place left, not a place of its own choosing.
+    // to give the window, and the places it was moved from since the
+    // manager last reported one of its own: the manager applies a move in
+    // its own time, and what it reports in between is a place left, not a
+    // place of its own choosing. Before it shows a window moved as it was
+    // mapped, it reports the frame it made and the place it mapped it at;
+    // once a window is shown, it may report the old place again before it
+    // applies the move (openbox and xfwm4 do, answering the size hints a
+    // captioned window of fixed size gets before each move). A manager
+    // that refused a move would be believed only at its next report of
+    // another place; the managers we know apply the moves of a window that
+    // is neither maximised nor full screen.
     RECT asked{};
-    std::optional<RECT> left;
+    std::vector<RECT> left;
 };
 
 bool sameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Whether the place is one the window was moved from.
+bool isPlaceLeft(const std::vector<RECT>& left, const RECT& place) {
+    for (const RECT& r : left)
+        if (sameRect(r, place))
+            return true;
+    return false;
 }
 
 struct ShmStore {
@@ -352,7 +367,7 @@ public:
             XUnmapWindow(display_, n->xwin);
             n->focusOnMap = false;
             n->shownByDisplay = false;
-            n->left.reset();
+            n->left.clear();
         }
         n->mapped = visible;
         XFlush(display_);
@@ -378,9 +393,15 @@ public:
         tellSize(w, n, false);
         POINT o = storeOrigin(w);
         const RECT asked{o.x, o.y, o.x + w->store.width, o.y + w->store.height};
-        if (!unmanaged(w) && !n->inputOnly && !n->shownByDisplay && n->mapped && !n->left &&
-            !sameRect(asked, n->asked))
-            n->left = n->asked;
+        // A few places are kept: moves come one after another faster than a
+        // busy manager applies them, and it reports each on its way.
+        constexpr size_t kPlacesKept = 8;
+        if (!unmanaged(w) && !n->inputOnly && n->mapped && !sameRect(asked, n->asked) &&
+            !isPlaceLeft(n->left, n->asked)) {
+            if (n->left.size() == kPlacesKept)
+                n->left.erase(n->left.begin());
+            n->left.push_back(n->asked);
+        }
         n->asked = asked;
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,
                           static_cast<unsigned>(std::max(w->store.width, 1)),
@@ -1761,9 +1782,9 @@ private:
             // window from, the manager not having applied the move yet.
             if (auto* n = static_cast<Native*>(w->native)) {
                 const RECT shown{x, y, x + width, y + height};
-                if (n->left && (!n->shownByDisplay || sameRect(shown, *n->left)))
+                if (!n->left.empty() && (!n->shownByDisplay || isPlaceLeft(n->left, shown)))
                     return;
-                n->left.reset();
+                n->left.clear();
                 n->asked = shown;
             }
             target = RECT{x - w->wmFrame.left, y - w->wmFrame.top, x + width + w->wmFrame.right,
