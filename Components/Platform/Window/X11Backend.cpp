@@ -1094,11 +1094,11 @@ public:
         XFlush(display_);
         return true;
     }
-    bool fakeButton(int button, bool down) {
+    bool fakeButton(int button, bool down, unsigned delayMs) {
         static const unsigned kX[] = {0, 1, 3, 2, 8, 9};
         if (button < 1 || button > 5)
             return false;
-        XTestFakeButtonEvent(display_, kX[button], down ? True : False, CurrentTime);
+        XTestFakeButtonEvent(display_, kX[button], down ? True : False, delayMs);
         XFlush(display_);
         return true;
     }
@@ -1564,15 +1564,16 @@ private:
             if (ev.xbutton.button >= 1 && ev.xbutton.button <= 3) {
                 pathAfterPress_ = PathAfterPress{down, ev.xbutton.time, p};
             }
+            const auto stamp = static_cast<uint32_t>(ev.xbutton.time);
             switch (ev.xbutton.button) {
             case 1:
-                PlatInput::mouseButton(1, down, p, over);
+                PlatInput::mouseButton(1, down, p, over, stamp);
                 break;
             case 2:
-                PlatInput::mouseButton(3, down, p, over);
+                PlatInput::mouseButton(3, down, p, over, stamp);
                 break;
             case 3:
-                PlatInput::mouseButton(2, down, p, over);
+                PlatInput::mouseButton(2, down, p, over, stamp);
                 break;
             case 4:
             case 5:
@@ -1587,10 +1588,10 @@ private:
                                           true, over);
                 break;
             case 8:
-                PlatInput::mouseButton(4, down, p, over);
+                PlatInput::mouseButton(4, down, p, over, stamp);
                 break;
             case 9:
-                PlatInput::mouseButton(5, down, p, over);
+                PlatInput::mouseButton(5, down, p, over, stamp);
                 break;
             default:
                 break;
@@ -2220,10 +2221,10 @@ bool platX11FakeMotion(int x, int y) {
     return gX11 && gX11->fakeMotion(x, y);
 }
 
-bool platX11FakeButton(int button, bool down) {
+bool platX11FakeButton(int button, bool down, unsigned delayMs) {
     std::lock_guard guard(lock());
     backend();
-    return gX11 && gX11->fakeButton(button, down);
+    return gX11 && gX11->fakeButton(button, down, delayMs);
 }
 
 bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX,

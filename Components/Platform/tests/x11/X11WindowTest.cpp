@@ -465,3 +465,65 @@ TEST_F(X11Window, PenSourceFindsTheServersDevicesAndNoPenAmongThem) {
 }
 
 } // namespace
+
+// Two clicks are a double click when the display's stamps of their presses
+// lie within the double-click time, however they are read: a user's quick
+// double click stays one when the program reads the second press late (it
+// was busy, or a window manager held the press), and two clicks given apart
+// stay two when the program reads them together.
+TEST_F(X11Window, ADoubleClickIsTimedByTheDisplaysStampsOfItsPresses) {
+    struct Case {
+        const char* name;
+        bool readLate;          // the program's clock moves on 600 ms after the first click
+        unsigned secondPressIn; // ms after the first click, by the display's clock
+        bool doubleClick;
+    };
+    const Case cases[] = {
+        {"quick clicks", false, 0, true},
+        {"quick clicks, the second read 600 ms late", true, 0, true},
+        {"clicks 600 ms apart, read together", false, 600, false},
+    };
+    HWND w = popup(300, 300, 200, 150);
+    const POINT centre{400, 375};
+    auto settleUntil = [](auto done) {
+        for (int turn = 0; turn < 2000 && !done(); ++turn) {
+            settle();
+            platWaitForQueue(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(settleUntil([w] {
+        POINT native{};
+        return platNativeWindowOrigin(w, &native) && native.x == 300 && native.y == 300 &&
+               platThreadIdle();
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A click away from the centre first: the case's first click is a
+        // click of its own, whatever the case before left.
+        recorder().entries.clear();
+        ASSERT_TRUE(platX11FakeMotion(310, 310));
+        ASSERT_TRUE(platX11FakeButton(1, true));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        ASSERT_TRUE(platX11FakeMotion(centre.x, centre.y));
+        ASSERT_TRUE(settleUntil([&] {
+            POINT at{};
+            return GetAsyncKeyState(VK_LBUTTON) >= 0 && GetCursorPos(&at) && at.x == centre.x &&
+                   at.y == centre.y && !messages(w, {WM_LBUTTONUP}).empty();
+        }));
+        recorder().entries.clear();
+        ASSERT_TRUE(platX11FakeButton(1, true));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        if (c.readLate) {
+            ASSERT_TRUE(settleUntil([&] { return messages(w, {WM_LBUTTONUP}).size() == 1; }));
+            platAdvanceVirtualClock(600);
+        }
+        ASSERT_TRUE(platX11FakeButton(1, true, c.secondPressIn));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        ASSERT_TRUE(settleUntil([&] { return messages(w, {WM_LBUTTONUP}).size() == 2; }));
+        const std::vector<UINT> presses = messages(w, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+        ASSERT_EQ(presses.size(), 2u);
+        EXPECT_EQ(presses[0], UINT(WM_LBUTTONDOWN));
+        EXPECT_EQ(presses[1], c.doubleClick ? UINT(WM_LBUTTONDBLCLK) : UINT(WM_LBUTTONDOWN));
+    }
+}
