@@ -462,30 +462,36 @@ protected:
 
     // Opens popup `holder` of the menu bar with a click; the window that
     // shows it (null when it did not open) and the screen rectangle of its
-    // item `index`.
+    // item `index`. A window manager that watches the button lets the press
+    // through in its own time, so each half of the click waits until the
+    // program has it; the popup counts as open once the display shows it
+    // where the program holds it.
     HWND openPopup(int holder, int index, RECT* item) {
         HMENU bar = GetMenu(window_);
         RECT title;
         if (!GetMenuItemRect(window_, bar, UINT(holder), &title))
             return nullptr;
         HMENU popup = GetSubMenu(bar, holder);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
-            platX11FakeButton(1, true);
-            platX11FakeButton(1, false);
-            for (int turn = 0; turn < 20; ++turn) {
-                settle(2);
+        if (!programX11::heldClickAt((title.left + title.right) / 2,
+                                     (title.top + title.bottom) / 2))
+            return nullptr;
+        HWND shown = nullptr;
+        (void)programX11::settleProgramUntil(
+            [&] {
                 if (!GetMenuItemRect(window_, popup, UINT(index), item))
-                    continue;
+                    return false;
                 HWND under = WindowFromPoint(
                     POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
-                if (under && GetAncestor(under, GA_ROOT) != window_) {
-                    settle(4);
-                    return under;
-                }
-            }
-        }
-        return nullptr;
+                if (!under || GetAncestor(under, GA_ROOT) == window_ ||
+                    !programX11::shownWhereHeld(under))
+                    return false;
+                shown = under;
+                return true;
+            },
+            10.0);
+        if (shown)
+            settle(4);
+        return shown;
     }
 
     std::string home_;
@@ -786,12 +792,17 @@ TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
         << "no arrow beside the submenu's item";
     // The pointer resting on the item opens its submenu beside it.
     platX11FakeMotion(item.right - 20, (item.top + item.bottom) / 2);
-    settle(10);
     HMENU sub = GetSubMenu(GetSubMenu(bar, holder), index);
-    RECT first;
+    RECT first{};
+    HWND shownSub = nullptr;
+    (void)programX11::settleProgramUntil([&] {
+        if (!GetMenuItemRect(window_, sub, 0, &first))
+            return false;
+        shownSub =
+            WindowFromPoint(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+        return shownSub && shownSub != popup;
+    });
     ASSERT_TRUE(GetMenuItemRect(window_, sub, 0, &first));
-    HWND shownSub =
-        WindowFromPoint(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
     EXPECT_NE(shownSub, nullptr);
     EXPECT_NE(shownSub, popup) << "the submenu did not open";
     EXPECT_GE(first.left, item.right - 4) << "the submenu opens beside its item";
