@@ -68,17 +68,19 @@ POINT colorEditorScreenPointOf(HWND control, int x, int y) {
 }
 
 // A press, a few moves and a release between two screen points.
+// A drag with the real pointer. The press is held until the program has it:
+// a window manager that watches the button lets it through a moment later,
+// and moves made before would be lost. The release goes once the moves are
+// seen, and the drag is over once the program has seen the release.
 void dragScreen(POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    programX11::settleProgram(2);
+    programX11::pressAt(from);
     for (int i = 1; i <= 8; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8);
         programX11::settleProgram(1);
     }
     programX11::settleProgram(3);
     platX11FakeButton(1, false);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
     programX11::settleProgram(3);
 }
 
