@@ -148,6 +148,11 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         ASSERT_NE(dialog, nullptr);
         HWND editor = dialog->getHwnd();
         ASSERT_TRUE(IsWindowVisible(editor));
+        // Clicked once the display shows it: a window manager maps it in its
+        // own time, and a click before would go to what lay there.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [editor] { return programX11::shownWhereHeld(editor); }, 20.0))
+            << "the colour editor never came on the screen";
         char16_t caption[16] = {};
         GetWindowTextW(editor, caption, 16);
         EXPECT_EQ(std::u16string(caption), u"Colors");
@@ -229,7 +234,8 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         const POINT from{(swatchBox.left + swatchBox.right) / 2,
                          (swatchBox.top + swatchBox.bottom) / 2};
         dragScreen(from, colorEditorScreenPointOf(palette, 18, 18));
-        colorEditorSettle();
+        programX11::settleProgramUntil(
+            [&] { return channelOf(colorEditorPixelsOf(palette).at(18, 18), 8) > 128; });
         const programX11::WindowPixels filled = colorEditorPixelsOf(palette);
         EXPECT_GT(channelOf(filled.at(18, 18), 8), 128) << std::hex << filled.at(18, 18);
         EXPECT_GT(channelOf(filled.at(18, 18), 8), channelOf(filled.at(18, 18), 16) + 60);
@@ -431,6 +437,9 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
         TpWin32ColorEditorDialog* dialog = colorEditorDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(IsWindowVisible(dialog->getHwnd()));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [dialog] { return programX11::shownWhereHeld(dialog->getHwnd()); }, 20.0))
+            << "the colour editor never came on the screen";
         HWND palette = dialog->paletteWindow()->getHwnd();
         RECT frame;
         GetWindowRect(dialog->getHwnd(), &frame);
