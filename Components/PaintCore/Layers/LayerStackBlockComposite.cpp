@@ -260,6 +260,22 @@ int32_t blockCompositeThreadCount(size_t blocks) {
     return int32_t(std::min<size_t>(size_t(threads), std::max<size_t>(blocks, 1)));
 }
 
+// Brings in the swapped pages each layer reads for one row of blocks, as the
+// row is reached: the rows a band pins come in with it, and a composite
+// larger than the page cache does not read every layer in first only to
+// see the early rows pushed out again.
+void loadBlockCompositeRow(const std::vector<layerpaint::BlockCompositeLayer>& layers,
+                           const ImageBox& row) {
+    for (const layerpaint::BlockCompositeLayer& layer : layers) {
+        const ImageBox part = ImageBox::intersect(layer.landing(), row);
+        if (blockCompositeEmpty(part))
+            continue;
+        ImageBox from = blockCompositeBox(layer.box.x + part.x - layer.dx,
+                                          layer.box.y + part.y - layer.dy, part.nx, part.ny);
+        ilSmartImage::asSmartImage(layer.source)->loadRegion(&from);
+    }
+}
+
 // The blocks of a band on the kept threads.
 void runBlockCompositeBand(const std::vector<BlockCompositeJob>& jobs,
                            const std::vector<size_t>& blockStarts) {
@@ -318,6 +334,9 @@ int32_t compositeBlocksOnPinnedPages(ilImage* out, const std::vector<BlockCompos
     int32_t bandTop = y0;
     int32_t by = y0;
     for (; by < all.y + all.ny; by += blockHeight) {
+        loadBlockCompositeRow(
+            layers,
+            ImageBox::intersect(blockCompositeBox(x0, by, all.x + all.nx - x0, blockHeight), all));
         bool planned = true;
         for (int32_t bx = x0; bx < all.x + all.nx; bx += blockWidth) {
             const ImageBox block =
