@@ -128,6 +128,9 @@ set(KT_TEST_SHARD_COSTS
 # manager: they leave the shards and run as entries of their own, once under
 # each manager of KT_DESKTOP_MANAGERS and once on a bare server.
 #
+# EXCLUDE names GoogleTest filters the shards leave out with no entry of
+# their own: tests that ALONE entries named otherwise (<name>=<filter>) run.
+#
 # The shards' server gets the window manager KT_X11_WINDOW_MANAGER (openbox,
 # xfwm4 or none; cmake/OwnXServer.sh starts it), as a painter's desktop has
 # one. WINDOW_MANAGER names another for one program's shards: the window
@@ -160,10 +163,10 @@ else()
 endif()
 
 # kt_register_tests(<exe> [SHARDS <n>] [X11] [WINDOW_MANAGER <name>] [ALONE <tests...>]
-#                   [DESKTOP <filters...>])
+#                   [DESKTOP <filters...>] [EXCLUDE <filters...>])
 # (default 4 shards)
 function(kt_register_tests exe)
-    cmake_parse_arguments(A "X11" "SHARDS;WINDOW_MANAGER" "ALONE;DESKTOP" ${ARGN})
+    cmake_parse_arguments(A "X11" "SHARDS;WINDOW_MANAGER" "ALONE;DESKTOP;EXCLUDE" ${ARGN})
     set(_shard_wm ${KT_X11_WINDOW_MANAGER})
     if(A_WINDOW_MANAGER)
         set(_shard_wm ${A_WINDOW_MANAGER})
@@ -192,7 +195,7 @@ function(kt_register_tests exe)
         set(_label x11)
         set(_env PLAT_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1)
     endif()
-    set(_excluded ${A_DESKTOP})
+    set(_excluded ${A_DESKTOP} ${A_EXCLUDE})
     foreach(_name IN LISTS A_ALONE)
         string(REGEX REPLACE "=.*$" "" _name "${_name}")
         list(APPEND _excluded ${_name})

@@ -226,8 +226,12 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
 }
 
 // How long the idle program is watched after each step, and the share of
-// one core it may use meanwhile.
-constexpr UINT kIdleWindowMs = 1000;
+// one core it may use meanwhile. A quarter of a second is enough to see it:
+// the threads' times are read to the nanosecond, a resting program uses
+// about 0.1 ms of a second (the reading itself), and a timer that repeats
+// within the watch shows as the turns of the loop it costs; the rest
+// before the watch already waits out whatever falls due within it.
+constexpr UINT kIdleWindowMs = 250;
 constexpr double kIdleShare = 0.01;
 
 // What the program shows by design while it rests after a step.
