@@ -91,6 +91,32 @@ SplineBlock* gridBlockNew(size_t bytes);
 /// off b's live pieces (splineBlockGiveBackMany does, for many at once):
 /// false, with nothing done, when p is not in the room b handed out.
 bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes);
+/// Under the address checker, stops the program when the piece at p, in a
+/// block's room, was given back already (as giving it back twice would).
+void blockPieceCheckNotGiven(const void* p);
+/// Whether the `bytes` bytes at p lie in the room b handed out (b not null),
+/// checked as above under the address checker.
+inline bool blockPieceIn(const SplineBlock* b, const void* p, size_t bytes) {
+    constexpr size_t header = (sizeof(SplineBlock) + 63) / 64 * 64;
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(b) + header;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    const size_t room = b->used - header;
+    const bool in = a >= lo && bytes <= room && a - lo <= room - bytes;
+#if defined(__SANITIZE_ADDRESS__)
+    if (in)
+        blockPieceCheckNotGiven(p);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    if (in)
+        blockPieceCheckNotGiven(p);
+#endif
+#endif
+    return in;
+}
+/// b given back whole when `pieces`, counted by a caller that holds them all
+/// (each of them in b's room, none counted twice), are all its live pieces:
+/// true, b gone. False, nothing done, when b has others.
+bool blockReleaseHolding(SplineBlock* b, long pieces);
 /// The block a piece lies in, or null.
 SplineBlock* splineBlockOf(const void* p);
 /// True while some block exists (ag_dealloc's quick test).
