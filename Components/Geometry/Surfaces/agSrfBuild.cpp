@@ -39,6 +39,7 @@ bool buildSizesOk(int dim, int mu, int mv, int nu, int nv) {
 // rows) of a grid.
 std::vector<AG_SNODE*> buildBottomRow(AG_SURFACE* S) {
     std::vector<AG_SNODE*> out;
+    out.reserve(static_cast<size_t>(S->nu) + 2 * static_cast<size_t>(S->mu) - 1);
     for (AG_SNODE* nd = srfCorner(S); nd != nullptr; nd = nd->unext)
         out.push_back(nd);
     return out;
@@ -46,6 +47,7 @@ std::vector<AG_SNODE*> buildBottomRow(AG_SURFACE* S) {
 
 std::vector<AG_SNODE*> buildLeftColumn(AG_SURFACE* S) {
     std::vector<AG_SNODE*> out;
+    out.reserve(static_cast<size_t>(S->nv) + 2 * static_cast<size_t>(S->mv) - 1);
     for (AG_SNODE* nd = srfCorner(S); nd != nullptr; nd = nd->vnext)
         out.push_back(nd);
     return out;
