@@ -565,21 +565,28 @@ AG_SURFACE* ag_srf_from_columns(int dim, int stype, int mu, int mv, int nu, int 
     return S;
 }
 
-AG_SURFACE* ag_srf_from_full_knots(int dim, int stype, int mu, int mv, int nu, int nv, int ratu,
-                                   int ratv, const double* P, const double* W, int formu, int formv,
-                                   const double* U, const double* V) {
+bool ag_srf_full_knots_ok(int dim, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                          const double* P, const double* W, int formu, int formv, const double* U,
+                          const double* V) {
     if (!buildArgsOk(dim, mu, mv, nu, nv, ratu, ratv, formu, formv) || P == nullptr ||
         U == nullptr || V == nullptr || ((ratu != 0 || ratv != 0) && W == nullptr))
-        return nullptr;
+        return false;
     const std::vector<double> KU(U, U + nu + 2 * mu - 1), KV(V, V + nv + 2 * mv - 1);
     // Only exactly equal knots merge here, so the multiplicity check does
     // too.
     if (!buildKnotsValid(KU, mu, nu, 0.0) || !buildKnotsValid(KV, mv, nv, 0.0))
-        return nullptr;
+        return false;
     const size_t count = static_cast<size_t>(nu + mu) * static_cast<size_t>(nv + mv);
-    if (!buildPointsFinite(P, count * static_cast<size_t>(dim)) ||
-        (W != nullptr && (ratu != 0 || ratv != 0) && !buildPointsFinite(W, count)))
+    return buildPointsFinite(P, count * static_cast<size_t>(dim)) &&
+           !(W != nullptr && (ratu != 0 || ratv != 0) && !buildPointsFinite(W, count));
+}
+
+AG_SURFACE* ag_srf_from_full_knots(int dim, int stype, int mu, int mv, int nu, int nv, int ratu,
+                                   int ratv, const double* P, const double* W, int formu, int formv,
+                                   const double* U, const double* V) {
+    if (!ag_srf_full_knots_ok(dim, mu, mv, nu, nv, ratu, ratv, P, W, formu, formv, U, V))
         return nullptr;
+    const std::vector<double> KU(U, U + nu + 2 * mu - 1), KV(V, V + nv + 2 * mv - 1);
     AG_SURFACE* S =
         buildFromFull(dim, stype, mu, mv, nu, nv, ratu, ratv, formu, formv, KU, KV, true);
     if (S == nullptr)
