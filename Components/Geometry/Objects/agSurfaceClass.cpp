@@ -195,8 +195,11 @@ bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes, std::vect
         return false;
     const size_t nu = static_cast<size_t>(agsgrid::uCount(S));
     const size_t nv = static_cast<size_t>(agsgrid::vCount(S));
-    nodes.resize(nu * nv);
-    AG_SNODE** const at = nodes.data();
+    // The rows between a row of nulls below and one above, so that every
+    // node has a row below and above it to be checked against; the nulls
+    // are taken off before the list is handed back.
+    nodes.assign((nv + 2) * nu, nullptr);
+    AG_SNODE** const at = nodes.data() + nu;
     // The rows along unext, each ending in a null link, their starts along
     // vnext: every unext link and the starts' vnext links are then known.
     AG_SNODE* start = agsgrid::corner(S);
@@ -216,27 +219,37 @@ bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes, std::vect
         return false;
     agPrivate::SplineBlock* b = agPrivate::splineBlockOf(at[0]);
     const size_t point = sizeof(double) * static_cast<size_t>(agsgrid::width(S));
+    agPrivate::BlockRoom nodeRoom, pointRoom;
+    if (b != nullptr) {
+        nodeRoom = agPrivate::blockRoomFor(b, sizeof(AG_SNODE));
+        pointRoom = agPrivate::blockRoomFor(b, point);
+    }
     bool in = b != nullptr;
     // The other links against the neighbours in the grid.
     bool currentSeen = S->node == nullptr;
+    const AG_SNODE* const current = S->node;
     for (size_t r = 0; r < nv; ++r) {
         AG_SNODE* const* row = at + r * nu;
-        AG_SNODE* const* above = r + 1 < nv ? row + nu : nullptr;
-        AG_SNODE* const* below = r > 0 ? row - nu : nullptr;
+        AG_SNODE* const* above = row + nu;
+        AG_SNODE* const* below = row - nu;
         const AG_SNODE* left = nullptr;
         for (size_t c = 0; c < nu; ++c) {
             const AG_SNODE* nd = row[c];
-            const AG_SNODE* down = below != nullptr ? below[c] : nullptr;
-            if (nd->uprev != left || nd->vnext != (above != nullptr ? above[c] : nullptr) ||
-                nd->vprev != down)
+            const AG_SNODE* down = below[c];
+            if (nd->uprev != left || nd->vnext != above[c] || nd->vprev != down)
                 return false;
-            currentSeen = currentSeen || nd == S->node;
-            for (double* k : {nd->u, nd->v})
-                if (k != nullptr && !(left != nullptr && (left->u == k || left->v == k)) &&
-                    !(down != nullptr && (down->u == k || down->v == k)))
-                    knots.push_back(k);
-            in = in && agPrivate::blockPieceIn(b, nd, sizeof(AG_SNODE)) &&
-                 (nd->Pw == nullptr || agPrivate::blockPieceIn(b, nd->Pw, point));
+            currentSeen = currentSeen || nd == current;
+            // A u record is mostly the one below's and a v record the one
+            // left's: those are asked first.
+            double* const ku = nd->u;
+            if (ku != nullptr && !(down != nullptr && (down->u == ku || down->v == ku)) &&
+                !(left != nullptr && (left->u == ku || left->v == ku)))
+                knots.push_back(ku);
+            double* const kv = nd->v;
+            if (kv != nullptr && !(left != nullptr && (left->v == kv || left->u == kv)) &&
+                !(down != nullptr && (down->v == kv || down->u == kv)))
+                knots.push_back(kv);
+            in = in && nodeRoom.in(nd) && (nd->Pw == nullptr || pointRoom.in(nd->Pw));
             left = nd;
         }
     }
@@ -245,11 +258,16 @@ bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes, std::vect
         static_cast<size_t>(S->mv - 1 + S->nv) * nu + static_cast<size_t>(S->mu - 1 + S->nu);
     if (!currentSeen || at[first] != S->node0 || at[last] != S->noden)
         return false;
+    nodes.erase(nodes.end() - static_cast<std::ptrdiff_t>(nu), nodes.end());
+    nodes.erase(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(nu));
     // Each distinct record once.
     std::sort(knots.begin(), knots.end(), std::less<double*>());
     knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
-    for (const double* k : knots)
-        in = in && agPrivate::blockPieceIn(b, k, sizeof(double));
+    if (b != nullptr) {
+        const agPrivate::BlockRoom knotRoom = agPrivate::blockRoomFor(b, sizeof(double));
+        for (const double* k : knots)
+            in = in && knotRoom.in(k);
+    }
     *block = b;
     *held = in;
     return true;
