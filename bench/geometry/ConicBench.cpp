@@ -37,6 +37,15 @@
 // description's classification record and its two axis directions are a
 // chain of seven square roots and nine divisions, each waiting on the one
 // before, where the three points are three independent divisions.
+// first_us and sisl_first_us: the first round of each side for a row in
+// this process, timed before the arcs are compared (a failed comparison
+// aborts the run before any figure is printed); only the process's first
+// row meets empty pools. Two more runs on one processor (core 11, load
+// 11-14), the main branch's build beside this one: arc one by one
+// 0.27-0.28 -> 1.56-1.63, held 0.32 -> 0.36; the process's first round one
+// by one 0.17-0.18 -> 0.31-0.48, held (the row alone) 0.34-0.54 -> 0.37;
+// recognition 0.049-0.053 -> 0.089 of the three points, 0.61-0.63 -> 1.06
+// of the closed-form description.
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"
@@ -77,6 +86,12 @@ void conicCounters(benchmark::State& state, double libSec, double refSec) {
     state.counters["ratio"] = refSec / libSec;
 }
 
+void conicFirstCounters(benchmark::State& state, double lib, double sisl) {
+    state.counters["first_us"] = 1e6 * lib;
+    state.counters["sisl_first_us"] = 1e6 * sisl;
+    state.counters["first_ratio"] = sisl / lib;
+}
+
 void conicCompare(AG_SPLINE* ours, SISLCurve* theirs) {
     double dom[2];
     ag_domain(ours, dom);
@@ -106,33 +121,27 @@ void BM_ConicArc(benchmark::State& state) {
         T[g] = kConicTop[g];
         P2[g] = kConicP2[g];
     }
-    // Twice: the second arc is made from the record the first gave back.
-    for (int pass = 0; pass < 2; ++pass) {
-        AG_SPLINE* ours = ag_conic_arc_rho(P0, T, P2, rho, 3);
-        SISLCurve* theirs = nullptr;
-        int status = 0;
-        s1011(P0, T, P2, rho, 3, &theirs, &status);
-        if (ours == nullptr || theirs == nullptr || status < 0) {
-            std::fprintf(stderr, "conic arc failed (SISL status %d)\n", status);
-            std::abort();
-        }
-        conicCompare(ours, theirs);
-        ag_spline_free(&ours);
-        freeCurve(theirs);
-    }
-    using Clock = std::chrono::steady_clock;
-    double libSec = 0, refSec = 0;
-    if (held) {
-        AG_SPLINE* ours[kConicsPerRound];
-        SISLCurve* theirs[kConicsPerRound];
-        for (auto _ : state) {
-            auto t0 = Clock::now();
+    // One round of each side: the arcs made and freed one by one, or all
+    // made, then all freed.
+    AG_SPLINE* ours[kConicsPerRound];
+    SISLCurve* theirs[kConicsPerRound];
+    auto ourRound = [&] {
+        if (held) {
             for (auto& arc : ours)
                 arc = ag_conic_arc_rho(P0, T, P2, rho, 3);
             benchmark::DoNotOptimize(ours);
             for (auto& arc : ours)
                 ag_spline_free(&arc);
-            auto t1 = Clock::now();
+            return;
+        }
+        for (int k = 0; k < kConicsPerRound; ++k) {
+            AG_SPLINE* arc = ag_conic_arc_rho(P0, T, P2, rho, 3);
+            benchmark::DoNotOptimize(arc);
+            ag_spline_free(&arc);
+        }
+    };
+    auto theirRound = [&] {
+        if (held) {
             for (auto& arc : theirs) {
                 int status = 0;
                 arc = nullptr;
@@ -141,33 +150,59 @@ void BM_ConicArc(benchmark::State& state) {
             benchmark::DoNotOptimize(theirs);
             for (SISLCurve* arc : theirs)
                 freeCurve(arc);
-            auto t2 = Clock::now();
-            libSec += std::chrono::duration<double>(t1 - t0).count();
-            refSec += std::chrono::duration<double>(t2 - t1).count();
+            return;
         }
-        conicCounters(state, libSec, refSec);
-        return;
+        for (int k = 0; k < kConicsPerRound; ++k) {
+            SISLCurve* arc = nullptr;
+            int status = 0;
+            s1011(P0, T, P2, rho, 3, &arc, &status);
+            benchmark::DoNotOptimize(arc);
+            freeCurve(arc);
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    // The first round of each side for a row in this process, where a user
+    // meets it (nothing pooled yet when the row runs alone), recorded once
+    // so every repetition prints the same figures.
+    static double firstLib[10][2], firstSisl[10][2];
+    static bool firstTaken[10][2];
+    const int rhoAt = static_cast<int>(state.range(0)) % 10, heldAt = held ? 1 : 0;
+    if (!firstTaken[rhoAt][heldAt]) {
+        firstTaken[rhoAt][heldAt] = true;
+        auto f0 = Clock::now();
+        ourRound();
+        auto f1 = Clock::now();
+        theirRound();
+        auto f2 = Clock::now();
+        firstLib[rhoAt][heldAt] = std::chrono::duration<double>(f1 - f0).count();
+        firstSisl[rhoAt][heldAt] = std::chrono::duration<double>(f2 - f1).count();
     }
+    // Twice: the second arc is made from the record the first gave back.
+    for (int pass = 0; pass < 2; ++pass) {
+        AG_SPLINE* arc = ag_conic_arc_rho(P0, T, P2, rho, 3);
+        SISLCurve* their = nullptr;
+        int status = 0;
+        s1011(P0, T, P2, rho, 3, &their, &status);
+        if (arc == nullptr || their == nullptr || status < 0) {
+            std::fprintf(stderr, "conic arc failed (SISL status %d)\n", status);
+            std::abort();
+        }
+        conicCompare(arc, their);
+        ag_spline_free(&arc);
+        freeCurve(their);
+    }
+    double libSec = 0, refSec = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        for (int k = 0; k < kConicsPerRound; ++k) {
-            AG_SPLINE* ours = ag_conic_arc_rho(P0, T, P2, rho, 3);
-            benchmark::DoNotOptimize(ours);
-            ag_spline_free(&ours);
-        }
+        ourRound();
         auto t1 = Clock::now();
-        for (int k = 0; k < kConicsPerRound; ++k) {
-            SISLCurve* theirs = nullptr;
-            int status = 0;
-            s1011(P0, T, P2, rho, 3, &theirs, &status);
-            benchmark::DoNotOptimize(theirs);
-            freeCurve(theirs);
-        }
+        theirRound();
         auto t2 = Clock::now();
         libSec += std::chrono::duration<double>(t1 - t0).count();
         refSec += std::chrono::duration<double>(t2 - t1).count();
     }
     conicCounters(state, libSec, refSec);
+    conicFirstCounters(state, firstLib[rhoAt][heldAt], firstSisl[rhoAt][heldAt]);
 }
 BENCHMARK(BM_ConicArc)
     ->ArgNames({"rho10", "held"})
