@@ -312,6 +312,39 @@ TEST(SurfaceOperations, AGridGoesWithItsBlockOnlyWhenItHoldsAllOfIt) {
              nd->Pw = nullptr;
              return held;
          }},
+        // The grid's check meets these; the free then walks every link and
+        // still gives every piece back once.
+        {"the current node inside the grid",
+         [](AG_SURFACE* S) -> double* {
+             S->node = S->node0->unext->vnext;
+             return nullptr;
+         }},
+        {"a link down cut",
+         [](AG_SURFACE* S) -> double* {
+             S->node0->unext->vnext->vprev = nullptr;
+             return nullptr;
+         }},
+        {"a link left cut",
+         [](AG_SURFACE* S) -> double* {
+             S->node0->unext->vnext->uprev = nullptr;
+             return nullptr;
+         }},
+        {"the top row linked up into the grid",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* top = S->node0;
+             while (top->vnext != nullptr)
+                 top = top->vnext;
+             top->vnext = S->node0;
+             return nullptr;
+         }},
+        {"the bottom row linked down into the grid",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* bottom = S->node0;
+             while (bottom->vprev != nullptr)
+                 bottom = bottom->vprev;
+             bottom->vprev = S->noden;
+             return nullptr;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
