@@ -43,6 +43,15 @@
 // one: elevation 0.76-0.79 -> 0.91 polynomial, 0.82-0.89 -> 1.09-1.16
 // rational; the first call in a process (first_ratio: the first grid
 // block is made then) 0.46-0.47 -> 0.48-0.52 and 0.50-0.53 -> 0.68-0.73.
+// Then the raise's blossoms of a window share the levels they take at its
+// first knots (the same bits, which a test pins against the plain
+// scheme): the elevation's instructions 1.20 times s1387's; four runs on
+// one processor (core 11, load 8-13), the main branch's build beside this
+// one: 0.55-0.60 -> 0.92-1.15 polynomial, 0.64-0.82 -> 1.06-1.26 rational,
+// first call 0.41-0.49 -> 0.40-0.53 and 0.35-0.47 -> 0.61-0.90 (the first
+// grid block and the first pages of the arrays are made then). What is
+// left is the raise itself (its blends 60% of our instructions) and the
+// grid made from the raised arrays.
 // Subdivision 0.11 -> 0.16 polynomial, 0.26 -> 0.33-0.34 rational, first
 // call 0.18-0.19 -> 0.21-0.22 and 0.20-0.21 -> 0.24-0.27. What holds the
 // subdivision back is the linked grid: with its free our instructions are
