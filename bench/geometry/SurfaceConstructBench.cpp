@@ -31,7 +31,14 @@
 // record and the circle's spline. The skin stays at 0.33-0.35: of its 143
 // thousand instructions a surface (s1538: 50 thousand) the cross curves'
 // interpolation takes 19%, freeing the working splines 19%, evaluating the
-// sections 16% and the compatible refit 12%.
+// sections 16% and the compatible refit 12%. With the lists of a grid's
+// first row and column and of a spline's nodes made at their size, and a
+// grid's free reading its block's room once, two runs on one processor
+// (core 11, load 13-18), the main branch's build beside this one: revolve
+// 0.75-0.79 -> 0.80-0.82, its first surface in a process (first_ratio)
+// 0.67-0.69 -> 0.69; skin 0.38 -> 0.40, first 0.27-0.30 -> 0.26-0.31 (freeing
+// the node lists of its working splines, record by record, is 18% of its
+// instructions, where s1538 works in flat arrays).
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"
@@ -115,6 +122,26 @@ SISLCurve* srfConstructSislLine(const double* P, const double* Q) {
     return newCurve(2, 2, knots, coef, 1, 3, 1);
 }
 
+// The first surface of each side in this process (the untimed one that is
+// checked), where a user meets it: pools and pages not made yet when the
+// row runs alone. Recorded once, so every repetition prints the same figures.
+struct ConstructFirstUse {
+    double lib = -1, sisl = -1;
+};
+
+void constructFirstCounters(benchmark::State& state, ConstructFirstUse& first,
+                            std::chrono::steady_clock::time_point t0,
+                            std::chrono::steady_clock::time_point t1,
+                            std::chrono::steady_clock::time_point t2) {
+    if (first.lib < 0) {
+        first.lib = std::chrono::duration<double>(t1 - t0).count();
+        first.sisl = std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["first_us"] = 1e6 * first.lib;
+    state.counters["sisl_first_us"] = 1e6 * first.sisl;
+    state.counters["first_ratio"] = first.sisl / first.lib;
+}
+
 template <typename Ours, typename Theirs>
 void srfConstructTime(benchmark::State& state, Ours ours, Theirs theirs) {
     using Clock = std::chrono::steady_clock;
@@ -153,8 +180,12 @@ void BM_RevolveCrossCheck(benchmark::State& state) {
         return stat < 0 ? nullptr : s;
     };
     SrfResidual cone = [](const double* P) { return std::hypot(P[0], P[1]) - (1 + P[2]); };
+    static ConstructFirstUse first;
+    const auto f0 = std::chrono::steady_clock::now();
     AG_SURFACE* s = ours();
+    const auto f1 = std::chrono::steady_clock::now();
     SISLSurf* r = theirs();
+    constructFirstCounters(state, first, f0, f1, std::chrono::steady_clock::now());
     state.counters["dev_ours"] = srfConstructOursDev(s, cone);
     state.counters["dev_sisl"] = srfConstructSislDev(r, cone);
     srfConstructCheck(state, "revolve");
@@ -184,8 +215,12 @@ void BM_CoonsCrossCheck(benchmark::State& state) {
         return stat < 0 ? nullptr : s;
     };
     SrfResidual saddle = [](const double* P) { return P[2] - P[0] * P[1]; };
+    static ConstructFirstUse first;
+    const auto f0 = std::chrono::steady_clock::now();
     AG_SURFACE* s = ours();
+    const auto f1 = std::chrono::steady_clock::now();
     SISLSurf* r = theirs();
+    constructFirstCounters(state, first, f0, f1, std::chrono::steady_clock::now());
     state.counters["dev_ours"] = srfConstructOursDev(s, saddle);
     state.counters["dev_sisl"] = srfConstructSislDev(r, saddle);
     ag_srf_free(&s);
@@ -246,8 +281,12 @@ void BM_SkinCrossCheck(benchmark::State& state) {
         }
         return best * P[2];
     };
+    static ConstructFirstUse first;
+    const auto f0 = std::chrono::steady_clock::now();
     AG_SURFACE* s = ours();
+    const auto f1 = std::chrono::steady_clock::now();
     SISLSurf* r = theirs();
+    constructFirstCounters(state, first, f0, f1, std::chrono::steady_clock::now());
     state.counters["dev_ours"] = srfConstructOursDev(s, onCone);
     state.counters["dev_sisl"] = srfConstructSislDev(r, onCone);
     srfConstructCheck(state, "skin");

@@ -12,7 +12,15 @@
 // random order) measures 0.5-0.7: each call finds its patch along the
 // node list (ag_srf_find_patch 9% of the profile) and loads its 16 control
 // points from the nodes (ag_srf_patch_load 15%) before the tensor
-// evaluation, where s1421 indexes flat arrays.
+// evaluation, where s1421 indexes flat arrays. Now a patch's points are
+// loaded by a copy written out for widths 3 and 4 and the de Boor steps
+// blend two values at a time: two runs on one processor (core 11, load
+// 13-20), the main branch's build beside this one, point only: random
+// order 0.68-0.69 -> 0.86-0.87 polynomial, 0.87 -> 0.97-0.98 rational;
+// sorted 0.67-0.68 -> 0.83-0.85 and 0.84-0.86 -> 0.94-0.99. The first
+// pass over the 4096 pairs in a process (first_ratio_vs_sisl) 0.65-0.68
+// -> 0.82-0.86 polynomial. What is left is finding the patch along the
+// node list and the loads from the nodes.
 
 #include "bench/geometry/BenchSurfaces.h"
 
@@ -77,6 +85,35 @@ void srfBenchCheck(const BenchSurface& s, const std::vector<double>& us,
     }
 }
 
+// The first pass of each side over a row's pairs in this process, where a
+// user meets it (caches cold when the row runs alone), recorded once so
+// every repetition prints the same figures.
+struct SrfFirstPass {
+    double lib = -1, sisl = -1;
+};
+
+void srfFirstPass(const BenchSurface& s, const std::vector<double>& us,
+                  const std::vector<double>& vs, int k, SrfFirstPass& first) {
+    if (first.lib >= 0)
+        return;
+    using Clock = std::chrono::steady_clock;
+    double buf[18], normal[3];
+    int h1 = 0, h2 = 0;
+    auto t0 = Clock::now();
+    for (size_t i = 0; i < us.size(); ++i) {
+        libEval(s.srf, us[i], vs[i], k, buf);
+        benchmark::DoNotOptimize(buf);
+    }
+    auto t1 = Clock::now();
+    for (size_t i = 0; i < us.size(); ++i) {
+        sislSrfEval(s, us[i], vs[i], k, buf, normal, h1, h2);
+        benchmark::DoNotOptimize(buf);
+    }
+    auto t2 = Clock::now();
+    first.lib = std::chrono::duration<double>(t1 - t0).count();
+    first.sisl = std::chrono::duration<double>(t2 - t1).count();
+}
+
 void BM_SurfaceEvaluate(benchmark::State& state) {
     srfBenchStart();
     const int k = static_cast<int>(state.range(0));
@@ -85,6 +122,9 @@ void BM_SurfaceEvaluate(benchmark::State& state) {
     const BenchSurface& s = benchSurface(rational);
     std::vector<double> us, vs;
     benchParams(sorted, us, vs);
+    static SrfFirstPass firstPass[3][2][2];
+    SrfFirstPass& first = firstPass[k][rational ? 1 : 0][sorted ? 1 : 0];
+    srfFirstPass(s, us, vs, k, first);
     srfBenchCheck(s, us, vs, k);
     double buf[18], normal[3];
     using Clock = std::chrono::steady_clock;
@@ -124,6 +164,9 @@ void BM_SurfaceEvaluate(benchmark::State& state) {
     state.counters["ratio_vs_deboor"] = plainSec / libSec;
     state.counters["ratio_vs_sisl"] = sislSec / libSec;
     state.counters["allocations"] = static_cast<double>(gSrfBenchAllocs);
+    state.counters["first_us"] = 1e6 * first.lib;
+    state.counters["sisl_first_us"] = 1e6 * first.sisl;
+    state.counters["first_ratio_vs_sisl"] = first.sisl / first.lib;
 }
 BENCHMARK(BM_SurfaceEvaluate)
     ->ArgNames({"order", "rational", "sorted"})

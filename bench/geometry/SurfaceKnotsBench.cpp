@@ -33,7 +33,32 @@
 // 0.40-0.55 and 0.49-0.51). Of its instructions the raise itself is 52%
 // (s1753 in s1387: 88% of SISL's), building the two surfaces from their
 // arrays 14%, reading the net and the intermediate surface's free 14%:
-// that intermediate surface still holds it back.
+// that intermediate surface still holds it back. Now both degrees are
+// raised through flat arrays (the v raise reads the net the u raise's
+// surface would hold, which is neither made nor freed; the same bits as
+// the two steps, which a test pins), 11% fewer instructions (1.67 -> 1.49
+// times s1387's), and a grid's free reads its block's room once for all
+// its pieces (20% fewer instructions in the free). Two runs on one
+// processor (core 11, load 13-23), the main branch's build beside this
+// one: elevation 0.76-0.79 -> 0.91 polynomial, 0.82-0.89 -> 1.09-1.16
+// rational; the first call in a process (first_ratio: the first grid
+// block is made then) 0.46-0.47 -> 0.48-0.52 and 0.50-0.53 -> 0.68-0.73.
+// Then the raise's blossoms of a window share the levels they take at its
+// first knots (the same bits, which a test pins against the plain
+// scheme): the elevation's instructions 1.20 times s1387's; four runs on
+// one processor (core 11, load 8-13), the main branch's build beside this
+// one: 0.55-0.60 -> 0.92-1.15 polynomial, 0.64-0.82 -> 1.06-1.26 rational,
+// first call 0.41-0.49 -> 0.40-0.53 and 0.35-0.47 -> 0.61-0.90 (the first
+// grid block and the first pages of the arrays are made then). What is
+// left is the raise itself (its blends 60% of our instructions) and the
+// grid made from the raised arrays.
+// Subdivision 0.11 -> 0.16 polynomial, 0.26 -> 0.33-0.34 rational, first
+// call 0.18-0.19 -> 0.21-0.22 and 0.20-0.21 -> 0.24-0.27. What holds the
+// subdivision back is the linked grid: with its free our instructions are
+// about 5.3 times s1711's, of them the free a third (every link checked
+// against its neighbours and the knot records gathered before the block
+// goes), making the two grids and copying the spans into them 37%, the
+// clamp of the cut side 20%, where s1711 copies two flat arrays.
 
 #include "bench/geometry/BenchSurfaces.h"
 
@@ -106,14 +131,43 @@ void knotsCounters(benchmark::State& state, double libSec, double sislSec) {
     state.counters["ratio"] = sislSec / libSec;
 }
 
+// The first call of each side for a row in this process (the untimed one
+// whose results are compared), where a user meets it: pools and pages not
+// made yet when the row runs alone. Recorded once, so every repetition
+// prints the same figures.
+struct KnotsFirstUse {
+    double lib = -1, sisl = -1;
+};
+
+double knotsSecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void knotsFirstCounters(benchmark::State& state, KnotsFirstUse& first, double libSec,
+                        double sislSec) {
+    if (first.lib < 0) {
+        first.lib = libSec;
+        first.sisl = sislSec;
+    }
+    state.counters["first_us"] = 1e6 * first.lib;
+    state.counters["sisl_first_us"] = 1e6 * first.sisl;
+    state.counters["first_ratio"] = first.sisl / first.lib;
+}
+
 void BM_SurfaceElevate(benchmark::State& state) {
     knotsBenchStart();
     const BenchSurface& s = benchSurface(state.range(0) != 0);
+    static KnotsFirstUse firstUse[2];
+    double firstLib = 0, firstSisl = 0;
     {
+        auto f0 = std::chrono::steady_clock::now();
         AG_SURFACE* R = ag_srf_elevate_uv(s.srf);
+        firstLib = knotsSecondsSince(f0);
         SISLSurf* Q = nullptr;
         int status = 0;
+        f0 = std::chrono::steady_clock::now();
         s1387(s.sisl, kSrfDeg + 2, kSrfDeg + 2, &Q, &status);
+        firstSisl = knotsSecondsSince(f0);
         if (R == nullptr || Q == nullptr || status < 0) {
             std::fprintf(stderr, "elevation failed (SISL status %d)\n", status);
             std::abort();
@@ -144,6 +198,7 @@ void BM_SurfaceElevate(benchmark::State& state) {
         sislSec += std::chrono::duration<double>(t2 - t1).count();
     }
     knotsCounters(state, libSec, sislSec);
+    knotsFirstCounters(state, firstUse[state.range(0) != 0 ? 1 : 0], firstLib, firstSisl);
 }
 BENCHMARK(BM_SurfaceElevate)->ArgName("rational")->Arg(0)->Arg(1)->Repetitions(3);
 
@@ -157,12 +212,18 @@ void libSplit(AG_SURFACE* srf, AG_SURFACE*& lower, AG_SURFACE*& upper) {
 void BM_SurfaceSubdivide(benchmark::State& state) {
     knotsBenchStart();
     const BenchSurface& s = benchSurface(state.range(0) != 0);
+    static KnotsFirstUse firstUse[2];
+    double firstLib = 0, firstSisl = 0;
     {
         AG_SURFACE *A = nullptr, *B = nullptr;
+        auto f0 = std::chrono::steady_clock::now();
         libSplit(s.srf, A, B);
+        firstLib = knotsSecondsSince(f0);
         SISLSurf *P = nullptr, *Q = nullptr;
         int status = 0;
+        f0 = std::chrono::steady_clock::now();
         s1711(s.sisl, 1, kSplitU, &P, &Q, &status);
+        firstSisl = knotsSecondsSince(f0);
         if (A == nullptr || B == nullptr || P == nullptr || Q == nullptr || status < 0) {
             std::fprintf(stderr, "subdivision failed (SISL status %d)\n", status);
             std::abort();
@@ -201,6 +262,7 @@ void BM_SurfaceSubdivide(benchmark::State& state) {
         sislSec += std::chrono::duration<double>(t2 - t1).count();
     }
     knotsCounters(state, libSec, sislSec);
+    knotsFirstCounters(state, firstUse[state.range(0) != 0 ? 1 : 0], firstLib, firstSisl);
 }
 BENCHMARK(BM_SurfaceSubdivide)->ArgName("rational")->Arg(0)->Arg(1)->Repetitions(3);
 

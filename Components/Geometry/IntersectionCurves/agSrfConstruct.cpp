@@ -27,6 +27,8 @@ namespace {
 
 std::vector<AG_CNODE*> srfConstructCps(const AG_SPLINE* bs) {
     std::vector<AG_CNODE*> out;
+    if (bs->n + bs->m > 0)
+        out.reserve(static_cast<size_t>(bs->n + bs->m));
     AG_CNODE* nd = bs->node0;
     for (int i = 0; i < bs->n + bs->m && nd != nullptr; ++i, nd = nd->next)
         out.push_back(nd);
@@ -326,7 +328,6 @@ const double* srfSkinListPoint(AG_CP_LIST* list, size_t j) {
     return p != nullptr ? p->P : nullptr;
 }
 
-
 // How far the skinned surface may lie from its sections, bounded on the
 // control points. Each column j interpolated its data at its own
 // parameters params[j] (mapped onto the domain [v0, v1] of the compatible
@@ -350,8 +351,7 @@ double srfSkinSectionMiss(const std::vector<AG_SPLINE*>& cross,
                 continue;
             const std::vector<double>& k = params[jc];
             const double span = k.back() - k.front();
-            const double v =
-                span > 0 ? v0 + (k[i] - k.front()) / span * (v1 - v0) : v0;
+            const double v = span > 0 ? v0 + (k[i] - k.front()) / span * (v1 - v0) : v0;
             double far = 0;
             for (size_t j = 0; j < L && far < best; ++j) {
                 double X[3];

@@ -16,6 +16,7 @@
 #include "Components/Geometry/Kernel/agSplineEval.h"
 #include "Components/Geometry/Kernel/agVector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,26 +70,57 @@ void elevateCore(const std::vector<double>& K, const std::vector<int>& group, in
     n2 = n + groups - 2;
     const int first = m - 1; // node0's index in the old list
     const size_t W = static_cast<size_t>(width);
-    std::vector<double> Q(static_cast<size_t>(m + 1) * W);
-    // Blossom of the old polynomial on the span starting at node index s.
-    auto blossom = [&](int s, const double* args, double* result) {
-        const double* u = &K[static_cast<size_t>(s - (m - 1))]; // u_1 .. u_2m at u[0 .. 2m-1]
-        for (int j = 0; j <= m; ++j)
-            for (size_t c = 0; c < W; ++c)
-                Q[static_cast<size_t>(j) * W + c] = cp[static_cast<size_t>(s - first + j) * W + c];
-        for (int r = 1; r <= m; ++r)
-            for (int j = 0; j <= m - r; ++j) {
-                double a = u[j + r - 1], b = u[m + j];
-                if (!(std::fabs(b - a) > AG_EPS))
-                    continue;
-                double w = (args[r - 1] - a) / (b - a);
-                double* q0 = &Q[static_cast<size_t>(j) * W];
-                const double* q1 = q0 + W;
-                for (size_t c = 0; c < W; ++c)
-                    q0[c] = (1 - w) * q0[c] + w * q1[c];
+    // One step of the blossom's de Boor scheme: level r's rows (m + 1 - r
+    // of them) from level r - 1's at the argument x, on the span whose
+    // knots are u_1 .. u_2m (u[0 .. 2m-1]); a row over a knot interval of
+    // no length stays as it was.
+    auto level = [&](const double* u, int r, double x, const double* from, double* to) {
+        for (int j = 0; j <= m - r; ++j) {
+            const double a = u[j + r - 1], b = u[m + j];
+            const double* q0 = from + static_cast<size_t>(j) * W;
+            double* t = to + static_cast<size_t>(j) * W;
+            if (!(std::fabs(b - a) > AG_EPS)) {
+                if (t != q0)
+                    for (size_t c = 0; c < W; ++c)
+                        t[c] = q0[c];
+                continue;
             }
-        for (size_t c = 0; c < W; ++c)
-            result[c] = Q[c];
+            const double w = (x - a) / (b - a);
+            const double* q1 = q0 + W;
+            for (size_t c = 0; c < W; ++c)
+                t[c] = (1 - w) * q0[c] + w * q1[c];
+        }
+    };
+    // prefix[r]: level r of the scheme at the window's first r knots
+    // (prefix[0] the span's control points); tail: the scratch rows of the
+    // levels after them; blossoms: the m + 1 blossoms of a window.
+    std::vector<double> prefix(static_cast<size_t>(m + 1) * static_cast<size_t>(m + 1) * W);
+    std::vector<double> tail(static_cast<size_t>(m + 1) * W);
+    std::vector<double> blossoms(static_cast<size_t>(m + 1) * W);
+    auto prefixAt = [&](int r) {
+        return &prefix[static_cast<size_t>(r) * static_cast<size_t>(m + 1) * W];
+    };
+    // The blossoms of the old polynomial on the span starting at node index
+    // s, at the window w of m + 1 knots less each knot in turn (blossom
+    // `leave` leaves out w[leave]). Leaving out w[leave], level r takes
+    // w[r - 1] for r <= leave and w[r] after it: the levels at the first
+    // knots are shared by every blossom that leaves out a later one, and
+    // each value goes through the same steps as in a scheme of its own.
+    auto windowBlossoms = [&](int s, const double* w) {
+        const double* u = &K[static_cast<size_t>(s - (m - 1))];
+        const double* P0 = cp + static_cast<size_t>(s - first) * W;
+        for (int r = 1; r <= m; ++r)
+            level(u, r, w[r - 1], r == 1 ? P0 : prefixAt(r - 1), prefixAt(r));
+        const double* whole = prefixAt(m);
+        std::copy(whole, whole + W, &blossoms[static_cast<size_t>(m) * W]);
+        for (int leave = 0; leave < m; ++leave) {
+            const double* from = leave == 0 ? P0 : prefixAt(leave);
+            for (int r = leave + 1; r <= m; ++r) {
+                level(u, r, w[r], from, tail.data());
+                from = tail.data();
+            }
+            std::copy(tail.data(), tail.data() + W, &blossoms[static_cast<size_t>(leave) * W]);
+        }
     };
     const int lastSpan = first + n - 1;
     // The old span holding x: the last span of positive length starting at or
@@ -103,8 +135,6 @@ void elevateCore(const std::vector<double>& K, const std::vector<int>& group, in
         }
         return best < 0 ? first : best;
     };
-    double args[AG_MAX_ELEVATE_DEGREE + 1];
-    std::vector<double> one(W);
     out.assign(static_cast<size_t>(n2 + m2) * W, 0.0);
     for (int j = 0; j < n2 + m2; ++j) {
         const double* w = &K2[static_cast<size_t>(j)]; // window of m + 1 knots
@@ -119,12 +149,9 @@ void elevateCore(const std::vector<double>& K, const std::vector<int>& group, in
         const bool atEnd = !found && x >= K[static_cast<size_t>(first + n)];
         const int s = spanOf(x, atEnd);
         double* sum = &out[static_cast<size_t>(j) * W];
+        windowBlossoms(s, w);
         for (int leave = 0; leave <= m; ++leave) {
-            int a = 0;
-            for (int k = 0; k <= m; ++k)
-                if (k != leave)
-                    args[a++] = w[k];
-            blossom(s, args, one.data());
+            const double* one = &blossoms[static_cast<size_t>(leave) * W];
             for (size_t c = 0; c < W; ++c)
                 sum[c] += one[c];
         }

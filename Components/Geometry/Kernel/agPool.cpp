@@ -188,6 +188,20 @@ AG_SPLINE* ag_spline_new_bezier(int m, int rational, int ctype, int dim) {
     return bs;
 }
 
+AG_SPLINE* ag_spline_pool_take(int m, int w) {
+    if (!ag_pools_enabled() || m < 0 || m > kMaxDeg || w < 0 || w > kMaxWidth)
+        return nullptr;
+    Locked lock;
+    SplineBucket& b = gSplines[m][w];
+    if (!gSplinePoolOn || b.count == 0)
+        return nullptr;
+    AG_SPLINE* bs = b.head;
+    b.head = bs->next;
+    b.count--;
+    bs->next = bs->prev = nullptr;
+    return bs;
+}
+
 void ag_spline_pool_put(AG_SPLINE** bsp) {
     if (bsp == nullptr || *bsp == nullptr)
         return;

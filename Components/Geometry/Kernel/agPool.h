@@ -20,6 +20,11 @@ AG_SPLINE* ag_spline_new_bezier(int m, int rational, int ctype, int dim);
 AG_SPLINE* ag_spline_bezier_alloc(int dim, int ctype, int m, int rational, int withKnots);
 AG_SPLINE* ag_spline_free(AG_SPLINE** bs);
 void ag_spline_pool_put(AG_SPLINE** bs);
+/// A pooled one-span spline of degree m and control-point width w as
+/// ag_spline_pool_put left it (no box, no attributes, its own links cleared,
+/// `rat`, `ctype` and `form` 0, `dim` the width), for a maker that sets every
+/// field itself; null when the pool holds none.
+AG_SPLINE* ag_spline_pool_take(int m, int w);
 void ag_spline_pool_clear();
 
 AG_SURFACE* ag_srf_new_bezier(int mu, int mv, int ratu, int ratv, int dim);

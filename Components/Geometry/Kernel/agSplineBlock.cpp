@@ -152,6 +152,7 @@ void splineBlockErasePages(const void* b, size_t bytes) {
         splineBlockErasePage(first + k);
 }
 
+// agSplineBlockPrivate.h's room test (blockPieceIn) reads the same header.
 constexpr size_t kSplineBlockHeader = (sizeof(SplineBlock) + 63) / 64 * 64;
 
 // Whether the `bytes` bytes at address a lie in the room b has handed out.
@@ -761,6 +762,18 @@ bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes) {
     if (b == nullptr || p == nullptr || !splineBlockInRoom(b, reinterpret_cast<uintptr_t>(p), 1))
         return false;
     splineBlockTakeBack(b, p, bytes);
+    return true;
+}
+
+void blockPieceCheckNotGiven(const void* p) {
+    splineBlockCheckNotGiven(p);
+}
+
+bool blockReleaseHolding(SplineBlock* b, long pieces) {
+    if (b == nullptr || pieces <= 0 || b->live != pieces)
+        return false;
+    b->live = 0;
+    splineBlockRelease(b);
     return true;
 }
 

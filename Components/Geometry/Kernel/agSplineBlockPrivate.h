@@ -91,6 +91,68 @@ SplineBlock* gridBlockNew(size_t bytes);
 /// off b's live pieces (splineBlockGiveBackMany does, for many at once):
 /// false, with nothing done, when p is not in the room b handed out.
 bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes);
+/// Under the address checker, stops the program when the piece at p, in a
+/// block's room, was given back already (as giving it back twice would).
+void blockPieceCheckNotGiven(const void* p);
+/// The room a block has handed out, read once for many pieces of one size:
+/// in(p) answers as blockPieceIn(b, p, bytes) does, with one subtraction and
+/// one comparison (an address below the room wraps to a large offset).
+struct BlockRoom {
+    uintptr_t lo = 0;
+    uintptr_t last = 0; // the largest offset a piece may start at
+    bool any = false;   // room for one piece at all
+    bool in(const void* p) const;
+};
+
+/// Whether the `bytes` bytes at p lie in the room b handed out (b not null),
+/// checked as above under the address checker.
+inline bool blockPieceIn(const SplineBlock* b, const void* p, size_t bytes) {
+    constexpr size_t header = (sizeof(SplineBlock) + 63) / 64 * 64;
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(b) + header;
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    const size_t room = b->used - header;
+    const bool in = a >= lo && bytes <= room && a - lo <= room - bytes;
+#if defined(__SANITIZE_ADDRESS__)
+    if (in)
+        blockPieceCheckNotGiven(p);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    if (in)
+        blockPieceCheckNotGiven(p);
+#endif
+#endif
+    return in;
+}
+
+/// The room of b (not null) for pieces of `bytes` bytes.
+inline BlockRoom blockRoomFor(const SplineBlock* b, size_t bytes) {
+    constexpr size_t header = (sizeof(SplineBlock) + 63) / 64 * 64;
+    BlockRoom r;
+    const size_t room = b->used - header;
+    r.lo = reinterpret_cast<uintptr_t>(b) + header;
+    r.any = bytes <= room;
+    r.last = r.any ? room - bytes : 0;
+    return r;
+}
+
+inline bool BlockRoom::in(const void* p) const {
+    const bool inside = any && reinterpret_cast<uintptr_t>(p) - lo <= last;
+#if defined(__SANITIZE_ADDRESS__)
+    if (inside)
+        blockPieceCheckNotGiven(p);
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    if (inside)
+        blockPieceCheckNotGiven(p);
+#endif
+#endif
+    return inside;
+}
+
+/// b given back whole when `pieces`, counted by a caller that holds them all
+/// (each of them in b's room, none counted twice), are all its live pieces:
+/// true, b gone. False, nothing done, when b has others.
+bool blockReleaseHolding(SplineBlock* b, long pieces);
 /// The block a piece lies in, or null.
 SplineBlock* splineBlockOf(const void* p);
 /// True while some block exists (ag_dealloc's quick test).

@@ -180,45 +180,104 @@ namespace {
 // the grid (null on the border), node0 and noden sit where they belong and
 // the current node is one of them. Then the grid is every node reachable
 // from node0, noden or the current node through any link, and it is read
-// without a set of the nodes seen. False otherwise.
-bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes) {
+// without a set of the nodes seen. False otherwise. In the same pass:
+// the knot records that change along a line (a record its left or lower
+// neighbour holds is that neighbour's, met earlier in row order), and
+// whether every node and point lies in the room of the corner's block
+// (*block, null when the corner lies in none).
+bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes, std::vector<double*>& knots,
+                   agPrivate::SplineBlock** block, bool* held) {
     nodes.clear();
+    knots.clear();
+    *block = nullptr;
+    *held = false;
     if (S->mu < 1 || S->mv < 1 || S->nu < 1 || S->nv < 1 || S->node0 == nullptr)
         return false;
-    const int nu = agsgrid::uCount(S), nv = agsgrid::vCount(S);
-    nodes.reserve(static_cast<size_t>(nu) * static_cast<size_t>(nv));
+    const size_t nu = static_cast<size_t>(agsgrid::uCount(S));
+    const size_t nv = static_cast<size_t>(agsgrid::vCount(S));
+    // The rows between a row of nulls below and one above, so that every
+    // node has a row below and above it to be checked against; the nulls
+    // are taken off before the list is handed back.
+    nodes.assign((nv + 2) * nu, nullptr);
+    AG_SNODE** const at = nodes.data() + nu;
+    // The rows along unext, each ending in a null link, their starts along
+    // vnext: every unext link and the starts' vnext links are then known.
     AG_SNODE* start = agsgrid::corner(S);
-    for (int r = 0; r < nv; ++r, start = start->vnext) {
+    for (size_t r = 0; r < nv; ++r, start = start->vnext) {
         if (start == nullptr)
             return false;
         AG_SNODE* nd = start;
-        for (int c = 0; c < nu; ++c, nd = nd->unext) {
+        for (size_t c = 0; c < nu; ++c, nd = nd->unext) {
             if (nd == nullptr)
                 return false;
-            nodes.push_back(nd);
+            at[r * nu + c] = nd;
         }
         if (nd != nullptr)
             return false;
     }
     if (start != nullptr)
         return false;
-    auto at = [&](int c, int r) -> AG_SNODE* {
-        if (c < 0 || r < 0 || c >= nu || r >= nv)
-            return nullptr;
-        return nodes[static_cast<size_t>(r) * static_cast<size_t>(nu) + static_cast<size_t>(c)];
-    };
+    agPrivate::SplineBlock* b = agPrivate::splineBlockOf(at[0]);
+    const size_t point = sizeof(double) * static_cast<size_t>(agsgrid::width(S));
+    agPrivate::BlockRoom nodeRoom, pointRoom;
+    if (b != nullptr) {
+        nodeRoom = agPrivate::blockRoomFor(b, sizeof(AG_SNODE));
+        pointRoom = agPrivate::blockRoomFor(b, point);
+    }
+    bool in = b != nullptr;
+    // The other links against the neighbours in the grid.
     bool currentSeen = S->node == nullptr;
-    for (int r = 0; r < nv; ++r)
-        for (int c = 0; c < nu; ++c) {
-            const AG_SNODE* nd = at(c, r);
-            if (nd->unext != at(c + 1, r) || nd->uprev != at(c - 1, r) ||
-                nd->vnext != at(c, r + 1) || nd->vprev != at(c, r - 1))
+    const AG_SNODE* const current = S->node;
+    for (size_t r = 0; r < nv; ++r) {
+        AG_SNODE* const* row = at + r * nu;
+        AG_SNODE* const* above = row + nu;
+        AG_SNODE* const* below = row - nu;
+        const AG_SNODE* left = nullptr;
+        for (size_t c = 0; c < nu; ++c) {
+            const AG_SNODE* nd = row[c];
+            const AG_SNODE* down = below[c];
+            if (nd->uprev != left || nd->vnext != above[c] || nd->vprev != down)
                 return false;
-            currentSeen = currentSeen || nd == S->node;
+            currentSeen = currentSeen || nd == current;
+            // A u record is mostly the one below's and a v record the one
+            // left's: those are asked first.
+            double* const ku = nd->u;
+            if (ku != nullptr && !(down != nullptr && (down->u == ku || down->v == ku)) &&
+                !(left != nullptr && (left->u == ku || left->v == ku)))
+                knots.push_back(ku);
+            double* const kv = nd->v;
+            if (kv != nullptr && !(left != nullptr && (left->v == kv || left->u == kv)) &&
+                !(down != nullptr && (down->v == kv || down->u == kv)))
+                knots.push_back(kv);
+            in = in && nodeRoom.in(nd) && (nd->Pw == nullptr || pointRoom.in(nd->Pw));
+            left = nd;
         }
-    return currentSeen && at(S->mu - 1, S->mv - 1) == S->node0 &&
-           at(S->mu - 1 + S->nu, S->mv - 1 + S->nv) == S->noden;
+    }
+    const size_t first = static_cast<size_t>(S->mv - 1) * nu + static_cast<size_t>(S->mu - 1);
+    const size_t last =
+        static_cast<size_t>(S->mv - 1 + S->nv) * nu + static_cast<size_t>(S->mu - 1 + S->nu);
+    if (!currentSeen || at[first] != S->node0 || at[last] != S->noden)
+        return false;
+    nodes.erase(nodes.end() - static_cast<std::ptrdiff_t>(nu), nodes.end());
+    nodes.erase(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(nu));
+    // Each distinct record once.
+    std::sort(knots.begin(), knots.end(), std::less<double*>());
+    knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    if (b != nullptr) {
+        const agPrivate::BlockRoom knotRoom = agPrivate::blockRoomFor(b, sizeof(double));
+        for (const double* k : knots)
+            in = in && knotRoom.in(k);
+    }
+    *block = b;
+    *held = in;
+    return true;
 }
+
+// Lists kept from one free to the next, so that freeing a surface asks for
+// no memory; a free reached while another runs on the thread gets lists of
+// its own.
+thread_local std::vector<AG_SNODE*> tFreeGrid;
+thread_local std::vector<double*> tFreeKnots;
 
 } // namespace
 
@@ -231,25 +290,35 @@ int freeOb(void** obp) {
     ag_attr_free_all(&S->attr);
     const size_t width = S->dim > 0 ? static_cast<size_t>(agsgrid::width(S)) : 0;
     std::vector<AG_SNODE*> grid;
-    if (freeGridNodes(S, grid)) {
-        // Knot records are shared along rows and columns: each distinct one
-        // goes once. A record its left or lower neighbour holds is that
-        // neighbour's (met earlier in row order), so only the records that
-        // change along a line are gathered and sorted for the rest.
-        std::vector<double*> knots;
-        knots.reserve(64);
-        for (AG_SNODE* nd : grid) {
-            for (double* k : {nd->u, nd->v})
-                if (k != nullptr &&
-                    !(nd->uprev != nullptr && (nd->uprev->u == k || nd->uprev->v == k)) &&
-                    !(nd->vprev != nullptr && (nd->vprev->u == k || nd->vprev->v == k)))
-                    knots.push_back(k);
+    std::vector<double*> knots;
+    grid.swap(tFreeGrid);
+    knots.swap(tFreeKnots);
+    struct GiveListsBack {
+        std::vector<AG_SNODE*>& grid;
+        std::vector<double*>& knots;
+        ~GiveListsBack() {
+            grid.clear();
+            knots.clear();
+            tFreeGrid.swap(grid);
+            tFreeKnots.swap(knots);
         }
-        std::sort(knots.begin(), knots.end(), std::less<double*>());
-        knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    } giveListsBack{grid, knots};
+    agPrivate::SplineBlock* block = nullptr;
+    bool held = false;
+    if (freeGridNodes(S, grid, knots, &block, &held)) {
+        // A grid that holds every live piece of its block, and nothing from
+        // elsewhere, goes with the block at once.
+        if (held) {
+            long pieces = static_cast<long>(grid.size() + knots.size());
+            for (const AG_SNODE* nd : grid)
+                pieces += nd->Pw != nullptr ? 1 : 0;
+            if (agPrivate::blockReleaseHolding(block, pieces)) {
+                ag_dealloc(obp, sizeof(AG_SURFACE));
+                return 0;
+            }
+        }
         // Records of the corner's block are counted back to it at once
         // instead of searched for one by one; any other goes its own way.
-        agPrivate::SplineBlock* block = agPrivate::splineBlockOf(grid.front());
         long given = 0;
         auto giveBack = [&](auto** p, size_t bytes) {
             if (*p == nullptr)

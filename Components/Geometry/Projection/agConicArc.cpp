@@ -204,6 +204,51 @@ AG_SPLINE* arcApprox(AG_CONIC_APPROX* rec, double t1, double t2, int depth, int*
     return first;
 }
 
+// A one-span spline that ag_spline_free gave to the pool, laid out as an
+// arc's span is made: the clamped knots k0, k0, k1, k1 in two records (the
+// outer nodes share their neighbour's), room for three control points from
+// node0 on and none before. Arcs are made and freed one after another in
+// the intersection and fitting code, so the one-span pool spares them the
+// ten records a new spline takes.
+bool arcLaidOut(const AG_SPLINE* bs) {
+    const AG_CNODE* first = bs->node0;
+    const AG_CNODE* last = bs->noden;
+    return bs->m == 2 && bs->n == 1 && first != nullptr && last != nullptr && first->next == last &&
+           last->prev == first && first->prev != nullptr && first->prev->prev == nullptr &&
+           first->prev->next == first && last->next != nullptr && last->next->next == nullptr &&
+           last->next->prev == last && first->t != nullptr && last->t != nullptr &&
+           first->t != last->t && first->prev->t == first->t && last->next->t == last->t &&
+           first->prev->Pw == nullptr && first->Pw != nullptr && last->Pw != nullptr &&
+           last->next->Pw != nullptr;
+}
+
+// The arc's spline from the one-span pool, with the type and the fields an
+// arc made by ag_spline_alloc has (`rat` 1, open, no box, node0 current);
+// null when the pool holds none of its shape.
+AG_SPLINE* arcFromPool(int dim, int type) {
+    AG_SPLINE* bs = ag_spline_pool_take(2, dim + 1);
+    if (bs == nullptr)
+        return nullptr;
+    if (!arcLaidOut(bs)) {
+        ag_free(&bs);
+        return nullptr;
+    }
+    bs->next = bs->prev = bs;
+    bs->dim = dim;
+    bs->ctype = type;
+    bs->rat = 1;
+    bs->form = 0;
+    bs->node = bs->node0;
+    return bs;
+}
+
+// The knot record and control point of one node of an arc from the pool.
+void arcFill(AG_CNODE* nd, double t, const double* P, double w, int dim) {
+    *nd->t = t;
+    ag_v_copy(P, nd->Pw, dim);
+    nd->Pw[dim] = w;
+}
+
 } // namespace
 
 int ag_conic_span_start(AG_SPLINE* bs, double t, const double* P, double w) {
@@ -241,7 +286,8 @@ double ag_conic_length_est(const double* P0, const double* P1, const double* P2,
                            int dim) {
     const double c = w == -1.0 ? 0.0 : w / (w + 1);
     double M[3], Q[3];
-    ag_v_midpoint(P0, P2, M, dim);
+    for (int i = 0; i < dim; ++i)
+        M[i] = (P0[i] + P2[i]) / 2;
     ag_v_combine(1 - c, M, c, P1, Q, dim);
     return ag_v_dist(Q, P2, dim) + ag_v_dist(P0, Q, dim);
 }
@@ -259,7 +305,14 @@ AG_SPLINE* ag_conic_arc_weight(const double* P0, const double* P1, const double*
     const double b = k1 != nullptr ? *k1 : a + ag_conic_length_est(P0, P1, P2, w, dim);
     if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
         return nullptr;
-    AG_SPLINE* bs = ag_spline_alloc(dim, nullptr, nullptr, type, 2, 1, 1, 0);
+    AG_SPLINE* bs = arcFromPool(dim, type);
+    if (bs != nullptr) {
+        arcFill(bs->node0, a, P0, 1.0, dim);
+        arcFill(bs->noden, b, P1, w, dim);
+        arcFill(bs->noden->next, b, P2, 1.0, dim);
+        return bs;
+    }
+    bs = ag_spline_alloc(dim, nullptr, nullptr, type, 2, 1, 1, 0);
     if (bs == nullptr)
         return nullptr;
     ag_conic_span_start(bs, a, P0, 1.0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-// Control point j of a span into a slot of four doubles: plain coordinates
+// Control point of a node into a slot of four doubles: plain coordinates
 // (third 0 in 2-D) then the weight. False for non-finite data or a weight
 // that is not positive.
 bool conicReadPoint(const AG_SPLINE* bs, const AG_CNODE* node, double* slot) {
@@ -33,6 +33,33 @@ bool conicReadPoint(const AG_SPLINE* bs, const AG_CNODE* node, double* slot) {
     return true;
 }
 
+// The span's three control points from node N on into slots of four
+// doubles: plain coordinates (third 0 in 2-D) then the weight. False for
+// non-finite data or a weight that is not positive (the slots are then
+// partly written).
+template <int Dim> bool conicReadPoints(const AG_SPLINE* bs, const AG_CNODE* N, double* d) {
+    const AG_CNODE* nodes[3] = {N, N->next, N->next->next};
+    const bool rational = bs->rat != 0, homogeneous = bs->rat == AG_RAT_HOMOGENEOUS;
+    bool ok = true;
+    for (int j = 0; j < 3; ++j) {
+        const double* Pw = nodes[j]->Pw;
+        double* slot = d + 4 * j;
+        const double w = rational ? Pw[Dim] : 1.0;
+        ok = ok && std::isfinite(w) && w > 0.0;
+        for (int i = 0; i < Dim; ++i) {
+            double x = Pw[i];
+            if (homogeneous)
+                x /= w;
+            ok = ok && std::isfinite(x);
+            slot[i] = x;
+        }
+        if (Dim == 2)
+            slot[2] = 0.0;
+        slot[3] = w;
+    }
+    return ok;
+}
+
 bool conicRecordValid(const AG_SPLINE* bs, const AG_CONIC_SPAN* rec) {
     return rec->type != 0 && rec->spline == bs && rec->node == bs->node;
 }
@@ -46,16 +73,99 @@ int conicEnsure(AG_SPLINE* bs, AG_CONIC_SPAN* rec) {
     return rec->type;
 }
 
-// 3-D cross product length, the zero-length test of the classifier.
-double conicCrossLen(const double* a, const double* b) {
-    double c[3];
-    ag_v_cross(a, b, c);
-    return ag_v_len(c, 3);
+// The vector helpers of the describers, in place: each call is a few
+// operations, and the describers are a chain of them. Each gives the bits
+// of its library counterpart (ag_v_cross, ag_v_negate, ag_v_sub_scaled,
+// ag_v_combine_add).
+inline void conicCross(const double* a, const double* b, double* out) {
+    const double x = a[1] * b[2] - a[2] * b[1];
+    const double y = a[2] * b[0] - a[0] * b[2];
+    const double z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
 }
 
+inline void conicNegate(double* a) {
+    a[0] = -a[0];
+    a[1] = -a[1];
+    a[2] = -a[2];
+}
+
+inline void conicSubScaled(const double* a, double s, const double* b, double* out) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] - s * b[i];
+}
+
+inline void conicCombineAdd(double s, const double* a, double t, const double* b, const double* p,
+                            double* out) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = s * a[i] + t * b[i] + p[i];
+}
+
+// a as a unit vector, given its squared length q (ag_v_normalize's test and
+// division); false, with a zeroed, when it is too short.
+inline bool conicNormalize(double* a, double q) {
+    if (!(q >= AG_EPS2)) {
+        a[0] = a[1] = a[2] = 0.0;
+        return false;
+    }
+    const double l = std::sqrt(q);
+    for (int i = 0; i < 3; ++i)
+        a[i] /= l;
+    return true;
+}
+
+// The unit normal of the plane of a and b as the classifier takes it: the
+// cross product, refused when shorter than machine epsilon.
+inline bool conicUnitCross(const double* a, const double* b, double* out) {
+    conicCross(a, b, out);
+    const double q = ag_v_dot(out, out, 3);
+    return std::sqrt(q) >= AG_EPS && conicNormalize(out, q);
+}
+
+// A record for a describer called without one: only its type is read
+// before it is classified.
+inline AG_CONIC_SPAN* conicRecordOr(AG_CONIC_SPAN* rec, AG_CONIC_SPAN& local) {
+    if (rec != nullptr)
+        return rec;
+    local.type = 0;
+    return &local;
+}
+
+// ag_conic_axis_dir, compiled into the describers.
+inline int conicAxisDir(const AG_CONIC_SPAN* rec, double lambda, double* alpha, double* beta) {
+    const double* d = rec->data;
+    const double a = d[21], b = d[22], c = d[23], q = d[26], G = d[28];
+    const double l = (2 * q - 1) * G;
+    const double m = lambda * a - (G + l);
+    const double h = lambda * c - (G + l);
+    const double lp = l - b * lambda;
+    double x, y;
+    if (std::fabs(m) >= std::fabs(h)) {
+        x = lp;
+        y = m;
+    } else {
+        x = h;
+        y = lp;
+    }
+    const double len2 = a * x * x + 2 * b * x * y + c * y * y;
+    if (!(len2 > 0.0) || !std::isfinite(len2))
+        return 0;
+    const double len = std::sqrt(len2);
+    *alpha = x / len;
+    *beta = y / len;
+    return 1;
+}
+
+// A described point in the span's dimension (2 or 3).
 void conicCopyPoint(const double* src, double* out, int dim) {
-    if (out != nullptr)
-        ag_v_copy(src, out, dim);
+    if (out == nullptr)
+        return;
+    out[0] = src[0];
+    out[1] = src[1];
+    if (dim == 3)
+        out[2] = src[2];
 }
 
 void conicCopyNormal(const AG_CONIC_SPAN* rec, double* normal) {
@@ -101,10 +211,14 @@ int ag_spline_span_conic(AG_SPLINE* bs, AG_CONIC_SPAN* rec) {
     AG_CNODE* N = span == bs ? bs->node : span->node0;
     int type = 0;
     double* d = rec->data;
-    std::memset(d, 0, sizeof(rec->data));
-    if (N != nullptr && N->next != nullptr && N->next->next != nullptr && N->Pw != nullptr &&
-        N->next->Pw != nullptr && N->next->next->Pw != nullptr && conicReadPoint(span, N, d) &&
-        conicReadPoint(span, N->next, d + 4) && conicReadPoint(span, N->next->next, d + 8)) {
+    // A span read whole writes every term; a record of no type holds zeros.
+    const bool read =
+        N != nullptr && N->next != nullptr && N->next->next != nullptr && N->Pw != nullptr &&
+        N->next->Pw != nullptr && N->next->next->Pw != nullptr &&
+        (span->dim == 3 ? conicReadPoints<3>(span, N, d) : conicReadPoints<2>(span, N, d));
+    if (!read)
+        std::memset(d, 0, sizeof(rec->data));
+    if (read) {
         d[31] = *N->t;
         d[32] = *N->next->t;
         rec->spline = bs;
@@ -133,9 +247,7 @@ int ag_spline_span_conic(AG_SPLINE* bs, AG_CONIC_SPAN* rec) {
         if (ok) {
             double c[3];
             if (bs->dim == 3) {
-                ag_v_cross(g, f, c);
-                const double len = ag_v_len(c, 3);
-                ok = len >= AG_EPS && ag_v_normalize(c, 3) != 0;
+                ok = conicUnitCross(g, f, c);
                 if (ok)
                     ag_v_copy(c, rec->normal, 3);
             } else {
@@ -161,46 +273,25 @@ int ag_spline_span_conic(AG_SPLINE* bs, AG_CONIC_SPAN* rec) {
 }
 
 int ag_spline_span_conic_type(AG_SPLINE* bs) {
-    AG_CONIC_SPAN rec{};
+    AG_CONIC_SPAN rec;
     return ag_spline_span_conic(bs, &rec);
 }
 
 int ag_conic_axis_dir(const AG_CONIC_SPAN* rec, double lambda, double* alpha, double* beta) {
-    const double* d = rec->data;
-    const double a = d[21], b = d[22], c = d[23], q = d[26], G = d[28];
-    const double l = (2 * q - 1) * G;
-    const double m = lambda * a - (G + l);
-    const double h = lambda * c - (G + l);
-    const double lp = l - b * lambda;
-    double x, y;
-    if (std::fabs(m) >= std::fabs(h)) {
-        x = lp;
-        y = m;
-    } else {
-        x = h;
-        y = lp;
-    }
-    const double len2 = a * x * x + 2 * b * x * y + c * y * y;
-    if (!(len2 > 0.0) || !std::isfinite(len2))
-        return 0;
-    const double len = std::sqrt(len2);
-    *alpha = x / len;
-    *beta = y / len;
-    return 1;
+    return conicAxisDir(rec, lambda, alpha, beta);
 }
 
 int ag_spline_span_circle(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, double* radius,
                           double* normal) {
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     if (conicEnsure(bs, rec) != AG_CTYPE_CIRCLE)
         return 0;
     const double* d = rec->data;
     const double *f = d + 12, *g = d + 15;
     double u[3], chord[3];
-    ag_v_sub_scaled(g, d[22] / d[21], f, u, 3);
-    if (ag_v_normalize(u, 3) == 0)
+    conicSubScaled(g, d[22] / d[21], f, u);
+    if (!conicNormalize(u, ag_v_dot(u, u, 3)))
         return 0;
     ag_v_sub(d + 8, d, chord, 3);
     const double gu = ag_v_dot(g, u, 3);
@@ -219,9 +310,8 @@ int ag_spline_span_circle(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, dou
 int ag_spline_span_parabola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* focus, double* vertex,
                             double* normal, int* status) {
     conicZeroStatus(status);
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     if (conicEnsure(bs, rec) != AG_CTYPE_PARABOLA)
         return 0;
     const double* d = rec->data;
@@ -231,8 +321,8 @@ int ag_spline_span_parabola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* focus, do
         return 0;
     const double s = (d[22] + d[23]) / e, t = (d[21] + d[22]) / e;
     double V[3], F[3];
-    ag_v_combine_add(s * s, f, t * t, g, P1, V, 3);
-    ag_v_combine_add(d[23] / e, f, d[21] / e, g, P1, F, 3);
+    conicCombineAdd(s * s, f, t * t, g, P1, V);
+    conicCombineAdd(d[23] / e, f, d[21] / e, g, P1, F);
     conicCopyPoint(V, vertex, bs->dim);
     conicCopyPoint(F, focus, bs->dim);
     conicCopyNormal(rec, normal);
@@ -243,9 +333,8 @@ int ag_spline_span_ellipse(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, do
                            double* focus2, double* vertex1, double* vertex2, double* a, double* b,
                            double* normal, int* status) {
     conicZeroStatus(status);
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     if (conicEnsure(bs, rec) != AG_CTYPE_ELLIPSE)
         return 0;
     const double* d = rec->data;
@@ -264,12 +353,12 @@ int ag_spline_span_ellipse(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, do
         return 0;
     const double A = std::sqrt(s * G / l2), Bm = std::sqrt(s * G / l1);
     double al, be, h[3], k[3];
-    if (ag_conic_axis_dir(rec, l2, &al, &be) == 0)
+    if (conicAxisDir(rec, l2, &al, &be) == 0)
         return 0;
     ag_v_combine(al, f, be, g, h, 3);
     if (ag_v_dot(O, h, 3) >= ag_v_dot(P2, h, 3))
-        ag_v_negate(h, h, 3);
-    if (ag_conic_axis_dir(rec, l1, &al, &be) == 0)
+        conicNegate(h);
+    if (conicAxisDir(rec, l1, &al, &be) == 0)
         return 0;
     ag_v_combine(al, f, be, g, k, 3);
     if (!std::isfinite(A) || !std::isfinite(Bm))
@@ -277,7 +366,8 @@ int ag_spline_span_ellipse(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, do
     double V1[3], V2[3], F1[3], F2[3];
     ag_v_add_scaled(O, A, h, V1, 3);
     ag_v_add_scaled(O, Bm, k, V2, 3);
-    const double c = std::sqrt(std::fmax(A * A - Bm * Bm, 0.0));
+    const double c2 = A * A - Bm * Bm;
+    const double c = std::sqrt(c2 > 0.0 ? c2 : 0.0);
     ag_v_add_scaled(O, c, h, F1, 3);
     ag_v_add_scaled(O, -c, h, F2, 3);
     conicCopyPoint(O, centre, bs->dim);
@@ -297,9 +387,8 @@ int ag_spline_span_hyperbola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, 
                              double* vertex, double* a, double* corner1, double* corner2,
                              double* normal, int* status) {
     conicZeroStatus(status);
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     if (conicEnsure(bs, rec) != AG_CTYPE_HYPERBOLA)
         return 0;
     const double* d = rec->data;
@@ -318,11 +407,11 @@ int ag_spline_span_hyperbola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, 
         return 0;
     const double A = std::sqrt(s * G / dr);
     double al, be, e[3];
-    if (!std::isfinite(A) || ag_conic_axis_dir(rec, dr, &al, &be) == 0)
+    if (!std::isfinite(A) || conicAxisDir(rec, dr, &al, &be) == 0)
         return 0;
     ag_v_combine(al, f, be, g, e, 3);
     if (ag_v_dot(O, e, 3) >= ag_v_dot(P2, e, 3))
-        ag_v_negate(e, e, 3);
+        conicNegate(e);
     double V[3], v[3];
     ag_v_add_scaled(O, A, e, V, 3);
     ag_v_sub(P2, V, v, 3);
@@ -339,10 +428,9 @@ int ag_spline_span_hyperbola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, 
     ag_v_add_scaled(O, A * std::sqrt(m + 1), e, F, 3);
     if (bs->dim == 3) {
         double n[3];
-        ag_v_cross(f, g, n);
-        if (conicCrossLen(f, g) < AG_EPS || ag_v_normalize(n, 3) == 0)
+        if (!conicUnitCross(f, g, n))
             return 0;
-        ag_v_cross(n, e, p);
+        conicCross(n, e, p);
     } else {
         p[0] = -e[1];
         p[1] = e[0];
@@ -365,9 +453,8 @@ int ag_spline_span_hyperbola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, double* centre, 
 int ag_conic_desc_circle(AG_SPLINE* bs, AG_CONIC_SPAN* rec, AG_CONIC_DESC* desc) {
     if (desc == nullptr)
         return 0;
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     if (ag_spline_span_circle(bs, rec, desc->circle.centre, &desc->circle.radius, nullptr) == 0)
         return 0;
     conicDescHeader(bs, rec, desc, AG_CTYPE_CIRCLE);
@@ -378,9 +465,8 @@ int ag_conic_desc_parabola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, AG_CONIC_DESC* des
     conicZeroStatus(status);
     if (desc == nullptr)
         return 0;
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     if (ag_spline_span_parabola(bs, rec, desc->parabola.focus, desc->parabola.vertex, nullptr,
                                 status) == 0)
         return 0;
@@ -392,9 +478,8 @@ int ag_conic_desc_ellipse(AG_SPLINE* bs, AG_CONIC_SPAN* rec, AG_CONIC_DESC* desc
     conicZeroStatus(status);
     if (desc == nullptr)
         return 0;
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     auto& E = desc->ellipse;
     if (ag_spline_span_ellipse(bs, rec, E.centre, E.focus1, E.focus2, E.vertex1, E.vertex2, &E.a,
                                &E.b, nullptr, status) == 0)
@@ -407,9 +492,8 @@ int ag_conic_desc_hyperbola(AG_SPLINE* bs, AG_CONIC_SPAN* rec, AG_CONIC_DESC* de
     conicZeroStatus(status);
     if (desc == nullptr)
         return 0;
-    AG_CONIC_SPAN local{};
-    if (rec == nullptr)
-        rec = &local;
+    AG_CONIC_SPAN local;
+    rec = conicRecordOr(rec, local);
     auto& H = desc->hyperbola;
     if (ag_spline_span_hyperbola(bs, rec, H.centre, H.focus, H.vertex, &H.a, H.corner1, H.corner2,
                                  nullptr, status) == 0)
@@ -422,7 +506,7 @@ int ag_spline_span_conic_desc(AG_SPLINE* bs, AG_CONIC_DESC* desc, int* status) {
     conicZeroStatus(status);
     if (desc == nullptr)
         return 0;
-    AG_CONIC_SPAN rec{};
+    AG_CONIC_SPAN rec;
     const int type = ag_spline_span_conic(bs, &rec);
     desc->type = type;
     int ok = 1;

@@ -15,6 +15,7 @@
 #include "Components/Geometry/Surfaces/agSrfKnots.h"
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -38,6 +39,7 @@ bool buildSizesOk(int dim, int mu, int mv, int nu, int nv) {
 // rows) of a grid.
 std::vector<AG_SNODE*> buildBottomRow(AG_SURFACE* S) {
     std::vector<AG_SNODE*> out;
+    out.reserve(static_cast<size_t>(S->nu) + 2 * static_cast<size_t>(S->mu) - 1);
     for (AG_SNODE* nd = srfCorner(S); nd != nullptr; nd = nd->unext)
         out.push_back(nd);
     return out;
@@ -45,6 +47,7 @@ std::vector<AG_SNODE*> buildBottomRow(AG_SURFACE* S) {
 
 std::vector<AG_SNODE*> buildLeftColumn(AG_SURFACE* S) {
     std::vector<AG_SNODE*> out;
+    out.reserve(static_cast<size_t>(S->nv) + 2 * static_cast<size_t>(S->mv) - 1);
     for (AG_SNODE* nd = srfCorner(S); nd != nullptr; nd = nd->vnext)
         out.push_back(nd);
     return out;
@@ -368,13 +371,55 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
     // works as before; the block goes with its last record.
     const size_t nodes = static_cast<size_t>(cols) * static_cast<size_t>(rows);
     const size_t points = static_cast<size_t>(nu + mu) * static_cast<size_t>(nv + mv);
-    agPrivate::SplineBlock* block = agPrivate::gridBlockNew(
-        nodes * sizeof(AG_SNODE) + points * width * sizeof(double) +
-        static_cast<size_t>(cols + rows) * sizeof(double));
+    agPrivate::SplineBlock* block =
+        agPrivate::gridBlockNew(nodes * sizeof(AG_SNODE) + points * width * sizeof(double) +
+                                static_cast<size_t>(cols + rows) * sizeof(double));
     auto take = [block](size_t bytes) {
         void* p = agPrivate::splineBlockTake(block, bytes);
         return p != nullptr ? p : ag_alloc(bytes);
     };
+    // From a block the nodes lie in one array, rows from the bottom, and the
+    // points in another, in the same order: each node's links are its
+    // neighbours in the array.
+    auto* array = static_cast<AG_SNODE*>(
+        agPrivate::splineBlockTakeMany(block, sizeof(AG_SNODE), static_cast<long>(nodes)));
+    if (array != nullptr) {
+        auto* pts = static_cast<double*>(agPrivate::splineBlockTakeMany(
+            block, width * sizeof(double), static_cast<long>(points)));
+        if (pts != nullptr)
+            std::fill(pts, pts + points * width, 0.0);
+        bool failed = false;
+        AG_SNODE* nd = array;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c, ++nd) {
+                double* Pw = nullptr;
+                if (c >= mu - 1 && r >= mv - 1) {
+                    if (pts != nullptr) {
+                        Pw = pts;
+                        pts += width;
+                    } else if ((Pw = ag_dbl_alloc(width)) != nullptr) {
+                        std::fill(Pw, Pw + width, 0.0);
+                    } else {
+                        failed = true;
+                    }
+                }
+                *nd = AG_SNODE{c + 1 < cols ? nd + 1 : nullptr,
+                               c > 0 ? nd - 1 : nullptr,
+                               r + 1 < rows ? nd + cols : nullptr,
+                               r > 0 ? nd - cols : nullptr,
+                               Pw,
+                               nullptr,
+                               nullptr};
+            }
+        S->node0 = S->noden = S->node = array;
+        if (failed) {
+            buildFree(&S);
+            return nullptr;
+        }
+        S->node0 = S->node = array + (mv - 1) * cols + (mu - 1);
+        S->noden = S->node0 + nv * cols + nu;
+        return S;
+    }
     bool failed = false;
     AG_SNODE* corner = nullptr;
     for (int r = 0; r < rows && !failed; ++r) {
@@ -520,21 +565,28 @@ AG_SURFACE* ag_srf_from_columns(int dim, int stype, int mu, int mv, int nu, int 
     return S;
 }
 
-AG_SURFACE* ag_srf_from_full_knots(int dim, int stype, int mu, int mv, int nu, int nv, int ratu,
-                                   int ratv, const double* P, const double* W, int formu, int formv,
-                                   const double* U, const double* V) {
+bool ag_srf_full_knots_ok(int dim, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                          const double* P, const double* W, int formu, int formv, const double* U,
+                          const double* V) {
     if (!buildArgsOk(dim, mu, mv, nu, nv, ratu, ratv, formu, formv) || P == nullptr ||
         U == nullptr || V == nullptr || ((ratu != 0 || ratv != 0) && W == nullptr))
-        return nullptr;
+        return false;
     const std::vector<double> KU(U, U + nu + 2 * mu - 1), KV(V, V + nv + 2 * mv - 1);
     // Only exactly equal knots merge here, so the multiplicity check does
     // too.
     if (!buildKnotsValid(KU, mu, nu, 0.0) || !buildKnotsValid(KV, mv, nv, 0.0))
-        return nullptr;
+        return false;
     const size_t count = static_cast<size_t>(nu + mu) * static_cast<size_t>(nv + mv);
-    if (!buildPointsFinite(P, count * static_cast<size_t>(dim)) ||
-        (W != nullptr && (ratu != 0 || ratv != 0) && !buildPointsFinite(W, count)))
+    return buildPointsFinite(P, count * static_cast<size_t>(dim)) &&
+           !(W != nullptr && (ratu != 0 || ratv != 0) && !buildPointsFinite(W, count));
+}
+
+AG_SURFACE* ag_srf_from_full_knots(int dim, int stype, int mu, int mv, int nu, int nv, int ratu,
+                                   int ratv, const double* P, const double* W, int formu, int formv,
+                                   const double* U, const double* V) {
+    if (!ag_srf_full_knots_ok(dim, mu, mv, nu, nv, ratu, ratv, P, W, formu, formv, U, V))
         return nullptr;
+    const std::vector<double> KU(U, U + nu + 2 * mu - 1), KV(V, V + nv + 2 * mv - 1);
     AG_SURFACE* S =
         buildFromFull(dim, stype, mu, mv, nu, nv, ratu, ratv, formu, formv, KU, KV, true);
     if (S == nullptr)

@@ -64,6 +64,11 @@ AG_SURFACE* ag_srf_from_rows(int dim, int stype, int mu, int mv, int nu, int nv,
 AG_SURFACE* ag_srf_from_columns(int dim, int stype, int mu, int mv, int nu, int nv, int uclamp,
                                 int vclamp, int ratu, int ratv, const double* P, const double* U,
                                 const double* V);
+/// Whether ag_srf_from_full_knots takes these arguments (it then fails only
+/// for want of memory).
+bool ag_srf_full_knots_ok(int dim, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                          const double* P, const double* W, int formu, int formv, const double* U,
+                          const double* V);
 /// All n + 2m - 1 knots of each direction; only exactly equal knots share.
 AG_SURFACE* ag_srf_from_full_knots(int dim, int stype, int mu, int mv, int nu, int nv, int ratu,
                                    int ratv, const double* P, const double* W, int formu, int formv,

@@ -50,40 +50,61 @@ AG_SNODE* elevateCorner(AG_SURFACE* srf) {
 
 } // namespace
 
-AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf) {
+namespace {
+
+// The net a raise in u reads, as plain arrays: rows of control points
+// along u, each value as the raise takes it (coordinates multiplied by the
+// weight, then the weight, for a rational net), with both full knot lists.
+// cp holds column after column: the value g of row r in column c at
+// cp[c * rows * width + r * width + g].
+struct ElevateNet {
+    int dim = 0, width = 0, mu = 0, mv = 0, nu = 0, nv = 0;
+    bool rational = false;
+    std::vector<double> U, V, cp;
+};
+
+// The net raised: the new u knots and spans, and the control points row
+// after row (v outer) as a surface stores them (coordinates divided by the
+// weight again, the weights apart).
+struct ElevateRaised {
+    int nu = 0;
+    std::vector<double> U, P, W;
+};
+
+// srf's net when srf can be raised in u (clamped in u, degree below 32,
+// finite points, width within the raise's table); false otherwise.
+bool elevateReadGrid(AG_SURFACE* srf, ElevateNet& net) {
     if (!srfUsable(srf) || srf->mu >= kElevateMaxDegree || ag_srf_is_clamped_u(srf) != 1)
-        return nullptr;
+        return false;
     const int dim = srf->dim, mu = srf->mu, mv = srf->mv, nu = srf->nu, nv = srf->nv;
     const bool rational = srfRational(srf), homogeneous = srfHomogeneous(srf);
     const int width = srfWidth(srf);
     AG_SNODE* corner = elevateCorner(srf);
-    const std::vector<double> U = elevateKnots(
+    net.U = elevateKnots(
         corner, [](AG_SNODE* n) { return n->unext; }, [](AG_SNODE* n) { return n->u; });
-    const std::vector<double> V = elevateKnots(
+    net.V = elevateKnots(
         corner, [](AG_SNODE* n) { return n->vnext; }, [](AG_SNODE* n) { return n->v; });
-    if (U.size() != static_cast<size_t>(nu + 2 * mu - 1) ||
-        V.size() != static_cast<size_t>(nv + 2 * mv - 1))
-        return nullptr;
+    if (net.U.size() != static_cast<size_t>(nu + 2 * mu - 1) ||
+        net.V.size() != static_cast<size_t>(nv + 2 * mv - 1))
+        return false;
     // Each row of control points raised as a polynomial curve in
     // homogeneous coordinates (w x, ..., w): the raise is linear in them.
-    // All rows are raised at once, as the points of one curve of
-    // width x rows values on the rows' knots, each value with the bits of
-    // its own row's raise.
     if (width > AG_MAX_ELEVATE_WIDTH)
-        return nullptr;
+        return false;
     const int rows = nv + mv, cols = nu + mu;
-    const size_t net = static_cast<size_t>(width) * static_cast<size_t>(rows);
-    std::vector<double> cp(net * static_cast<size_t>(cols));
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(rows);
+    net.cp.assign(stride * static_cast<size_t>(cols), 0.0);
     int r = 0;
     for (AG_SNODE* rs = srf->node0; rs != nullptr; rs = rs->vnext, ++r) {
         if (r >= rows)
-            return nullptr;
+            return false;
         int count = 0;
         for (AG_SNODE* n = rs; n != nullptr && count < cols; n = n->unext, ++count) {
             if (n->Pw == nullptr)
-                return nullptr;
+                return false;
             const double w = rational ? n->Pw[dim] : 1.0;
-            double* to = &cp[static_cast<size_t>(count) * net + static_cast<size_t>(r * width)];
+            double* to =
+                &net.cp[static_cast<size_t>(count) * stride + static_cast<size_t>(r * width)];
             for (int g = 0; g < dim; ++g)
                 to[g] = rational && !homogeneous ? n->Pw[g] * w : n->Pw[g];
             if (rational)
@@ -91,52 +112,173 @@ AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf) {
             // A row's curve takes only finite points.
             for (int g = 0; g < width; ++g)
                 if (!std::isfinite(to[g]))
-                    return nullptr;
+                    return false;
         }
         if (count != cols)
-            return nullptr;
+            return false;
     }
     if (r != rows)
-        return nullptr;
+        return false;
+    net.dim = dim;
+    net.width = width;
+    net.mu = mu;
+    net.mv = mv;
+    net.nu = nu;
+    net.nv = nv;
+    net.rational = rational;
+    return true;
+}
+
+// All rows raised at once, as the points of one curve of width x rows
+// values on the rows' knots, each value with the bits of its own row's
+// raise. False when the raise fails.
+bool elevateRaise(const ElevateNet& net, ElevateRaised& out) {
+    const int dim = net.dim, width = net.width, mu = net.mu, rows = net.nv + net.mv;
+    const int cols = net.nu + mu;
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(rows);
     // The rows' knots, as a curve of the first row holds them.
     std::vector<double> first(static_cast<size_t>(width) * static_cast<size_t>(cols));
     for (int i = 0; i < cols; ++i)
         for (int g = 0; g < width; ++g)
-            first[static_cast<size_t>(i * width + g)] = cp[static_cast<size_t>(i) * net + g];
+            first[static_cast<size_t>(i * width + g)] = net.cp[static_cast<size_t>(i) * stride + g];
     int status = 0;
-    AG_SPLINE* bs = ag_spline_from_data(mu, nu, U.data(), width, first.data(), width, 0, &status);
+    AG_SPLINE* bs =
+        ag_spline_from_data(mu, net.nu, net.U.data(), width, first.data(), width, 0, &status);
     if (bs == nullptr)
-        return nullptr;
-    std::vector<double> newU, raised;
-    const int newNu = ag_spline_elevate_points(bs, static_cast<int>(net), cp.data(), &newU, &raised);
+        return false;
+    std::vector<double> raised;
+    const int newNu =
+        ag_spline_elevate_points(bs, static_cast<int>(stride), net.cp.data(), &out.U, &raised);
     ag_spline_free(&bs);
     if (newNu < 0)
-        return nullptr;
+        return false;
     const int newCols = newNu + mu + 1;
-    std::vector<double> P, W;
-    P.reserve(static_cast<size_t>(newCols) * static_cast<size_t>(rows) * dim);
+    out.nu = newNu;
+    out.P.clear();
+    out.W.clear();
+    out.P.reserve(static_cast<size_t>(newCols) * static_cast<size_t>(rows) * dim);
+    if (net.rational)
+        out.W.reserve(static_cast<size_t>(newCols) * static_cast<size_t>(rows));
     for (int row = 0; row < rows; ++row)
         for (int i = 0; i < newCols; ++i) {
-            const double* p = &raised[static_cast<size_t>(i) * net + static_cast<size_t>(row * width)];
-            const double w = rational ? p[dim] : 1.0;
+            const double* p =
+                &raised[static_cast<size_t>(i) * stride + static_cast<size_t>(row * width)];
+            const double w = net.rational ? p[dim] : 1.0;
             for (int g = 0; g < dim; ++g)
-                P.push_back(rational ? p[g] / w : p[g]);
-            if (rational)
-                W.push_back(w);
+                out.P.push_back(net.rational ? p[g] / w : p[g]);
+            if (net.rational)
+                out.W.push_back(w);
         }
-    if (static_cast<int>(P.size()) != (newNu + mu + 1) * (nv + mv) * dim)
-        return nullptr;
-    const int rat = rational ? 1 : 0;
-    AG_SURFACE* R =
-        ag_srf_from_full_knots(dim, 0, mu + 1, mv, newNu, nv, rat, rat, P.data(),
-                               rational ? W.data() : nullptr, 0, srf->formv, newU.data(), V.data());
+    return static_cast<int>(out.P.size()) == newCols * rows * dim;
+}
+
+// The surface raised in u made of the raise's arrays, with srf's poles and
+// storage form.
+AG_SURFACE* elevateBuild(AG_SURFACE* srf, const ElevateNet& net, const ElevateRaised& up) {
+    const int rat = net.rational ? 1 : 0;
+    AG_SURFACE* R = ag_srf_from_full_knots(net.dim, 0, net.mu + 1, net.mv, up.nu, net.nv, rat, rat,
+                                           up.P.data(), net.rational ? up.W.data() : nullptr, 0,
+                                           srf->formv, up.U.data(), net.V.data());
     if (R == nullptr)
         return nullptr;
     R->poleu = srf->poleu;
     R->polev = srf->polev;
-    if (homogeneous)
+    if (srfHomogeneous(srf))
         (void)ag_srf_to_homogeneous(R);
     return R;
+}
+
+// Both degrees raised through the arrays alone: the u raise's surface is
+// not made; the v raise reads the net that surface would hold, turned (v
+// along rows), with the values as it would read them (the stored point
+// multiplied by its weight again), and the result is made in the surface's
+// own orientation. Every test the u raise's surface and the v raise would
+// meet is made on the arrays; null when one of them fails (the caller then
+// takes the long road, whose answer stands).
+AG_SURFACE* elevateBothOnArrays(AG_SURFACE* srf) {
+    ElevateNet net;
+    ElevateRaised up;
+    if (!elevateReadGrid(srf, net) || !elevateRaise(net, up))
+        return nullptr;
+    const int dim = net.dim, width = net.width, mu = net.mu, mv = net.mv, rows = net.nv + mv;
+    const int newCols = up.nu + mu + 1;
+    const int rat = net.rational ? 1 : 0;
+    // The surface the u raise makes: accepted by its constructor, clamped in
+    // v (its knot records shared exactly where the values repeat), of a v
+    // degree the raise takes.
+    if (!ag_srf_full_knots_ok(dim, mu + 1, mv, up.nu, net.nv, rat, rat, up.P.data(),
+                              net.rational ? up.W.data() : nullptr, 0, srf->formv, up.U.data(),
+                              net.V.data()) ||
+        mv >= kElevateMaxDegree)
+        return nullptr;
+    const std::vector<double>& V = net.V;
+    for (int i = 0; i < mv - 1; ++i)
+        if (V[static_cast<size_t>(i)] != V[static_cast<size_t>(mv - 1)] ||
+            V[static_cast<size_t>(net.nv + mv + i)] != V[static_cast<size_t>(net.nv + mv - 1)])
+            return nullptr;
+    // Its net turned: rows along v, one per column of the raised surface.
+    ElevateNet turned;
+    turned.dim = dim;
+    turned.width = width;
+    turned.mu = mv;
+    turned.mv = mu + 1;
+    turned.nu = net.nv;
+    turned.nv = up.nu;
+    turned.rational = net.rational;
+    turned.U = net.V;
+    turned.V = up.U;
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(newCols);
+    turned.cp.assign(stride * static_cast<size_t>(rows), 0.0);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < newCols; ++i) {
+            const size_t at = static_cast<size_t>(j) * static_cast<size_t>(newCols) + i;
+            const double* P = &up.P[at * static_cast<size_t>(dim)];
+            double* to =
+                &turned.cp[static_cast<size_t>(j) * stride + static_cast<size_t>(i * width)];
+            const double w = net.rational ? up.W[at] : 1.0;
+            for (int g = 0; g < dim; ++g)
+                to[g] = net.rational ? P[g] * w : P[g];
+            if (net.rational)
+                to[dim] = w;
+            for (int g = 0; g < width; ++g)
+                if (!std::isfinite(to[g]))
+                    return nullptr;
+        }
+    ElevateRaised both;
+    if (!elevateRaise(turned, both))
+        return nullptr;
+    // The v raise's rows are the result's columns: its points turned back.
+    const int cols2 = both.nu + mv + 1;
+    std::vector<double> P(both.P.size()), W(both.W.size());
+    for (int i = 0; i < newCols; ++i)
+        for (int j = 0; j < cols2; ++j) {
+            const size_t from = static_cast<size_t>(i) * static_cast<size_t>(cols2) + j;
+            const size_t to = static_cast<size_t>(j) * static_cast<size_t>(newCols) + i;
+            for (int g = 0; g < dim; ++g)
+                P[to * static_cast<size_t>(dim) + g] = both.P[from * static_cast<size_t>(dim) + g];
+            if (net.rational)
+                W[to] = both.W[from];
+        }
+    AG_SURFACE* B =
+        ag_srf_from_full_knots(dim, 0, mu + 1, mv + 1, up.nu, both.nu, rat, rat, P.data(),
+                               net.rational ? W.data() : nullptr, 0, 0, up.U.data(), both.U.data());
+    if (B == nullptr)
+        return nullptr;
+    B->poleu = srf->poleu;
+    B->polev = srf->polev;
+    if (srfHomogeneous(srf))
+        (void)ag_srf_to_homogeneous(B);
+    return B;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_elevate_u(AG_SURFACE* srf) {
+    ElevateNet net;
+    ElevateRaised up;
+    if (!elevateReadGrid(srf, net) || !elevateRaise(net, up))
+        return nullptr;
+    return elevateBuild(srf, net, up);
 }
 
 AG_SURFACE* ag_srf_elevate_v(AG_SURFACE* srf) {
@@ -151,6 +293,8 @@ AG_SURFACE* ag_srf_elevate_v(AG_SURFACE* srf) {
 }
 
 AG_SURFACE* ag_srf_elevate_uv(AG_SURFACE* srf) {
+    if (AG_SURFACE* B = elevateBothOnArrays(srf))
+        return B;
     AG_SURFACE* A = ag_srf_elevate_u(srf);
     if (A == nullptr)
         return nullptr;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using namespace agalg;
 
@@ -30,6 +31,31 @@ inline double* entryAt(double** rows, int i, int j) {
 
 bool srfHasCustomEval(AG_SURFACE* srf) {
     return srf->attr != nullptr && ag_attr_find(&srf->attr, AG_ATTR_SRF_CUSTOM_EVAL) != nullptr;
+}
+
+// p = a q + b p over an entry of GC values (0: G read at run time). The
+// widths 3 and 4 go two values at a time, lane by lane the same products
+// and sum as one at a time, so with the same bits.
+template <int GC> inline void srfBlendEntry(double* p, const double* q, double a, double b, int G) {
+    if constexpr (GC == 3 || GC == 4) {
+        using V2 = double __attribute__((vector_size(16)));
+        V2 pv, qv;
+        std::memcpy(&pv, p, sizeof pv);
+        std::memcpy(&qv, q, sizeof qv);
+        const V2 r = a * qv + b * pv;
+        std::memcpy(p, &r, sizeof r);
+        if constexpr (GC == 3) {
+            p[2] = a * q[2] + b * p[2];
+        } else {
+            std::memcpy(&pv, p + 2, sizeof pv);
+            std::memcpy(&qv, q + 2, sizeof qv);
+            const V2 r2 = a * qv + b * pv;
+            std::memcpy(p + 2, &r2, sizeof r2);
+        }
+    } else {
+        for (int g = 0; g < G; ++g)
+            p[g] = a * q[g] + b * p[g];
+    }
 }
 
 // The patch kernel for GC values per entry (0: the surface's width, read at
@@ -55,25 +81,22 @@ void srfEvalKernel(double u, double v, int ku, int kv, const AG_SURFACE* srf, do
             const double d = A[mu + i] - A[r + i];
             const double a = (d > -tiny && d < tiny) ? 1.0 : (u - A[r + i]) / d;
             const double b = 1.0 - a;
-            for (int j = 0; j <= mv; ++j) {
-                double* p = entryAt(rows, i, j);
-                const double* q = entryAt(rows, i + 1, j);
-                for (int g = 0; g < G; ++g)
-                    p[g] = a * q[g] + b * p[g];
-            }
+            double* p = rows[i];
+            const double* q = rows[i + 1];
+            for (int j = 0; j <= mv; ++j, p += kEntry, q += kEntry)
+                srfBlendEntry<GC>(p, q, a, b, G);
         }
     // de Boor in v along the rows that derivatives need.
-    for (int i = 0; i <= cu; ++i)
+    for (int i = 0; i <= cu; ++i) {
+        double* row = rows[i];
         for (int r = 0; r < mv; ++r)
             for (int j = 0; j < mv - r; ++j) {
                 const double d = B[mv + j] - B[r + j];
                 const double a = (d > -tiny && d < tiny) ? 1.0 : (v - B[r + j]) / d;
                 const double b = 1.0 - a;
-                double* p = entryAt(rows, i, j);
-                const double* q = entryAt(rows, i, j + 1);
-                for (int g = 0; g < G; ++g)
-                    p[g] = a * q[g] + b * p[g];
+                srfBlendEntry<GC>(row + kEntry * j, row + kEntry * (j + 1), a, b, G);
             }
+    }
     // u derivatives by differencing the clamped control points; with the
     // patch loaded reversed the denominators are negative and the result is
     // still the derivative along increasing u.
@@ -348,6 +371,40 @@ int ag_srf_locate_patch(AG_SURFACE* srf, double* u, double* v) {
     return ag_srf_find_patch(*u, *v, srf);
 }
 
+namespace {
+
+// The (mu + 1) x (mv + 1) control points of a patch from its first column
+// `col` into the work rows, as ag_srf_patch_load copies them: G values a
+// point, the coordinates multiplied by the weight first when Weighted.
+template <int G, bool Weighted>
+int patchLoadPoints(AG_SNODE* col, int mu, int mv, bool revU, bool revV, double** rows) {
+    for (int i = 0; i <= mu; ++i) {
+        if (col == nullptr)
+            return -1;
+        AG_SNODE* p = col;
+        double* e = rows[i];
+        for (int j = 0; j <= mv; ++j, e += kEntry) {
+            if (p == nullptr || p->Pw == nullptr)
+                return -1;
+            const double* P = p->Pw;
+            if (Weighted) {
+                const double w = P[G - 1];
+                for (int g = 0; g < G - 1; ++g)
+                    e[g] = P[g] * w;
+                e[G - 1] = w;
+            } else {
+                for (int g = 0; g < G; ++g)
+                    e[g] = P[g];
+            }
+            p = revV ? p->vprev : p->vnext;
+        }
+        col = revU ? col->uprev : col->unext;
+    }
+    return 0;
+}
+
+} // namespace
+
 int ag_srf_patch_load(AG_SURFACE* srf, double u, double v, double* A, double* B, double** rows) {
     AG_SNODE* nd = srf->node;
     const int mu = srf->mu, mv = srf->mv, dim = srf->dim;
@@ -373,6 +430,13 @@ int ag_srf_patch_load(AG_SURFACE* srf, double u, double v, double* A, double* B,
     AG_SNODE* col = stepV(stepU(nd, revU ? mu : 0), revV ? mv : 0);
     const bool rational = srfRational(srf);
     const bool weighted = rational && !srfHomogeneous(srf);
+    // The common widths with the copy unrolled; the same values.
+    if (dim == 3 && !rational)
+        return patchLoadPoints<3, false>(col, mu, mv, revU, revV, rows);
+    if (dim == 3 && weighted)
+        return patchLoadPoints<4, true>(col, mu, mv, revU, revV, rows);
+    if ((dim == 3 && rational) || (dim == 4 && !rational))
+        return patchLoadPoints<4, false>(col, mu, mv, revU, revV, rows);
     for (int i = 0; i <= mu; ++i) {
         if (col == nullptr)
             return -1;

@@ -11,8 +11,8 @@
 #include "Components/Geometry/Surfaces/agSrfPrivate.h"
 #include "Components/Geometry/Surfaces/agSrfStructure.h"
 
+#include <algorithm>
 #include <cmath>
-#include <set>
 #include <vector>
 
 using namespace agalg;
@@ -24,6 +24,8 @@ namespace {
 template <bool U> std::vector<AG_SNODE*> knotsLine(AG_SURFACE* S) {
     using D = SrfDir<U>;
     std::vector<AG_SNODE*> out;
+    if (D::deg(S) >= 1 && D::spans(S) >= 1)
+        out.reserve(static_cast<size_t>(D::spans(S)) + 2 * static_cast<size_t>(D::deg(S)) - 1);
     for (AG_SNODE* nd = srfCorner(S); nd != nullptr; nd = D::next(nd))
         out.push_back(nd);
     return out;
@@ -197,8 +199,8 @@ template <bool U> int knotsInsertRaw(double t, int k, AG_SURFACE* S, double tol)
 // values of columns 1 - m .. (index 0 is column 1 - m), lines hold the
 // control points from the start column on. t is the new start, s the
 // multiplicity it already has. Only K's columns below 0 change.
-void knotsClampStart(std::vector<double>& K, KnotsLineHeads& lines, int m, double t, int s,
-                     int dim, int kind) {
+void knotsClampStart(std::vector<double>& K, KnotsLineHeads& lines, int m, double t, int s, int dim,
+                     int kind) {
     auto k = [&](int cc) -> double& { return K[static_cast<size_t>(cc + m - 1)]; };
     for (int f = m - s; f >= 1; --f) {
         for (int j = 0; j < f; ++j) {
@@ -221,7 +223,9 @@ void knotsClampStart(std::vector<double>& K, KnotsLineHeads& lines, int m, doubl
 // takes end's knot pointer; pointers so released are freed once each.
 template <bool U> void knotsShareBeyond(AG_SNODE* end, bool before) {
     using D = SrfDir<U>;
-    std::set<double*> released;
+    // A line's nodes share one record as a rule: the few released are
+    // found in a short list.
+    std::vector<double*> released;
     double* keep = D::knot(end);
     for (AG_SNODE* c = before ? D::prev(end) : D::next(end); c != nullptr;
          c = before ? D::prev(c) : D::next(c)) {
@@ -231,8 +235,9 @@ template <bool U> void knotsShareBeyond(AG_SNODE* end, bool before) {
             first = D::acrossPrev(first);
         for (AG_SNODE* nd = first; nd != nullptr; nd = D::across(nd)) {
             double* old = D::knot(nd);
-            if (old != keep && old != nullptr)
-                released.insert(old);
+            if (old != keep && old != nullptr && (released.empty() || released.back() != old) &&
+                std::find(released.begin(), released.end(), old) == released.end())
+                released.push_back(old);
             D::knot(nd) = keep;
         }
     }
@@ -268,6 +273,7 @@ void knotsClampSides(double a, double b, AG_SURFACE* S, bool doStart, bool doEnd
         }
         if (s < m) {
             std::vector<double> K;
+            K.reserve(line.size());
             for (AG_SNODE* nd : line)
                 K.push_back(*D::knot(nd));
             auto lines = knotsPointHeads<U>(S, static_cast<size_t>(m) + 1, false);
@@ -287,6 +293,7 @@ void knotsClampSides(double a, double b, AG_SURFACE* S, bool doStart, bool doEnd
         }
         if (s < m) {
             std::vector<double> K;
+            K.reserve(line.size());
             for (auto it = line.rbegin(); it != line.rend(); ++it)
                 K.push_back(-*D::knot(*it));
             auto lines = knotsPointHeads<U>(S, static_cast<size_t>(m) + 1, true);

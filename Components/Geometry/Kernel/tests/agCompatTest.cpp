@@ -235,3 +235,117 @@ TEST_F(CompatFixture, CurvesRaisedSideBySideKeepTheBitsOfTheirOwnRaise) {
             ag_free(&up);
     }
 }
+
+namespace {
+
+// The raise worked out the plain way: each new point the mean of the old
+// polynomial's m + 1 blossoms at its window of the new knots K2 less one
+// knot, each blossom a de Boor scheme of its own on the span holding the
+// window, its rows blended in place (a row over a knot interval of no
+// length kept).
+std::vector<double> plainRaise(const std::vector<double>& K, const std::vector<double>& K2, int m,
+                               int n, int width, const std::vector<double>& cp) {
+    const int first = m - 1, lastSpan = first + n - 1;
+    const size_t W = static_cast<size_t>(width);
+    const int count = static_cast<int>(K2.size()) - m;
+    std::vector<double> out(static_cast<size_t>(count) * W, 0.0);
+    std::vector<double> Q(static_cast<size_t>(m + 1) * W);
+    for (int j = 0; j < count; ++j) {
+        const double* w = &K2[static_cast<size_t>(j)];
+        double x = w[0];
+        bool found = false;
+        for (int k = 0; k < m && !found; ++k)
+            if (w[k] < w[k + 1]) {
+                x = (w[k] + w[k + 1]) / 2;
+                found = true;
+            }
+        const bool atEnd = !found && x >= K[static_cast<size_t>(first + n)];
+        int s = -1;
+        for (int i = first; i <= lastSpan; ++i)
+            if (K[static_cast<size_t>(i)] < K[static_cast<size_t>(i) + 1] &&
+                (s < 0 || atEnd || K[static_cast<size_t>(i)] <= x))
+                s = i;
+        s = s < 0 ? first : s;
+        const double* u = &K[static_cast<size_t>(s - (m - 1))];
+        double* sum = &out[static_cast<size_t>(j) * W];
+        for (int leave = 0; leave <= m; ++leave) {
+            std::vector<double> args;
+            for (int k = 0; k <= m; ++k)
+                if (k != leave)
+                    args.push_back(w[k]);
+            for (size_t v = 0; v < static_cast<size_t>(m + 1) * W; ++v)
+                Q[v] = cp[static_cast<size_t>(s - first) * W + v];
+            for (int r = 1; r <= m; ++r)
+                for (int i = 0; i <= m - r; ++i) {
+                    const double a = u[i + r - 1], b = u[m + i];
+                    if (!(std::fabs(b - a) > AG_EPS))
+                        continue;
+                    const double t = (args[static_cast<size_t>(r - 1)] - a) / (b - a);
+                    for (size_t c = 0; c < W; ++c)
+                        Q[static_cast<size_t>(i) * W + c] =
+                            (1 - t) * Q[static_cast<size_t>(i) * W + c] +
+                            t * Q[static_cast<size_t>(i + 1) * W + c];
+                }
+            for (size_t c = 0; c < W; ++c)
+                sum[c] += Q[c];
+        }
+        for (size_t c = 0; c < W; ++c)
+            sum[c] = sum[c] / (m + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+// The raise shares the first levels of a window's blossoms among them; every
+// value must still come out with the bits of the plain scheme.
+TEST_F(CompatFixture, TheRaiseHasTheBitsOfItsBlossomsWorkedOutOneByOne) {
+    struct Case {
+        const char* name;
+        int m, n;
+        std::vector<double> knots;
+    };
+    const Case cases[] = {
+        {"line, three spans", 1, 3, {0, 1, 1.5, 3}},
+        {"cubic Bezier", 3, 1, {0, 0, 0, 1, 1, 1}},
+        {"cubic, simple interior knots", 3, 3, {0, 0, 0, 0.7, 2, 3, 3, 3}},
+        {"quadratic, double knot", 2, 4, {0, 0, 1, 1, 2.5, 3, 3}},
+        {"cubic, triple knot", 3, 4, {0, 0, 0, 1, 1, 1, 2, 2, 2}},
+        {"quintic, uneven spans", 5, 3, {0, 0, 0, 0, 0, 0.4, 1.5, 2, 2, 2, 2, 2}},
+    };
+    constexpr int kDim = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int points = c.n + c.m;
+        for (int width : {kDim, 7 * kDim}) {
+            SCOPED_TRACE(width);
+            std::vector<double> cp(static_cast<size_t>(points * width));
+            unsigned seed = 1387;
+            for (double& v : cp) {
+                seed = seed * 1103515245u + 12345u;
+                v = static_cast<double>(seed >> 8) / double(1u << 24) - 0.5;
+            }
+            AG_SPLINE* bs =
+                agtest::spline(c.m, c.n, c.knots,
+                               std::vector<double>(cp.begin(), cp.begin() + points * kDim), kDim);
+            ASSERT_NE(bs, nullptr);
+            std::vector<double> knots, out;
+            const int n2 = ag_spline_elevate_points(bs, width, cp.data(), &knots, &out);
+            const std::vector<double> K = knotRun(bs);
+            ag_free(&bs);
+            ASSERT_GT(n2, 0);
+            // Every distinct knot once more.
+            std::vector<double> K2;
+            for (size_t i = 0; i < K.size(); ++i) {
+                K2.push_back(K[i]);
+                if (i + 1 == K.size() || K[i + 1] != K[i])
+                    K2.push_back(K[i]);
+            }
+            ASSERT_EQ(knots, K2);
+            const std::vector<double> plain = plainRaise(K, K2, c.m, c.n, width, cp);
+            ASSERT_EQ(out.size(), plain.size());
+            for (size_t v = 0; v < out.size(); ++v)
+                EXPECT_EQ(out[v], plain[v]) << "value " << v;
+        }
+    }
+}

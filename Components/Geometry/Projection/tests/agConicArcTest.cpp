@@ -1,12 +1,20 @@
 #include "Components/Geometry/Projection/agConicArc.h"
+
+#include "Components/Geometry/Kernel/agAttr.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agPool.h"
+#include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Projection/agConicSpan.h"
 #include "Components/Geometry/Projection/tests/agConicTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +35,106 @@ double worstResidual(AG_SPLINE* bs, const std::function<double(const double*)>& 
     return worst;
 }
 
+// Everything an arc's spline holds, in list order: its fields, then per
+// node the knot, whether it shares its knot record with the node before,
+// whether it has a control point and the point's bits.
+std::string arcShape(const AG_SPLINE* bs) {
+    std::string out =
+        std::to_string(bs->dim) + " " + std::to_string(bs->m) + " " + std::to_string(bs->n) + " " +
+        std::to_string(bs->rat) + " " + std::to_string(bs->form) + " " + std::to_string(bs->ctype) +
+        (bs->box == nullptr ? " nobox" : " box") + (bs->attr == nullptr ? " noattr" : " attr") +
+        (bs->next == bs && bs->prev == bs ? " alone" : " linked") +
+        (bs->node == bs->node0 ? " first" : " elsewhere");
+    auto bits = [](double x) {
+        unsigned long long u = 0;
+        std::memcpy(&u, &x, sizeof u);
+        return std::to_string(u);
+    };
+    const AG_CNODE* before = nullptr;
+    for (const AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next) {
+        out += " |";
+        out += nd == bs->node0 ? " node0" : nd == bs->noden ? " noden" : "";
+        out += nd->t == nullptr ? " noknot" : " t" + bits(*nd->t);
+        out += before != nullptr && before->t == nd->t ? " shared" : "";
+        if (nd->Pw != nullptr)
+            for (int g = 0; g <= bs->dim; ++g)
+                out += " " + bits(nd->Pw[g]);
+        before = nd;
+    }
+    return out;
+}
+
 } // namespace
+
+// An arc is made from a one-span record that an earlier arc gave back to
+// the pool when the pool holds one; it must be the arc a new record makes,
+// field for field and bit for bit, whatever the record held before.
+TEST(ConicArc, ARecycledRecordMakesTheArcANewRecordMakes) {
+    const double P0[] = {1, 0, 0.25}, P1[] = {1.5, 1.2, 0.5}, P2[] = {0, 2, -0.25};
+    const double Q0[] = {-3, 1, 2}, Q1[] = {0, -1, 7}, Q2[] = {4, 1, -2};
+    const double k0 = -2.5, k1 = 0.75;
+    struct Case {
+        const char* name;
+        int dim;
+        std::function<AG_SPLINE*(const double*, const double*, const double*)> make;
+    } cases[] = {
+        {"ellipse 3-D", 3,
+         [](auto a, auto b, auto c) { return ag_conic_arc_rho(a, b, c, 0.3, 3); }},
+        {"parabola 3-D", 3,
+         [](auto a, auto b, auto c) { return ag_conic_arc_rho(a, b, c, 0.5, 3); }},
+        {"hyperbola 2-D", 2,
+         [](auto a, auto b, auto c) { return ag_conic_arc_rho(a, b, c, 0.7, 2); }},
+        {"given knots and type", 3,
+         [&](auto a, auto b, auto c) {
+             return ag_conic_arc_weight(a, b, c, 0.25, &k0, &k1, 3, AG_CTYPE_CIRCLE);
+         }},
+    };
+    // Pools work while a lock hook is installed (the library's default);
+    // the hooks are put back as they were at the end.
+    const bool pooled = ag_pools_enabled() != 0;
+    ag_set_lock_hooks(ag_lock_noop, ag_lock_noop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ag_spline_pool_clear();
+        AG_SPLINE* made = c.make(P0, P1, P2);
+        ASSERT_NE(made, nullptr);
+        const std::string fresh = arcShape(made);
+        // Another arc's record, given back, then taken for this arc.
+        AG_SPLINE* other = c.make(Q0, Q1, Q2);
+        ASSERT_NE(other, nullptr);
+        ag_spline_free(&other);
+        ASSERT_EQ(ag_spline_pool_count(2, c.dim + 1), 1);
+        AG_SPLINE* again = c.make(P0, P1, P2);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(ag_spline_pool_count(2, c.dim + 1), 0);
+        EXPECT_EQ(arcShape(again), fresh);
+        ag_spline_free(&again);
+        ag_spline_free(&made);
+    }
+    // A one-span quadratic given back with a knot record of its own on every
+    // node is not an arc's layout: the arc gets a new record, and that one
+    // is freed (the address checker's leak check sees it).
+    ag_spline_pool_clear();
+    AG_SPLINE* made = ag_conic_arc_rho(P0, P1, P2, 0.3, 3);
+    ASSERT_NE(made, nullptr);
+    const std::string fresh = arcShape(made);
+    AG_SPLINE* odd = ag_spline_alloc(3, nullptr, nullptr, 0, 2, 1, 1, 0);
+    ASSERT_NE(odd, nullptr);
+    double k = 0;
+    for (AG_CNODE* nd = ag_spline_first_node(odd); nd != nullptr; nd = nd->next)
+        ASSERT_NE(ag_cnode_set_knot(nd, k++), nullptr);
+    ag_spline_free(&odd);
+    ASSERT_EQ(ag_spline_pool_count(2, 4), 1);
+    AG_SPLINE* again = ag_conic_arc_rho(P0, P1, P2, 0.3, 3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ag_spline_pool_count(2, 4), 0);
+    EXPECT_EQ(arcShape(again), fresh);
+    ag_spline_free(&again);
+    ag_spline_free(&made);
+    ag_spline_pool_clear();
+    if (!pooled)
+        ag_set_lock_hooks(nullptr, nullptr);
+}
 
 TEST(ConicArc, WeightsFromShoulderAndRho) {
     const double P0[] = {-1, 1}, P1[] = {0, -1}, P2[] = {1, 1};

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 using namespace agconictest;
@@ -184,4 +186,90 @@ TEST(ConicSpan, ChordRectangleHoldsTheArc) {
     ConicSpanSplineHolder flat(quadSpan(3, P0, P1flat, P2, w));
     EXPECT_EQ(ag_arc_rect(flat.bs, O, cd, bi, &chord, &sag, N), 0);
     EXPECT_EQ(ag_arc_rect(nullptr, O, cd, bi, &chord, &sag, N), 0);
+}
+
+namespace {
+
+// FNV-1a over the bits of n doubles.
+void conicBitsHash(uint64_t& h, const double* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        uint64_t u = 0;
+        std::memcpy(&u, v + i, sizeof u);
+        for (int k = 0; k < 8; ++k) {
+            h ^= (u >> (8 * k)) & 0xff;
+            h *= 0x100000001b3ULL;
+        }
+    }
+}
+
+// The bits of everything a span's description and its record hold.
+void conicDescHash(uint64_t& h, AG_SPLINE* bs) {
+    AG_CONIC_SPAN rec{};
+    const double type = ag_spline_span_conic(bs, &rec);
+    conicBitsHash(h, &type, 1);
+    conicBitsHash(h, rec.normal, 3);
+    conicBitsHash(h, rec.data, 34);
+    AG_CONIC_DESC d{};
+    const double described = ag_spline_span_conic_desc(bs, &d, nullptr);
+    conicBitsHash(h, &described, 1);
+    conicBitsHash(h, d.normal, 3);
+    switch (d.type) {
+    case AG_CTYPE_CIRCLE:
+        conicBitsHash(h, d.circle.centre, 4);
+        break;
+    case AG_CTYPE_PARABOLA:
+        conicBitsHash(h, d.parabola.vertex, 6);
+        break;
+    case AG_CTYPE_ELLIPSE:
+        conicBitsHash(h, d.ellipse.centre, 17);
+        break;
+    case AG_CTYPE_HYPERBOLA:
+        conicBitsHash(h, d.hyperbola.centre, 16);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// The describers give the very bits they gave when first written (each
+// value pinned by a hash over placed ellipses, hyperbolas, circles and
+// parabolas in 2-D and 3-D, plain and homogeneous): changes made for speed
+// must not move a result.
+TEST(ConicSpan, DescriptionsKeepTheirBits) {
+    std::mt19937 rng(4321);
+    std::uniform_real_distribution<double> U(-1.0, 1.0);
+    uint64_t ellipses = 0xcbf29ce484222325ULL, hyperbolas = ellipses, others = ellipses;
+    for (int trial = 0; trial < 24; ++trial) {
+        const int dim = trial % 2 == 0 ? 3 : 2;
+        const Placed p = randomPlaced(rng, dim);
+        const double s1 = 3 * U(rng), s2 = s1 + 0.3 + 1.2 * (U(rng) + 1);
+        ConicSpanSplineHolder e(ellipseArc(p, s1, s2));
+        ASSERT_NE(e.bs, nullptr);
+        conicDescHash(ellipses, e.bs);
+        const double h1 = U(rng), h2 = h1 + 0.3 + (U(rng) + 1);
+        ConicSpanSplineHolder h(hyperbolaArc(p, h1, h2));
+        ASSERT_NE(h.bs, nullptr);
+        conicDescHash(hyperbolas, h.bs);
+    }
+    const double P0[] = {1, 0.25, 0.5}, P1[] = {1.5, 1.25, -0.25}, P2[] = {-0.5, 1, 0.75};
+    const double round[] = {1, kH, 1}, flat[] = {1, 1, 1}, uneven[] = {0.5, 0.75, 2};
+    for (int dim : {2, 3})
+        for (const double* w : {round, flat, uneven, static_cast<const double*>(nullptr)}) {
+            ConicSpanSplineHolder span(quadSpan(dim, P0, P1, P2, w));
+            ASSERT_NE(span.bs, nullptr);
+            conicDescHash(others, span.bs);
+            // The same span with homogeneous control points.
+            if (w != nullptr && span.bs->rat == 1) {
+                for (AG_CNODE* nd = span.bs->node0; nd != nullptr; nd = nd->next)
+                    for (int g = 0; g < dim; ++g)
+                        nd->Pw[g] *= nd->Pw[dim];
+                span.bs->rat = AG_RAT_HOMOGENEOUS;
+                conicDescHash(others, span.bs);
+            }
+        }
+    EXPECT_EQ(ellipses, 0xf167ffe9f7d662b2ULL);
+    EXPECT_EQ(hyperbolas, 0x9d195ebaa20fd12dULL);
+    EXPECT_EQ(others, 0x1178e5fbb094d3e8ULL);
 }

@@ -1,5 +1,7 @@
 #include "Components/Geometry/Kernel/agClass.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Projection/agSrfPoles.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
 #include "Components/Geometry/Surfaces/agSrfElevate.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
 
 using namespace agalgtest;
 
@@ -375,4 +380,136 @@ TEST(SurfaceElevation, RowByRowStepsBuildTheRaisedSurface) {
         EXPECT_EQ(alloc.live(), before);
         EXPECT_EQ(alloc.sizeMismatches(), 0);
     }
+}
+
+namespace {
+
+// Everything a surface holds, node by node from its grid's corner: its
+// fields, where node0 and noden sit, each node's point bits, knot values
+// and whether it shares its knot records with the node left of it and
+// below it.
+std::string elevatedShape(AG_SURFACE* S) {
+    auto bits = [](double x) {
+        unsigned long long b = 0;
+        std::memcpy(&b, &x, sizeof b);
+        return std::to_string(b);
+    };
+    std::string out;
+    for (int f : {S->dim, S->stype, S->mu, S->mv, S->nu, S->nv, S->ratu, S->ratv, S->formu,
+                  S->formv, S->poleu, S->polev})
+        out += std::to_string(f) + " ";
+    const int width = S->dim + (S->ratu != 0 || S->ratv != 0 ? 1 : 0);
+    AG_SNODE* corner = S->node0;
+    while (corner->uprev != nullptr)
+        corner = corner->uprev;
+    while (corner->vprev != nullptr)
+        corner = corner->vprev;
+    int r = 0;
+    for (AG_SNODE* row = corner; row != nullptr; row = row->vnext, ++r) {
+        int c = 0;
+        for (AG_SNODE* nd = row; nd != nullptr; nd = nd->unext, ++c) {
+            out += "|" + std::to_string(c) + "," + std::to_string(r);
+            out += nd == S->node0 ? " node0" : "";
+            out += nd == S->noden ? " noden" : "";
+            out += " u" + (nd->u != nullptr ? bits(*nd->u) : std::string("-"));
+            out += " v" + (nd->v != nullptr ? bits(*nd->v) : std::string("-"));
+            out += nd->uprev != nullptr && nd->uprev->u == nd->u ? " su" : "";
+            out += nd->vprev != nullptr && nd->vprev->v == nd->v ? " sv" : "";
+            if (nd->Pw != nullptr)
+                for (int g = 0; g < width; ++g)
+                    out += " " + bits(nd->Pw[g]);
+        }
+    }
+    return out;
+}
+
+long gElevateAllocs = 0;
+AG_ALLOC_HOOK gElevateAlloc = nullptr;
+
+void* elevateCountingAlloc(size_t bytes) {
+    ++gElevateAllocs;
+    return gElevateAlloc(bytes);
+}
+
+// The records f takes from the allocation hook.
+long elevateAllocations(const std::function<void()>& f) {
+    AG_FREE_HOOK free = nullptr;
+    ag_get_alloc_hooks(&gElevateAlloc, &free);
+    gElevateAllocs = 0;
+    ag_set_alloc_hooks(elevateCountingAlloc, free);
+    f();
+    ag_set_alloc_hooks(gElevateAlloc, free);
+    return gElevateAllocs;
+}
+
+} // namespace
+
+// Both degrees raised at once give the surface the two steps give (a
+// surface raised in u, then that surface raised in v), bit for bit, for
+// every storage, degree and shape, whether or not the u step's surface is
+// made on the way.
+TEST(SurfaceElevation, BothDegreesAtOnceGiveTheTwoStepsBits) {
+    struct Case {
+        const char* name;
+        int dim, mu, mv, nu, nv;
+        int storage; // 0 polynomial, 1 weighted, -1 homogeneous
+        bool doubleKnot = false;
+        bool closedV = false;
+        bool poleV = false;
+    };
+    const Case cases[] = {
+        {"bicubic 8 x 8", 3, 3, 3, 8, 8, 0},
+        {"rational bicubic", 3, 3, 3, 5, 4, 1},
+        {"homogeneous bicubic", 3, 3, 3, 4, 5, -1},
+        {"linear by quadratic", 3, 1, 2, 3, 2, 0},
+        {"quadratic by cubic, rational", 3, 2, 3, 2, 3, 1},
+        {"cubic by linear", 3, 3, 1, 2, 4, 1},
+        {"double knots", 3, 3, 2, 4, 4, 1, true},
+        {"plane curves' net", 2, 2, 2, 3, 3, 0},
+        {"four values, rational", 4, 2, 3, 2, 2, 1},
+        {"closed in v", 3, 2, 3, 3, 4, 0, false, true},
+        {"a pole at the start of v", 3, 3, 2, 3, 3, 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(1150);
+        Flat f = randomFlat(rng, c.dim, c.mu, c.mv, c.nu, c.nv, c.storage != 0, c.doubleKnot);
+        const int w = f.width();
+        if (c.closedV)
+            for (int i = 0; i < f.cu(); ++i)
+                std::copy(f.at(i, 0), f.at(i, 0) + w, f.at(i, f.cv() - 1));
+        if (c.poleV)
+            for (int i = 1; i < f.cu(); ++i)
+                std::copy(f.at(0, 0), f.at(0, 0) + w, f.at(i, 0));
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        ag_srf_set_forms(S);
+        if (c.storage == -1) {
+            ASSERT_EQ(ag_srf_to_homogeneous(S), 0);
+        }
+        const std::string before = elevatedShape(S);
+        AG_SURFACE *A = nullptr, *steps = nullptr, *once = nullptr;
+        const long stepRecords = elevateAllocations([&] {
+            A = ag_srf_elevate_u(S);
+            steps = ag_srf_elevate_v(A);
+        });
+        ASSERT_NE(A, nullptr);
+        ASSERT_NE(steps, nullptr);
+        const long onceRecords = elevateAllocations([&] { once = ag_srf_elevate_uv(S); });
+        ASSERT_NE(once, nullptr);
+        // The surface raised in u alone is not made on the way.
+        EXPECT_LT(onceRecords, stepRecords);
+        EXPECT_EQ(elevatedShape(once), elevatedShape(steps));
+        // (A net of degree 1 with inner knots has corners: the check says
+        // so of both.)
+        EXPECT_EQ(ag_check(once), ag_check(steps));
+        // The input is left as it was.
+        EXPECT_EQ(elevatedShape(S), before);
+        freeSrf(once);
+        freeSrf(steps);
+        freeSrf(A);
+        freeSrf(S);
+    }
+    // What cannot be raised in u is refused by both roads.
+    EXPECT_EQ(ag_srf_elevate_uv(nullptr), nullptr);
 }

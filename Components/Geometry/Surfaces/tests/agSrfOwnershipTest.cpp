@@ -1,4 +1,6 @@
 #include "Components/Geometry/Kernel/agClass.h"
+#include "Components/Geometry/Kernel/agLibrary.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Projection/agSrfArrayCompat.h"
 #include "Components/Geometry/Projection/agSrfKnotRegular.h"
 #include "Components/Geometry/Surfaces/agSrfCopy.h"
@@ -12,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace agalgtest;
 
@@ -270,5 +274,98 @@ TEST(SurfaceOperations, FailedAllocationsLeaveNoBlockBehind) {
             EXPECT_EQ(alloc.live(), before);
             EXPECT_EQ(alloc.sizeMismatches(), 0);
         }
+    }
+}
+
+// A surface's grid made from one block goes with the block at once when it
+// holds every live piece of it; a grid with a piece from elsewhere, or
+// whose block holds a piece the grid no longer names, gives its pieces back
+// one by one, and the block stays for the piece held apart.
+TEST(SurfaceOperations, AGridGoesWithItsBlockOnlyWhenItHoldsAllOfIt) {
+    struct Case {
+        const char* name;
+        // Changes S; returns a piece of S's block held apart (or null).
+        std::function<double*(AG_SURFACE*)> change;
+    };
+    const int width = 4;
+    const Case cases[] = {
+        {"as made", [](AG_SURFACE*) -> double* { return nullptr; }},
+        {"a point from elsewhere",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* nd = S->node0->unext->vnext;
+             double* own = ag_dbl_alloc(width);
+             std::copy(nd->Pw, nd->Pw + width, own);
+             ag_dbl_free(&nd->Pw, width);
+             nd->Pw = own;
+             return nullptr;
+         }},
+        {"a knot inserted",
+         [](AG_SURFACE* S) -> double* {
+             EXPECT_GT(ag_srf_insert_knot_u(0.37 * *S->node0->u + 0.63 * *S->noden->u, 1, S, 1e-10),
+                       0);
+             return nullptr;
+         }},
+        {"a point held apart",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* nd = S->node0->unext->unext->vnext;
+             double* held = nd->Pw;
+             nd->Pw = nullptr;
+             return held;
+         }},
+        // The grid's check meets these; the free then walks every link and
+        // still gives every piece back once.
+        {"the current node inside the grid",
+         [](AG_SURFACE* S) -> double* {
+             S->node = S->node0->unext->vnext;
+             return nullptr;
+         }},
+        {"a link down cut",
+         [](AG_SURFACE* S) -> double* {
+             S->node0->unext->vnext->vprev = nullptr;
+             return nullptr;
+         }},
+        {"a link left cut",
+         [](AG_SURFACE* S) -> double* {
+             S->node0->unext->vnext->uprev = nullptr;
+             return nullptr;
+         }},
+        {"the top row linked up into the grid",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* top = S->node0;
+             while (top->vnext != nullptr)
+                 top = top->vnext;
+             top->vnext = S->node0;
+             return nullptr;
+         }},
+        {"the bottom row linked down into the grid",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* bottom = S->node0;
+             while (bottom->vprev != nullptr)
+                 bottom = bottom->vprev;
+             bottom->vprev = S->noden;
+             return nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(2024);
+        const Flat f = randomFlat(rng, 3, 3, 3, 8, 8, true);
+        const long before = agPrivate::splineBlockCount();
+        AG_SURFACE* S = build(f);
+        ASSERT_NE(S, nullptr);
+        ASSERT_EQ(S->dim + (S->ratu != 0 || S->ratv != 0 ? 1 : 0), width);
+        ASSERT_EQ(agPrivate::splineBlockCount(), before + 1);
+        double* held = c.change(S);
+        std::vector<double> heldValues;
+        if (held != nullptr)
+            heldValues.assign(held, held + width);
+        freeSrf(S);
+        EXPECT_EQ(agPrivate::splineBlockCount(), before + (held != nullptr ? 1 : 0));
+        if (held != nullptr) {
+            // Still the surface's point: its block did not go.
+            EXPECT_EQ(std::vector<double>(held, held + width), heldValues);
+            ag_dbl_free(&held, width);
+        }
+        EXPECT_EQ(agPrivate::splineBlockCount(), before);
     }
 }
