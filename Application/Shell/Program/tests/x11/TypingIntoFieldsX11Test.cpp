@@ -73,6 +73,8 @@ struct Field {
     int id;
     bool number;
     double min, max;
+    // A field that shows text and takes none: typing leaves its text.
+    bool readOnly = false;
 };
 
 struct DialogCase {
@@ -277,6 +279,7 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
     if (!programX11::pumpDialogUntil(
             dialog, [&] { return GetFocus() == field; }, 10.0))
         out->faults.push_back("the field took no focus");
+    const std::u16string original = textOf(field);
     const Step steps[] = {
         {"a digit", {VK_END, '7'}, false, false, false},
         {"a letter", {'K'}, false, false, false},
@@ -318,6 +321,9 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
             return;
         }
         const std::u16string shown = textOf(field);
+        if (f.readOnly && shown != original)
+            out->faults.push_back(std::string("a field that takes no typing changed after ") +
+                                  s.name);
         if (s.strict && !(s.mayEmpty && shown.empty()) && !allowed(f, shown))
             out->faults.push_back(std::string(s.name) + " shows \"" + narrow(shown) + "\"");
     }
@@ -690,14 +696,23 @@ bool openIdentifyCustomBrush(HWND window) {
     return programX11::heldClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-// Name Brush Set, by the brush set menu's "Rename Brush Set".
-bool openNameBrushSet(HWND) {
+// A command of the brush set menu, as its ring runs it.
+bool runBrushSetCommand(int32_t command) {
     auto paletteOf = brushLibraryHooks().paletteController;
     TpBrushPaletteController* palette = paletteOf ? paletteOf() : nullptr;
     if (!palette)
         return false;
-    (void)palette->runCommand(TpBrushPaletteController::kRenameBrushSet);
+    (void)palette->runCommand(command);
     return true;
+}
+
+// Name Brush Set, by "Rename Brush Set".
+bool openNameBrushSet(HWND) {
+    return runBrushSetCommand(TpBrushPaletteController::kRenameBrushSet);
+}
+
+bool openNewBrush(HWND) {
+    return runBrushSetCommand(TpBrushPaletteController::kNewBrush);
 }
 
 const std::vector<DialogCase>& otherMenuDialogs() {
@@ -744,6 +759,9 @@ const std::vector<DialogCase>& otherMenuDialogs() {
          nullptr,
          addATextLayer},
         {"Loop Parameters", u"&Recording", Menu::kLoopParameters, {{1001, true, 0, 9999}}},
+        // The notices: shown, scrolled, never typed into.
+        {"About", u"&Help", Menu::kAbout, {{6003, false, 0, 0, true}}},
+        {"Send Mail options", u"&File", Menu::kSendMail, {}},
     };
     return cases;
 }
@@ -772,6 +790,8 @@ const std::vector<DialogCase>& paneAndFileDialogs() {
          0,
          openIdentifyCustomBrush},
         {"Name Brush Set", nullptr, 0, {{3001, false, 0, 0}}, nullptr, -1, 0, openNameBrushSet},
+        // The brush set menu's "New Brush": choices alone.
+        {"New Brush", nullptr, 0, {}, nullptr, -1, 0, openNewBrush},
     };
     return cases;
 }
