@@ -27,6 +27,8 @@
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
 #include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Online/TpGalleryWindow.h"
+#include "Application/Online/TpGalleryWindowController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
@@ -36,6 +38,7 @@
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/Panes/TpPanEditableTextItem.h"
 #include "Application/Panes/TpPane.h"
+#include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
@@ -47,6 +50,7 @@
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 #include "Components/UI/Win32/ktUIWinPanelWindow.h"
@@ -57,7 +61,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1129,6 +1136,9 @@ void runInPlaceCases(const std::vector<InPlaceCase>& cases) {
                 programX11::tapKey(key);
             ASSERT_TRUE(programX11::settleProgramUntil(rest, 20.0)) << "not at rest";
             ASSERT_TRUE(IsWindow(box) && c.editing()) << "the edit ended by itself";
+            if (s.keys.size() > 1 && s.keys[0] == VK_OEM_MINUS) {
+                EXPECT_EQ(narrow(textOf(box)), "-5");
+            }
         }
         EXPECT_EQ(textOf(box), u"99999999999");
         for (UINT key : {UINT(VK_TAB), UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
@@ -1155,6 +1165,155 @@ void runInPlaceCases(const std::vector<InPlaceCase>& cases) {
     }
     programX11::keepSnapshotOnFailure(window, program.folder(), "typing-in-place");
     program.stop();
+}
+
+// The gallery's save panel (File > Save As with the cloud gallery on): its
+// name box typed into from a timer of the panel's own loop, each step once
+// the program rests. Escape there cancels; emptied, the panel keeps no name
+// to save under; Enter saves the picture under the name typed last.
+struct GalleryTyping {
+    bool escapeOnly = false; // a letter, then Escape
+    size_t action = 0;
+    bool emptying = false;
+    bool done = false;
+    std::chrono::steady_clock::time_point started;
+    std::string lastShown;
+    bool arrived = true; // the keys of the last step have all arrived
+    std::vector<std::string> faults;
+};
+GalleryTyping gGalleryTyping;
+
+TpGalleryWindow* shownGallery() {
+    auto* gallery =
+        dynamic_cast<TpGalleryWindow*>(getPaneManager()->paneAt(TpPaneMgr::GalleryWindow));
+    auto* native =
+        gallery ? dynamic_cast<ktUI::WinPanelWindow*>(gallery->implementation()) : nullptr;
+    return native && native->hwnd() && IsWindowVisible(native->hwnd()) ? gallery : nullptr;
+}
+
+void onGalleryTypingTimer(HWND, UINT, UINT_PTR, DWORD) {
+    GalleryTyping& g = gGalleryTyping;
+    TpGalleryWindow* gallery = shownGallery();
+    // A panel that never takes the steps, or that the last key leaves open,
+    // is ended, failing the test, so that its loop does not hold the session
+    // for ever.
+    if (gallery && std::chrono::steady_clock::now() - g.started > std::chrono::seconds(120)) {
+        g.faults.push_back(g.done ? std::string("the panel stayed open after its last key")
+                                  : "the steps stalled after " + std::to_string(g.action) +
+                                        ", the name showing \"" + g.lastShown + "\"");
+        g.done = true;
+        TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if (g.done)
+        return;
+    // Between two steps the program comes to rest; the box must hold the
+    // keyboard all the while.
+    if (!gallery || !platThreadIdle() || !focusedEditBox())
+        return;
+    const ktString::IString text = gallery->editorText();
+    const std::string shown = narrow(std::u16string(text.asWChar(), size_t(text.length())));
+    if (g.escapeOnly) {
+        g.done = true;
+        programX11::tapKey('K');
+        programX11::tapKey(VK_ESCAPE);
+        return;
+    }
+    if (g.emptying) {
+        if (!shown.empty()) {
+            programX11::tapKey(VK_BACK);
+            return;
+        }
+        g.emptying = false;
+        if (!gallery->resultPath().isEmpty())
+            g.faults.push_back("an emptied name still names a file to save");
+    }
+    struct Action {
+        const char* name;
+        std::vector<UINT> keys;
+        bool emptyFirst;
+        const char* shows; // what the box shows after it
+    };
+    static const std::vector<Action> actions = {
+        {"a digit", {VK_END, '7'}, false, nullptr},
+        {"a letter", {'K'}, false, nullptr},
+        {"emptied", {}, true, ""},
+        {"a negative number", {VK_OEM_MINUS, '5'}, true, "-5"},
+        {"a huge number",
+         {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
+         true,
+         "99999999999"},
+    };
+    // The keys of the step before have all arrived once the box shows what
+    // they type (a box that never does stalls the steps, which the time
+    // guard above reports with what it shows).
+    if (g.action > 0 && !g.arrived) {
+        const Action& last = actions[g.action - 1];
+        g.lastShown = shown;
+        if (last.shows && shown != last.shows)
+            return;
+        g.arrived = true;
+    }
+    if (g.action < actions.size()) {
+        const Action& next = actions[g.action];
+        if (next.emptyFirst && !shown.empty()) {
+            g.emptying = true;
+            programX11::tapKey(VK_END);
+            programX11::tapKey(VK_BACK);
+            return;
+        }
+        ++g.action;
+        g.arrived = false;
+        for (UINT key : next.keys)
+            programX11::tapKey(key);
+        return;
+    }
+    g.done = true;
+    programX11::tapKey(VK_TAB);
+    programX11::tapKey(VK_RETURN);
+}
+
+// Save As with the timer typing; true once the panel has ended and the
+// program rests.
+bool typeIntoTheGallery(bool escapeOnly, const std::filesystem::path& vault) {
+    gGalleryTyping = GalleryTyping();
+    gGalleryTyping.escapeOnly = escapeOnly;
+    gGalleryTyping.started = std::chrono::steady_clock::now();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryTypingTimer);
+    // The steps wait for the program to rest, which this timer's own
+    // firings would otherwise keep it from.
+    (void)platSetTimerAmbient(nullptr, timer, true);
+    programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
+    const bool ended = programX11::settleProgramUntil(
+        [&] { return gGalleryTyping.done && !shownGallery() && atRest(); }, 150.0);
+    KillTimer(nullptr, timer);
+    for (const std::string& fault : gGalleryTyping.faults)
+        ADD_FAILURE() << "gallery name: " << fault;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(vault, failed))
+        EXPECT_TRUE(!escapeOnly && entry.path().stem() == "99999999999")
+            << "saved as " << entry.path().filename();
+    return ended;
+}
+
+void runGalleryTyping() {
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qtypinggallery"));
+    const std::filesystem::path vault = std::filesystem::path(program.folder()) / "vault";
+    std::filesystem::create_directories(vault);
+    setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithAPicture(program, false, &window));
+    EXPECT_TRUE(typeIntoTheGallery(true, vault)) << "Escape in the name box left the panel open";
+    EXPECT_TRUE(typeIntoTheGallery(false, vault)) << "Enter in the name box did not save";
+    std::error_code failed;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault, failed),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the picture was not saved under the typed name";
+    programX11::keepSnapshotOnFailure(window, program.folder(), "typing-gallery");
+    program.stop();
+    unsetenv("KLV_TEST_GALLERY_FOLDER");
 }
 
 } // namespace typingfields
@@ -1228,4 +1387,15 @@ TEST(TypingIntoFieldsX11Session, TheNamesEditedInPlaceTakeAnyTyping) {
 TEST(TypingIntoFieldsX11, TheNamesEditedInPlaceTakeAnyTyping) {
     programX11::expectSessionPasses("TypingIntoFieldsX11Session.TheNamesEditedInPlaceTakeAnyTyping",
                                     "TYPING_FIELDS_IN_PLACE_SESSION");
+}
+
+TEST(TypingIntoFieldsX11Session, TheGallerysSaveNameTakesAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_GALLERY_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    typingfields::runGalleryTyping();
+}
+
+TEST(TypingIntoFieldsX11, TheGallerysSaveNameTakesAnyTyping) {
+    programX11::expectSessionPasses("TypingIntoFieldsX11Session.TheGallerysSaveNameTakesAnyTyping",
+                                    "TYPING_FIELDS_GALLERY_SESSION");
 }
