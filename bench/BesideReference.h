@@ -23,6 +23,8 @@
 //   reference_first_ms  user meets it (pages and pools not made yet)
 //   reference_slow      1: the reference runs a slow path of its library, so
 //                       the ratio flatters us
+//   reference_bound     1: the reference only bounds the work (a copy or a
+//                       fill of the same bytes), with no output to compare
 // A failed comparison stops the benchmark with an error instead of timing
 // two different jobs.
 

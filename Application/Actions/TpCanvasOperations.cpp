@@ -4,6 +4,7 @@
 #include "Application/Actions/TpBlockRedrawCommand.h"
 #include "Application/Actions/TpCanvasCommands.h"
 #include "Application/Actions/TpCropCommand.h"
+#include "Application/Actions/TpEnterProxyCommand.h"
 #include "Application/Actions/TpFlipCommand.h"
 #include "Application/Actions/TpGrowCanvasCommand.h"
 #include "Application/Actions/TpRotateCommand.h"
@@ -266,10 +267,7 @@ void scaleLayers(float sx, float sy, int32_t stack, ktUtil::TaskProgress* progre
             (void)paint.appendUndoRecord(record);
             record->unref();
         }
-        ProxyOptions options;
-        options.mode = 0;
-        options.arg = 1;
-        paint.enterProxy(&options, 1, &position, stackHandle);
+        enterLayerProxy(position, stackHandle);
         (void)paint.exitProxy(stackHandle);
         int32_t bx = 0, by = 0, bw = 0, bh = 0;
         paint.getLayerBounds(&bx, &by, &bw, &bh, false, position, stackHandle, false);

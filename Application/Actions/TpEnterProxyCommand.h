@@ -2,6 +2,8 @@
 
 #include "Components/Base/Utility/ktUndoCommand.h"
 
+#include <cstdint>
+
 /// Puts the current layer of the current stack into proxy mode ("BeginProxy",
 /// enter true) or ends the current stack's proxy mode ("EndProxy") as a
 /// step of a group; undo does the opposite. Entering does nothing while the
@@ -27,3 +29,6 @@ bool makeEnterProxyCommand(ktUndo::Group* group, bool enter);
 /// working copies, content moved to the origin), unless the stack is in
 /// proxy mode already; with `enter` false, ends the stack's proxy mode.
 void setCurrentLayerProxy(bool enter);
+
+/// Puts the layer at `position` of `stack` into that proxy mode.
+void enterLayerProxy(int32_t position, int32_t stack);

@@ -30,6 +30,7 @@
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
 
 #include <algorithm>
 #include <vector>
@@ -300,6 +301,10 @@ bool TpSketchWindowController::save(TpSaveFileAction* action) {
 void TpSketchWindowController::tellDocumentReplaced() {
     if (const auto replaced = canvasHooks().documentReplaced)
         replaced();
+    // While the painter looks at the new picture, the work memory of a fill
+    // over it is made ready: the first fill then runs as fast as the next.
+    if (LayerStack* stack = thePaintManager().getCurrentStack())
+        SketchFloodFillOperation::prepareWorkMemoryInBackground(stack->getCanvasBounds());
 }
 
 bool TpSketchWindowController::newDocument(TpFileNewAction* action) {

@@ -546,11 +546,23 @@ bool writeBody(ktDataStream& out, const ktLayeredDocument& d, ChannelCompression
 
 // ---------------------------------------------------------------- reading
 
+// Colour modes read: greyscale, indexed, RGB and CMYK.
+constexpr uint16_t kModeGrey = 1, kModeIndexed = 2, kModeRgb = 3, kModeCmyk = 4;
+
 struct Header {
     uint16_t channels = 0;
     int32_t width = 0, height = 0;
-    uint16_t mode = 3;
+    uint16_t mode = kModeRgb;
+    /// Bytes a sample takes: 1 (8 bits a channel) or 2 (16 bits).
+    int32_t sampleBytes = 1;
+    /// The colour table of an indexed document: 256 reds, greens, blues.
+    std::vector<uint8_t> palette;
 };
+
+/// The colour channels of the mode, before any alpha.
+int32_t colourChannelsOf(const Header& h) {
+    return h.mode == kModeRgb ? 3 : h.mode == kModeCmyk ? 4 : 1;
+}
 
 Header readHeader(ktDataStream& in) {
     char signature[4];
@@ -576,20 +588,27 @@ Header readHeader(ktDataStream& in) {
     h.width = int32_t(width);
     h.height = int32_t(height);
     const uint16_t depth = in.readUInt16();
-    if (depth != 8)
+    if (depth != 8 && depth != 16)
         throw ReadError("documents of " + std::to_string(depth) +
-                        " bits per channel are not supported; only 8 bits are");
+                        " bits per channel are not supported; only 8 and 16 bits are");
+    h.sampleBytes = depth / 8;
     h.mode = in.readUInt16();
-    if (h.mode != 1 && h.mode != 3) {
+    if (h.mode != kModeGrey && h.mode != kModeIndexed && h.mode != kModeRgb &&
+        h.mode != kModeCmyk) {
         static const char* const names[] = {"bitmap", "greyscale",    "indexed", "RGB", "CMYK", "",
                                             "",       "multichannel", "duotone", "Lab"};
         const std::string name =
             h.mode < 10 && *names[h.mode] ? names[h.mode] : "number " + std::to_string(h.mode);
         throw ReadError("the " + name +
-                        " colour mode is not supported; only RGB and greyscale are");
+                        " colour mode is not supported; only RGB, CMYK, greyscale and "
+                        "indexed are");
     }
-    if (h.mode == 3 && h.channels < 3)
+    if (h.mode == kModeRgb && h.channels < 3)
         throw ReadError("an RGB document needs three channels");
+    if (h.mode == kModeCmyk && h.channels < 4)
+        throw ReadError("a CMYK document needs four channels");
+    if (h.mode == kModeIndexed && depth != 8)
+        throw ReadError("an indexed document has 8 bits per pixel");
     return h;
 }
 
@@ -599,6 +618,54 @@ size_t sectionEnd(ktDataStream& in, uint64_t length, const char* what) {
     if (length > in.remaining())
         throw ReadError(std::string("the ") + what + " is longer than the file");
     return in.position() + size_t(length);
+}
+
+/// The colour mode data: an indexed document's colour table (768 bytes),
+/// nothing that is read for the other modes.
+void readColourModeData(ktDataStream& in, Header& h) {
+    const size_t end = sectionEnd(in, in.readUInt32(), "colour mode data");
+    if (h.mode == kModeIndexed) {
+        if (end - in.position() < 768)
+            throw ReadError("an indexed document's colour table is shorter than 256 colours");
+        h.palette.resize(768);
+        in.readBytes(h.palette.data(), h.palette.size());
+    }
+    in.seek(end);
+}
+
+/// The mode's colour planes as red, green and blue, in place: a grey
+/// plane stands for all three; CMYK (stored as the paper left, 255 for no
+/// ink) becomes the paper left under both its ink and the black; an index
+/// becomes its colour of the table.
+void colourPlanesToRgb(const Header& h, std::vector<uint8_t>* planes,
+                       const std::vector<uint8_t>* colour[3]) {
+    if (h.mode == kModeCmyk) {
+        const std::vector<uint8_t>& black = planes[3];
+        for (int c = 0; c < 3; ++c)
+            for (size_t i = 0; i < planes[c].size(); ++i)
+                planes[c][i] = uint8_t((unsigned(planes[c][i]) * black[i] + 127) / 255);
+    } else if (h.mode == kModeIndexed) {
+        planes[1].resize(planes[0].size());
+        planes[2].resize(planes[0].size());
+        for (size_t i = 0; i < planes[0].size(); ++i) {
+            const uint8_t index = planes[0][i];
+            planes[1][i] = h.palette[256 + size_t(index)];
+            planes[2][i] = h.palette[512 + size_t(index)];
+            planes[0][i] = h.palette[index];
+        }
+    }
+    const bool one = h.mode == kModeGrey;
+    colour[0] = &planes[0];
+    colour[1] = &planes[one ? 0 : 1];
+    colour[2] = &planes[one ? 0 : 2];
+}
+
+/// Samples of two bytes (big-endian) brought to one, rounded.
+void narrowSamples(const std::vector<uint8_t>& wide, std::vector<uint8_t>& plane) {
+    for (size_t i = 0; i < plane.size(); ++i) {
+        const uint32_t v = uint32_t(wide[2 * i]) << 8 | wide[2 * i + 1];
+        plane[i] = uint8_t((v * 255 + 32767) / 65535);
+    }
 }
 
 /// Resources: the resolution and the current layer.
@@ -635,61 +702,83 @@ void readResources(ktDataStream& in, ktLayeredDocument& d, int32_t& currentLayer
 }
 
 /// One decoded plane of `width` x `height` bytes from channel data of
-/// `length` bytes (after the compression code).
+/// `length` bytes (after the compression code), its samples `sampleBytes`
+/// wide in the file (two-byte samples are brought to one).
 void decodeChannel(ktDataStream& in, uint16_t compression, size_t length, int32_t width,
-                   int32_t height, std::vector<uint8_t>& plane) {
+                   int32_t height, int32_t sampleBytes, std::vector<uint8_t>& plane) {
     const size_t count = size_t(width) * size_t(height);
     plane.assign(count, 0);
     if (count == 0)
         return;
+    const size_t rowBytes = size_t(width) * size_t(sampleBytes);
+    const size_t total = rowBytes * size_t(height);
+    std::vector<uint8_t> wide;
+    if (sampleBytes > 1)
+        wide.assign(total, 0);
+    uint8_t* const target = sampleBytes > 1 ? wide.data() : plane.data();
     switch (compression) {
     case 0:
-        if (length < count)
+        if (length < total)
             throw ReadError("raw channel data is shorter than its pixels");
-        in.readBytes(plane.data(), count);
-        return;
+        in.readBytes(target, total);
+        break;
     case 1: {
         if (length < size_t(height) * 2)
             throw ReadError("run-length channel data is shorter than its row counts");
         std::vector<uint16_t> counts(static_cast<size_t>(height));
-        size_t total = size_t(height) * 2;
+        size_t sum = size_t(height) * 2;
         for (uint16_t& n : counts) {
             n = in.readUInt16();
-            total += n;
+            sum += n;
         }
-        if (total > length)
+        if (sum > length)
             throw ReadError("run-length rows are longer than their channel");
         std::vector<uint8_t> packed;
         for (int32_t r = 0; r < height; ++r) {
             packed.resize(counts[size_t(r)]);
             in.readBytes(packed.data(), packed.size());
-            if (ktPackBits::decodeRow(packed.data(), packed.size(),
-                                      plane.data() + size_t(r) * width, size_t(width)) == 0)
+            if (ktPackBits::decodeRow(packed.data(), packed.size(), target + size_t(r) * rowBytes,
+                                      rowBytes) == 0)
                 throw ReadError("a run-length row does not fill its width exactly");
         }
-        return;
+        break;
     }
     case 2:
     case 3: {
-        if (length > count + count / 2 + 65536)
+        if (length > total + total / 2 + 65536)
             throw ReadError("compressed channel data is longer than its pixels can need");
         std::vector<uint8_t> packed(length);
         in.readBytes(packed.data(), length);
         ktString::CString error;
-        if (!ktFormatSupport::inflateExactly(packed.data(), packed.size(), plane.data(), count,
-                                             error))
+        if (!ktFormatSupport::inflateExactly(packed.data(), packed.size(), target, total, error))
             throw ReadError(std::string("a channel: ") + error.asChar());
-        if (compression == 3)
+        // Each sample of a predicted row is stored as its difference from
+        // the one before, in the sample's own width.
+        if (compression == 3 && sampleBytes == 1) {
             for (int32_t r = 0; r < height; ++r) {
-                uint8_t* row = plane.data() + size_t(r) * width;
+                uint8_t* row = target + size_t(r) * rowBytes;
                 for (int32_t i = 1; i < width; ++i)
                     row[i] = uint8_t(row[i] + row[i - 1]);
             }
-        return;
+        } else if (compression == 3) {
+            for (int32_t r = 0; r < height; ++r) {
+                uint8_t* row = target + size_t(r) * rowBytes;
+                uint16_t before = uint16_t(row[0] << 8 | row[1]);
+                for (int32_t i = 1; i < width; ++i) {
+                    uint8_t* at = row + size_t(i) * 2;
+                    before = uint16_t(before + (at[0] << 8 | at[1]));
+                    at[0] = uint8_t(before >> 8);
+                    at[1] = uint8_t(before);
+                }
+            }
+        }
+        break;
     }
     default:
         throw ReadError("channel compression " + std::to_string(compression) + " is not supported");
     }
+    if (sampleBytes > 1)
+        narrowSamples(wide, plane);
 }
 
 /// Straight planes (red, green, blue, alpha; grey repeated for a grey
@@ -874,11 +963,14 @@ void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed&
         readLayerRecord(in, records[i], layers[i]);
 
     uint64_t budget = 0;
-    std::vector<uint8_t> planes[4];
+    // The mode's colour channels, then alpha.
+    const int32_t colourChannels = colourChannelsOf(h);
+    const int alphaSlot = 4;
+    std::vector<uint8_t> planes[5];
     for (uint32_t i = 0; i < count; ++i) {
         const LayerRecord& r = records[i];
         const int32_t width = r.right - r.left, height = r.bottom - r.top;
-        bool have[4] = {false, false, false, false};
+        bool have[5] = {false, false, false, false, false};
         for (const LayerRecord::Channel& c : r.channels) {
             const size_t end = sectionEnd(in, c.length, "channel");
             if (end > infoEnd)
@@ -890,31 +982,33 @@ void readLayers(ktDataStream& in, const Header& h, ktLayeredDocument& d, Parsed&
             const uint16_t compression = in.readUInt16();
             // Alpha (-1) and the colour channels of the mode; masks and
             // extra channels are skipped.
-            const int slot = c.id == -1                                    ? 3
-                             : (c.id >= 0 && c.id < (h.mode == 3 ? 3 : 1)) ? c.id
-                                                                           : -1;
+            const int slot = c.id == -1                             ? alphaSlot
+                             : (c.id >= 0 && c.id < colourChannels) ? c.id
+                                                                    : -1;
             if (slot >= 0 && width > 0 && height > 0) {
-                budget += uint64_t(width) * uint64_t(height);
+                budget += uint64_t(width) * uint64_t(height) * uint64_t(h.sampleBytes);
                 ktString::CString error;
                 if (!ktFormatSupport::withinBudget(budget, error))
                     throw ReadError(error.asChar());
-                decodeChannel(in, compression, c.length - 2, width, height, planes[slot]);
+                decodeChannel(in, compression, c.length - 2, width, height, h.sampleBytes,
+                              planes[slot]);
                 have[slot] = true;
             }
             in.seek(end);
         }
         ktDocumentLayer& layer = layers[i];
         if (width > 0 && height > 0) {
-            for (int c = 0; c < 3; ++c)
-                if (!have[c] && !(h.mode == 1 && c > 0))
-                    planes[c].assign(size_t(width) * height, 0);
-            const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
-                                                     &planes[h.mode == 3 ? 2 : 0]};
+            // A missing colour channel is black; in CMYK, no ink.
+            for (int c = 0; c < colourChannels; ++c)
+                if (!have[c])
+                    planes[c].assign(size_t(width) * height, h.mode == kModeCmyk ? 255 : 0);
+            const std::vector<uint8_t>* colour[3] = {};
+            colourPlanesToRgb(h, planes, colour);
             // A layer's pixels sit at its own (0, 0); the offset places them.
             std::shared_ptr<ktDocumentPages> pages =
                 intoPages ? std::make_shared<ktDocumentPages>(0, 0) : nullptr;
-            planesToImage(colour, have[3] ? &planes[3] : nullptr, width, height, layer.image,
-                          pages.get());
+            planesToImage(colour, have[alphaSlot] ? &planes[alphaSlot] : nullptr, width, height,
+                          layer.image, pages.get());
             layer.pages = std::move(pages);
             layer.offsetX = float(r.left);
             layer.offsetY = float(h.height - r.bottom);
@@ -936,11 +1030,13 @@ void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
     if (compression > 1)
         throw ReadError("image data compression " + std::to_string(compression) +
                         " is not supported");
-    const int32_t colourChannels = h.mode == 3 ? 3 : 1;
+    const int32_t colourChannels = colourChannelsOf(h);
     const bool alpha = alphaFromExtraChannel && h.channels > colourChannels;
     const int32_t used = colourChannels + (alpha ? 1 : 0);
     const size_t plane = size_t(h.width) * size_t(h.height);
-    std::vector<uint8_t> planes[4];
+    const size_t rowBytes = size_t(h.width) * size_t(h.sampleBytes);
+    const size_t planeBytes = rowBytes * size_t(h.height);
+    std::vector<uint8_t> planes[5];
     std::vector<uint16_t> counts;
     if (compression == 1) {
         const size_t rows = size_t(h.channels) * size_t(h.height);
@@ -949,28 +1045,35 @@ void readImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
         counts.resize(rows);
         for (uint16_t& n : counts)
             n = in.readUInt16();
-    } else if (plane * size_t(used) > in.remaining()) {
+    } else if (planeBytes * size_t(used) > in.remaining()) {
         throw ReadError("the image data is shorter than its pixels");
     }
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> packed, wide;
     for (int32_t c = 0; c < used; ++c) {
-        planes[c].resize(plane);
+        // Alpha, when there is one, follows the colour channels.
+        std::vector<uint8_t>& into = planes[c < colourChannels ? c : 4];
+        into.resize(plane);
+        if (h.sampleBytes > 1)
+            wide.resize(planeBytes);
+        uint8_t* const target = h.sampleBytes > 1 ? wide.data() : into.data();
         if (compression == 0) {
-            in.readBytes(planes[c].data(), plane);
-            continue;
+            in.readBytes(target, planeBytes);
+        } else {
+            for (int32_t r = 0; r < h.height; ++r) {
+                packed.resize(counts[size_t(c) * size_t(h.height) + size_t(r)]);
+                in.readBytes(packed.data(), packed.size());
+                if (ktPackBits::decodeRow(packed.data(), packed.size(),
+                                          target + size_t(r) * rowBytes, rowBytes) == 0)
+                    throw ReadError("a run-length row of the image data does not fill its width");
+            }
         }
-        for (int32_t r = 0; r < h.height; ++r) {
-            packed.resize(counts[size_t(c) * size_t(h.height) + size_t(r)]);
-            in.readBytes(packed.data(), packed.size());
-            if (ktPackBits::decodeRow(packed.data(), packed.size(),
-                                      planes[c].data() + size_t(r) * h.width, size_t(h.width)) == 0)
-                throw ReadError("a run-length row of the image data does not fill its width");
-        }
+        if (h.sampleBytes > 1)
+            narrowSamples(wide, into);
     }
-    const std::vector<uint8_t>* colour[3] = {&planes[0], &planes[h.mode == 3 ? 1 : 0],
-                                             &planes[h.mode == 3 ? 2 : 0]};
-    planesToImage(colour, alpha ? &planes[colourChannels] : nullptr, h.width, h.height, composite,
-                  nullptr, overWhite && alpha);
+    const std::vector<uint8_t>* colour[3] = {};
+    colourPlanesToRgb(h, planes, colour);
+    planesToImage(colour, alpha ? &planes[4] : nullptr, h.width, h.height, composite, nullptr,
+                  overWhite && alpha);
 }
 
 /// Checks that the image data holds the bytes its header and row counts
@@ -981,9 +1084,9 @@ void skipImageData(ktDataStream& in, const Header& h, bool alphaFromExtraChannel
     if (compression > 1)
         throw ReadError("image data compression " + std::to_string(compression) +
                         " is not supported");
-    const size_t plane = size_t(h.width) * size_t(h.height);
+    const size_t plane = size_t(h.width) * size_t(h.height) * size_t(h.sampleBytes);
     if (compression == 0) {
-        const int32_t colourChannels = h.mode == 3 ? 3 : 1;
+        const int32_t colourChannels = colourChannelsOf(h);
         const bool alpha = alphaFromExtraChannel && h.channels > colourChannels;
         if (plane * size_t(colourChannels + (alpha ? 1 : 0)) > in.remaining())
             throw ReadError("the image data is shorter than its pixels");
@@ -1003,12 +1106,11 @@ void readBody(ktDataStream& in, ktLayeredDocument& d, ktUtil::TaskProgress* prog
               LayeredRead what) {
     const bool withComposite = what == LayeredRead::Whole;
     Parsed parsed;
-    const Header h = readHeader(in);
+    Header h = readHeader(in);
+    readColourModeData(in, h);
     parsed.header = h;
     d.width = h.width;
     d.height = h.height;
-    const size_t colourEnd = sectionEnd(in, in.readUInt32(), "colour mode data");
-    in.seek(colourEnd);
     int32_t current = -1;
     readResources(in, d, current);
 

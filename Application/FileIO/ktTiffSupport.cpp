@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -17,6 +18,7 @@
 
 #include <emmintrin.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace ktTiffSupport {
 
@@ -371,6 +373,233 @@ constexpr int kTiffSupportDeflateLevel = 7;
 /// Whether strips are deflated here rather than through libtiff.
 std::atomic<bool> tiffSupportDeflateHere{true};
 
+/// Whether strips that are mostly long runs of zero bytes are deflated with
+/// those runs apart.
+std::atomic<bool> tiffSupportZeroRunsApart{true};
+std::atomic<uint64_t> tiffSupportZeroRunStripCount{0};
+
+/// A run of zero bytes this long or longer is kept apart (512 pixels of
+/// four bytes): shorter ones cost libdeflate less than a piece's own block.
+constexpr size_t kTiffSupportLongZeroRun = 2048;
+
+/// Bytes [begin, end) of a strip, all zero.
+struct TiffSupportZeroRun {
+    size_t begin = 0, end = 0;
+};
+
+/// The index of the first byte at or after `at` that is not zero, or `size`.
+size_t tiffSupportFirstNonZero(const uint8_t* p, size_t at, size_t size) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= size; at += 16) {
+        const int zeros = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), zero));
+        if (zeros != 0xffff)
+            return at + size_t(__builtin_ctz(~unsigned(zeros) & 0xffffu));
+    }
+    while (at < size && p[at] == 0)
+        ++at;
+    return at;
+}
+
+/// The runs of at least kTiffSupportLongZeroRun zero bytes of the `size`
+/// bytes at `p`, in order; true when they hold at least half of the bytes.
+/// A long run holds whole zero chunks of 16 bytes, so the scan looks for
+/// those and only then finds where the run begins and ends.
+bool tiffSupportLongZeroRuns(const uint8_t* p, size_t size, std::vector<TiffSupportZeroRun>& runs) {
+    runs.clear();
+    if (size < kTiffSupportLongZeroRun)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    size_t inRuns = 0, scanned = 0, at = 0;
+    while (at + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xffff) {
+            at += 16;
+            continue;
+        }
+        size_t begin = at;
+        while (begin > scanned && p[begin - 1] == 0)
+            --begin;
+        const size_t end = tiffSupportFirstNonZero(p, at + 16, size);
+        if (end - begin >= kTiffSupportLongZeroRun) {
+            runs.push_back({begin, end});
+            inRuns += end - begin;
+        }
+        scanned = at = end;
+    }
+    return inRuns * 2 >= size;
+}
+
+/// Deflates strips that are mostly long runs of zeros: the transparent
+/// canvas around what is painted, in a canvas-wide composite, and flat
+/// colour, which the predictor turns into zeros. libdeflate's matcher
+/// spends about 2 ns on every byte of such a run at every level (a 4000 x
+/// 3000 composite with ten patches painted: 36 MB of zeros, 60 ms), so
+/// the runs are not given to a matcher at all. The bytes between them go
+/// to zlib, each piece ended by a full flush (the stream byte-aligned and
+/// no match reaching back past the flush), and each run is the blocks zlib
+/// makes for that many zeros on its own, ended by a sync flush: made once
+/// for each length and copied. One zlib stream whose Adler-32 covers every
+/// byte, which any inflater reads as it reads a stream made in one go.
+/// Threads: one at a time (each thread of a save leases its own).
+class TiffSupportZeroRunDeflater {
+public:
+    TiffSupportZeroRunDeflater() = default;
+    TiffSupportZeroRunDeflater(const TiffSupportZeroRunDeflater&) = delete;
+    TiffSupportZeroRunDeflater& operator=(const TiffSupportZeroRunDeflater&) = delete;
+    ~TiffSupportZeroRunDeflater() {
+        if (piecesReady_)
+            deflateEnd(&pieces_);
+        if (zerosReady_)
+            deflateEnd(&zeros_);
+    }
+
+    /// The zlib stream of `size` bytes of file rows whose long zero runs
+    /// are `runs`; false when zlib fails or the stream would not fit (the
+    /// caller then deflates the strip whole).
+    bool deflate(const uint8_t* rows, size_t size, const std::vector<TiffSupportZeroRun>& runs,
+                 std::vector<uint8_t>& out) {
+        if (!piecesReady_) {
+            // A small hash table: each flush between pieces clears it.
+            if (deflateInit2(&pieces_, kLevel, Z_DEFLATED, -15, 4, Z_DEFAULT_STRATEGY) != Z_OK)
+                return false;
+            piecesReady_ = true;
+        } else if (deflateReset(&pieces_) != Z_OK) {
+            return false;
+        }
+        blocks_.clear();
+        once_.clear();
+        // Room for every piece as deflateBound allows the whole strip, a
+        // flush and a block header for each, and every run's blocks.
+        size_t bound = size_t(deflateBound(&pieces_, uLong(size))) + 6 + 64 * (runs.size() + 1);
+        for (const TiffSupportZeroRun& run : runs) {
+            const std::vector<uint8_t>* block = zeroBlocks(run.end - run.begin);
+            if (!block)
+                return false;
+            blocks_.push_back(block);
+            bound += block->size();
+        }
+        if (bound > capacity_) {
+            buffer_.reset(new uint8_t[bound]);
+            capacity_ = bound;
+        }
+        uint8_t* const buffer = buffer_.get();
+        // The zlib header zlib writes for this level: Deflate, a 32 KB
+        // window, the level's class, and the check bits.
+        unsigned header = 0x7800u | unsigned(kLevel < 2 ? 0 : kLevel < 6 ? 1 : 2) << 6;
+        header += (31 - header % 31) % 31;
+        buffer[0] = uint8_t(header >> 8);
+        buffer[1] = uint8_t(header);
+        size_t at = 2, from = 0;
+        const size_t room = bound - 4;
+        for (size_t k = 0; k <= runs.size(); ++k) {
+            const bool last = k == runs.size();
+            const size_t to = last ? size : runs[k].begin;
+            if (to > from || last) {
+                pieces_.next_in = const_cast<Bytef*>(rows + from);
+                pieces_.avail_in = uInt(to - from);
+                pieces_.next_out = buffer + at;
+                pieces_.avail_out = uInt(room - at);
+                const int result = ::deflate(&pieces_, last ? Z_FINISH : Z_FULL_FLUSH);
+                if (last ? result != Z_STREAM_END
+                         : result != Z_OK || pieces_.avail_in != 0 || pieces_.avail_out == 0)
+                    return false;
+                at = room - pieces_.avail_out;
+            }
+            if (last)
+                break;
+            const std::vector<uint8_t>& block = *blocks_[k];
+            if (block.size() > room - at)
+                return false;
+            std::memcpy(buffer + at, block.data(), block.size());
+            at += block.size();
+            from = runs[k].end;
+        }
+        const uint32_t adler = libdeflate_adler32(1, rows, size);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            buffer[at++] = uint8_t(adler >> shift);
+        out.assign(buffer, buffer + at);
+        return true;
+    }
+
+private:
+    /// Fast matching for the bytes between the runs: the pieces are short
+    /// and the composite holding them is the document's second copy of its
+    /// pixels.
+    static constexpr int kLevel = 3;
+    /// Zero runs of this many lengths are kept; another replaces the
+    /// oldest.
+    static constexpr size_t kKeptLengths = 64;
+
+    /// The blocks zlib makes for `length` zeros on their own, ending on a
+    /// byte boundary; null when zlib fails.
+    const std::vector<uint8_t>* zeroBlocks(size_t length) {
+        for (const ZeroBlocks& kept : kept_)
+            if (kept.length == length)
+                return &kept.bytes;
+        if (!zerosReady_) {
+            // Matches one byte back are all a run needs.
+            if (deflateInit2(&zeros_, 1, Z_DEFLATED, -9, 1, Z_RLE) != Z_OK)
+                return nullptr;
+            zerosReady_ = true;
+        } else if (deflateReset(&zeros_) != Z_OK) {
+            return nullptr;
+        }
+        // A new length takes the place of the oldest kept one, unless this
+        // strip uses that one: then it is kept for this strip alone.
+        ZeroBlocks* slot = nullptr;
+        if (kept_.size() < kKeptLengths) {
+            kept_.reserve(kKeptLengths);
+            slot = &kept_.emplace_back();
+        } else {
+            slot = &kept_[next_];
+            for (const std::vector<uint8_t>* used : blocks_)
+                if (used == &slot->bytes) {
+                    slot = &once_.emplace_back();
+                    break;
+                }
+            if (slot == &kept_[next_])
+                next_ = (next_ + 1) % kKeptLengths;
+        }
+        static const uint8_t zeros[4096] = {};
+        slot->length = 0;
+        slot->bytes.resize(size_t(deflateBound(&zeros_, uLong(length))) + 16);
+        zeros_.next_out = slot->bytes.data();
+        zeros_.avail_out = uInt(slot->bytes.size());
+        for (size_t left = length; left > 0;) {
+            const size_t n = std::min(left, sizeof zeros);
+            left -= n;
+            zeros_.next_in = const_cast<Bytef*>(zeros);
+            zeros_.avail_in = uInt(n);
+            const int result = ::deflate(&zeros_, left > 0 ? Z_NO_FLUSH : Z_SYNC_FLUSH);
+            if (result != Z_OK || zeros_.avail_in != 0 || zeros_.avail_out == 0) {
+                slot->bytes.clear();
+                return nullptr;
+            }
+        }
+        slot->bytes.resize(slot->bytes.size() - zeros_.avail_out);
+        slot->length = length;
+        return &slot->bytes;
+    }
+
+    struct ZeroBlocks {
+        size_t length = 0;
+        std::vector<uint8_t> bytes;
+    };
+    z_stream pieces_{};
+    z_stream zeros_{};
+    bool piecesReady_ = false;
+    bool zerosReady_ = false;
+    std::vector<ZeroBlocks> kept_;
+    size_t next_ = 0;
+    // Blocks of lengths that found no place among the kept ones, for the
+    // strip being deflated (a deque: their addresses stay).
+    std::deque<ZeroBlocks> once_;
+    std::vector<const std::vector<uint8_t>*> blocks_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+};
+
 /// One Deflate compressor of strips, called straight: no copy of the
 /// strip into libtiff's buffers, nor of its bytes out of a scratch file.
 class TiffSupportDeflater {
@@ -383,8 +612,14 @@ public:
     TiffSupportDeflater(const TiffSupportDeflater&) = delete;
     TiffSupportDeflater& operator=(const TiffSupportDeflater&) = delete;
 
-    /// The zlib stream of `size` bytes of file rows (already differenced).
+    /// The zlib stream of `size` bytes of file rows (already differenced):
+    /// libtiff's bytes, except for a strip that is mostly long zero runs.
     bool deflate(const uint8_t* rows, size_t size, std::vector<uint8_t>& out) {
+        if (tiffSupportZeroRunsApart.load() && tiffSupportLongZeroRuns(rows, size, runs_) &&
+            zeroRuns_.deflate(rows, size, runs_, out)) {
+            tiffSupportZeroRunStripCount.fetch_add(1);
+            return true;
+        }
         const size_t bound = libdeflate_zlib_compress_bound(compressor_, size);
         if (bound > capacity_) {
             buffer_.reset(new uint8_t[bound]);
@@ -401,6 +636,8 @@ private:
     libdeflate_compressor* compressor_;
     std::unique_ptr<uint8_t[]> buffer_;
     size_t capacity_ = 0;
+    std::vector<TiffSupportZeroRun> runs_;
+    TiffSupportZeroRunDeflater zeroRuns_;
 };
 
 /// Compressors kept between images and saves: each holds large match
@@ -726,6 +963,23 @@ void deflateStripsHere(bool on) {
 
 bool stripsDeflatedHere() {
     return tiffSupportDeflatesHere();
+}
+
+void deflateZeroRunsApart(bool on) {
+    tiffSupportZeroRunsApart.store(on);
+}
+
+uint64_t zeroRunStripsDeflated() {
+    return tiffSupportZeroRunStripCount.load();
+}
+
+bool deflateStrip(const uint8_t* rows, size_t size, std::vector<uint8_t>& out) {
+    try {
+        TiffSupportDeflaterLease deflater;
+        return (*deflater).deflate(rows, size, out);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void shareFlatStrips(bool on) {

@@ -10,7 +10,9 @@
 
 #include <tiffio.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ktTiffSupport {
 
@@ -81,6 +83,20 @@ void deflateStripsHere(bool on);
 /// True when strips are deflated here: switched on, and the check that
 /// the bytes are libtiff's passed.
 bool stripsDeflatedHere();
+/// Whether `writeStrips`, deflating strips itself, deflates a strip that
+/// is mostly long runs of zero bytes with those runs apart (the default):
+/// the runs as blocks made once for each length, the bytes between them
+/// by zlib, in one stream any inflater reads. Other strips stay libtiff's
+/// bytes. Tests turn it off to compare whole files with libtiff's.
+/// Process-wide.
+void deflateZeroRunsApart(bool on);
+/// How many strips were deflated with their zero runs apart so far in
+/// this process.
+uint64_t zeroRunStripsDeflated();
+/// The zlib stream `writeStrips` deflating strips itself writes for
+/// `size` bytes of file rows already differenced; false when it cannot
+/// be made.
+bool deflateStrip(const uint8_t* rows, size_t size, std::vector<uint8_t>& out);
 /// Whether `writeStrips` copies repeated flat strips (the default) or
 /// encodes every strip; tests turn it off to compare the two files.
 /// Process-wide.

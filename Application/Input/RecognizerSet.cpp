@@ -5,7 +5,6 @@
 #include "Application/Input/TpTwoFingerFreeXformGes.h"
 
 #include "Components/Base/Utility/ktThreadMutex.h"
-#include "Components/Base/Utility/ktThreadThread.h"
 
 #include "Components/Platform/Window/Messages.h"
 
@@ -57,7 +56,7 @@ RecognizerSet::~RecognizerSet() {
 }
 
 bool RecognizerSet::start() {
-    if (worker_)
+    if (worker_.isStarted())
         return true;
     {
         ktThread::ScopedLock guard(lock_.get());
@@ -65,25 +64,23 @@ bool RecognizerSet::start() {
         stopping_ = false;
     }
     workerFinished_ = false;
-    auto worker = std::make_unique<ktThread::Thread>(&RecognizerSet::workerMain, this);
-    if (worker->start().code() != 0)
-        return false;
-    worker_ = std::move(worker);
-    return true;
+    return !ktUtil::ThreadPool::background().startWorker(worker_).isError();
 }
 
-void RecognizerSet::stop() {
+void RecognizerSet::askToStop() {
     {
         ktThread::ScopedLock guard(lock_.get());
         guard.lock();
         stopping_ = true;
     }
     wake_->signal.notify_all();
+}
+
+void RecognizerSet::stop() {
+    askToStop();
     // The worker is gone before its gestures are.
-    if (worker_) {
-        joinDeliveringSent(*worker_, workerFinished_);
-        worker_.reset();
-    }
+    if (worker_.isStarted())
+        joinDeliveringSent(worker_, workerFinished_);
     active_ = nullptr;
     gestures_.clear();
 }
@@ -145,13 +142,7 @@ bool RecognizerSet::dispatchNext() {
     return true;
 }
 
-void RecognizerSet::workerMain(void* self) {
-    auto* set = static_cast<RecognizerSet*>(self);
-    set->workerLoop();
-    set->workerFinished_ = true;
-}
-
-void RecognizerSet::joinDeliveringSent(ktThread::Thread& thread,
+void RecognizerSet::joinDeliveringSent(ktUtil::ThreadPool::Worker& worker,
                                        const std::atomic<bool>& finished) {
     while (!finished) {
         // A retrieval that matches nothing still runs the sent messages.
@@ -159,7 +150,7 @@ void RecognizerSet::joinDeliveringSent(ktThread::Thread& thread,
         (void)PeekMessageW(&msg, reinterpret_cast<HWND>(-1), 0xFFFF, 0xFFFF, PM_NOREMOVE);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    (void)thread.wait();
+    worker.end();
 }
 
 void RecognizerSet::workerLoop() {

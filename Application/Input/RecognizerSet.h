@@ -2,6 +2,8 @@
 
 #include "Application/Input/TouchContact.h"
 
+#include "Components/Base/Utility/ktUtilThreadPool.h"
+
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -9,15 +11,14 @@
 
 namespace ktThread {
 class Mutex;
-class Thread;
 } // namespace ktThread
 
 class TpGesture;
 
 /// The gestures of one touch source, the queue of its contacts and the
-/// worker thread that feeds them in order. The first gesture to claim the
-/// stream gets every contact until it lets go; when one claims it, the
-/// others are reset.
+/// worker (of the background thread pool) that feeds them in order. The
+/// first gesture to claim the stream gets every contact until it lets go;
+/// when one claims it, the others are reset.
 ///
 /// A pen stroke suspends the set: contacts are dropped and every gesture is
 /// reset on the calling thread before `suspend` returns. The worker holds
@@ -45,10 +46,11 @@ public:
         ktThread::Mutex* released_ = nullptr;
     };
 
-    /// Waits for `thread` to end once `finished` is set, delivering the
-    /// messages other threads send to the calling thread meanwhile: the
-    /// thread waited for may be sending to it.
-    static void joinDeliveringSent(ktThread::Thread& thread, const std::atomic<bool>& finished);
+    /// Waits until `finished` is set, delivering the messages other
+    /// threads send to the calling thread meanwhile (the worker waited for
+    /// may be sending to it), then ends the worker, whose run has returned.
+    static void joinDeliveringSent(ktUtil::ThreadPool::Worker& worker,
+                                   const std::atomic<bool>& finished);
 
     /// A set with the two-finger double tap and free transform.
     RecognizerSet();
@@ -76,8 +78,9 @@ public:
     size_t queued() const;
 
 private:
-    static void workerMain(void* self);
     void workerLoop();
+    /// Tells the worker to leave its loop.
+    void askToStop();
     void dispatch(const TouchContact& contact);
 
     std::vector<std::unique_ptr<TpGesture>> gestures_;
@@ -87,8 +90,12 @@ private:
     struct Wake;
     std::unique_ptr<Wake> wake_;
     std::deque<TouchContact> queue_;
-    std::unique_ptr<ktThread::Thread> worker_;
     std::atomic<bool> workerFinished_{false};
     bool stopping_ = false;
     bool suspended_ = false;
+    ktUtil::ThreadPool::FunctionWorker worker_{[this] {
+                                                   workerLoop();
+                                                   workerFinished_ = true;
+                                               },
+                                               [this] { askToStop(); }};
 };

@@ -4,7 +4,7 @@
 #include "Application/Input/Win32/TpWinGestureNotificationCenter.h"
 
 #include "Components/Base/Utility/ktThreadMutex.h"
-#include "Components/Base/Utility/ktThreadThread.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,14 +14,28 @@ namespace {
 
 std::atomic<TpGestureNotificationCenter*> gInstalledCenter{nullptr};
 
-// The sender's start block: the centre and the generation it serves.
-struct SenderStart {
-    TpGestureNotificationCenter* center;
-    uint64_t generation;
-    std::shared_ptr<std::atomic<bool>> finished;
-};
-
 } // namespace
+
+// The sender of one transform's generation. Stopping it (the pool's end
+// at exit) ends that generation, so its loop leaves at the next check.
+class TpGestureNotificationCenter::Sender : public ktUtil::ThreadPool::Worker {
+public:
+    Sender(TpGestureNotificationCenter* center, uint64_t generation)
+        : center_(center), generation_(generation) {}
+    ~Sender() override { end(); }
+
+    void run() override {
+        center_->senderLoop(generation_);
+        finished = true;
+    }
+    void stop() override { center_->endGeneration(generation_); }
+
+    std::atomic<bool> finished{false};
+
+private:
+    TpGestureNotificationCenter* center_;
+    const uint64_t generation_;
+};
 
 TpGestureNotificationCenter::TpGestureNotificationCenter()
     : lock_(std::make_unique<ktThread::Mutex>()), senderLock_(std::make_unique<ktThread::Mutex>()) {
@@ -68,19 +82,13 @@ void TpGestureNotificationCenter::beginTransform() {
     // A cancel that came while the window answered ended this transform.
     if (!running_ || generation_ != generation)
         return;
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    auto* block = new SenderStart{this, generation, finished};
-    auto thread =
-        std::make_unique<ktThread::Thread>(&TpGestureNotificationCenter::senderMain, block);
-    if (thread->start().code() != 0) {
-        // No sender: updates go undelivered until the transform ends.
-        delete block;
+    auto sender = std::make_unique<Sender>(this, generation);
+    // No sender: updates go undelivered until the transform ends.
+    if (ktUtil::ThreadPool::background().startWorker(*sender).isError())
         return;
-    }
     ktThread::ScopedLock senderGuard(senderLock_.get());
     senderGuard.lock();
-    sender_ = std::move(thread);
-    senderFinished_ = std::move(finished);
+    sender_ = std::move(sender);
 }
 
 void TpGestureNotificationCenter::postTransform(const ViewTransform& transform) {
@@ -123,27 +131,22 @@ void TpGestureNotificationCenter::shutdown() {
     joinSender();
 }
 
+void TpGestureNotificationCenter::endGeneration(uint64_t generation) {
+    ktThread::ScopedLock guard(lock_.get());
+    guard.lock();
+    if (generation_ == generation)
+        running_ = false;
+}
+
 void TpGestureNotificationCenter::joinSender() {
-    std::unique_ptr<ktThread::Thread> old;
-    std::shared_ptr<std::atomic<bool>> finished;
+    std::unique_ptr<Sender> old;
     {
         ktThread::ScopedLock guard(senderLock_.get());
         guard.lock();
         old = std::move(sender_);
-        finished = std::move(senderFinished_);
     }
     if (old)
-        RecognizerSet::joinDeliveringSent(*old, *finished);
-}
-
-void TpGestureNotificationCenter::senderMain(void* data) {
-    auto* block = static_cast<SenderStart*>(data);
-    TpGestureNotificationCenter* center = block->center;
-    const uint64_t generation = block->generation;
-    std::shared_ptr<std::atomic<bool>> finished = std::move(block->finished);
-    delete block;
-    center->senderLoop(generation);
-    *finished = true;
+        RecognizerSet::joinDeliveringSent(*old, old->finished);
 }
 
 void TpGestureNotificationCenter::senderLoop(uint64_t generation) {

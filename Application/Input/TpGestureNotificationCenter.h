@@ -8,12 +8,12 @@
 
 namespace ktThread {
 class Mutex;
-class Thread;
 } // namespace ktThread
 
 /// Announces what the gestures recognise to the main window. Transform
-/// updates go through a sender thread that delivers only the newest posted
-/// transform, so a slow repaint never builds a backlog.
+/// updates go through a sender, a worker of the background thread pool,
+/// that delivers only the newest posted transform, so a slow repaint never
+/// builds a backlog.
 ///
 /// The delivering operations are synchronous (they return once the UI
 /// thread has answered). Called from a recogniser set's worker, each one
@@ -63,14 +63,15 @@ protected:
     virtual void doubleTapDelivered() = 0;
 
 private:
-    static void senderMain(void* start);
+    class Sender;
     void senderLoop(uint64_t generation);
+    /// Ends the generation's transform, when it is still the current one.
+    void endGeneration(uint64_t generation);
     void joinSender();
 
     std::unique_ptr<ktThread::Mutex> lock_;
     std::unique_ptr<ktThread::Mutex> senderLock_;
-    std::unique_ptr<ktThread::Thread> sender_;
-    std::shared_ptr<std::atomic<bool>> senderFinished_;
+    std::unique_ptr<Sender> sender_;
     uint64_t generation_ = 0;
     bool running_ = false;
     ViewTransform pending_;

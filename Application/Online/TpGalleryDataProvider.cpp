@@ -3,7 +3,6 @@
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/Online/IGalleryDataProviderObserver.h"
-#include "Components/Base/Utility/ktThreadThread.h"
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ReducedCopies.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 using ktString::IString;
@@ -155,8 +153,7 @@ void TpGalleryDates::sortNewestFirst(std::list<IString>& paths) {
         paths.push_back(std::move(entry.second));
 }
 
-bool readGalleryImageInfo(const IString& path, int32_t& layers, int32_t& width,
-                          int32_t& height) {
+bool readGalleryImageInfo(const IString& path, int32_t& layers, int32_t& width, int32_t& height) {
     ImageFileInfo info;
     if (!ktImageFileManager::instance()->readInfo(path, info))
         return false;
@@ -192,8 +189,8 @@ ilImageRef fitImage(ilImage* image, int32_t side) {
     const ilImageRef source = asColourMemoryImage(image);
     if (!source)
         return ilImageRef();
-    auto* made = new ilDKMemoryImg(ilSize(newW, newH, 1, 4), DataType::UChar,
-                                   DimensionOrder::Interleaved);
+    auto* made =
+        new ilDKMemoryImg(ilSize(newW, newH, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
     ilImageRef held(made);
     made->validate();
     if (!reduceImageInto(static_cast<ilDKMemoryImg*>(source.get()), made))
@@ -221,18 +218,17 @@ void TpGalleryDataProvider::storeThumbnail(ilImage*, const IString&) {}
 void TpGalleryDataProvider::startWatching() {
     if (running_)
         return;
-    // A thread object runs once; the last run has been waited for.
-    worker_ = std::make_unique<ktThread::Thread>(&TpGalleryDataProvider::workerMain, this);
+    // The last run has been waited for.
+    worker_.end();
     {
         std::lock_guard<std::mutex> hold(lock_);
         stopRequested_ = false;
         pending_.clear();
         running_ = true;
     }
-    if (worker_->start().code() != 0) {
+    if (ktUtil::ThreadPool::background().startWorker(worker_).isError()) {
         std::lock_guard<std::mutex> hold(lock_);
         running_ = false;
-        worker_.reset();
     }
 }
 
@@ -241,28 +237,23 @@ void TpGalleryDataProvider::stopWatching() {
 }
 
 void TpGalleryDataProvider::stopWorker() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        stopRequested_ = true;
-    }
-    if (!worker_)
-        return;
-    while (running_)
-        std::this_thread::sleep_for(kPollStep);
-    (void)worker_->wait();
-    worker_.reset();
+    requestStop();
+    worker_.end();
 }
 
-void TpGalleryDataProvider::workerMain(void* self) {
-    static_cast<TpGalleryDataProvider*>(self)->runWorker();
+void TpGalleryDataProvider::requestStop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    stopRequested_ = true;
+    wake_.notify_all();
 }
 
 void TpGalleryDataProvider::runWorker() {
     while (!stopRequested_) {
         workerPass();
-        if (stopRequested_)
+        // The next pass after a pause, unless a stop comes first.
+        std::unique_lock<std::mutex> hold(lock_);
+        if (wake_.wait_for(hold, kPollStep, [this] { return stopRequested_.load(); }))
             break;
-        std::this_thread::sleep_for(kPollStep);
     }
     std::lock_guard<std::mutex> hold(lock_);
     pending_.clear();

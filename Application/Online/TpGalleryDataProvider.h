@@ -4,26 +4,23 @@
 #include "Application/Shell/TpGalleryFormatInfo.h"
 #include "Components/Base/Utility/ktDynArray.h"
 #include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <set>
 
 class IGalleryDataProviderObserver;
 class ilImage;
 
-namespace ktThread {
-class Thread;
-}
-
 /// The works stored in one place, for the gallery window: each work's
 /// information and thumbnail, the save formats the place accepts, and the
 /// observers told when a work is added, gets its thumbnail or goes.
-/// Thumbnails are made newest work first on a worker thread of the
-/// provider's own, at most 256 pixels on the long side; works of up to
+/// Thumbnails are made newest work first by a worker of the background
+/// thread pool, at most 256 pixels on the long side; works of up to
 /// 65,536 pixels are their own thumbnail. How works are found, named,
 /// deleted and where their thumbnails are kept is the subclass's.
 ///
@@ -88,15 +85,14 @@ protected:
     /// Applies a work's report: kind 0 adds it and queues its thumbnail,
     /// kind 1 replaces its information and queues a new thumbnail, kind 2
     /// removes it.
-    void applyEvent(const ktString::IString& path, const TpGalleryItemInfo& info,
-                    int kind);
+    void applyEvent(const ktString::IString& path, const TpGalleryItemInfo& info, int kind);
 
     TpGalleryFormatMap formats_;
     ktDynArrayOf<ktString::IString> formatKeys_;
 
 private:
-    static void workerMain(void* self);
     void runWorker();
+    void requestStop();
     /// Runs the worker's passes until a stop is asked.
     void workerPass();
 
@@ -104,9 +100,10 @@ private:
     std::map<ktString::IString, TpGalleryItem> items_;
     std::set<IGalleryDataProviderObserver*> observers_;
     std::mutex lock_;
-    std::unique_ptr<ktThread::Thread> worker_;
+    std::condition_variable wake_; // a stop, under lock_
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> running_{false};
+    ktUtil::ThreadPool::FunctionWorker worker_{[this] { runWorker(); }, [this] { requestStop(); }};
 };
 
 /// The recorded modified dates of every provider's works, by path, under

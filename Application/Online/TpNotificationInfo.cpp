@@ -6,7 +6,6 @@
 #include "Application/Online/TpNotificationPaneController.h"
 #include "Components/Base/OS/ktZIPFile.h"
 #include "Components/Base/Utility/ktRTBFunction.h"
-#include "Components/Base/Utility/ktThreadThread.h"
 #include "Components/Base/Values/ktUserPreference.h"
 
 #include <algorithm>
@@ -71,7 +70,6 @@ TpNotificationInfo::~TpNotificationInfo() {
     removePreferenceResetHandler(this);
     tracking_.disconnectAll();
     waitForCheck();
-    checkThread_.reset();
     checker_ = nullptr;
     handler_.reset();
 }
@@ -163,29 +161,26 @@ void TpNotificationInfo::startCheck() {
         if (*id_ >= 0)
             *lastId_ = *id_;
     }
-    if (checkThread_)
+    if (checkStarted_)
         return;
+    checkStarted_ = true;
     requestUrl_ = notificationRequestUrl();
     (void)handler();
-    checkThread_ = std::make_unique<ktThread::Thread>(&TpNotificationInfo::runCheck, this);
-    (void)checkThread_->start();
+    (void)ktUtil::ThreadPool::background().startWorker(check_);
 }
 
 void TpNotificationInfo::waitForCheck() {
-    if (checkThread_)
-        (void)checkThread_->wait();
+    check_.wait();
 }
 
-void TpNotificationInfo::runCheck(void* data) {
-    auto* record = static_cast<TpNotificationInfo*>(data);
-    if (!record->checker_) {
-        record->checker_ = kt::RefPtr<TpNotificationCheckNewController>(
-            new TpNotificationCheckNewController(record->requestUrl_, record->handler_.get()));
-        ktRTB::connect(record->checker_->done,
-                       ktRTB::makeFunction(record, &TpNotificationInfo::onChecked),
-                       record->tracking_);
+void TpNotificationInfo::runCheck() {
+    if (!checker_) {
+        checker_ = kt::RefPtr<TpNotificationCheckNewController>(
+            new TpNotificationCheckNewController(requestUrl_, handler_.get()));
+        ktRTB::connect(checker_->done, ktRTB::makeFunction(this, &TpNotificationInfo::onChecked),
+                       tracking_);
     }
-    record->checker_->check();
+    checker_->check();
 }
 
 void TpNotificationInfo::onChecked() {

@@ -4,6 +4,7 @@
 #include "Components/Base/Utility/ktRTBSignal.h"
 #include "Components/Base/Utility/ktRefPtr.h"
 #include "Components/Base/Utility/ktString.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/Base/Values/ktPreferenceResetEventHandler.h"
 
 #include <cstdint>
@@ -13,16 +14,13 @@
 class TpNotificationCheckNewController;
 class TpNotificationContentHandler;
 
-namespace ktThread {
-class Thread;
-}
-
 /// The installed notification, kept in the user preferences across runs:
 /// "Notification Id" (-1: none), "Notification Last Id" (the id seen at the
 /// last start), "Notification Type", "Notification Begin Time" and
 /// "Notification End Time" (local "YYYY-MM-DD hh:mm:ss") and "Notification
-/// Link" (the installed page). It runs the one check of a run on a thread
-/// of its own and installs the package the download controller fetched.
+/// Link" (the installed page). It runs the one check of a run as a worker
+/// of the background thread pool and installs the package the download
+/// controller fetched.
 ///
 /// Ownership: the one instance is made by `instance` (first on the UI
 /// thread, which registers the preferences) and destroyed at exit, after
@@ -52,10 +50,9 @@ public:
     bool isActive();
     bool isActiveAt(const ktDateTime& now);
     /// Marks the installed notification as seen and starts the check
-    /// thread (once per run). The request URL is taken here, on the UI
-    /// thread.
+    /// (once per run). The request URL is taken here, on the UI thread.
     void startCheck();
-    /// Waits for the check thread, when one was started.
+    /// Waits for the check to end, when one was started.
     void waitForCheck();
     /// The installed page, read under the lock.
     ktString::IString link();
@@ -90,7 +87,7 @@ public:
 
 private:
     TpNotificationInfo();
-    static void runCheck(void* record);
+    void runCheck();
 
     ktRTB::Signal tracking_;
     int32_t* id_;
@@ -99,7 +96,8 @@ private:
     ktString::IString* beginTime_;
     ktString::IString* endTime_;
     ktString::IString* link_;
-    std::unique_ptr<ktThread::Thread> checkThread_;
+    ktUtil::ThreadPool::FunctionWorker check_{[this] { runCheck(); }};
+    bool checkStarted_ = false;
     std::mutex* lock_ = nullptr;
     mutable std::mutex ownLock_;
     std::unique_ptr<TpNotificationContentHandler> handler_;

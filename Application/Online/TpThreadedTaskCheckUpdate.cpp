@@ -3,7 +3,6 @@
 #include "Application/Shell/TpAutoUpdateContentHandler.h"
 #include "Application/Shell/Win32/TpWinWeb.h"
 #include "Components/Base/OS/Win32/ktWinWeb.h"
-#include "Components/Base/Utility/ktRTBFunction.h"
 #include "Components/Base/Values/ktXMLSAXErrorHandler.h"
 #include "Components/Base/Values/ktXMLSAXXMLReader.h"
 
@@ -35,20 +34,19 @@ TpThreadedTaskCheckUpdate::TpThreadedTaskCheckUpdate(TpAutoUpdate* owner) : owne
     const bool test = std::getenv("CheckUpdates_Test") != nullptr;
     endpoint_ =
         TpWinWeb::instance()->defaultLink(IString(test ? kTestEndpointLink : kEndpointLink));
-    ktRTB::connect(*runSignal(), ktRTB::makeFunction(this, &TpThreadedTaskCheckUpdate::threadMain),
-                   tracking_);
 }
 
 TpThreadedTaskCheckUpdate::~TpThreadedTaskCheckUpdate() {
+    worker_.end();
     clearEntries();
 }
 
 bool TpThreadedTaskCheckUpdate::start() {
-    return !ktThread::Thread::start().isError();
+    return !ktUtil::ThreadPool::background().startWorker(worker_).isError();
 }
 
 void TpThreadedTaskCheckUpdate::wait() {
-    (void)ktThread::Thread::wait();
+    worker_.wait();
 }
 
 void TpThreadedTaskCheckUpdate::threadMain() {

@@ -2,17 +2,17 @@
 
 #include "Application/Shell/TpAutoUpdate.h"
 #include "Application/Shell/TpUpdateEntry.h"
-#include "Components/Base/Utility/ktRTBSignal.h"
 #include "Components/Base/Utility/ktString.h"
-#include "Components/Base/Utility/ktThreadThread.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 
 #include <atomic>
 #include <map>
 #include <memory>
 
-/// Reads the maker's update document on a thread of its own, keeps one entry
-/// per product it lists and tells its owner when a parsed document is
-/// ready (`TpAutoUpdate::checkSucceeded`, on this thread).
+/// Reads the maker's update document as a worker of the background thread
+/// pool, keeps one entry per product it lists and tells its owner when a
+/// parsed document is ready (`TpAutoUpdate::checkSucceeded`, on the
+/// worker's thread).
 ///
 /// The document's address is taken when the thread is made: the web link
 /// "updateCheck", or "updateCheckTest" when the environment variable
@@ -31,13 +31,14 @@
 /// owner. Threads: the state, finished and product flags are written whole
 /// by either side; the entries are written only by the check thread during
 /// a parse and read by the owner from `checkSucceeded` or once finished.
-class TpThreadedTaskCheckUpdate : public ktThread::Thread, public TpAutoUpdate::CheckThread {
+class TpThreadedTaskCheckUpdate : public TpAutoUpdate::CheckThread {
 public:
     explicit TpThreadedTaskCheckUpdate(TpAutoUpdate* owner);
-    /// Deletes the entries; the owner waits for the thread first.
+    /// Deletes the entries; the owner waits for the thread first (a check
+    /// still running is stopped and waited for here).
     ~TpThreadedTaskCheckUpdate() override;
 
-    /// The thread body: `reset`, then `run`.
+    /// The worker's body: `reset`, then `run`.
     virtual void threadMain();
     virtual void run();
     /// Not finished, no product entry, checking.
@@ -72,7 +73,6 @@ public:
     static TpAutoUpdate::CheckThread* create(TpAutoUpdate* owner);
 
 private:
-    ktRTB::Signal tracking_;
     std::atomic<bool> finished_{false};
     std::atomic<bool> retry_{false};
     std::atomic<bool> hasProductEntry_{false};
@@ -80,4 +80,6 @@ private:
     std::map<ktString::IString, std::unique_ptr<TpUpdateEntry>> entries_;
     std::atomic<int> state_{Checking};
     ktString::IString endpoint_;
+    // Last: it goes first, before what its body reads.
+    ktUtil::ThreadPool::FunctionWorker worker_{[this] { threadMain(); }, [this] { requestStop(); }};
 };

@@ -1,7 +1,6 @@
 #include "Application/Online/TpThreadedTaskDownload.h"
 
 #include "Components/Base/OS/Win32/ktWinWeb.h"
-#include "Components/Base/Utility/ktRTBFunction.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,15 +31,21 @@ struct FileCloser {
 
 TpThreadedTaskDownload::TpThreadedTaskDownload(const IString& url, const IString& folder,
                                                const IString& name)
-    : url_(url), folder_(folder), name_(name) {
-    ktRTB::connect(*runSignal(), ktRTB::makeFunction(this, &TpThreadedTaskDownload::threadMain),
-                   tracking_);
+    : url_(url), folder_(folder), name_(name) {}
+
+TpThreadedTaskDownload::~TpThreadedTaskDownload() {
+    end();
 }
 
-TpThreadedTaskDownload::~TpThreadedTaskDownload() = default;
+ktUtil::Error TpThreadedTaskDownload::start() {
+    return ktUtil::ThreadPool::background().startWorker(*this);
+}
 
-void TpThreadedTaskDownload::threadMain() {
-    run();
+ktUtil::Error TpThreadedTaskDownload::wait() {
+    if (!isStarted())
+        return ktUtil::Error(2, "cannot wait for a stopped thread");
+    Worker::wait();
+    return {};
 }
 
 void TpThreadedTaskDownload::run() {

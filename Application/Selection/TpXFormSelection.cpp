@@ -8,6 +8,7 @@
 #include "Application/Document/TpSketchViewController.h"
 #include "Application/Tools/Canvas/TpCanvasLabel.h"
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
+#include "Application/Tools/Canvas/TpTurnAngle.h"
 #include "Application/Tools/TpViewCoordinates.h"
 
 #include "Components/PaintCore/Layers/CanvasTransform.h"
@@ -342,13 +343,8 @@ void TpXFormRotateSelection::begin(float x, float y) {
 }
 
 float TpXFormRotateSelection::angleFromPivot(float x, float y) const {
-    const double ux = double(x) - double(pivotX_), uy = double(y) - double(pivotY_);
-    const double r = std::sqrt(ux * ux + uy * uy);
     const CanvasTransform* view = thePaintManager().getStackTransform(PaintManager::kCurrent);
-    const double zoom = view ? double(view->sx) : 1.0;
-    if (r * zoom < 5.0)
-        return 0.0f;
-    return float(std::atan2(ux, uy) * 57.29577951308232);
+    return turnAngleAbout(pivotX_, pivotY_, x, y, view ? double(view->sx) : 1.0);
 }
 
 void TpXFormRotateSelection::turnTo(float x, float y) {

@@ -2,24 +2,30 @@
 // per run, the raw pixel file between the two) beside the same work done by
 // the codec service in this process. Counters: ours_ms (through the
 // bridge), reference_ms (in process) and ratio = the in-process time / the
-// bridge's (above 1: the bridge is faster). Files live in a scratch folder that is also the private
-// temporary folder's parent, removed at the end.
+// bridge's (above 1: the bridge is faster). Before timing, the images both
+// sides opened are compared, and the files both saved are opened again and
+// compared with the saved picture; the first run of each side (the bridge
+// program's first start) is printed beside the warm ones. Files live in a scratch folder that is
+// also the private temporary folder's parent, removed at the end.
 
 #include "Components/Base/OS/BridgeClient.h"
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
+#include "bench/BesideReference.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
+
 #include <unistd.h>
 
 using ktString::CString;
 using ktString::IString;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -66,57 +72,94 @@ void setUp() {
     bitmap->Save(text(pathOf("picture.png")).asWChar(), &png);
 }
 
-bool openInProcess() {
-    return bool(loadImageFileWithGdiplus(text(pathOf("picture.png")), nullptr, nullptr, true));
+ilImageRef gOpenedHere, gOpenedThroughBridge;
+bool gFailed = false;
+
+void openInProcess() {
+    gOpenedHere = loadImageFileWithGdiplus(text(pathOf("picture.png")), nullptr, nullptr, true);
+    gFailed |= !gOpenedHere;
 }
-bool openThroughBridge() {
-    return bool(requestOpenImage(text(pathOf("picture.png")), nullptr));
+void openThroughBridge() {
+    gOpenedThroughBridge = requestOpenImage(text(pathOf("picture.png")), nullptr);
+    gFailed |= !gOpenedThroughBridge;
 }
 
 ilImageRef& savedImage() {
     static ilImageRef image = picture();
     return image;
 }
-bool saveInProcess() {
+void saveInProcess() {
     std::unique_ptr<Gdiplus::Bitmap> bitmap(ilImageToGdiplusBitmap(savedImage().get(), false));
     CLSID png;
-    return bitmap && encoderClsidForFormat(Gdiplus::ImageFormatPNG, png) &&
-           bitmap->Save(text(pathOf("own.png")).asWChar(), &png) == Gdiplus::Ok;
+    gFailed |= !(bitmap && encoderClsidForFormat(Gdiplus::ImageFormatPNG, png) &&
+                 bitmap->Save(text(pathOf("own.png")).asWChar(), &png) == Gdiplus::Ok);
 }
-bool saveThroughBridge() {
-    return requestSaveImage(savedImage().get(), text(pathOf("bridged.png")), CString("PNG"),
-                            nullptr);
+void saveThroughBridge() {
+    gFailed |=
+        !requestSaveImage(savedImage().get(), text(pathOf("bridged.png")), CString("PNG"), nullptr);
 }
 
-template <class Ours, class Reference>
-void compare(benchmark::State& state, Ours ours, Reference reference) {
-    setUp();
-    double oursTotal = 0.0, referenceTotal = 0.0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        if (!ours())
-            state.SkipWithError("the bridge program failed");
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        oursTotal += seconds;
-        start = Clock::now();
-        if (!reference())
-            state.SkipWithError("the codec service failed");
-        referenceTotal += std::chrono::duration<double>(Clock::now() - start).count();
+/// The image's pixels as bytes of four channels, row after row, with its
+/// size in front; empty for no image.
+std::vector<uint8_t> pixelsOf(ilImage* image) {
+    if (!image)
+        return {};
+    image->validate();
+    const ilSize size = image->getSize();
+    std::vector<uint8_t> out(8 + size_t(size.x) * size_t(size.y) * 4);
+    std::memcpy(out.data(), &size.x, 4);
+    std::memcpy(out.data() + 4, &size.y, 4);
+    if (image->readRegion(0, 0, 0, size.x, size.y, 1, out.data() + 8, 0, 0, 0, size.x, size.y, 1,
+                          nullptr) != 0)
+        return {};
+    return out;
+}
+
+/// Both sides opened the same pixels.
+BenchComparison::Comparison sameOpened() {
+    if (gFailed)
+        return BenchComparison::Comparison::different("a side failed");
+    const std::vector<uint8_t> a = pixelsOf(gOpenedThroughBridge.get()),
+                               b = pixelsOf(gOpenedHere.get());
+    if (a.empty() || a != b)
+        return BenchComparison::Comparison::different("the opened pixels");
+    return BenchComparison::Comparison::equal();
+}
+
+/// Both files, opened again in this process, hold the saved picture.
+BenchComparison::Comparison sameSaved() {
+    if (gFailed)
+        return BenchComparison::Comparison::different("a side failed");
+    const std::vector<uint8_t> want = pixelsOf(savedImage().get());
+    for (const char* name : {"bridged.png", "own.png"}) {
+        ilImageRef back = loadImageFileWithGdiplus(text(pathOf(name)), nullptr, nullptr, true);
+        if (pixelsOf(back.get()) != want)
+            return BenchComparison::Comparison::different(std::string(name) +
+                                                          " does not hold the picture");
     }
-    const double n = double(state.iterations());
-    state.counters["ours_ms"] = oursTotal / n * 1e3;
-    state.counters["reference_ms"] = referenceTotal / n * 1e3;
-    state.counters["ratio"] = oursTotal > 0 ? referenceTotal / oursTotal : 0.0;
+    return BenchComparison::Comparison::equal();
+}
+
+// Each side once untimed (the first use, printed), both outputs compared,
+// then ours and the reference in turn.
+void compare(benchmark::State& state, void (*ours)(), void (*reference)(),
+             BenchComparison::Comparison (*check)(), BenchComparison::FirstUse* firstUse) {
+    setUp();
+    gFailed = false;
+    BenchComparison::runBesideReference(state, ours, reference, {check, firstUse, false});
+    if (gFailed)
+        state.SkipWithError("a side failed");
 }
 
 void BM_OpenPng(benchmark::State& state) {
-    compare(state, openThroughBridge, openInProcess);
+    static BenchComparison::FirstUse firstUse;
+    compare(state, openThroughBridge, openInProcess, sameOpened, &firstUse);
 }
 BENCHMARK(BM_OpenPng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SavePng(benchmark::State& state) {
-    compare(state, saveThroughBridge, saveInProcess);
+    static BenchComparison::FirstUse firstUse;
+    compare(state, saveThroughBridge, saveInProcess, sameSaved, &firstUse);
 }
 BENCHMARK(BM_SavePng)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

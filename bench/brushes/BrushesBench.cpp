@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BesideReference.h"
 #include "bench/PixmanComparison.h"
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Components/PaintCore/Brushes/GenericFunction.h"
@@ -65,6 +67,29 @@ void stampImage(benchmark::State& state) {
     const float scale = opacityScales()[profileTableIndex(0.5f)];
     std::vector<uint8_t> naive(size_t(side) * size_t(side) * 4);
     auto theirs = [&] { naiveStamp(*stamp->profile(), radius, scale, colour, side, naive.data()); };
+    // One run of each, compared before timing: ours reads its profile from
+    // tables, the loop works it out with sqrtf, so bytes may land a few
+    // steps apart; the share of the pixels with a byte more than 4 apart is
+    // printed, and above 1% the case stops.
+    ours();
+    theirs();
+    int64_t differing = 0;
+    for (int y = 0; y < in.height && in.channels == 4; ++y)
+        for (int x = 0; x < side; ++x)
+            differing += BenchComparison::maxByteDifference(
+                             in.pixels + size_t(y) * size_t(in.rowStride) +
+                                 size_t(x) * size_t(in.pixelStride),
+                             naive.data() + (size_t(y) * size_t(side) + size_t(x)) * 4, 4) > 4;
+    const double percent = 100.0 * double(differing) / (double(side) * double(in.height));
+    if (in.channels != 4 || in.height != side || percent > 1.0) {
+        state.SkipWithError(
+            ("outputs differ: " + std::to_string(percent) + "% of the pixels differ").c_str());
+        image->unref();
+        stamp->unref();
+        return;
+    }
+    BenchComparison::reportComparison(
+        state, BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent));
 
     for (auto _ : state) {
         ours();

@@ -163,6 +163,8 @@ void BM_RebuildColourGroup(benchmark::State& state) {
             group.rebuildWithPixman();
             benchmark::DoNotOptimize(group.theirs.data());
         });
+    // Compared before timing: within one step of rounding.
+    BenchComparison::reportComparison(state, BenchComparison::Comparison::within(1));
     state.SetItemsProcessed(state.iterations() * kSwatches * 3);
 }
 

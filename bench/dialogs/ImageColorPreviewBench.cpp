@@ -1,28 +1,35 @@
 // One frame of the image colour preview while a slider moves: a 4000 x 3000
 // layer shown in an 800 x 600 panel between a layer below and a layer above
-// ("Show All"), brightness moved between two values from frame to frame
-// (contrast held). Ours: the preview's render; the layer scaled to the
-// panel, the composites of the other layers scaled to it and the table of
-// the scaled pixels' components are kept from the dialog's first frame, so
-// a frame adjusts the scaled layer through the paint core's colour
-// adjustment and composes it. The reference does the same frame's work on
-// the same bytes with a plain loop: its scaled layer and composites are
-// kept too; a per-channel table for the values is made, the scaled layer
-// is run through it, then pixman: the composite below copied (SRC), the
-// adjusted layer and the composite above blended OVER.
+// ("Show All"), one slider moved between two values from frame to frame,
+// for each of the three dialogs (Brightness/Contrast, Hue/Saturation, Color
+// Balance). Ours: the preview's render; the layer scaled to the panel, the
+// composites of the other layers scaled to it and the table of the scaled
+// pixels' components are kept from the dialog's first frame, so a frame
+// adjusts the scaled layer through the paint core's colour adjustment and
+// composes it. The reference does a frame's composing on the same bytes
+// with a plain loop and pixman, the same for every dialog: its scaled layer
+// and composites are kept too; a per-channel brightness table is made, the
+// scaled layer is run through it, then the composite below copied (SRC),
+// the adjusted layer and the composite above blended OVER. It is the floor
+// of a frame, not the same adjustment: the dialogs' adjustments depend on
+// all three channels of a pixel together (an HSV or HSL round trip), which
+// no table or pixman operation does.
 // Each iteration runs ours and then the reference; a few untimed runs come
 // first; five repetitions.
 //
 // Counters: ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
 // Figures (release build, shared 8-core machine under a load of 14 to 16,
-// medians of 5): ours 13.5 to 23 ms (9 ms of it on the calling thread),
-// reference 1.1 to 1.6 ms, ratio 0.07 to 0.10; before the frame adjusted the
-// panel's pixels from buffer to buffer in bands of rows on the processors,
-// through a paged image pixel by pixel on one thread, ours was 48 ms. Ours
-// is the paint core's brightness and contrast kernel (an HSV round trip per
-// pixel); the reference's table lookup does not exist for it, as the
-// adjustment depends on all three channels of a pixel together.
+// medians of 5): Brightness/Contrast ours 13.5 to 23 ms (9 ms of it on the
+// calling thread), reference 1.1 to 1.6 ms, ratio 0.07 to 0.10; before the
+// frame adjusted the panel's pixels from buffer to buffer in bands of rows
+// on the processors, through a paged image pixel by pixel on one thread,
+// ours was 48 ms. Later, on two processors of their own (taskset -c 13,14,
+// load 16 to 21, the host taking 5 to 7 % of their time): 22 to 24, 27 and
+// 21 ms for Brightness/Contrast, Hue/Saturation and Color Balance, when the
+// kernels took each pixel through their scalar steps; 3.6 to 3.8, 3.6 to
+// 3.7 and 4.5 to 5.1 ms with the kernels' eight-pixel AVX2 spans (the same
+// bytes; on one processor 3.8 to 3.9, 4.2 and 6.3 to 6.6 ms).
 
 #include "Application/Dialogs/TpImageColorController.h"
 #include "Application/Dialogs/TpImageColorPreviewState.h"
@@ -55,20 +62,43 @@ double previewSecondsOf(const std::function<void()>& fn) {
     return std::chrono::duration<double>(PreviewClock::now() - t0).count();
 }
 
-// Brightness +0.2 and contrast +0.1 with the rest of the dialog still.
+// One slider of the dialog moved between two values, the others still:
+// Brightness/Contrast, brightness 0.2 or 0.21 and contrast 0.1;
+// Hue/Saturation, hue 30 or 31 degrees, saturation 0.2 and lightness 0.1;
+// Color Balance, cyan-red 0.3 or 0.31, magenta-green -0.2 and yellow-blue
+// 0.1.
 class BenchValues : public TpImageColorController {
 public:
-    BenchValues() : TpImageColorController(kBrightnessContrast) {}
+    explicit BenchValues(Mode mode) : TpImageColorController(mode) {}
     bool runDialog(TpSketchWindowController*) override { return false; }
     void showRange(int32_t, int32_t, int32_t) override {}
     void showValue(int32_t, int32_t) override {}
     float readValue(int32_t i) override {
-        return i == kBrightness ? brightness : i == kContrast ? 0.1f : 0.0f;
+        switch (i) {
+        case kBrightness:
+            return odd ? 0.21f : 0.2f;
+        case kContrast:
+            return 0.1f;
+        case kHue:
+            return odd ? 31.0f : 30.0f;
+        case kSaturation:
+            return 0.2f;
+        case kLightness:
+            return 0.1f;
+        case kCyanRed:
+            return odd ? 0.31f : 0.3f;
+        case kMagentaGreen:
+            return -0.2f;
+        case kYellowBlue:
+            return 0.1f;
+        default:
+            return 0.0f;
+        }
     }
     bool isPreviewOn() override { return true; }
     bool isApplyHueToGrayOn() override { return false; }
     bool isShowAllOn() override { return true; }
-    float brightness = 0.2f;
+    bool odd = false;
 };
 
 // Premultiplied noise of the given coverage, the same bytes every run.
@@ -112,7 +142,8 @@ struct PreviewPixels {
 
 void BM_ImageColorPreviewFrame(benchmark::State& state) {
     static PreviewPixels pixels;
-    BenchValues values;
+    const auto mode = TpImageColorController::Mode(state.range(0));
+    BenchValues values(mode);
     TpImageColorPreviewState preview(kViewWidth, kViewHeight, -1, &values);
     preview.setCapturedImages(imageOf(pixels.layer, kCanvasWidth, kCanvasHeight),
                               imageOf(pixels.above, kCanvasWidth, kCanvasHeight),
@@ -143,11 +174,7 @@ void BM_ImageColorPreviewFrame(benchmark::State& state) {
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kViewWidth, kViewHeight, composed.data(), stride);
 
     // The two sides see the same values, changed before each frame.
-    bool odd = false;
-    const auto nextValues = [&] {
-        odd = !odd;
-        values.brightness = odd ? 0.21f : 0.2f;
-    };
+    const auto nextValues = [&] { values.odd = !values.odd; };
     scaleIntoPanel(pixels.layer, layerView);
     std::vector<uint32_t> adjusted(layerView.size());
     pixman_image_t* adjustedImage =
@@ -157,7 +184,7 @@ void BM_ImageColorPreviewFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(preview.shownImage());
     };
     const auto reference = [&] {
-        makeTable(values.brightness);
+        makeTable(values.readValue(TpImageColorController::kBrightness));
         for (size_t i = 0; i < layerView.size(); ++i) {
             const uint32_t p = layerView[i];
             adjusted[i] = uint32_t(table[p & 0xFF]) | uint32_t(table[p >> 8 & 0xFF]) << 8 |
@@ -195,6 +222,10 @@ void BM_ImageColorPreviewFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ImageColorPreviewFrame)
+    ->ArgName("mode")
+    ->Arg(TpImageColorController::kBrightnessContrast)
+    ->Arg(TpImageColorController::kHueSaturation)
+    ->Arg(TpImageColorController::kColorBalance)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5);

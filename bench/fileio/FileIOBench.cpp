@@ -36,7 +36,25 @@
 // images libtiff decoded, the planes inflated or the runs unpacked by the
 // reference.
 //
-// What holds the layered TIFF save of the patches back, on one processor
+// What holds the layered TIFF save of the patches back now (one processor,
+// release, ours alone profiled over saves from the stack on the
+// saving thread): the composite's canvas-wide strips are deflated with
+// their long zero runs apart (the runs as blocks made once for each
+// length, the bytes between them by zlib, a piece each), so the 36 MB of
+// zeros no longer pass through a matcher. On a free processor (load
+// 12-14, the build before run in turn): the save of the document 0.32-0.33
+// -> 0.49-0.50, through the stack on the saving thread 0.26-0.28 ->
+// 0.44-0.46, ours 213-229 ms -> 126-135 ms (ours 1158 KB, the composite 7%
+// larger). What is left: zlib's
+// Deflate of the composite's painted pieces, 37% of our processor time,
+// as much as libdeflate's Deflate of the layers (34%, the reference's own
+// work); zlib is slower per byte than libdeflate and each piece (a row's
+// 1600-2800 painted bytes) is a block of its own, about 8 us of block
+// making each; the predictor 5%, the rows read from the stack 4%, fresh
+// pages cleared 8%. libdeflate has no flush, so its pieces cannot be
+// joined into one stream without our own Deflate bit writer.
+//
+// Before that, what held the save back, on one processor
 // (release, load 24-27, ours alone profiled over 40 saves from the stack
 // on the saving thread, 200 ms a save): libdeflate 72% of our time, the
 // kernel 14% (mostly fresh pages cleared), the predictor 5%, reading the

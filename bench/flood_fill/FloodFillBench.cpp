@@ -73,6 +73,24 @@
 // was tried: the search's order came back to the bands it let go (52 bands
 // worked out for 33), and the warm fill took 40% more processor time.
 
+// Later the program makes a fill's work memory ready in the background
+// once a picture opens (SketchFloodFillOperation::prepareWorkMemory: the
+// search's buffers made in a fill's order and sizes, written once and
+// given back, which the memory manager then lends the next fill again);
+// the benchmark runs it when its layer is made (prepare_ms) and prints
+// beside the first fill the same fill once more (first_next_ms,
+// first_next_new_mb). The first fill of the process (tolerance 0 on the
+// noisy layer, the basic fill) grows the process by 66.5 MB instead of
+// 110.6 (search 2.2 MB instead of 46; the 64 MB left are the target's new
+// pages, which a painter's next fill needs too, as the undo keeps the old
+// ones; the benchmark's next fill reuses the pages of the one before).
+// Processor time, taskset -c 13, load 12 to 21, two runs each: first 928
+// and 1035 ms against the next 734 and 1016 (prepared 116 and 28 ms
+// before); without the preparation (KT_FLOOD_FILL_UNPREPARED) 857 and 1063
+// against 752 and 1021: on this machine at this time the first touch of
+// fresh memory cost about 3 us a page, so the 44 MB the search no longer
+// touches for the first time are some 35 ms, inside the run-to-run noise.
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,6 +136,8 @@ std::vector<uint32_t> noise() {
     return pixels;
 }
 
+double since(std::chrono::steady_clock::time_point t0);
+
 struct Scene {
     explicit Scene(bool uniform)
         : pixels(uniform ? std::vector<uint32_t>(kPixels, kBase) : noise()) {
@@ -126,6 +146,15 @@ struct Scene {
         layer->writeRegion(0, 0, 0, kSide, kSide, 1, pixels.data(), 0, 0, 0, kSide, kSide, 1,
                            nullptr);
         magick = makeMagickFillScene(pixels.data(), kSide, kSide);
+        // The picture is open: the program makes a fill's work memory ready
+        // in the background now, seconds before a painter's first fill.
+        // Here it runs to its end before the first fill (set
+        // KT_FLOOD_FILL_UNPREPARED to leave it out).
+        if (!std::getenv("KT_FLOOD_FILL_UNPREPARED")) {
+            const auto t0 = std::chrono::steady_clock::now();
+            SketchFloodFillOperation::prepareWorkMemory(ImageBox(0, 0, 0, kSide, kSide, 1));
+            prepareSeconds = since(t0);
+        }
     }
 
     static Scene& get(bool uniform) {
@@ -140,6 +169,7 @@ struct Scene {
     std::vector<uint32_t> pixels;
     ilImageRef layer;
     MagickFillScene* magick = nullptr;
+    double prepareSeconds = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -234,8 +264,10 @@ BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
 
 void Fill(benchmark::State& state) {
     // The first fill of the process: a user's first fill after opening a
-    // picture meets the work buffers and pages before they are made.
+    // picture meets the work buffers and pages before they are made. Beside
+    // it, the same fill once more at once: the next one a painter makes.
     static double firstOurs = -1, firstMagick = -1, firstNewMB = 0, firstCpu = 0;
+    static double nextOurs = -1, nextNewMB = 0, nextCpu = 0, prepared = 0;
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
     double cpu = 0;
@@ -243,6 +275,14 @@ void Fill(benchmark::State& state) {
     const double ours0 = oursOnce(s, tolerance, &cpu);
     const double cpu0 = cpu;
     const double newMB = residentMB() - resident0;
+    if (firstOurs < 0) {
+        double cpu1 = 0;
+        const double resident1 = residentMB();
+        nextOurs = oursOnce(s, tolerance, &cpu1);
+        nextNewMB = residentMB() - resident1;
+        nextCpu = cpu1;
+        prepared = s.prepareSeconds;
+    }
     const double magick0 = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
     if (firstOurs < 0) {
         firstOurs = ours0;
@@ -271,6 +311,12 @@ void Fill(benchmark::State& state) {
     state.counters["reference_first_ms"] = 1e3 * firstMagick;
     state.counters["plain_ms"] = 1e3 * plain / n;
     state.counters["first_new_mb"] = firstNewMB;
+    // The same fill right after the first, and the preparation that ran
+    // when the picture opened.
+    state.counters["first_next_ms"] = 1e3 * nextOurs;
+    state.counters["first_next_cpu_ms"] = 1e3 * nextCpu;
+    state.counters["first_next_new_mb"] = nextNewMB;
+    state.counters["prepare_ms"] = 1e3 * prepared;
     // Processor time of our thread (the kernel's share included, where
     // fresh memory's first touch is paid): on a loaded machine the wall
     // time also counts the time others held the processor.

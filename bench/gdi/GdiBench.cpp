@@ -81,16 +81,19 @@ void BM_AlphaBlend_1024(benchmark::State& state) {
         AlphaBlend(dst.dc, 0, 0, 1024, 1024, src.dc, 0, 0, 1024, 1024, bf);
         benchmark::ClobberMemory();
     };
-    for (auto _ : state)
-        ours();
     pixman_image_t* ps = src.pixman();
     pixman_image_t* pd = dst.pixman();
-    BenchComparison::reportBesidePixman(
-        state, 1024 * 1024, ours,
-        [&] {
-            pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, 1024, 1024);
-        },
-        dst.bits, dst.bytes());
+    auto theirs = [&] {
+        pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, 1024, 1024);
+    };
+    // Both blend onto the same section's pixels: compared before timing.
+    if (BenchComparison::compareBesidePixman(state, ours, theirs, dst.bits, dst.bytes(), 4,
+                                             false)) {
+        for (auto _ : state)
+            ours();
+        BenchComparison::reportBesidePixman(state, 1024 * 1024, ours, theirs, dst.bits,
+                                            dst.bytes());
+    }
     pixman_image_unref(ps);
     pixman_image_unref(pd);
 }
@@ -102,20 +105,23 @@ void BM_StretchBlt_by2(benchmark::State& state) {
         StretchBlt(dst.dc, 0, 0, 1920, 1080, src.dc, 0, 0, 960, 540, SRCCOPY);
         benchmark::ClobberMemory();
     };
-    for (auto _ : state)
-        ours();
     pixman_image_t* ps = src.pixman();
     pixman_image_t* pd = dst.pixman();
     pixman_transform_t scale;
     pixman_transform_init_scale(&scale, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
     pixman_image_set_transform(ps, &scale);
     pixman_image_set_filter(ps, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    BenchComparison::reportBesidePixman(
-        state, 1920 * 1080, ours,
-        [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, 1920, 1080);
-        },
-        dst.bits, dst.bytes());
+    auto theirs = [&] {
+        pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, 1920, 1080);
+    };
+    // Both write the same section's pixels: compared before timing.
+    if (BenchComparison::compareBesidePixman(state, ours, theirs, dst.bits, dst.bytes(), 0,
+                                             false)) {
+        for (auto _ : state)
+            ours();
+        BenchComparison::reportBesidePixman(state, 1920 * 1080, ours, theirs, dst.bits,
+                                            dst.bytes());
+    }
     pixman_image_unref(ps);
     pixman_image_unref(pd);
 }
@@ -159,6 +165,9 @@ void BM_ReadRle4_FewBytesLargeImage(benchmark::State& state) {
             std::memset(pixels.data(), 0x5A, pixels.size());
             benchmark::ClobberMemory();
         });
+    // The reference fills the same bytes: the least a reader of them does,
+    // no output of its own to compare.
+    state.counters["reference_bound"] = 1;
 }
 
 BENCHMARK(BM_BitBlt_1920x1080)->Unit(benchmark::kMillisecond);

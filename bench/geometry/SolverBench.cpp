@@ -22,7 +22,13 @@
 // 190 brackets by Brent's method (Brent's steps and their Horner values
 // are three quarters of its profile), where Eigen takes the eigenvalues of
 // one companion matrix; measured 0.28-0.40 at degree 20 (before 0.23),
-// 0.47 at degree 12, 0.32 at degree 16.
+// 0.47 at degree 12, 0.32 at degree 16. Since a piece that ends at a zero
+// of the band is searched for the crossings its clear values show (high
+// degrees lost simple roots beside stretches held within the rounding),
+// only where a derivative level was not settled by clear changes of sign:
+// 3.5-3.9 thousand solves a second at degree 20 beside 3.6-4.0 before the
+// search (two alternating runs on one processor, load 12-20), ratio
+// 0.39-0.51 as Eigen's own time moves. Still held back by the splitting.
 
 #include "Components/Geometry/Kernel/agAttr.h"
 #include "Components/Geometry/Kernel/agKernel.h"

@@ -21,7 +21,17 @@
 // and a whole grid was freed by rows. Both are held back by the node grid
 // of the result (one allocation and release per node, point and knot
 // record) and the skin by its refit of the cross curves, which s1538 does
-// not make.
+// not make. Then the revolve's exchange of u and v and its new parameters
+// walk the grid in place (the lists of its lines were a third of it),
+// a grid from a quarter of a page is carved from one block and the closure
+// test compares the clamped boundary lines of the net without making
+// their curves: revolve 0.80-0.89 (two runs on one processor, load 12-20;
+// the same build before 0.45-0.46), 30 thousand instructions a surface
+// beside s1302's 35 thousand; what is left is freeing the result record by
+// record and the circle's spline. The skin stays at 0.33-0.35: of its 143
+// thousand instructions a surface (s1538: 50 thousand) the cross curves'
+// interpolation takes 19%, freeing the working splines 19%, evaluating the
+// sections 16% and the compatible refit 12%.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"

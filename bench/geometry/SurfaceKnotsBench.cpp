@@ -27,7 +27,13 @@
 // turn of the surface for the other direction 5.5%, and the allocation of
 // the flat arrays and the intermediate surface; the step that holds it
 // back is that turn and the intermediate surface (the v pass could read
-// the u pass's arrays directly).
+// the u pass's arrays directly). The turn now walks the grid in place
+// (it made a list of every line): elevation 0.59-0.63 polynomial, 0.68-0.72
+// rational (two runs on one processor, load 12-20; the same build before
+// 0.40-0.55 and 0.49-0.51). Of its instructions the raise itself is 52%
+// (s1753 in s1387: 88% of SISL's), building the two surfaces from their
+// arrays 14%, reading the net and the intermediate surface's free 14%:
+// that intermediate surface still holds it back.
 
 #include "bench/geometry/BenchSurfaces.h"
 

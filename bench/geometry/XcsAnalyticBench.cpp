@@ -19,7 +19,16 @@
 // span's distance polynomial now clears the pairs that stay apart, and
 // the root finder skips what its Bernstein bound clears. What is left on
 // the sphere (profile: knot lines 25% of the whole run, SISL 43%, ours
-// 52%) is that pass over the pairs that do come near.
+// 52%) is that pass over the pairs that do come near. Then 45% of our
+// instructions on the sphere went into checking the surface's cached
+// description against its net (a hash of every control point and knot)
+// for every span and point; it is checked once per intersection now:
+// plane 1.8, cylinder 1.7, cone 1.2, sphere 0.97, torus 1.1 (two runs on
+// one processor, load 12-20; the same build before: 1.5-1.6, 1.0-1.1,
+// 0.7-0.8, 0.46-0.54, 0.60-0.63). The knot-line pass is now 52% of our
+// instructions on the sphere (its iso circles against every span that
+// comes near them, which the reference does not intersect): the step that
+// holds the sphere back.
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"

@@ -4,7 +4,8 @@
 // beside libpng and giflib decoding the same files into a plain 32-bit
 // buffer. The files are made once by the same two libraries.
 //
-// A warm-up of both sides, then ours and the reference interleaved every
+// A warm-up of both sides (printed as the first use), the pixels both
+// decoded compared, then ours and the reference interleaved every
 // iteration, three repetitions (bench/BesideReference.h). Counters:
 // ours_ms, reference_ms and ratio = the reference's time / ours (above 1:
 // we are faster).
@@ -78,8 +79,9 @@ struct Block {
     HGLOBAL handle;
 };
 
-// Ours: the bitmap from the block and a locked read of all its pixels.
-void decodeOurs(const Block& block) {
+// Ours: the bitmap from the block and a locked read of all its pixels;
+// with `keep`, the locked rows are copied there (top row first).
+void decodeOurs(const Block& block, uint8_t* keep = nullptr) {
     std::unique_ptr<Gdiplus::Bitmap> bitmap(gdiplusBitmapFromHGlobal(block.handle));
     if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
         std::abort();
@@ -89,6 +91,12 @@ void decodeOurs(const Block& block) {
         Gdiplus::Ok)
         std::abort();
     benchmark::DoNotOptimize(locked.Scan0);
+    if (keep)
+        for (int y = 0; y < rect.Height; ++y)
+            std::memcpy(keep + size_t(y) * size_t(rect.Width) * 4,
+                        static_cast<const uint8_t*>(locked.Scan0) +
+                            std::ptrdiff_t(y) * locked.Stride,
+                        size_t(rect.Width) * 4);
     bitmap->UnlockBits(&locked);
 }
 
@@ -100,13 +108,22 @@ void decodeCase(benchmark::State& state, const std::vector<uint8_t>& file,
     }
     const Block block(file);
     std::vector<uint8_t> plain(kPixels * 4);
+    static BenchComparison::FirstUse firstUse[2];
     BenchComparison::runBesideReference(
         state, [&] { decodeOurs(block); },
         [&] {
             if (!reference(file, kSide, kSide, plain.data()))
                 std::abort();
             benchmark::DoNotOptimize(plain.data());
-        });
+        },
+        // The pixels ours locked beside those the reference decoded.
+        BenchComparison::Honesty{[&] {
+                                     std::vector<uint8_t> ours(kPixels * 4);
+                                     decodeOurs(block, ours.data());
+                                     return BenchComparison::compareBytes(ours.data(), plain.data(),
+                                                                          ours.size(), 0);
+                                 },
+                                 &firstUse[reference == ReferenceDecoders::decodePng ? 0 : 1]});
 }
 
 void BM_DecodePng(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Copy and convert engine on 1024 x 1024 images. Each conversion runs beside
 // a plain loop doing the same conversion on the same buffers (vs_loop: the
-// loop's time over the engine's) and is checked to give the loop's bytes; the
+// loop's time over the engine's) and is checked, before timing, to give the
+// loop's bytes; the
 // memcpy rows are the ceiling a conversion can approach.
 
 #include <chrono>
@@ -26,12 +27,22 @@ std::vector<uint8_t> sourceBytes(size_t n) {
     return v;
 }
 
-// Runs the engine (the benchmark's own time) and a plain loop doing the same
-// conversion on the same buffers once per iteration; vs_loop is the loop's
-// time over the engine's (above 1: the engine is faster).
-template <class Engine, class Loop>
-void againstLoop(benchmark::State& state, int64_t bytesWritten, Engine engine, Loop loop) {
+// Runs the engine and the loop once untimed and checks that they wrote the
+// same bytes (same() answers), then the engine (the benchmark's own time)
+// and a plain loop doing the same conversion on the same buffers once per
+// iteration; vs_loop is the loop's time over the engine's (above 1: the
+// engine is faster).
+template <class Engine, class Loop, class Same>
+void againstLoop(benchmark::State& state, int64_t bytesWritten, Engine engine, Loop loop,
+                 Same same) {
     using Clock = std::chrono::steady_clock;
+    engine();
+    loop();
+    if (!same()) {
+        state.SkipWithError("outputs differ: the engine and the loop");
+        return;
+    }
+    state.counters["compared"] = 1;
     double engineTotal = 0, loopTotal = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -66,9 +77,8 @@ void BM_U8ToFloat4(benchmark::State& state) {
         [&] {
             for (size_t i = 0; i < src.size(); ++i)
                 ref[i] = float(src[i]);
-        });
-    if (dst != ref)
-        state.SkipWithError("the engine and the loop differ");
+        },
+        [&] { return dst == ref; });
 }
 BENCHMARK(BM_U8ToFloat4)->UseManualTime();
 
@@ -89,9 +99,8 @@ void BM_FloatToU8x4(benchmark::State& state) {
                 const int32_t t = v >= -2147483648.0f && v < 2147483648.0f ? int32_t(v) : INT32_MIN;
                 ref[i] = uint8_t(uint32_t(t));
             }
-        });
-    if (dst != ref)
-        state.SkipWithError("the engine and the loop differ");
+        },
+        [&] { return dst == ref; });
 }
 BENCHMARK(BM_FloatToU8x4)->UseManualTime();
 
@@ -119,9 +128,8 @@ void BM_Rgba8ToAlpha8(benchmark::State& state) {
         [&] {
             for (size_t i = 0; i < ref.size(); ++i)
                 ref[i] = src[i * 4 + 3];
-        });
-    if (dst != ref)
-        state.SkipWithError("the engine and the loop differ");
+        },
+        [&] { return dst == ref; });
 }
 BENCHMARK(BM_Rgba8ToAlpha8)->UseManualTime();
 

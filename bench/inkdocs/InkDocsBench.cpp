@@ -158,8 +158,11 @@ void BM_InkMLRead(benchmark::State& state) {
             }
             xmlFreeTextReader(reader);
         });
+    // What both read, the same in every run: the points of every trace.
     if (oursPoints != referencePoints || oursPoints != size_t(kTraces) * kPointsPerTrace)
-        state.SkipWithError("the two reads counted different points");
+        state.SkipWithError("outputs differ: the two reads counted different points");
+    else
+        state.counters["compared"] = 1;
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
 }
 
@@ -220,8 +223,16 @@ void BM_WpiParse(benchmark::State& state) {
         });
     // Repeated coordinates are one point in the document, so the counts
     // may differ by those; the files are the same.
-    if (oursPoints == 0 || oursPoints > referencePoints)
-        state.SkipWithError("the parse lost the document");
+    if (oursPoints == 0 || oursPoints > referencePoints) {
+        state.SkipWithError("outputs differ: the parse lost the document");
+    } else {
+        // The points both found: the share of the reference's that the
+        // document holds as repeats of the point before.
+        state.counters["compared"] = 2;
+        state.counters["max_difference"] =
+            100.0 * double(referencePoints - oursPoints) / double(referencePoints);
+        state.counters["difference_unit"] = 1;
+    }
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
 }
 

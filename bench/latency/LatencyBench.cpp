@@ -2,20 +2,30 @@
 // program is started on a virtual X server of its own (1600 x 1000), and
 // one driver sends, through XTest, a button press, 200 motions 8 ms apart
 // along a row and the release. A second connection reads the screen along
-// that row with XGetImage as fast as it can, and for every motion notes when
-// the paint that motion adds first shows.
+// that row with XGetImage, a quarter of a millisecond between reads, and
+// for every motion notes when the paint that motion adds first shows. (Read
+// back to back, the reads kept the X server busy for this connection alone:
+// the program's own requests waited behind them, a load no desktop has.)
 //
 // Where a motion's paint first shows is learnt from a calibration stroke
 // made beforehand with the same events, each sent only once the screen has
 // settled after the one before: the right end of the paint along the row
 // after each motion (the stroke's smoothing makes the paint trail the
-// pointer, so the box a motion fills lies a little behind it). In the timed
-// strokes a motion counts as shown when the paint's end reaches the end it
-// reached in the calibration; motions that add nothing of their own are not
-// counted. "last" is the time from the release to the screen's final
-// picture of the stroke. "first" is the session's first stroke, made before
-// the brush is sized: the time from its press to its first pixels. After
-// each stroke Ctrl+Z takes it away again.
+// pointer, so the box a motion fills lies a little behind it). Paint is
+// what differs both from the row before the press and from the row the
+// press alone leaves: the press takes the brush's hover dab away, as wide
+// as the brush, and that is no motion's paint. In the timed strokes a
+// motion counts as shown when the paint's end reaches the end it reached in
+// the calibration; motions that add nothing of their own (a large brush
+// lays a dab every few motions) are not counted. The calibration and the
+// timed strokes get the same events, so the program lays the same dabs in
+// both. "last" is the time from the release to the screen's final picture
+// of the stroke. "first" is the session's first stroke, made before the
+// brush is sized and paced as the timed strokes are: the time from its
+// press to its first ink; "first_later" is that time in the timed strokes
+// (the paint of their first motion that adds some), to compare with. The first motion of a stroke
+// waits for the second (the start taper lays both together), so both include two periods of the
+// driver, 16 ms. After each stroke Ctrl+Z takes it away again.
 //
 // Cases: brushes of radius 10 (a line 19 to 20 pixels wide) and 130 (about
 // 260 wide; the resize keys reach no size nearer 285), the canvas drawn
@@ -25,8 +35,15 @@
 // skipped.
 //
 // Counters (milliseconds): p50, p95, p99, max over the motions of three
-// timed strokes; last; first; shown, the share of motions whose paint
-// showed before the stroke ended. "ms" is p50.
+// timed strokes; last; first; first_later; shown, the share of motions
+// whose paint showed before the stroke ended; steal_pct, the share of the
+// processors' time the host of a virtual machine took for other work while
+// the strokes were timed (the program then waits for nothing of its own).
+// "ms" is p50.
+//
+// The program, its X server and this driver share the processors this
+// process may use: run it pinned to two (taskset -c 13,14), as on a
+// painter's desktop, where the X server and the program each have one.
 //
 // Environment: QUILLMERE_PROGRAM names the program (default: the release
 // build's, beside this benchmark's folder); LATENCY_STROKES the number of
@@ -40,6 +57,7 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -282,6 +300,10 @@ constexpr int kStripRows = 3;
 // A screen pixel differs from the one before the stroke by more than this
 // sum of channel steps: paint.
 constexpr int kPaintedDifference = 30;
+// The pause between two reads of the row while a stroke is timed, in
+// microseconds: a read takes a few tenths of a millisecond, so the screen is
+// still looked at more than a thousand times a second.
+constexpr int kPollPauseUs = 250;
 
 struct Strip {
     std::vector<uint32_t> pixels; // kStripRows rows of (kStripRight - kStripLeft)
@@ -309,16 +331,34 @@ int difference(uint32_t a, uint32_t b) {
 }
 
 // The rightmost screen column, at or right of `from`, where the strip
-// differs from the baseline; -1 when none does.
-int paintEnd(const Strip& s, const Strip& base, int from) {
+// holds paint: it differs both from the picture before the press and from
+// the one the press alone leaves; -1 when none does. The press changes the
+// screen by itself (it takes the brush's hover dab away, as wide as the
+// brush), and that change is no motion's paint.
+int paintEnd(const Strip& s, const Strip& before, const Strip& pressed, int from) {
     const int w = kStripRight - kStripLeft;
     for (int x = w - 1; x >= std::max(0, from - kStripLeft); --x)
         for (int y = 0; y < kStripRows; ++y) {
             const size_t i = size_t(y) * size_t(w) + size_t(x);
-            if (difference(s.pixels[i], base.pixels[i]) > kPaintedDifference)
+            if (difference(s.pixels[i], before.pixels[i]) > kPaintedDifference &&
+                difference(s.pixels[i], pressed.pixels[i]) > kPaintedDifference)
                 return x + kStripLeft;
         }
     return -1;
+}
+
+// Pixels that are darker than the baseline by more than the threshold: ink
+// (the program's first brush paints black) and not the hover dab the press
+// takes away, which only lightens.
+int inkedPixels(const Strip& s, const Strip& base) {
+    int n = 0;
+    for (size_t i = 0; i < s.pixels.size() && i < base.pixels.size(); ++i) {
+        int darker = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            darker += int((base.pixels[i] >> shift) & 0xFF) - int((s.pixels[i] >> shift) & 0xFF);
+        n += darker > kPaintedDifference;
+    }
+    return n;
 }
 
 int differingPixels(const Strip& a, const Strip& b) {
@@ -399,12 +439,47 @@ int xOf(int motionIndex) {
 }
 
 // ---------------------------------------------------------------------------
+// The processors' time taken by the host
+
+// The jiffies the processors this process may run on have spent, in all
+// and stolen: on a virtual machine the host may run something else on a
+// processor the guest thinks busy, and the program then waits for nothing
+// it does. Read from /proc/stat.
+struct ProcessorTimes {
+    unsigned long long total = 0, steal = 0;
+};
+
+ProcessorTimes processorTimes() {
+    ProcessorTimes t;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return t;
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    while (std::getline(stat, line)) {
+        int cpu = -1;
+        unsigned long long v[8] = {};
+        if (std::sscanf(line.c_str(), "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0],
+                        &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]) != 9 ||
+            cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &allowed))
+            continue;
+        for (unsigned long long x : v)
+            t.total += x;
+        t.steal += v[7];
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------
 // One case
 
 struct Result {
     std::vector<double> latencies;
     std::vector<double> lasts;
+    std::vector<double> firsts; // the timed strokes' press to first pixels
     double first = -1;
+    double stealPercent = -1; // of the processors' time while the strokes were timed
     int counted = 0, shown = 0;
     bool ok = false;
     std::string note;
@@ -413,7 +488,8 @@ struct Result {
 struct Session {
     Display* driver = nullptr;
     Display* poller = nullptr;
-    Strip base;
+    Strip base;    // the row before a stroke, the pointer resting where it starts
+    Strip pressed; // the row once the press alone has been taken
 };
 
 std::string& serverDisplay() {
@@ -433,12 +509,12 @@ bool calibrate(Session& s, std::vector<int>* ends, Strip* finalStrip) {
     ends->assign(kMotions, -1);
     motion(s.driver, kStartX, kRow);
     button(s.driver, true);
+    (void)settle(s.poller, &s.pressed, 60, 2000);
     Strip settled;
-    (void)settle(s.poller, &settled, 60, 2000);
     for (int i = 0; i < kMotions; ++i) {
         motion(s.driver, xOf(i), kRow);
         (void)settle(s.poller, &settled, 40, 1500);
-        (*ends)[size_t(i)] = paintEnd(settled, s.base, kStartX);
+        (*ends)[size_t(i)] = paintEnd(settled, s.base, s.pressed, kStartX);
     }
     button(s.driver, false);
     (void)settle(s.poller, finalStrip, 150, 5000);
@@ -493,15 +569,20 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
             if (hasReleased.load())
                 closest = std::min(closest, off);
             const bool final = off <= 2;
-            samples.push_back({t, paintEnd(now, s.base, kStartX), final});
+            samples.push_back({t, paintEnd(now, s.base, s.pressed, kStartX), final});
             if (hasReleased.load() && t >= released &&
                 (final || msSince(released, t) > 3000))
                 break;
+            // A breath between reads: read back to back, the X server would
+            // spend its processor on this connection alone, which no desktop
+            // asks of it, and the program's requests would wait behind ours.
+            usleep(kPollPauseUs);
         }
     });
     motion(s.driver, kStartX, kRow);
     button(s.driver, true);
-    const auto t0 = Clock::now() + std::chrono::milliseconds(kPeriodMs);
+    const auto pressed = Clock::now();
+    const auto t0 = pressed + std::chrono::milliseconds(kPeriodMs);
     for (int i = 0; i < kMotions; ++i) {
         sleepUntil(t0 + std::chrono::milliseconds(i * kPeriodMs));
         sent[size_t(i)] = Clock::now();
@@ -517,6 +598,7 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
                      closest);
 
     int previous = -1;
+    const int countedBefore = r->counted;
     for (int i = 0; i < kMotions; ++i) {
         const int target = ends[size_t(i)];
         if (target <= previous || target < 0) {
@@ -528,6 +610,9 @@ void timedStroke(Session& s, const std::vector<int>& ends, const Strip& finalStr
         for (const Sample& x : samples) {
             if (x.t < sent[size_t(i)] || x.end < target)
                 continue;
+            // The stroke's first paint: that of its first motion that adds some.
+            if (r->counted == countedBefore + 1)
+                r->firsts.push_back(msSince(pressed, x.t));
             r->latencies.push_back(msSince(sent[size_t(i)], x.t));
             if (x.t < released)
                 ++r->shown;
@@ -560,13 +645,14 @@ struct Program {
     bool splash = false;   // a start-up splash shows over the main window, then goes
 };
 
-// The program's main window (a large one), or 0; a smaller window shown
-// meanwhile (a start-up message) in *message.
+// The program's main window (a large one), or 0; the tallest smaller window
+// shown meanwhile (a start-up message, the splash) in *message.
 Window findMainWindow(Display* d, XWindowAttributes* message) {
     Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
     unsigned n = 0;
     Window best = 0;
     message->width = 0;
+    message->height = 0;
     if (!XQueryTree(d, root, &root, &parent, &children, &n))
         return 0;
     for (unsigned i = 0; i < n; ++i) {
@@ -575,7 +661,7 @@ Window findMainWindow(Display* d, XWindowAttributes* message) {
             continue;
         if (a.width >= 800 && a.height >= 600)
             best = children[i];
-        else if (a.width >= 100 && a.height >= 40)
+        else if (a.width >= 100 && a.height >= 40 && a.height > message->height)
             *message = a;
     }
     if (children)
@@ -683,20 +769,27 @@ Result runCase(const Program& p, bool largePicture, float radius) {
     while (msSince(started, Clock::now()) < 180000) {
         XWindowAttributes message;
         main = findMainWindow(s.poller, &message);
-        if (message.width > 0) {
-            // A message at start-up (a software OpenGL driver is reported)
-            // is answered with its default button, the pointer over it for
-            // the focus; the splash goes by itself.
-            if (message.height < 300) {
+        if (!main) {
+            // A message before the main window (a software OpenGL driver is
+            // reported) is answered with its default button, the pointer
+            // over it for the focus. Once the main window shows, smaller
+            // windows are the program's own (palettes, tooltips, the
+            // progress of the picture's opening, whose default button would
+            // cancel it) and are left alone.
+            if (message.width > 0 && message.height < 300) {
                 motion(s.driver, message.x + message.width / 2, message.y + message.height / 2);
                 tapKey(s.driver, XK_Return);
-            } else if (main) {
-                splashSeen = true;
             }
             usleep(20000);
             continue;
         }
-        if (main && splashSeen &&
+        // The splash lies over the main window and goes by itself.
+        if (message.height >= 300) {
+            splashSeen = true;
+            usleep(20000);
+            continue;
+        }
+        if (splashSeen &&
             (!largePicture || titleOf(s.poller, main).find("latency") != std::string::npos))
             break;
         main = 0;
@@ -729,16 +822,24 @@ Result runCase(const Program& p, bool largePicture, float radius) {
     // is the time from the press to its first pixels.
     motion(s.driver, kStartX, kRow);
     (void)settle(s.poller, &s.base, 500, 10000);
-    const auto pressed = Clock::now();
     button(s.driver, true);
+    const auto pressed = Clock::now();
     // (The brush the program starts with is a thin pencil: the drag, paced
-    // like the timed strokes, goes on until its line shows.)
-    for (int i = 0; i < kMotions && r.first < 0; ++i) {
-        motion(s.driver, xOf(i), kRow);
-        if (waitStrip(
-                s.poller, [&](const Strip& now) { return differingPixels(now, s.base) > 0; },
-                kPeriodMs))
-            r.first = msSince(pressed, Clock::now());
+    // as the timed strokes are, goes on until its line shows.)
+    {
+        const auto t0 = pressed + std::chrono::milliseconds(kPeriodMs);
+        Strip now;
+        for (int i = 0; i < kMotions && r.first < 0; ++i) {
+            sleepUntil(t0 + std::chrono::milliseconds(i * kPeriodMs));
+            motion(s.driver, xOf(i), kRow);
+            const auto next = t0 + std::chrono::milliseconds((i + 1) * kPeriodMs);
+            while (r.first < 0 && Clock::now() < next && readStrip(s.poller, &now)) {
+                if (inkedPixels(now, s.base) > 0)
+                    r.first = msSince(pressed, Clock::now());
+                else
+                    usleep(kPollPauseUs);
+            }
+        }
     }
     shot(home + "/first.png");
     button(s.driver, false);
@@ -780,6 +881,7 @@ Result runCase(const Program& p, bool largePicture, float radius) {
     int strokes = 3;
     if (const char* n = std::getenv("LATENCY_STROKES"); n && std::atoi(n) > 0)
         strokes = std::atoi(n);
+    const ProcessorTimes before = processorTimes();
     for (int k = 0; k < strokes; ++k) {
         timedStroke(s, ends, finalStrip, &r);
         shot(home + "/stroke-" + std::to_string(k) + ".png");
@@ -789,6 +891,10 @@ Result runCase(const Program& p, bool largePicture, float radius) {
             break;
         }
     }
+    const ProcessorTimes after = processorTimes();
+    if (after.total > before.total)
+        r.stealPercent =
+            100.0 * double(after.steal - before.steal) / double(after.total - before.total);
     r.ok = !r.latencies.empty();
     stopChild(program);
     XCloseDisplay(s.driver);
@@ -811,12 +917,14 @@ void report(benchmark::State& state, const std::string& name, const Result& r) {
     state.counters["max"] = percentile(r.latencies, 1.0);
     state.counters["last"] = percentile(r.lasts, 0.5);
     state.counters["first"] = r.first;
+    state.counters["first_later"] = percentile(r.firsts, 0.5);
+    state.counters["steal_pct"] = r.stealPercent;
     state.counters["shown"] = r.counted ? double(r.shown) / double(r.counted) : 0.0;
-    std::printf("%-40s p50 %7.1f  p95 %7.1f  p99 %7.1f  max %7.1f  last %7.1f  first %7.1f ms"
-                "  (%zu motions%s%s)\n",
-                name.c_str(), p50, percentile(r.latencies, 0.95),
-                percentile(r.latencies, 0.99), percentile(r.latencies, 1.0),
-                percentile(r.lasts, 0.5), r.first, r.latencies.size(),
+    std::printf("%-40s p50 %7.1f  p95 %7.1f  p99 %7.1f  max %7.1f  last %7.1f  first %7.1f"
+                " (later %.1f) ms  (%zu motions, %.1f%% stolen%s%s)\n",
+                name.c_str(), p50, percentile(r.latencies, 0.95), percentile(r.latencies, 0.99),
+                percentile(r.latencies, 1.0), percentile(r.lasts, 0.5), r.first,
+                percentile(r.firsts, 0.5), r.latencies.size(), r.stealPercent,
                 r.note.empty() ? "" : ", ", r.note.c_str());
     std::fflush(stdout);
 }

@@ -60,6 +60,17 @@
 // at load 9-12 (1.03-1.23 just before on the same machine), at 100 %
 // 1.13-1.35, multiply 3.1-4.4; at load 21 the threads find no free
 // processor and 50 % falls back to 0.87-1.21.
+// Later (release, one processor kept free, load 13, before and after in
+// turns): each paper page of the composite is filled in its block just
+// before the first blend instead of at the lease (the whole composite was
+// filled, written out and read back), the snapshot copies go past the
+// cache, and each layer's next kilobyte is asked for ahead: at 50 %
+// 0.96-1.10 before, 1.11-1.19 after (ours 118-121 -> 106-107 ms), 1.37 in
+// a scripts/bench run. Figures above taken on a processor other work
+// shared slow pixman's ten passes more than ours. Of our time then (warm, profiled) the blend kernel
+// takes 58%, most of it waiting for the ten layers' 480 MB to come from
+// memory; the redraw into the view 8%, the page scans after the pass
+// (shrink-wrap, uniform pages) 7%, the planning of the pass 6%.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
 

@@ -109,17 +109,16 @@ void PageOutIn(benchmark::State& state) {
                 benchmark::DoNotOptimize(
                     ::pread(fd, copies[i].data(), kPageBytes, static_cast<off_t>(i) * kPageBytes));
         },
-        BenchComparison::Honesty{[&] {
-                                     // Every page as it came back beside the
-                                     // reference's bytes read back.
-                                     for (int i = 0; i < kPages; ++i)
-                                         if (std::memcmp(pages[i].page->data, copies[i].data(),
-                                                         kPageBytes) != 0)
-                                             return BenchComparison::Comparison::different(
-                                                 "page " + std::to_string(i));
-                                     return BenchComparison::Comparison::equal();
-                                 },
-                                 &firstUse[pattern]});
+        BenchComparison::Honesty{
+            [&] {
+                // Every page as it came back beside the
+                // reference's bytes read back.
+                for (int i = 0; i < kPages; ++i)
+                    if (std::memcmp(pages[i].page->data, copies[i].data(), kPageBytes) != 0)
+                        return BenchComparison::Comparison::different("page " + std::to_string(i));
+                return BenchComparison::Comparison::equal();
+            },
+            &firstUse[pattern]});
     ::close(fd);
     for (SmartPageHandle& h : pages)
         h.release(1);
@@ -133,7 +132,7 @@ void PackUnpack(benchmark::State& state) {
     const int pattern = static_cast<int>(state.range(0));
     SwapFile file;
     file.configure(kPageBytes, true, true);
-    std::vector<uint8_t> page(kPageBytes), out(kPageBytes);
+    std::vector<uint8_t> page(kPageBytes), out(kPageBytes), copy(kPageBytes);
     fillPage(page.data(), pattern, 7);
     BenchComparison::runBesideReference(
         state,
@@ -150,11 +149,15 @@ void PackUnpack(benchmark::State& state) {
         },
         [&] {
             for (int run = 0; run < kPackRuns; ++run) {
-                std::memcpy(out.data(), page.data(), kPageBytes);
-                benchmark::DoNotOptimize(out.data());
+                std::memcpy(copy.data(), page.data(), kPageBytes);
+                benchmark::DoNotOptimize(copy.data());
                 benchmark::ClobberMemory();
             }
-        });
+        },
+        // The page packed and unpacked beside the copy of it.
+        BenchComparison::Honesty{
+            [&] { return BenchComparison::compareBytes(out.data(), copy.data(), kPageBytes, 0); },
+            nullptr});
     state.SetBytesProcessed(state.iterations() * kPackRuns * kPageBytes);
     state.SetLabel(kPatternNames[pattern]);
 }

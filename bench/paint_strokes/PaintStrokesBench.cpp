@@ -17,8 +17,11 @@
 // surface holding the same stripes, its smudge setting at 0 for plain
 // stamping, 0.5 for synthetic paint (half brush colour, half what it
 // picks up) and 1 for the smudge and the blender. Both canvases are
-// restored untimed before each run. The outputs are compared: each side's
-// changed pixels are counted and must lie along the stroke. Counters:
+// restored untimed before each run. The outputs are compared before
+// timing, after an untimed first run of each (printed): each side's changed
+// pixels are counted and must lie along the stroke, and how far apart the
+// two counts are is printed (max_difference, percent of the larger).
+// Counters:
 //   ours_ms, mypaint_ms  milliseconds per stroke
 //   changed, mypaint_changed  pixels the stroke changed on each side
 //   ratio_vs_mypaint     libmypaint's time / our time (above 1: we are faster)
@@ -31,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BesideReference.h"
 #include "bench/PixmanComparison.h"
 
 #include <algorithm>
@@ -351,20 +355,14 @@ void smearStroke(benchmark::State& state) {
         mypaint_surface_end_atomic(surface, &roi);
     };
 
-    double oursTotal = 0, theirsTotal = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        resetOurs();
-        state.ResumeTiming();
-        oursTotal += BenchComparison::secondsFor(1, ours);
-        state.PauseTiming();
-        resetTheirs();
-        theirsTotal += BenchComparison::secondsFor(1, theirs);
-        state.ResumeTiming();
-    }
-
-    // The outputs of the last runs: each side changed pixels, all of them
-    // near the stroke (its wave stays within 64 + 2 radii of the middle).
+    // One untimed run of each side (the first use) and their outputs: each
+    // side changed pixels, all of them near the stroke (its wave stays
+    // within 64 + 2 radii of the middle). The two paint differently, so
+    // what is compared is how many pixels each changed there.
+    resetOurs();
+    const double oursFirst = BenchComparison::secondsFor(1, ours);
+    resetTheirs();
+    const double theirsFirst = BenchComparison::secondsFor(1, theirs);
     std::vector<uint32_t> after(stripes.size());
     (void)canvas.layer->colorImage->readRegion(0, 0, 0, kSmearCanvas, kSmearCanvas, 1, after.data(),
                                                0, 0, 0, kSmearCanvas, kSmearCanvas, 1, &four);
@@ -386,14 +384,37 @@ void smearStroke(benchmark::State& state) {
                           p[3] == 1 << 15;
         theirChanged += !same && !away(y);
     });
-    if (changed == 0 || changedAway != 0)
-        state.SkipWithError("the stroke changed no pixel, or pixels away from it");
+    if (changed == 0 || changedAway != 0 || theirChanged == 0) {
+        state.SkipWithError("outputs differ: a stroke changed no pixel, or pixels away from it");
+        mypaint_surface_unref(surface);
+        mypaint_brush_unref(brush);
+        return;
+    }
+    // The share of the pixels one side changed beyond the other's count.
+    const double apart =
+        100.0 * double(std::abs(changed - theirChanged)) / double(std::max(changed, theirChanged));
+    double oursTotal = 0, theirsTotal = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetOurs();
+        state.ResumeTiming();
+        oursTotal += BenchComparison::secondsFor(1, ours);
+        state.PauseTiming();
+        resetTheirs();
+        theirsTotal += BenchComparison::secondsFor(1, theirs);
+        state.ResumeTiming();
+    }
+
     const double n = double(state.iterations());
     state.counters["ours_ms"] = 1e3 * oursTotal / n;
     state.counters["mypaint_ms"] = 1e3 * theirsTotal / n;
     state.counters["changed"] = double(changed);
     state.counters["mypaint_changed"] = double(theirChanged);
     state.counters["ratio_vs_mypaint"] = theirsTotal / oursTotal;
+    state.counters["first_ms"] = 1e3 * oursFirst;
+    state.counters["reference_first_ms"] = 1e3 * theirsFirst;
+    BenchComparison::reportComparison(
+        state, BenchComparison::Comparison::within(apart, BenchComparison::Comparison::Percent));
     mypaint_surface_unref(surface);
     mypaint_brush_unref(brush);
 }

@@ -5,8 +5,10 @@
 //   ratio_vs_pixman   pixman's time / our time (above 1: we are faster)
 //   memcpy_Mpix_s     memcpy of the target's bytes: the bandwidth ceiling
 //   ratio_vs_memcpy   memcpy's time / our time
-// The comparison is of speed only: pixman rounds by 255 and we by 256, so the
-// pixels differ.
+// Before timing, one run of each side from the same pixels is compared:
+// pixman rounds by 255 and we by 256 (and dither), so each byte may land a
+// few steps apart; the largest difference is printed (max_difference), and
+// beyond kTolerance the case stops.
 
 #include "Components/PaintCore/Memory/PixelValue.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -15,6 +17,7 @@
 #include "Components/PaintCore/PaintOps/PaintOps.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
+#include "bench/BesideReference.h"
 #include "bench/PixmanComparison.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -70,6 +74,34 @@ pixman_image_t* wrap(pixman_format_code_t format, int width, int height, void* b
 }
 
 constexpr int kSide = 4096;
+constexpr int kTolerance = 4;
+
+/// One run of each side from the same pixels, compared: ours read back
+/// from its target, pixman's from its buffer. False (the case stops) when
+/// a byte differs by more than kTolerance.
+bool comparedOnce(benchmark::State& state, const std::function<void()>& ours,
+                  const std::function<void()>& theirs, ilImage* target, int32_t x, int32_t y,
+                  int32_t width, int32_t height, const uint32_t* theirBits, int32_t theirStride) {
+    ours();
+    theirs();
+    std::vector<uint32_t> mine(size_t(width) * size_t(height)), their(mine.size());
+    if (target->readRegion(x, y, 0, width, height, 1, mine.data(), x, y, 0, width, height, 1,
+                           nullptr) != 0) {
+        state.SkipWithError("our target cannot be read");
+        return false;
+    }
+    for (int32_t r = 0; r < height; ++r)
+        std::memcpy(their.data() + size_t(r) * size_t(width),
+                    theirBits + size_t(y + r) * size_t(theirStride) + size_t(x), size_t(width) * 4);
+    const BenchComparison::Comparison found =
+        BenchComparison::compareBytes(mine.data(), their.data(), mine.size() * 4, kTolerance);
+    if (found.kind == BenchComparison::Comparison::Different) {
+        state.SkipWithError(("outputs differ: " + found.detail).c_str());
+        return false;
+    }
+    BenchComparison::reportComparison(state, found);
+    return true;
+}
 
 enum class Kind { Memory, Smart };
 
@@ -108,6 +140,12 @@ void rectCopyOver(benchmark::State& state, Kind sourceKind, Kind targetKind) {
     auto theirs = [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
     };
+    if (!comparedOnce(state, ours, theirs, target.get(), 0, 0, kSide, kSide, dstBits.data(),
+                      kSide)) {
+        pixman_image_unref(src);
+        pixman_image_unref(dst);
+        return;
+    }
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();
@@ -148,6 +186,13 @@ void maskedStamp(benchmark::State& state) {
     auto theirs = [&] {
         pixman_image_composite32(PIXMAN_OP_OVER, src, msk, dst, 0, 0, 0, 0, 13, 17, side, side);
     };
+    if (!comparedOnce(state, ours, theirs, target.get(), 0, 0, canvas, canvas, dstBits.data(),
+                      canvas)) {
+        pixman_image_unref(src);
+        pixman_image_unref(msk);
+        pixman_image_unref(dst);
+        return;
+    }
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();

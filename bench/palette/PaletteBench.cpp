@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,7 +150,27 @@ void BM_ComposeBrushPalette(benchmark::State& state) {
         [&] {
             palette.composeWithPixman();
             benchmark::DoNotOptimize(pixelsOf(palette.reference.get()));
-        });
+        },
+        // Both pictures after the first run of each: the share of the
+        // pixels with a byte more than 4 apart (ours lights the brush under
+        // the pointer, pixman's picture has no light); above 5% the case
+        // stops.
+        BenchComparison::Honesty{
+            [&] {
+                const size_t n = size_t(palette.width) * size_t(palette.height);
+                const uint32_t* a = pixelsOf(palette.target.get());
+                const uint32_t* b = pixelsOf(palette.reference.get());
+                size_t differing = 0;
+                for (size_t i = 0; i < n; ++i)
+                    differing += BenchComparison::maxByteDifference(a + i, b + i, 4) > 4;
+                const double percent = 100.0 * double(differing) / double(n);
+                if (percent > 5.0)
+                    return BenchComparison::Comparison::different(std::to_string(percent) +
+                                                                  "% of the pixels differ");
+                return BenchComparison::Comparison::within(percent,
+                                                           BenchComparison::Comparison::Percent);
+            },
+            nullptr});
     state.SetItemsProcessed(state.iterations() * palette.width * palette.height);
 }
 

@@ -5,8 +5,13 @@
 // on and off; and the bare polygon shader drawing the turn between two
 // tiled images. Beside each, pixman composites the same pixels through the
 // same transform (SRC, a8b8g8r8; bilinear, or a separable convolution of
-// 4 x 4 cubic taps at every zoom, the taps our bicubic reads). Only speed
-// is compared: the rounding of the two sides differs.
+// 4 x 4 cubic taps at every zoom, the taps our bicubic reads). Before
+// timing both sides' pixels are compared: the share of the pixels with a
+// byte more than 4 apart is printed (the two round differently: up to 1.1%
+// at zoom 1.3), and above 2% the case stops. The bilinear cases meet
+// pixman's within that; the
+// bicubic ones stop: pixman's cubic weighs the taps otherwise (98% of the
+// pixels differ), so those rows time two different filters no longer.
 //
 // A warm-up of both sides, then ours and pixman's interleaved every
 // iteration, three repetitions. Counters: Mpix/s is our output throughput;
@@ -285,11 +290,14 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int32_t kSide = 4096;
+/// The share of the pixels (percent) that may differ before a case stops.
+constexpr double kMostDiffering = 2.0;
 
 const std::vector<uint32_t>& sourcePixels() {
     static const std::vector<uint32_t> pixels =
@@ -344,9 +352,32 @@ struct PixmanPass {
     pixman_image_t* dst;
 };
 
+/// Bytes this far apart count as differing pixels.
+constexpr int kStepTolerance = 4;
+
+/// Both sides' pixels after the first run of each: the share of the pixels
+/// with a byte more than kStepTolerance apart, in percent; more than
+/// mostDiffering stops the case.
+BenchComparison::Comparison samePixels(const std::vector<uint32_t>& ours,
+                                       const std::vector<uint32_t>& theirs, double mostDiffering) {
+    if (ours.size() != theirs.size())
+        return BenchComparison::Comparison::different("the sizes");
+    if (ours == theirs)
+        return BenchComparison::Comparison::equal();
+    size_t differing = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        differing += BenchComparison::maxByteDifference(&ours[i], &theirs[i], 4) > kStepTolerance;
+    const double percent = 100.0 * double(differing) / double(ours.size());
+    if (percent > mostDiffering)
+        return BenchComparison::Comparison::different(std::to_string(percent) +
+                                                      "% of the pixels differ");
+    return BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent);
+}
+
 void report(benchmark::State& state, size_t pixels, const std::function<void()>& ours,
-            const std::function<void()>& pixman) {
-    BenchComparison::runBesideReference(state, ours, pixman);
+            const std::function<void()>& pixman,
+            const std::function<BenchComparison::Comparison()>& compare) {
+    BenchComparison::runBesideReference(state, ours, pixman, {compare, nullptr, false});
     if (state.iterations() > 0)
         state.counters["Mpix/s"] = double(pixels) / (state.counters["ours_ms"] / 1e3) / 1e6;
 }
@@ -371,7 +402,7 @@ void bufferCase(benchmark::State& state, float zoom, float angle, float extent) 
             image->resampleRectToBuffer(0, 0, extent, extent, out.data(), width, height);
             benchmark::DoNotOptimize(out.data());
         },
-        [&] { pixman.run(); });
+        [&] { pixman.run(); }, [&] { return samePixels(out, pixman.out, kMostDiffering); });
     PolygonShader::setThreadedByDefault(true);
 }
 
@@ -424,7 +455,13 @@ void BM_ShaderTurn30(benchmark::State& state) {
             shader->drawTriangles(triangles);
             shader->finish();
         },
-        [&] { pixman.run(); });
+        [&] { pixman.run(); },
+        [&] {
+            std::vector<uint32_t> drawn(size_t(width) * height);
+            target->readRegion(0, 0, 0, width, height, 1, drawn.data(), 0, 0, 0, width, height, 1,
+                               nullptr);
+            return samePixels(drawn, pixman.out, kMostDiffering);
+        });
     shader->unref();
     resampler->unref();
 }

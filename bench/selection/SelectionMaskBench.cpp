@@ -120,12 +120,6 @@ MaskCanvas* MaskCanvas::active = nullptr;
 
 void cairoEvenOddFill(cairo_surface_t* surface, const std::vector<float>& points);
 
-void LassoOutlineToMask(benchmark::State& state) {
-    static MaskCanvas* canvas = new MaskCanvas(kSide, kSide);
-    BenchComparison::runBesideReference(
-        state, [&] { canvas->lift(); }, [&] { cairoEvenOddFill(canvas->surface, canvas->outline); });
-}
-
 /// The lifted selection's mask against 255 minus cairo's coverage.
 BenchComparison::Comparison compareLiftedMask(MaskCanvas& canvas) {
     ilImage* mask = thePaintManager().getSelectionMaskImage(canvas.handle);
@@ -152,6 +146,15 @@ BenchComparison::Comparison compareLiftedMask(MaskCanvas& canvas) {
             "a pixel differs by " + std::to_string(worst) + ", " + std::to_string(percent) +
             "% of the pixels differ");
     return BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent);
+}
+
+void LassoOutlineToMask(benchmark::State& state) {
+    static MaskCanvas* canvas = new MaskCanvas(kSide, kSide);
+    BenchComparison::Honesty honesty;
+    honesty.compare = [&] { return compareLiftedMask(*canvas); };
+    BenchComparison::runBesideReference(
+        state, [&] { canvas->lift(); }, [&] { cairoEvenOddFill(canvas->surface, canvas->outline); },
+        honesty);
 }
 
 void LassoLiftOn4000x3000(benchmark::State& state) {

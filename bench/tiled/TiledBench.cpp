@@ -8,7 +8,9 @@
 // do: memset of the covered part of every tile the rect covers in part,
 // and one stored value for every tile it covers whole (a solid tile).
 //
-// A warm-up of both sides, then ours and the reference interleaved every
+// A warm-up of both sides, the outputs compared (the bytes ours leaves
+// against the bytes the reference leaves: the copy, or the plain fill with
+// its solid tiles laid out), then ours and the reference interleaved every
 // iteration, three repetitions. Counters: MB/s is our throughput (of the
 // rect's bytes); ours_ms, reference_ms and ratio = the reference's time /
 // ours (above 1: we are faster).
@@ -45,8 +47,9 @@ const Rect kUnaligned{37, 53, 4000, 4000};
 /// Runs setup (untimed) before each side, ours and the reference
 /// interleaved, and reports the bytes of the work.
 void compare(benchmark::State& state, size_t bytes, const std::function<void()>& setup,
-             const std::function<void()>& ours, const std::function<void()>& reference) {
-    BenchComparison::runBesideReference(state, ours, reference, setup);
+             const std::function<void()>& ours, const std::function<void()>& reference,
+             const std::function<BenchComparison::Comparison()>& check) {
+    BenchComparison::runBesideReference(state, ours, reference, {check, nullptr, false}, setup);
     const double iterations = double(state.iterations());
     if (iterations > 0)
         state.counters["MB/s"] = double(bytes) / (state.counters["ours_ms"] / 1e3) / 1e6;
@@ -69,6 +72,11 @@ struct Filled {
         prepareTiles(image, kAll, Tile::Filled, false);
         writeTiles(image, source.data(), kAll);
     }
+    /// The bytes ours left (kept by the side's first run) against the
+    /// reference's copy.
+    BenchComparison::Comparison sameAsCopy(const std::vector<uint8_t>& ours) const {
+        return BenchComparison::compareBytes(ours.data(), target.data(), kBytes, 0);
+    }
     /// The reference of the region transfers: the same bytes in one copy.
     void copyBytes() {
         std::memcpy(target.data(), source.data(), kBytes);
@@ -78,21 +86,32 @@ struct Filled {
 
 void BM_WriteRegion(benchmark::State& state) {
     Filled f;
+    std::vector<uint8_t> back(kBytes);
     compare(
         state, kBytes, nullptr, [&] { writeTiles(f.image, f.source.data(), kAll); },
-        [&] { f.copyBytes(); });
+        [&] { f.copyBytes(); },
+        [&] {
+            readTiles(f.image, back.data(), kAll);
+            return f.sameAsCopy(back);
+        });
 }
 
 void BM_ReadRegion(benchmark::State& state) {
     Filled f;
+    std::vector<uint8_t> read(kBytes);
     compare(
         state, kBytes, nullptr,
         [&] {
-            readTiles(f.image, f.target.data(), kAll);
-            benchmark::DoNotOptimize(f.target.data());
+            readTiles(f.image, read.data(), kAll);
+            benchmark::DoNotOptimize(read.data());
         },
-        [&] { f.copyBytes(); });
+        [&] { f.copyBytes(); }, [&] { return f.sameAsCopy(read); });
 }
+
+/// The fill: a pixel of four equal bytes, so that the plain loop can set it
+/// byte by byte.
+constexpr uint8_t kFillByte = 0x66;
+constexpr uint32_t kFillValue = 0x66666666u;
 
 /// The plain loop a fill of rect amounts to: the covered part of each tile
 /// covered in part set byte by byte into target (a 4096 x 4096 buffer), one
@@ -108,17 +127,17 @@ void plainFill(uint8_t* target, uint32_t* solids, const Rect& rect) {
         uint8_t* row = target + size_t(y) * stride;
         const int32_t ty = y / kTileSide;
         if (ty < ty0 || ty >= ty1 || wholeLeft >= wholeRight) {
-            std::memset(row + size_t(rect.x) * 4, 0x66, size_t(rect.width) * 4);
+            std::memset(row + size_t(rect.x) * 4, kFillByte, size_t(rect.width) * 4);
             continue;
         }
         if (rect.x < wholeLeft)
-            std::memset(row + size_t(rect.x) * 4, 0x66, size_t(wholeLeft - rect.x) * 4);
+            std::memset(row + size_t(rect.x) * 4, kFillByte, size_t(wholeLeft - rect.x) * 4);
         if (wholeRight < right)
-            std::memset(row + size_t(wholeRight) * 4, 0x66, size_t(right - wholeRight) * 4);
+            std::memset(row + size_t(wholeRight) * 4, kFillByte, size_t(right - wholeRight) * 4);
     }
     for (int32_t ty = ty0; ty < ty1; ++ty)
         for (int32_t tx = tx0; tx < tx1; ++tx)
-            solids[size_t(ty) * (kSide / kTileSide) + size_t(tx)] = 0xff336699u;
+            solids[size_t(ty) * (kSide / kTileSide) + size_t(tx)] = kFillValue;
     benchmark::DoNotOptimize(target);
     benchmark::DoNotOptimize(solids);
     benchmark::ClobberMemory();
@@ -129,16 +148,38 @@ void plainFill(uint8_t* target, uint32_t* solids, const Rect& rect) {
 /// before each round.
 void fill(benchmark::State& state, const Rect& rect) {
     Filled f;
-    const uint32_t value = 0xff336699u;
+    const uint32_t value = kFillValue;
     const size_t bytes = size_t(rect.width) * rect.height * 4;
     std::vector<uint32_t> solids(size_t(kSide / kTileSide) * (kSide / kTileSide));
+    // The rect as the first fill left it, and as the plain loop's bytes and
+    // solid tiles give it.
+    std::vector<uint8_t> filled, plain(bytes);
     compare(
         state, bytes, [&] { prepareTiles(f.image, kAll, Tile::Filled, true); },
         [&] {
             prepareTiles(f.image, rect, Tile::Solid, true);
             fillTiles(f.image, &value, rect);
+            if (filled.empty()) {
+                filled.resize(bytes);
+                readTiles(f.image, filled.data(), rect);
+            }
         },
-        [&] { plainFill(f.target.data(), solids.data(), rect); });
+        [&] { plainFill(f.target.data(), solids.data(), rect); },
+        [&] {
+            const int32_t perRow = kSide / kTileSide;
+            for (int32_t y = 0; y < rect.height; ++y)
+                for (int32_t x = 0; x < rect.width; ++x) {
+                    const int32_t cx = rect.x + x, cy = rect.y + y;
+                    const uint32_t solid =
+                        solids[size_t(cy / kTileSide) * size_t(perRow) + size_t(cx / kTileSide)];
+                    uint32_t v = 0;
+                    std::memcpy(&v, f.target.data() + (size_t(cy) * kSide + size_t(cx)) * 4, 4);
+                    const uint32_t pixel = solid ? solid : v;
+                    std::memcpy(plain.data() + (size_t(y) * size_t(rect.width) + size_t(x)) * 4,
+                                &pixel, 4);
+                }
+            return BenchComparison::compareBytes(filled.data(), plain.data(), bytes, 0);
+        });
 }
 
 void BM_FillWholeTiles(benchmark::State& state) {
@@ -163,28 +204,44 @@ void BM_CopyFromSmartImage(benchmark::State& state) {
     Filled f;
     ilImageRef smart = smartOf(f);
     ilImageRef tiled;
+    // What the first copy gave, read back at once: each side's setup makes
+    // the image afresh.
+    std::vector<uint8_t> back;
     compare(
         state, kBytes,
         [&] { tiled = ilImageRef(new ilKTTiledImage(kSide, kSide, 1, 4, PixelValue())); },
         [&] {
             static_cast<ilKTTiledImage*>(tiled.get())
                 ->copyFromSmartImage(static_cast<ilSmartImage*>(smart.get()), kWholeBox);
+            if (back.empty()) {
+                back.resize(kBytes);
+                tiled->readRegion(0, 0, 0, kSide, kSide, 1, back.data(), 0, 0, 0, kSide, kSide, 1,
+                                  nullptr);
+            }
         },
-        [&] { f.copyBytes(); });
+        [&] { f.copyBytes(); }, [&] { return f.sameAsCopy(back); });
 }
 
 void BM_CopyToSmartImage(benchmark::State& state) {
     Filled f;
     ilImageRef tiled(new ilKTTiledImage(kSide, kSide, 1, 4, f.source.data()));
     ilImageRef smart;
+    // What the first copy gave, read back at once: each side's setup makes
+    // the image afresh.
+    std::vector<uint8_t> back;
     compare(
         state, kBytes,
         [&] { smart = ilImageRef(new ilSmartImage(PixelValue(DataType::UChar, 4))); },
         [&] {
             static_cast<ilKTTiledImage*>(tiled.get())
                 ->copyToSmartImage(static_cast<ilSmartImage*>(smart.get()), kWholeBox);
+            if (back.empty()) {
+                back.resize(kBytes);
+                smart->readRegion(0, 0, 0, kSide, kSide, 1, back.data(), 0, 0, 0, kSide, kSide, 1,
+                                  nullptr);
+            }
         },
-        [&] { f.copyBytes(); });
+        [&] { f.copyBytes(); }, [&] { return f.sameAsCopy(back); });
 }
 
 } // namespace

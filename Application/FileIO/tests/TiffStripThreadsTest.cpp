@@ -9,6 +9,7 @@
 #include "Application/FileIO/tests/DocumentFixtures.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -28,8 +29,40 @@ struct StripThreadsRestore {
         ktTiffSupport::setStripThreads(0);
         ktTiffSupport::shareFlatStrips(true);
         ktTiffSupport::deflateStripsHere(true);
+        ktTiffSupport::deflateZeroRunsApart(true);
     }
 };
+
+/// Every directory of the TIFF file at `path` as libtiff decodes it: its
+/// size and its strips' bytes, one after another.
+std::vector<std::vector<uint8_t>> decodedDirectories(const std::string& path) {
+    std::vector<std::vector<uint8_t>> out;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t)
+        return out;
+    do {
+        std::vector<uint8_t>& image = out.emplace_back();
+        uint32_t width = 0, height = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+        for (int shift = 0; shift < 32; shift += 8) {
+            image.push_back(uint8_t(width >> shift));
+            image.push_back(uint8_t(height >> shift));
+        }
+        std::vector<uint8_t> strip(size_t(TIFFStripSize(t)));
+        for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+            const tmsize_t got = TIFFReadEncodedStrip(t, s, strip.data(), tmsize_t(strip.size()));
+            if (got < 0) {
+                out.clear();
+                TIFFClose(t);
+                return out;
+            }
+            image.insert(image.end(), strip.begin(), strip.begin() + got);
+        }
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    return out;
+}
 
 /// A wide canvas whose full-width strips are few rows high and mostly
 /// transparent: painted patches crossing some, flat paper and flat
@@ -111,13 +144,14 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
             return std::strcmp(p.name, named.name) == 0;
         });
         ASSERT_NE(pin, std::end(pinned));
-        EXPECT_EQ(bytesHash(expected), pin->hash)
-            << std::hex << "0x" << bytesHash(expected);
+        EXPECT_EQ(bytesHash(expected), pin->hash) << std::hex << "0x" << bytesHash(expected);
         // The composite from the picture's pixels and read as rows.
         ktLayeredDocument rows = named.document;
         rows.composite = ktDocumentImage();
         rows.compositeRows = std::make_shared<PictureRows>(named.document.flatten());
         const ktLayeredDocument* forms[] = {&named.document, &rows};
+        // Deflated here with every strip whole, the bytes are libtiff's.
+        ktTiffSupport::deflateZeroRunsApart(false);
         for (const bool here : {true, false}) {
             ktTiffSupport::deflateStripsHere(here);
             // libtiff's whole-strip Deflate is libdeflate's: the strips are
@@ -136,6 +170,56 @@ TEST(TiffStripThreads, FilesEqualThoseWrittenStripAfterStrip) {
                 }
             }
         }
+        // With the strips of long zero runs deflated apart (as the program
+        // saves), every thread count and form writes one file, which libtiff
+        // decodes to the pixels of libtiff's own file.
+        ktTiffSupport::deflateStripsHere(true);
+        ktTiffSupport::deflateZeroRunsApart(true);
+        const std::vector<std::vector<uint8_t>> decoded = decodedDirectories(plain);
+        ASSERT_FALSE(decoded.empty());
+        std::vector<uint8_t> first;
+        for (const int32_t threads : {1, 2, 8}) {
+            ktTiffSupport::setStripThreads(threads);
+            for (const ktLayeredDocument* d : forms) {
+                SCOPED_TRACE(std::to_string(threads) + " threads" +
+                             (d == &rows ? ", the composite read as rows" : ""));
+                const std::string path = folder.file("apart.tif");
+                ASSERT_TRUE(ktLayeredTiff::write(*d, u8(path), nullptr, error)) << error.asChar();
+                const std::vector<uint8_t> bytes = readFile(path);
+                if (first.empty())
+                    first = bytes;
+                EXPECT_TRUE(bytes == first) << "the files differ";
+                EXPECT_TRUE(decodedDirectories(path) == decoded) << "the pixels differ";
+            }
+        }
+    }
+}
+
+TEST(TiffStripThreads, StripsOfLongZeroRunsAreDeflatedApart) {
+    // Canvases whose full-width strips are mostly transparent: their strips
+    // are deflated with the zero runs apart, in files smaller than a tenth
+    // of their pixels; the program reads back every layer and the
+    // composite.
+    StripThreadsRestore restore;
+    TempFolder folder("zero-runs");
+    const NamedDocument documents[] = {{"wide", stripThreadsWideDocument()},
+                                       {"tall", stripThreadsTallDocument()}};
+    for (const NamedDocument& named : documents) {
+        SCOPED_TRACE(named.name);
+        ktString::CString error;
+        const std::string path = folder.file("apart.tif");
+        const uint64_t before = ktTiffSupport::zeroRunStripsDeflated();
+        ASSERT_TRUE(ktLayeredTiff::write(named.document, u8(path), nullptr, error))
+            << error.asChar();
+        EXPECT_GT(ktTiffSupport::zeroRunStripsDeflated(), before);
+        EXPECT_LT(readFile(path).size(),
+                  size_t(named.document.width) * size_t(named.document.height) * 4 / 10);
+        ktLayeredDocument back;
+        ASSERT_TRUE(ktLayeredTiff::read(u8(path), back, nullptr, error)) << error.asChar();
+        ASSERT_EQ(back.layers.size(), named.document.layers.size());
+        for (size_t i = 0; i < back.layers.size(); ++i)
+            expectSameImage(back.layers[i].image, named.document.layers[i].image);
+        expectSameImage(back.composite, named.document.flatten());
     }
 }
 
@@ -227,14 +311,16 @@ TEST(TiffStripThreads, OneStripForTheWholeImageIsWrittenWhole) {
                 EXPECT_TRUE(file.open(path.c_str(), "w"));
                 EXPECT_TRUE(ktTiffSupport::setImageTags(file.get(), picture));
                 TIFFSetField(file.get(), TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-                *written = ktTiffSupport::writeStrips(file.get(), picture, [](double) { return true; });
+                *written =
+                    ktTiffSupport::writeStrips(file.get(), picture, [](double) { return true; });
                 EXPECT_TRUE(file.close());
             }
             ktTiffSupport::TiffFile file;
             EXPECT_TRUE(file.open(path.c_str(), "r"));
             std::vector<uint8_t> rows(size_t(picture.rowBytes()) * size_t(height) + 1, 0xEE);
             EXPECT_EQ(TIFFNumberOfStrips(file.get()), 1u);
-            const tmsize_t got = TIFFReadEncodedStrip(file.get(), 0, rows.data(), tmsize_t(rows.size()));
+            const tmsize_t got =
+                TIFFReadEncodedStrip(file.get(), 0, rows.data(), tmsize_t(rows.size()));
             rows.resize(size_t(std::max<tmsize_t>(got, 0)));
             return rows;
         };

@@ -137,9 +137,12 @@ TEST(ktPsd, OtherModesAndDepthsAreRefusedAndUnknownBlendKeysReadAsNormal) {
         std::vector<uint8_t> bytes;
         const char* says;
     } refusals[] = {
-        {"CMYK", 24, {0, 4}, "CMYK"},
-        {"indexed", 24, {0, 2}, "indexed"},
-        {"16 bits", 22, {0, 16}, "16 bits"},
+        {"Lab", 24, {0, 9}, "Lab"},
+        {"bitmap", 24, {0, 0}, "bitmap"},
+        {"duotone", 24, {0, 8}, "duotone"},
+        {"32 bits", 22, {0, 32}, "32 bits"},
+        {"indexed of 16 bits", 22, {0, 16, 0, 2}, "indexed document has 8 bits"},
+        {"CMYK of three channels", 12, {0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 8, 0, 4}, "four channels"},
         {"PSB", 4, {0, 2}, "PSB"},
     };
     for (const auto& c : refusals) {
@@ -413,4 +416,91 @@ TEST(ktPsd, GreyscaleDocumentsReadAsGreyPixels) {
             const uint8_t g = grey[size_t(y * 5 + x)];
             EXPECT_EQ((std::vector<uint8_t>(p, p + 4)), (std::vector<uint8_t>{g, g, g, 255}));
         }
+}
+
+// Documents of 16 bits a channel, in CMYK and indexed, as another program
+// writes them (a layer and the merged picture), read as that program shows
+// the layer in 8-bit RGB, within a level for the rounding of 16 bits to 8.
+// That program cannot read its own indexed documents back: theirs is
+// compared with the picture they were made from, whose colours the table
+// holds exactly.
+TEST(ktPsd, SixteenBitCmykAndIndexedDocumentsReadAsTheirColours) {
+    TempFolder folder("psd_modes");
+    const struct {
+        const char* what;
+        const char* options;
+        uint16_t mode, depth;
+    } cases[] = {
+        {"RGB of 16 bits", "-type TrueColor -depth 16", 3, 16},
+        {"RGB of 16 bits with alpha",
+         "-alpha set -channel A -evaluate set 60% +channel -type TrueColorAlpha -depth 16", 3, 16},
+        {"grey of 16 bits", "-colorspace gray -type Grayscale -depth 16", 1, 16},
+        {"CMYK", "-colorspace CMYK -type ColorSeparation -depth 8", 4, 8},
+        {"CMYK of 16 bits", "-colorspace CMYK -type ColorSeparation -depth 16", 4, 16},
+        {"indexed", "-type Palette -depth 8", 2, 8},
+    };
+    const std::string source = folder.file("source.png"), sourceRaw = folder.file("source.rgba");
+    ASSERT_EQ(run(tool("convert") + " -size 7x5 gradient:'#d02010'-'#1040c0' " +
+                  "\\( -size 7x5 gradient:'#ffffff'-'#000000' -rotate 90 \\) " +
+                  "-compose multiply -composite " + source + " 2>&1"),
+              0);
+    ASSERT_EQ(run(tool("convert") + " " + source + " -depth 8 rgba:" + sourceRaw + " 2>&1"), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string psd = folder.file("doc.psd"), raw = folder.file("doc.rgba");
+        ASSERT_EQ(run(tool("convert") + " " + source + " " + c.options + " " + psd + " 2>&1"), 0);
+        const std::vector<uint8_t> bytes = readFile(psd);
+        ASSERT_GT(bytes.size(), 26u);
+        ASSERT_EQ(bytes[24] << 8 | bytes[25], c.mode) << "the document is of the mode";
+        ASSERT_EQ(bytes[22] << 8 | bytes[23], c.depth) << "and of the depth";
+        if (c.mode == 2) {
+            ASSERT_EQ(run("cp " + sourceRaw + " " + raw), 0);
+        } else {
+            ASSERT_EQ(run(tool("convert") + " " + psd + "[1] -depth 8 rgba:" + raw + " 2>&1"), 0);
+        }
+        const std::vector<uint8_t> seen = readFile(raw);
+        ASSERT_EQ(seen.size(), 7u * 5u * 4u);
+        ktLayeredDocument d;
+        ktString::CString error;
+        ASSERT_TRUE(ktPsd::read(u8(psd), d, nullptr, error)) << error.asChar();
+        ASSERT_EQ(d.width, 7);
+        ASSERT_EQ(d.height, 5);
+        ASSERT_EQ(d.layers.size(), 1u);
+        const ktDocumentImage& image = d.layers[0].image;
+        ASSERT_EQ(image.width, 7);
+        ASSERT_EQ(image.height, 5);
+        int worst = 0;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const uint8_t* q = image.row(4 - y) + x * 4;
+                const uint8_t* want = &seen[size_t(y * 7 + x) * 4];
+                // Layer pixels are premultiplied blue, green, red, alpha.
+                const int a = q[3];
+                worst = std::max(worst, std::abs(a - int(want[3])));
+                for (int k = 0; k < 3; ++k) {
+                    const int premultiplied = (int(want[k]) * a + 127) / 255;
+                    worst = std::max(worst, std::abs(int(q[2 - k]) - premultiplied));
+                }
+            }
+        EXPECT_LE(worst, 1) << "as the other program shows it";
+        // An opaque layer over the whole canvas is its merged picture too.
+        if (c.mode != 2 && !std::strstr(c.what, "alpha")) {
+            SCOPED_TRACE("the merged picture");
+            expectSameImage(d.composite, image);
+        }
+    }
+
+    // An indexed document whose colour table is cut short is refused.
+    ASSERT_EQ(run(tool("convert") + " " + source + " -type Palette -depth 8 " +
+                  folder.file("cut.psd") + " 2>&1"),
+              0);
+    std::vector<uint8_t> cut = readFile(folder.file("cut.psd"));
+    ASSERT_GT(cut.size(), 30u);
+    cut[26] = cut[27] = cut[28] = 0;
+    cut[29] = 12;
+    ktLayeredDocument d;
+    ktString::CString error;
+    EXPECT_FALSE(ktPsd::readFromMemory(cut.data(), cut.size(), d, error));
+    EXPECT_NE(std::string(error.asChar()).find("colour table"), std::string::npos)
+        << error.asChar();
 }

@@ -39,8 +39,10 @@
 #include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Overlays/Pads/TpBrushResizePad.h"
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/Pads/TpColorPad.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
+#include "Application/Shell/Program/TpMarkingMenuSetup.h"
 #include "Application/Actions/ktActionManager.h"
 
 #include "Components/Base/OS/ktOSFile.h"
@@ -171,8 +173,10 @@ void TpApplication::init() {
     if (preferences.placeInAppData(dataFolderRelative()) && ktOS::exists(preferences.file()))
         (void)preferences.load(userPreferenceRegistry());
 
-    // FIXME: the marking-menu definitions load here once their subsystem
-    // exists.
+    // The user's marking menus, read with the other settings files before
+    // any window is built, so whatever shows them first (the lagoon's hot
+    // spots or the menus themselves) starts from the user's.
+    loadMarkingMenus();
 
     // The brush library: the user's, else the factory's. A process that
     // starts the application again keeps the library it has.
@@ -256,6 +260,11 @@ bool TpApplication::run() {
     attachToolkitHost();
     TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
     brushes.registerPresetCommands();
+    // The marking-menu tool made its menus with the tool manager, before
+    // the presets' commands were known, and left out every brush: made
+    // again, they show them.
+    if (TpMM* menus = TpMM::instance())
+        menus->rebuildMenus(false);
     // The brush panes rebuild after the library was repaired at start-up.
     if (brushes.repairedOnLoad())
         notifyPreferenceReset(kResetInterface);
@@ -280,7 +289,6 @@ bool TpApplication::run() {
     // An active notification is shown before the user's work starts; the
     // run's check for a new one follows.
     (void)TpNotificationPaneController::start(&lock_);
-    // FIXME: the brush library's interface reset comes with its subsystem.
     return true;
 }
 

@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-float turnAngleAbout(float cx, float cy, float x, float y) {
-    constexpr float kDeadZone = 5.0f;
-    const float dx = x - cx;
-    const float dy = y - cy;
-    if (std::sqrt(dx * dx + dy * dy) < kDeadZone)
+float turnAngleAbout(float cx, float cy, float x, float y, double pixelsPerUnit) {
+    constexpr double kDeadZone = 5.0;
+    const double dx = double(x) - double(cx), dy = double(y) - double(cy);
+    if (std::sqrt(dx * dx + dy * dy) * pixelsPerUnit < kDeadZone)
         return 0.0f;
-    return float(std::atan2(double(dx), double(dy)) * 57.29577951308232);
+    return float(std::atan2(dx, dy) * 57.29577951308232);
 }

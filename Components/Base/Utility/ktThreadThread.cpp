@@ -103,9 +103,4 @@ ktUtil::Error Thread::wait() {
     return result;
 }
 
-bool startDetachedThread(void (*function)(void*), void* userData) {
-    Thread thread(function, userData);
-    return !thread.start().isError();
-}
-
 } // namespace ktThread

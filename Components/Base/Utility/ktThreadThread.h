@@ -10,11 +10,13 @@ namespace ktThread {
 
 class ThreadImpl;
 
-/// A thread of the process. Its body is either a plain function called with
-/// a user pointer, or (default constructor) a body signal whose connected
-/// functors run on the new thread in the signal's order; classes derived
-/// from Thread connect one of their member functions to runSignal() in their
-/// constructor.
+/// A thread of the process, for the thread pools' own use: the program runs
+/// work on threads through ktUtil::ThreadPool (passes and workers), whose
+/// pools join every thread they start. Its body is either a plain function
+/// called with a user pointer, or (default constructor) a body signal whose
+/// connected functors run on the new thread in the signal's order; classes
+/// derived from Thread connect one of their member functions to runSignal()
+/// in their constructor.
 ///
 /// States: built -> running (start) -> stopped (wait). A thread is started
 /// once: the start hands the body over to the new thread. Destroying the
@@ -51,9 +53,5 @@ public:
 private:
     ThreadImpl* impl_;
 };
-
-/// Starts function(userData) on a thread that nobody waits for; true when
-/// the start succeeded.
-bool startDetachedThread(void (*function)(void*), void* userData);
 
 } // namespace ktThread

@@ -33,6 +33,14 @@ public:
     int32_t run(int32_t helpers, int32_t parts, ThreadPool::Part part, void* data) {
         if (parts <= 0)
             return 0;
+        // A pool of one thread (a process held to one processor) runs the
+        // parts as the built-in pool does: in order, on the caller, with no
+        // lock or ticket in the way.
+        if (maxHelpers_ == 0) {
+            for (int32_t i = 0; i < parts; ++i)
+                part(data, i, 0);
+            return 0;
+        }
         std::unique_lock<std::mutex> passLock(passMutex_, std::try_to_lock);
         if (!passLock.owns_lock())
             helpers = 0;

@@ -3,6 +3,7 @@
 #include "Components/Base/Utility/ktThreadThread.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
 
     ktUtil::Error start(ThreadPool* pool, ThreadPool::Worker& worker) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (worker.pool_)
+        if (worker.pool_.load())
             return {};
         auto* thread = new ktThread::Thread(
             [](void* data) { static_cast<ThreadPool::Worker*>(data)->run(); }, &worker);
@@ -34,29 +35,37 @@ public:
             delete thread;
             return result;
         }
-        worker.pool_ = pool;
-        running_.push_back({&worker, thread});
+        worker.pool_.store(pool);
+        running_.push_back({&worker, thread, false});
         return result;
     }
 
-    void end(ThreadPool::Worker& worker) {
+    // Asks the worker to stop (unless told not to), waits for its run to
+    // return and joins its thread. A second thread ending the same worker
+    // meanwhile waits for the first to be done, so neither returns while
+    // run may still be running.
+    void end(ThreadPool::Worker& worker, bool ask) {
         ktThread::Thread* thread = nullptr;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (auto it = running_.begin(); it != running_.end(); ++it)
-                if (it->worker == &worker) {
-                    thread = it->thread;
-                    running_.erase(it);
-                    break;
-                }
-            if (!thread)
+            std::unique_lock<std::mutex> lock(mutex_);
+            auto it = find(worker);
+            if (it == running_.end())
                 return;
+            if (it->ending) {
+                ended_.wait(lock, [&] { return find(worker) == running_.end(); });
+                return;
+            }
+            it->ending = true;
+            thread = it->thread;
         }
-        worker.stop();
+        if (ask)
+            worker.stop();
         (void)thread->wait();
         delete thread;
         std::lock_guard<std::mutex> lock(mutex_);
-        worker.pool_ = nullptr;
+        running_.erase(find(worker));
+        worker.pool_.store(nullptr);
+        ended_.notify_all();
     }
 
     void endAll() {
@@ -68,7 +77,7 @@ public:
                     return;
                 worker = running_.back().worker;
             }
-            end(*worker);
+            end(*worker, true);
         }
     }
 
@@ -76,17 +85,30 @@ private:
     struct Running {
         ThreadPool::Worker* worker;
         ktThread::Thread* thread;
+        bool ending; // a thread is ending it
     };
+
+    std::vector<Running>::iterator find(const ThreadPool::Worker& worker) {
+        return std::find_if(running_.begin(), running_.end(),
+                            [&](const Running& r) { return r.worker == &worker; });
+    }
+
     const pid_t owner_;
     std::mutex mutex_;
+    std::condition_variable ended_;
     std::vector<Running> running_;
 };
 
 ThreadPool::Worker::~Worker() = default;
 
 void ThreadPool::Worker::end() {
-    if (ThreadPool* pool = pool_)
-        pool->workers_->end(*this);
+    if (ThreadPool* pool = pool_.load())
+        pool->workers_->end(*this, true);
+}
+
+void ThreadPool::Worker::wait() {
+    if (ThreadPool* pool = pool_.load())
+        pool->workers_->end(*this, false);
 }
 
 ThreadPool::ThreadPool(int32_t threadCount)

@@ -2,7 +2,10 @@
 
 #include "Components/Base/Utility/ktUtilError.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace ktUtil {
 
@@ -46,8 +49,9 @@ public:
     /// its owner (end) or by the pool when the pool goes: either way stop()
     /// is called and run's return waited for, so no worker outlives its
     /// pool. A class derived from Worker calls end() in its destructor.
-    /// Threads: run on the pool's thread; the rest on the thread that
-    /// starts and ends workers (the UI thread in the program).
+    /// Threads: run on the pool's thread; start, end and wait on any
+    /// thread but that one (the UI thread or another worker), the pool
+    /// alive meanwhile.
     class Worker {
     public:
         Worker() = default;
@@ -62,15 +66,40 @@ public:
         /// be running.
         virtual void stop() = 0;
         /// stop(), then waits for run to return; nothing when not started
-        /// or already ended.
+        /// or already ended. While another thread is ending the worker
+        /// (its owner, or the pool as it goes), waits until that is done.
         void end();
+        /// Waits for run to return by itself, without asking it to, then
+        /// the worker counts as ended: for work that ends on its own (a
+        /// download, a check) and is waited for rather than cut short.
+        void wait();
         /// Started and not yet ended (run may have returned by itself).
-        bool isStarted() const { return pool_ != nullptr; }
+        bool isStarted() const { return pool_.load() != nullptr; }
 
     private:
         friend class ThreadPool;
         friend class ThreadPoolWorkers;
-        ThreadPool* pool_ = nullptr;
+        std::atomic<ThreadPool*> pool_{nullptr};
+    };
+
+    /// A worker made of two functions, for classes whose thread body is
+    /// one of their members: run is the work, stop (may be empty) asks it
+    /// to return. Ended when it goes; its owner ends it first when run
+    /// reads members that go before it.
+    class FunctionWorker : public Worker {
+    public:
+        explicit FunctionWorker(std::function<void()> run, std::function<void()> stop = {})
+            : run_(std::move(run)), stop_(std::move(stop)) {}
+        ~FunctionWorker() override { end(); }
+        void run() override { run_(); }
+        void stop() override {
+            if (stop_)
+                stop_();
+        }
+
+    private:
+        std::function<void()> run_;
+        std::function<void()> stop_;
     };
 
     /// A part of a pass: part(data, part, threadIndex), threadIndex 0 on

@@ -381,9 +381,12 @@ double polyRootIn(double left, double right, const double* u, int d, double scal
 // into monotone pieces and each piece with a change of sign holds one root.
 // The zero band h comes from the interval [ha, hb] of the outermost call,
 // so a level searching part of the interval judges values as a search of
-// the whole would.
+// the whole would. *settled says whether every root came from a change of
+// sign between clear values, down through the derivatives: then the
+// caller's pieces are monotone.
 int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots,
-              int depth, double ha, double hb) {
+              int depth, double ha, double hb, bool* settled) {
+    *settled = true;
     if (depth > 200)
         return -1;
     double L = 0.0;
@@ -441,11 +444,14 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     agPrivate::SmallArray<double, 2 * kPruneMaxPieces + 20> splits(static_cast<size_t>(live.n) *
                                                                    (static_cast<size_t>(d) + 3));
     int k = 0;
+    bool monotone = true;
     for (int p = 0; p < live.n; ++p) {
         if (live.lo[p] > a)
             splits[static_cast<size_t>(k++)] = live.lo[p];
+        bool pieceSettled = true;
         const int kp = polyRoots(du, d - 1, live.lo[p], 0, live.hi[p], 0, splits.data() + k,
-                                 depth + 1, ha, hb);
+                                 depth + 1, ha, hb, &pieceSettled);
+        monotone = monotone && pieceSettled;
         if (kp < 0)
             return 0;
         k += kp;
@@ -457,47 +463,147 @@ int polyRoots(const double* c, int d, double a, int inclA, double b, int inclB, 
     // Horner evaluation (sum of |u_i| |t|^i times the degree and epsilon),
     // capped by h: a fixed threshold would swallow the small but exact
     // values between neighbouring roots of higher degrees.
-    auto zeroAt = [&](double t, double value) {
+    auto rounding = [&](double t) {
         double bound = 0.0;
         const double at = std::fabs(t);
         for (int i = d; i >= 0; --i)
             bound = bound * at + std::fabs(u[i]);
-        bound *= 4.0 * (d + 1) * AG_EPS;
+        return (d + 1) * AG_EPS * bound;
+    };
+    auto zeroAt = [&](double t, double value) {
+        const double bound = 4.0 * rounding(t);
         return std::fabs(value) <= (bound < h ? bound : h);
     };
     int count = 0;
-    bool flag = false;
+    auto record = [&](double r) {
+        if (count > 0 && r - h <= roots[count - 1])
+            roots[count - 1] = (roots[count - 1] + r) / 2;
+        else
+            roots[count++] = r;
+    };
+    auto rootIn = [&](double lo, double hi, double vlo, double vhi) {
+        // The root finder takes values below the machine epsilon for
+        // zeros; between close roots of a higher degree the exact values
+        // are that small, so the bracket is searched at a scale where its
+        // ends are of unit size.
+        const double m = std::fmin(std::fabs(vlo), std::fabs(vhi));
+        return polyRootIn(lo, hi, u, d, m > 0.0 && m < 1.0 ? 1.0 / m : 1.0);
+    };
+    // A piece with an end at a zero of the band holds no other root as long
+    // as it is monotone; but beside a stretch where the polynomial stays
+    // within its rounding (touchings and close roots at higher degrees)
+    // the derivative's values are within theirs too, its roots there are
+    // off or missed, and the piece may hold a crossing apart from that end.
+    // Values beyond the zero band at samples across the piece (spread
+    // evenly, and closing in on the end at the zero) show such crossings.
+    // On the first and last pieces the value at the zero end takes part
+    // with its sign as computed, as their sign test always did; a crossing
+    // it gives is kept only where the values between keep that sign, so
+    // that a sign the rounding gave a touching root does not make it twice.
+    auto crossingsBetween = [&](double lo, double vlo, double hi, double vhi, bool zeroAtLo,
+                                bool endSign) {
+        auto opposite = [](double x, double y) {
+            return (x < 0.0 && y > 0.0) || (x > 0.0 && y < 0.0);
+        };
+        // The end's own sign against the nearest clear value: kept where it
+        // and the values between stand above a quarter of the rounding
+        // bound (a touching's rounding gives far smaller values) with that
+        // sign.
+        auto signed_ = [&](double x, double v, double sign) {
+            return std::fabs(v) > 0.25 * rounding(x) && !opposite(v, sign);
+        };
+        auto endCrossing = [&](double z, double vz, double x, double vx) {
+            if (!signed_(z, vz, vz))
+                return;
+            const double r = z < x ? rootIn(z, x, vz, vx) : rootIn(x, z, vx, vz);
+            for (double f : {0.25, 0.5, 0.75}) {
+                const double t = z + (r - z) * f;
+                if (!signed_(t, ag_poly_eval(u, d, t), vz))
+                    return;
+            }
+            record(r);
+        };
+        if (monotone) {
+            // The split points are sure: the piece holds no crossing apart
+            // from the one its own end's sign may give.
+            if (endSign && zeroAtLo && opposite(vlo, vhi))
+                endCrossing(lo, vlo, hi, vhi);
+            return;
+        }
+        constexpr int kNear = 16;
+        const int even = d + 1;
+        const size_t room = static_cast<size_t>(even) + 1 + kNear;
+        agPrivate::SmallArray<double, 3 * (24 + 1 + kNear)> samples(3 * room);
+        double* xs = samples.data();
+        double* cx = xs + room;
+        double* vs = cx + room;
+        // Even steps, with halving steps towards the zero end inside the
+        // first (or last) one, ascending.
+        int n = 0;
+        if (!zeroAtLo)
+            for (int j = 0; j < even; ++j)
+                xs[n++] = lo + (hi - lo) * j / even;
+        for (int j = 0; j < kNear; ++j) {
+            const double step = (hi - lo) / even * std::ldexp(1.0, zeroAtLo ? j - kNear : -1 - j);
+            const double x = zeroAtLo ? lo + step : hi - step;
+            if (x > lo && x < hi)
+                xs[n++] = x;
+        }
+        if (zeroAtLo)
+            for (int j = 1; j <= even; ++j)
+                xs[n++] = lo + (hi - lo) * j / even;
+        else
+            xs[n++] = hi;
+        int m = 0;
+        for (int j = 0; j < n; ++j) {
+            // The value and its rounding bound in one pass of Horner's rule.
+            const double x = xs[j], ax = std::fabs(x);
+            double v = u[d], bound = std::fabs(u[d]);
+            for (int i = d - 1; i >= 0; --i) {
+                v = v * x + u[i];
+                bound = bound * ax + std::fabs(u[i]);
+            }
+            const double band = 4.0 * ((d + 1) * AG_EPS * bound);
+            if (std::fabs(v) > (band < h ? band : h)) {
+                cx[m] = x;
+                vs[m++] = v;
+            }
+        }
+        if (endSign && zeroAtLo && m > 0 && opposite(vlo, vs[0]))
+            endCrossing(lo, vlo, cx[0], vs[0]);
+        for (int j = 1; j < m && count < d; ++j)
+            if (opposite(vs[j - 1], vs[j]))
+                record(rootIn(cx[j - 1], cx[j], vs[j - 1], vs[j]));
+    };
     double left = a, pl = ag_poly_eval(u, d, a);
-    if (zeroAt(a, pl) && inclA)
+    // The flag marks the left end of the piece as a zero (recorded or, at
+    // an end left out, not).
+    bool flag = zeroAt(a, pl);
+    if (flag && inclA)
         roots[count++] = a;
+    bool clear = !flag;
     for (int seg = 0; seg <= k && count <= d; ++seg) {
         const bool last = seg == k;
         double right = last ? b : cuts[seg];
         double pr = ag_poly_eval(u, d, right);
-        if (last)
-            flag = flag && false;
+        const bool zeroRight = zeroAt(right, pr);
         if (flag) {
             flag = false;
-        } else if (zeroAt(right, pr)) {
+            if (!zeroRight)
+                crossingsBetween(left, pl, right, pr, true, seg == 0 || last);
+        } else if (zeroRight) {
+            clear = false;
+            crossingsBetween(left, pl, right, pr, false, false);
             if (!(last && !inclB))
-                roots[count++] = right;
+                record(right);
             flag = true;
         } else if ((pl > 0 && pr < 0) || (pl < 0 && pr > 0)) {
-            // The root finder takes values below the machine epsilon for
-            // zeros; between close roots of a higher degree the exact values
-            // are that small, so the bracket is searched at a scale where
-            // its ends are of unit size.
-            const double m = std::fmin(std::fabs(pl), std::fabs(pr));
-            const double r = polyRootIn(left, right, u, d, m > 0.0 && m < 1.0 ? 1.0 / m : 1.0);
-            if (count > 0 && r - h <= roots[count - 1]) {
-                roots[count - 1] = (roots[count - 1] + r) / 2;
-            } else {
-                roots[count++] = r;
-            }
+            record(rootIn(left, right, pl, pr));
         }
         left = right;
         pl = pr;
     }
+    *settled = clear && monotone;
     return count;
 }
 
@@ -552,7 +658,8 @@ int ag_poly_above(const double* c, int d, double a, double b, double tau) {
 int ag_poly_roots(const double* c, int d, double a, int inclA, double b, int inclB, double* roots) {
     if (c == nullptr || d < 0)
         return -1;
-    return polyRoots(c, d, a, inclA, b, inclB, roots, 0, a, b);
+    bool settled = true;
+    return polyRoots(c, d, a, inclA, b, inclB, roots, 0, a, b, &settled);
 }
 
 double ag_poly_root_in(double a, double b, const double* c, int d) {

@@ -678,14 +678,14 @@ namespace agPrivate {
 namespace {
 
 // A block of at least `need` bytes past its header, registered, with no
-// piece handed out; null when no block is used (installed hooks, too small
-// or too large, no memory).
-SplineBlock* blockNewBytes(size_t need) {
+// piece handed out; null when no block is used (installed hooks, smaller
+// than `least` or too large, no memory).
+SplineBlock* blockNewBytes(size_t need, size_t least = kSplineBlockPage / 2) {
     if (!gSplineBlockOn || !allocHooksAreDefault())
         return nullptr;
     // Small objects stay with single records: a block page would be mostly
     // empty. Huge ones too: nothing to gain beside their own arithmetic.
-    if (need < kSplineBlockPage / 2 || need > (size_t{1} << 26))
+    if (need < least || need > (size_t{1} << 26))
         return nullptr;
     const size_t bytes =
         (kSplineBlockHeader + need + kSplineBlockPage - 1) / kSplineBlockPage * kSplineBlockPage;
@@ -750,7 +750,11 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
 }
 
 SplineBlock* gridBlockNew(size_t bytes) {
-    return blockNewBytes(bytes);
+    // A grid's records are many (a node, a point and a knot each) and are
+    // made and freed together: from a quarter of a page one block already
+    // costs less than their single allocations (a line revolved, 2 x 9
+    // nodes, takes 1.7 KB).
+    return blockNewBytes(bytes, kSplineBlockPage / 4);
 }
 
 bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes) {

@@ -182,9 +182,11 @@ constexpr int kAnaStampKey = AG_ATTR_SRF_CUSTOM_EVAL + 1;
 
 // A 64-bit hash, a word at a time (FNV-1a's step on whole words, each
 // word's high bits folded down so that they reach the low ones), of what
-// the description is derived from: the type, degrees, spans, rational
-// flags and forms, and every knot and control point of the net from its
-// first corner.
+// the description is derived from: the surface record it names, the type,
+// degrees, spans, rational flags and forms, and every knot and control
+// point of the net from its first corner. The record's address counts: a
+// description that moved with its attribute list to another record (two
+// surfaces' contents exchanged) names the surface it was made for.
 uint64_t anaStamp(const AG_SURFACE* s) {
     uint64_t h = 14695981039346656037ULL;
     auto word = [&h](uint64_t w) {
@@ -196,6 +198,7 @@ uint64_t anaStamp(const AG_SURFACE* s) {
         std::memcpy(&w, &x, sizeof(w));
         word(w);
     };
+    word(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(s)));
     for (int x : {s->stype, s->dim, s->mu, s->mv, s->nu, s->nv, s->ratu, s->ratv, s->formu,
                   s->formv, s->poleu, s->polev})
         word(static_cast<uint64_t>(static_cast<int64_t>(x)));
@@ -232,6 +235,55 @@ void anaDropCached(AG_SURFACE* s) {
         ag_attr_free_value(kAnaStampKey, &value, sizeof(uint64_t));
 }
 
+// The surfaces whose description was checked inside the current scope,
+// with the record the check found, most recent first. A net that failed
+// is not kept: another surface made at the same address later in the
+// scope could be described.
+struct AnaChecked {
+    const AG_SURFACE* srf;
+    int key;
+    void* rec;
+};
+constexpr int kAnaChecked = 8;
+thread_local int gAnaScopeDepth = 0;
+thread_local int gAnaCheckedCount = 0;
+thread_local AnaChecked gAnaChecked[kAnaChecked];
+
+void* anaCheckedInScope(const AG_SURFACE* s, int key) {
+    for (int i = 0; i < gAnaCheckedCount; ++i) {
+        const AnaChecked& c = gAnaChecked[i];
+        // The record must still be the one attached: a surface whose
+        // attributes were freed, or another surface at the same address,
+        // is checked again.
+        if (c.srf == s && c.key == key)
+            return ag_attr_find(&s->attr, key) == c.rec ? c.rec : nullptr;
+    }
+    return nullptr;
+}
+
+void anaRememberInScope(const AG_SURFACE* s, int key, void* rec) {
+    int at = 0;
+    while (at < gAnaCheckedCount && !(gAnaChecked[at].srf == s && gAnaChecked[at].key == key))
+        ++at;
+    if (rec == nullptr) {
+        if (at < gAnaCheckedCount) {
+            for (int i = at; i + 1 < gAnaCheckedCount; ++i)
+                gAnaChecked[i] = gAnaChecked[i + 1];
+            --gAnaCheckedCount;
+        }
+        return;
+    }
+    if (at == gAnaCheckedCount && gAnaCheckedCount < kAnaChecked)
+        ++gAnaCheckedCount;
+    if (at == kAnaChecked)
+        at = kAnaChecked - 1;
+    for (int i = at; i > 0; --i)
+        gAnaChecked[i] = gAnaChecked[i - 1];
+    gAnaChecked[0] = {s, key, rec};
+}
+
+void* anaCheckedRecord(AG_SURFACE* s, int type, int key);
+
 // The cached record of the surface's type, derived and attached when
 // missing; null when the net fails or the type has none. A record made
 // for another net (the surface transformed, trimmed, extended, refined or
@@ -242,6 +294,16 @@ void* anaCached(AG_SURFACE* s) {
     const int key = anaKey(type);
     if (key == 0)
         return nullptr;
+    if (gAnaScopeDepth == 0)
+        return anaCheckedRecord(s, type, key);
+    if (void* rec = anaCheckedInScope(s, key))
+        return rec;
+    void* rec = anaCheckedRecord(s, type, key);
+    anaRememberInScope(s, key, rec);
+    return rec;
+}
+
+void* anaCheckedRecord(AG_SURFACE* s, int type, int key) {
     const uint64_t stamp = anaStamp(s);
     if (void* have = ag_attr_find(&s->attr, key)) {
         const auto* was = static_cast<const uint64_t*>(ag_attr_find(&s->attr, kAnaStampKey));
@@ -270,6 +332,15 @@ void* anaCached(AG_SURFACE* s) {
 }
 
 } // namespace
+
+AG_SRF_ANALYTIC_SCOPE::AG_SRF_ANALYTIC_SCOPE() {
+    ++gAnaScopeDepth;
+}
+
+AG_SRF_ANALYTIC_SCOPE::~AG_SRF_ANALYTIC_SCOPE() {
+    if (--gAnaScopeDepth == 0)
+        gAnaCheckedCount = 0;
+}
 
 double ag_box_max_extent(int n, const double* min, const double* max) {
     double e = 0.0;

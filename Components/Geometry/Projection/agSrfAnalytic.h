@@ -133,6 +133,21 @@ struct AG_SRF_ANALYTIC {
 /// the cache.
 extern long ag_srf_analytic_runs;
 
+/// While one lives on a thread, each surface's description (or the want of
+/// one) is checked against the surface's net once and taken as checked by
+/// the later reads on that thread: for work that reads the same surfaces
+/// many times and changes none of them (a curve/surface intersection reads
+/// its surface's description for every span and point). A description
+/// dropped inside the scope (its attribute freed) is still seen. Scopes
+/// nest; the checks are forgotten when the outermost ends.
+class AG_SRF_ANALYTIC_SCOPE {
+public:
+    AG_SRF_ANALYTIC_SCOPE();
+    ~AG_SRF_ANALYTIC_SCOPE();
+    AG_SRF_ANALYTIC_SCOPE(const AG_SRF_ANALYTIC_SCOPE&) = delete;
+    AG_SRF_ANALYTIC_SCOPE& operator=(const AG_SRF_ANALYTIC_SCOPE&) = delete;
+};
+
 /// 1/21 plane, 2 cylinder, 3 cone, 4 sphere, 5 torus, 6 revolution when
 /// the net passes (0 when it does not, or for a custom evaluator); other
 /// surface types unchanged.

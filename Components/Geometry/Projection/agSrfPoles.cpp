@@ -99,6 +99,38 @@ bool polesCurvesCoincide(AG_SPLINE* a, AG_SPLINE* b, int dim) {
            (polesCurveOnCurve(a, b, dim) && polesCurveOnCurve(b, a, dim));
 }
 
+template <bool U> bool polesClamped(AG_SURFACE* S);
+
+// Whether the first and last lines of control points across the direction
+// (for u the columns at u min and u max, for v the rows) are the same net
+// within half the point tolerance, weights equal: where the direction is
+// clamped these are the boundary curves' own nets over the same knots, so
+// the curves coincide (as polesSameNet shows for two curves) without
+// making them.
+template <bool U> bool polesSameBoundaryNets(AG_SURFACE* S) {
+    using D = SrfDir<U>;
+    const int kind = srfRatKind(S);
+    if (kind < 0 || !polesClamped<U>(S))
+        return false;
+    AG_SNODE* p = S->node0;
+    AG_SNODE* q = U ? srfBottomRight(S) : srfTopLeft(S);
+    const int dim = S->dim;
+    for (; p != nullptr && q != nullptr && p->Pw != nullptr && q->Pw != nullptr;
+         p = D::across(p), q = D::across(q)) {
+        if (kind != 0 && !(p->Pw[dim] == q->Pw[dim]))
+            return false;
+        double d2 = 0.0;
+        for (int c = 0; c < dim; ++c) {
+            const double e = p->Pw[c] - q->Pw[c];
+            d2 += e * e;
+        }
+        if (!(d2 <= 0.25 * ag_tol_point2))
+            return false;
+    }
+    const bool pEnds = p == nullptr || p->Pw == nullptr, qEnds = q == nullptr || q->Pw == nullptr;
+    return pEnds && qEnds;
+}
+
 template <bool U>
 void polesSetForm(AG_SURFACE* S, const double* c00, const double* c01, const double* c10,
                   const double* c11) {
@@ -118,6 +150,10 @@ void polesSetForm(AG_SURFACE* S, const double* c00, const double* c01, const dou
                           ag_v_eq_tol2(b0, a1, ag_tol_point2, dim) != 0;
     if (!same && !opposite) {
         D::form(S) = 0;
+        return;
+    }
+    if (polesSameBoundaryNets<U>(S)) {
+        D::form(S) = 1;
         return;
     }
     // Evaluation must not wrap the direction being tested.

@@ -994,6 +994,10 @@ void ag_xcs_compute_trees(AG_XCS_HEADER* header, int* status, void** curveTree,
     const int type = ag_srf_analytic_type(srf);
     bool processed = false;
     if (type == 1 || type == 2 || type == 3 || type == 4 || type == 5 || type == 21) {
+        // The closed forms read the surface's description for every span
+        // and point and change no surface: it is checked against the net
+        // once.
+        AG_SRF_ANALYTIC_SCOPE checkedOnce;
         AG_SPLINE* bs = bs0;
         do {
             AG_BOX* bbox = ag_box_of(bs);

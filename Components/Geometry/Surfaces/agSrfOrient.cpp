@@ -46,23 +46,47 @@ std::vector<std::vector<AG_SNODE*>> orientLines(AG_SURFACE* srf, const OrientDir
     return out;
 }
 
+// The first node of the line through n along the direction.
+AG_SNODE* orientLineStart(AG_SNODE* n, const OrientDir& d) {
+    while (d.prev(n) != nullptr)
+        n = d.prev(n);
+    return n;
+}
+
+// The first node of the first line: the grid's corner on that side.
+AG_SNODE* orientCorner(AG_SURFACE* srf, const OrientDir& d) {
+    AG_SNODE* n = srf->node0;
+    while (d.acrossPrev(n) != nullptr)
+        n = d.acrossPrev(n);
+    return orientLineStart(n, d);
+}
+
+// Every line along the direction holds n + 2m - 1 nodes, and the first
+// line's nodes all have a knot. Walked in place: small grids are edited
+// often (a revolve turns its new surface), and lists of the lines cost
+// more than the edit.
 bool orientGridOk(AG_SURFACE* srf, const OrientDir& d) {
     if (!srfUsable(srf))
         return false;
-    const auto lines = orientLines(srf, d);
-    if (lines.empty())
-        return false;
-    const size_t len = lines.front().size();
     const int m = d.v ? srf->mv : srf->mu, n = d.v ? srf->nv : srf->nu;
-    if (len != static_cast<size_t>(n + 2 * m - 1))
-        return false;
-    for (const auto& line : lines)
-        if (line.size() != len)
+    const long want = static_cast<long>(n) + 2L * m - 1;
+    AG_SNODE* across = srf->node0;
+    while (d.acrossPrev(across) != nullptr)
+        across = d.acrossPrev(across);
+    bool first = true;
+    for (; across != nullptr; across = d.across(across)) {
+        long len = 0;
+        for (AG_SNODE* nd = orientLineStart(across, d); nd != nullptr; nd = d.next(nd)) {
+            if (first && d.knot(nd) == nullptr)
+                return false;
+            if (++len > want)
+                return false;
+        }
+        if (len != want)
             return false;
-    for (AG_SNODE* nd : lines.front())
-        if (d.knot(nd) == nullptr)
-            return false;
-    return true;
+        first = false;
+    }
+    return !first;
 }
 
 int orientReparam(AG_SURFACE* srf, double a, double b, const OrientDir& d) {
@@ -72,9 +96,8 @@ int orientReparam(AG_SURFACE* srf, double a, double b, const OrientDir& d) {
     if (!(lo < hi))
         return 0;
     ag_attr_free_all(&srf->attr);
-    const auto line = orientLine(srf->node0, d);
     double* last = nullptr;
-    for (AG_SNODE* nd : line) {
+    for (AG_SNODE* nd = orientLineStart(srf->node0, d); nd != nullptr; nd = d.next(nd)) {
         double* t = d.knot(nd);
         if (t == last)
             continue;
@@ -174,14 +197,18 @@ int ag_srf_reverse_v(AG_SURFACE* srf) {
 void ag_srf_swap_uv(AG_SURFACE* srf) {
     if (!orientGridOk(srf, OrientDir{false}) || !orientGridOk(srf, OrientDir{true}))
         return;
-    // Collected first: the links are rewritten while the grid is walked.
-    std::vector<AG_SNODE*> nodes;
-    for (const auto& line : orientLines(srf, OrientDir{false}))
-        nodes.insert(nodes.end(), line.begin(), line.end());
-    for (AG_SNODE* nd : nodes) {
-        std::swap(nd->unext, nd->vnext);
-        std::swap(nd->uprev, nd->vprev);
-        std::swap(nd->u, nd->v);
+    // Row by row from the corner, each next node read before the node's
+    // own links are turned (a node's turn changes no other node).
+    for (AG_SNODE* row = orientCorner(srf, OrientDir{false}); row != nullptr;) {
+        AG_SNODE* nextRow = row->vnext;
+        for (AG_SNODE* nd = row; nd != nullptr;) {
+            AG_SNODE* next = nd->unext;
+            std::swap(nd->unext, nd->vnext);
+            std::swap(nd->uprev, nd->vprev);
+            std::swap(nd->u, nd->v);
+            nd = next;
+        }
+        row = nextRow;
     }
     std::swap(srf->mu, srf->mv);
     std::swap(srf->nu, srf->nv);

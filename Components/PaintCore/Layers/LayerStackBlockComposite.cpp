@@ -9,6 +9,14 @@
 // order. The blocks are then run on several threads: a block owns its pages
 // of the composite and of the snapshots, and within a block each pixel sees
 // the layers in order, so the pixels are those of the walk through PaintOps.
+// The pass is bound by memory traffic, so each page of the composite is
+// touched in memory once: a page that holds the paper (a constant page) is
+// leased unfilled and filled by its block just before the first blend, while
+// it sits in the processor's cache, instead of being filled at the lease and
+// read back; and the snapshot copies, which nothing reads during the pass,
+// are written past the cache.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -26,6 +34,7 @@
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/PaintOps/SoftPaintOps.h"
 #include "Components/PaintCore/Pixel/PixelArithmetic.h"
+#include "Components/PaintCore/Pixel/TileFill.h"
 #include "Components/PaintCore/Stores/SmartImageCache.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
@@ -46,8 +55,9 @@ bool blockCompositeEmpty(const ImageBox& b) {
     return b.nx < 1 || b.ny < 1;
 }
 
-// One rectangle to blend into a page of the composite, or one page of the
-// composite to copy into a snapshot page.
+// One rectangle to blend into a page of the composite, one page of the
+// composite to copy into a snapshot page, or one page of the composite to
+// fill with the constant it held.
 struct BlockCompositeJob {
     uint32_t* target = nullptr;
     const uint32_t* source = nullptr;
@@ -56,6 +66,8 @@ struct BlockCompositeJob {
     int32_t mode = 0;
     int32_t opacity = 255;
     bool copyPage = false;
+    bool fillPage = false;
+    uint32_t value = 0;
 };
 
 // The pages leased for the pass, one lease per image and page origin, all
@@ -76,8 +88,11 @@ public:
     size_t count() const { return leases_.size(); }
 
     /// The bytes of the page at the origin, leased with the flags on first
-    /// use; null when the lease fails.
-    uint32_t* lease(ilImage* image, int32_t px, int32_t py, int32_t flags) {
+    /// use; null when the lease fails. With `fills`, a page leased unfilled
+    /// (kPageRequestFillLater) gets its fill job there, ahead of any job the
+    /// caller adds for it; a lease that fails fills it at once.
+    uint32_t* lease(ilImage* image, int32_t px, int32_t py, int32_t flags,
+                    std::vector<BlockCompositeJob>* fills = nullptr) {
         const Key key(image, px, py);
         auto found = leases_.find(key);
         if (found != leases_.end())
@@ -87,11 +102,25 @@ public:
         request.y = py;
         const int32_t result = image->requestPages(&request, flags, 1);
         if (result != 0 || request.status != 0 || !request.page || !request.page->pageData()) {
-            if (request.page)
+            if (request.page) {
+                if (request.constant)
+                    Pixel::fillPage32(static_cast<uint32_t*>(request.page->pageData()),
+                                      request.constantValue);
                 image->releasePages(&request, 1);
+            }
             return nullptr;
         }
         auto* pixels = static_cast<uint32_t*>(request.page->pageData());
+        if (request.constant) {
+            BlockCompositeJob job;
+            job.target = pixels;
+            job.fillPage = true;
+            job.value = request.constantValue;
+            if (fills)
+                fills->push_back(job);
+            else
+                Pixel::fillPage32(pixels, request.constantValue);
+        }
         leases_.emplace(key, request);
         return pixels;
     }
@@ -136,7 +165,8 @@ bool planBlockCompositeLayer(BlockCompositeLeases& leases, std::vector<BlockComp
     const bool fillBlends = !(layer.mode == 0 && *fill == 0);
     constexpr int32_t page = kBlockCompositePage;
     return PageWalkPlan::forEachPage(r, page, page, [&](int32_t tx, int32_t ty, const ImageBox& k) {
-        uint32_t* target = leases.lease(out, tx, ty, kBlockCompositeLockWrite);
+        uint32_t* target = leases.lease(
+            out, tx, ty, kBlockCompositeLockWrite | ilSmartImage::kPageRequestFillLater, &jobs);
         if (!target)
             return false;
         // The part b of the target page, blended with source.
@@ -215,17 +245,52 @@ bool planBlockCompositeSnapshot(BlockCompositeLeases& leases, std::vector<BlockC
         });
 }
 
+// A page copied into a snapshot with stores that go past the cache:
+// nothing reads the snapshot during the pass, and an ordinary store would
+// first read each line of it in. Both pages are 16-byte aligned.
+void streamBlockCompositePage(uint32_t* target, const uint32_t* source) {
+    auto* to = reinterpret_cast<__m128i*>(target);
+    const auto* from = reinterpret_cast<const __m128i*>(source);
+    constexpr size_t kVectors = size_t(kBlockCompositePage) * kBlockCompositePage * 4 / 16;
+    for (size_t i = 0; i < kVectors; i += 4) {
+        const __m128i a = _mm_load_si128(from + i), b = _mm_load_si128(from + i + 1);
+        const __m128i c = _mm_load_si128(from + i + 2), d = _mm_load_si128(from + i + 3);
+        _mm_stream_si128(to + i, a);
+        _mm_stream_si128(to + i + 1, b);
+        _mm_stream_si128(to + i + 2, c);
+        _mm_stream_si128(to + i + 3, d);
+    }
+}
+
+bool blockCompositeAligned(const void* p) {
+    return reinterpret_cast<uintptr_t>(p) % 16 == 0;
+}
+
 void runBlockCompositeJobs(const BlockCompositeJob* first, const BlockCompositeJob* last) {
+    bool streamed = false;
     for (const BlockCompositeJob* job = first; job != last; ++job) {
+        if (job->fillPage) {
+            Pixel::fillPage32(job->target, job->value);
+            continue;
+        }
         if (job->copyPage) {
-            std::memcpy(job->target, job->source,
-                        size_t(kBlockCompositePage) * kBlockCompositePage * 4);
+            if (blockCompositeAligned(job->target) && blockCompositeAligned(job->source)) {
+                streamBlockCompositePage(job->target, job->source);
+                streamed = true;
+            } else {
+                std::memcpy(job->target, job->source,
+                            size_t(kBlockCompositePage) * kBlockCompositePage * 4);
+            }
             continue;
         }
         SoftPaintOps::blendLayerPixels(job->mode, job->opacity, job->x, job->y, job->width,
                                        job->rows, job->target, kBlockCompositePage, job->source,
                                        job->sourceStride, job->sourceX, job->sourceY);
     }
+    // The streamed stores are ordered before whatever the thread does next
+    // (the pool's hand-back included), so that other threads see them.
+    if (streamed)
+        _mm_sfence();
 }
 
 // The blocks handed out one at a time to whichever thread is free.
@@ -258,6 +323,22 @@ int32_t blockCompositeThreadCount(size_t blocks) {
     int32_t threads = setting > 0 ? setting : ktOS::systemInfo().usableProcessorCount();
     threads = std::clamp(threads, 1, kBlockCompositeMaxThreads);
     return int32_t(std::min<size_t>(size_t(threads), std::max<size_t>(blocks, 1)));
+}
+
+// Brings in the swapped pages each layer reads for one row of blocks, as the
+// row is reached: the rows a band pins come in with it, and a composite
+// larger than the page cache does not read every layer in first only to
+// see the early rows pushed out again.
+void loadBlockCompositeRow(const std::vector<layerpaint::BlockCompositeLayer>& layers,
+                           const ImageBox& row) {
+    for (const layerpaint::BlockCompositeLayer& layer : layers) {
+        const ImageBox part = ImageBox::intersect(layer.landing(), row);
+        if (blockCompositeEmpty(part))
+            continue;
+        ImageBox from = blockCompositeBox(layer.box.x + part.x - layer.dx,
+                                          layer.box.y + part.y - layer.dy, part.nx, part.ny);
+        ilSmartImage::asSmartImage(layer.source)->loadRegion(&from);
+    }
 }
 
 // The blocks of a band on the kept threads.
@@ -318,6 +399,9 @@ int32_t compositeBlocksOnPinnedPages(ilImage* out, const std::vector<BlockCompos
     int32_t bandTop = y0;
     int32_t by = y0;
     for (; by < all.y + all.ny; by += blockHeight) {
+        loadBlockCompositeRow(
+            layers,
+            ImageBox::intersect(blockCompositeBox(x0, by, all.x + all.nx - x0, blockHeight), all));
         bool planned = true;
         for (int32_t bx = x0; bx < all.x + all.nx; bx += blockWidth) {
             const ImageBox block =
@@ -334,7 +418,11 @@ int32_t compositeBlocksOnPinnedPages(ilImage* out, const std::vector<BlockCompos
         }
         if (!planned) {
             // A page could not be leased: nothing of this band is blended
-            // yet (its leases go back); the caller blends it and the rest.
+            // yet (its leases go back, the pages leased unfilled filled
+            // first); the caller blends it and the rest.
+            for (const BlockCompositeJob& job : jobs)
+                if (job.fillPage)
+                    Pixel::fillPage32(job.target, job.value);
             leases.clear();
             by = bandTop;
             break;

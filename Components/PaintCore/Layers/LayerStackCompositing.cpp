@@ -234,17 +234,12 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         // in order, so the result is the same.
         // Blocks own their pages, so they go to several threads over pages
         // held in memory; what that pass leaves undone goes through ops.
-        // The pass over pinned pages holds every page it reads until it
-        // ends, so the layers' pages all come in before it.
+        // Both bring each layer's pages in a row of blocks at a time.
         std::vector<BlockCompositeLayer> blockLayers;
-        for (const PendingLayer& p : pending) {
-            ImageBox from;
-            int32_t x = 0, y = 0;
-            (void)loadLayerBlend(p.step, &all, from, x, y);
+        for (const PendingLayer& p : pending)
             blockLayers.push_back({p.step.source.get(), p.step.box, p.step.dx, p.step.dy,
                                    p.step.blendMode, p.step.sourceOpacity, p.snapshot,
                                    p.snapshotBox});
-        }
         const int32_t y0 =
             compositeBlocksOnPinnedPages(out.get(), blockLayers, all, kBlockWidth, kBlockHeight);
         for (int32_t by = y0; by < all.y + all.ny; by += kBlockHeight) {

@@ -1,11 +1,14 @@
 #include "Components/PaintCore/Manager/SketchFloodFillOperation.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "Components/Base/Utility/ktColor.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/PaintCore/Manager/PaintCoreDiagnostics.h"
 #include "Components/PaintCore/Manager/TilePixelCursor.h"
 #include "Components/PaintCore/Memory/ConvolutionFilters.h"
@@ -247,6 +250,94 @@ SketchFloodFillOperation::SketchFloodFillOperation(const ImageBox& canvas,
 SketchFloodFillOperation::~SketchFloodFillOperation() {
     // The cursor gives its tiles back before the source can go.
     sourceCursor_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Work memory made ready ahead of the first fill
+
+namespace {
+
+// Blocks of seeds a fill's search may keep waiting at once: a noisy
+// 4096 x 4096 layer filled at tolerance 0 keeps five.
+constexpr int kPreparedSeedBlocks = 8;
+
+// A block made and written once, its bytes all 0 (the first write of each
+// page is what costs), unless the preparation is asked to stop.
+template <typename T>
+std::unique_ptr<T[]> sketchFillWrittenBlock(size_t count, const std::atomic<bool>* stop) {
+    if (stop && stop->load(std::memory_order_relaxed))
+        return nullptr;
+    std::unique_ptr<T[]> block(new (std::nothrow) T[count]);
+    if (block)
+        std::memset(static_cast<void*>(block.get()), 0, count * sizeof(T));
+    return block;
+}
+
+void sketchFillPrepare(const ImageBox& canvas, const std::atomic<bool>* stop) {
+    const int64_t pixels = int64_t(canvas.nx) * int64_t(canvas.ny);
+    if (canvas.nx <= 0 || canvas.ny <= 0 || pixels > SketchFloodFillOperation::kPreparedPixelLimit)
+        return;
+    // The search of a fill over the whole canvas, as startWorkBuffers, the
+    // seed stack, storeReached, extendToCanvas and the basic fill make their
+    // memory: the distances of every band, the reached bits and a block of
+    // seeds; the flat box mask while the distances still live, and the
+    // larger one that replaces it when the fill reaches the margin; then,
+    // the distances gone, the basic fill's bit rows and raised ramps.
+    constexpr int32_t bandRows = 128;
+    const int32_t top = canvas.y - (canvas.y & (bandRows - 1));
+    const int32_t last = canvas.y + canvas.ny - 1;
+    const int64_t bands = (last - (last & (bandRows - 1)) - top) / bandRows + 1;
+    const size_t words = size_t((canvas.nx + 63) / 64);
+    auto distances =
+        sketchFillWrittenBlock<uint8_t>(size_t(bands) * bandRows * size_t(canvas.nx + 2), stop);
+    auto reached = sketchFillWrittenBlock<uint64_t>(words * size_t(canvas.ny), stop);
+    {
+        // A noisy picture keeps several blocks of seeds waiting at once.
+        std::unique_ptr<std::pair<int32_t, int32_t>[]> seeds[kPreparedSeedBlocks];
+        for (auto& block : seeds)
+            block = sketchFillWrittenBlock<std::pair<int32_t, int32_t>>(262144, stop);
+        for (auto& block : seeds)
+            block.reset();
+    }
+    auto reachedMask = sketchFillWrittenBlock<uint8_t>(size_t(pixels), stop);
+    reached.reset();
+    auto boxMask = sketchFillWrittenBlock<uint8_t>(size_t(pixels), stop);
+    reachedMask.reset();
+    distances.reset();
+    (void)sketchFillWrittenBlock<uint64_t>(words * size_t(canvas.ny) + 1, stop);
+    (void)sketchFillWrittenBlock<uint8_t>(size_t(pixels), stop);
+}
+
+// The background preparation: one at a time, on a thread of the
+// background pool.
+class SketchFillPreparation : public ktUtil::ThreadPool::Worker {
+public:
+    ~SketchFillPreparation() override { end(); }
+    void start(const ImageBox& canvas) {
+        end();
+        canvas_ = canvas;
+        stop_.store(false);
+        (void)ktUtil::ThreadPool::background().startWorker(*this);
+    }
+    void run() override { sketchFillPrepare(canvas_, &stop_); }
+    void stop() override { stop_.store(true); }
+
+private:
+    ImageBox canvas_;
+    std::atomic<bool> stop_{false};
+};
+
+} // namespace
+
+void SketchFloodFillOperation::prepareWorkMemory(const ImageBox& canvas) {
+    sketchFillPrepare(canvas, nullptr);
+}
+
+void SketchFloodFillOperation::prepareWorkMemoryInBackground(const ImageBox& canvas) {
+    // Never destroyed: the pool ends a preparation still running when it
+    // goes, and a pool may go after this file's statics.
+    static auto* preparation = new SketchFillPreparation;
+    preparation->start(canvas);
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,21 @@ public:
     /// Whether a scan goes on to a pixel at distance n from one at c.
     static bool continues(int32_t n, int32_t c) { return (n == 0 && c == 0) || c < n; }
 
+    /// Makes the work memory of a fill over the whole canvas ready on the
+    /// calling thread: the search's buffers are made, in the order and
+    /// sizes a fill makes them, written once and given back. The paint
+    /// core's memory manager keeps what it lends and lends a request the
+    /// first empty block of its size class, so the next fill finds memory
+    /// the process already holds and meets no first-touch cost there (on a
+    /// virtual machine several microseconds a page). A canvas of more than
+    /// kPreparedPixelLimit pixels is left alone.
+    static void prepareWorkMemory(const ImageBox& canvas);
+    /// The same on a thread of the background pool, after a picture opens:
+    /// a preparation still running is ended first (as at the program's
+    /// end, when the pool ends it). UI thread.
+    static void prepareWorkMemoryInBackground(const ImageBox& canvas);
+    static constexpr int64_t kPreparedPixelLimit = int64_t(1) << 26;
+
     ilImage* mask() const {
         storeMaskImage();
         return mask_.get();

@@ -38,6 +38,12 @@ struct ilPageRequest {
     int32_t x = 0, y = 0, z = 0, c = 0;
     int32_t status = 0;     ///< answer: 0 or the status of reading that page
     ilPage* page = nullptr; ///< answer: the page, or null
+    /// Answer, where the image was asked to leave a constant page's bytes
+    /// to the caller: the page was constant and its bytes are not filled;
+    /// the caller writes constantValue (one pixel's bytes as they lie) over
+    /// every pixel before anything reads them.
+    bool constant = false;
+    uint32_t constantValue = 0;
 };
 
 /// Pages of a box, as getPageList returns them. Releasing the list gives the

@@ -370,7 +370,7 @@ int MaskingPaintOps::stampAt(XYStream* positions, int unused) {
         uniteBox(&b, &pendingBox);
         // Captures go by whole pages, so a run of stamps captures each page
         // once.
-        alignBoxToPages(b);
+        ImageBox::alignToTiles(&b);
         BoxDifferenceIterator pieces(b, pendingBox);
         while (pieces.next())
             captureRegion(pieces.piece);

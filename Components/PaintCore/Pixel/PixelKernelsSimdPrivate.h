@@ -234,8 +234,16 @@ template <class Lanes> struct SimdKernels {
         }
     };
 
+    // How far ahead of the group being blended a layer's pixels are asked
+    // for: a layer is read once, straight through, so its next kilobyte is
+    // on its way from memory while this group is worked (the processor's own
+    // prefetch stops at every 4 KB page). The bytes are a hint and change
+    // nothing; beyond the end of the source they are not touched.
+    static constexpr int kSourceAheadBytes = 1024;
+
     template <class Rule> struct SpanBody {
         void operator()(uint32_t* t, const uint32_t* s, const uint8_t*) const {
+            __builtin_prefetch(reinterpret_cast<const char*>(s) + kSourceAheadBytes);
             const V sv = Lanes::load(s);
             if constexpr (std::is_same_v<Rule, OverRule>) {
                 // An opaque pixel replaces the target's (t * (256 - 255) >> 8
@@ -276,6 +284,7 @@ template <class Lanes> struct SimdKernels {
     template <class Rule> struct SpanScaledBody {
         V k;
         void operator()(uint32_t* t, const uint32_t* s, const uint8_t*) const {
+            __builtin_prefetch(reinterpret_cast<const char*>(s) + kSourceAheadBytes);
             const V d = Lanes::load(t);
             const V sv = Lanes::load(s);
             const V sl = Lanes::template srli16<8>(Lanes::mullo16(Lanes::lo16(sv), k));

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "Components/PaintCore/Memory/HsvConversion.h"
+#include "Components/PaintCore/Pixel/PixelDispatch.h"
 #include "Components/PaintCore/Stores/ColorAdjustCache.h"
 #include "Components/PaintCore/Stores/ColorAdjustKernelsPrivate.h"
 #include "Components/PaintCore/Stores/ColorAdjustParm.h"
+#include "Components/PaintCore/Stores/ColorAdjustSpansPrivate.h"
 
 using coloradjust::HeldCache;
 using coloradjust::writeEachPixel;
@@ -26,6 +28,17 @@ void clampedHsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
     r = std::clamp(r, 0.0f, 255.0f);
     g = std::clamp(g, 0.0f, 255.0f);
     b = std::clamp(b, 0.0f, 255.0f);
+}
+
+const float* unpremultiplyFactors() {
+    static const struct Factors {
+        float k[256];
+        Factors() : k() {
+            for (int a = 1; a < 256; ++a)
+                k[a] = float(255.0 / double(a));
+        }
+    } factors;
+    return factors.k;
 }
 
 } // namespace coloradjust
@@ -118,6 +131,52 @@ bool allOnes(const float* v, int n) {
     return std::all_of(v, v + n, [](float x) { return x == 1.0f; });
 }
 
+// How many pixels of a run the eight-pixel spans take (a whole multiple of
+// eight, from the start), when the pixel library runs its AVX2 variant.
+int64_t spanPixels(int32_t width, int32_t height) {
+    if (Pixel::activeIsa() != Pixel::Isa::Avx2)
+        return 0;
+    return (int64_t(width) * int64_t(height)) & ~int64_t(7);
+}
+
+// The hue the pixel loop leaves for the greys after `end`: the converter's
+// hue of the last colourful pixel before it (greys, whose channels are
+// equal, and transparent pixels leave it as it was).
+template <typename Convert>
+void leaveHueOfLastColour(const uint32_t* pixels, int64_t end, Convert convert) {
+    for (int64_t i = end; i-- > 0;) {
+        const uint32_t w = pixels[i];
+        const uint32_t r = w & 0xff, g = (w >> 8) & 0xff, b = (w >> 16) & 0xff;
+        if ((w >> 24) == 0 || (r == g && g == b))
+            continue;
+        ColorAdjustPixel p = unpackPixel(w);
+        unpremultiply(p);
+        float h, s, v;
+        convert(p.r, p.g, p.b, h, s, v);
+        return;
+    }
+}
+
+// The scalar kernel's frame for pixels from..count - 1 (the spans did the
+// ones before).
+template <typename F>
+void adjustPixelsFrom(int64_t from, uint32_t* result, const uint32_t* pixels, int32_t width,
+                      int32_t height, F f) {
+    const int64_t count = int64_t(width) * int64_t(height);
+    for (int64_t i = from; i < count; ++i) {
+        const uint32_t raw = pixels[i];
+        ColorAdjustPixel p = unpackPixel(raw);
+        if (p.a == 0.0f) {
+            result[i] = raw;
+            continue;
+        }
+        unpremultiply(p);
+        f(p, i);
+        premultiply(p);
+        result[i] = packPixel(p.r, p.g, p.b, p.a);
+    }
+}
+
 } // namespace
 
 bool adjustBrightnessContrast(uint32_t* result, const uint32_t* pixels, int32_t width,
@@ -138,7 +197,22 @@ bool adjustBrightnessContrast(uint32_t* result, const uint32_t* pixels, int32_t 
     // This kind does not read the cache, but keeps the slot's rule: the
     // slot afterwards holds a cache of these pixels' shape.
     HeldCache held(ColorAdjustCache::refresh(cache, pixels, width, height));
-    adjustEachPixel(result, pixels, width, height, [&](ColorAdjustPixel& p, int64_t) {
+    const int64_t spanned = spanPixels(width, height);
+    if (spanned > 0) {
+        coloradjust::BrightnessContrastValues values{};
+        for (int t = 0; t < 3; ++t) {
+            values.contrast[t] = parm.contrast[t];
+            values.offset[t] = offset[t];
+        }
+        values.scale = f;
+        values.shift = g;
+        coloradjust::brightnessContrastAvx2(result, pixels, spanned, values);
+        leaveHueOfLastColour(pixels, spanned,
+                             [](float r, float gr, float b, float& h, float& s, float& v) {
+                                 rgbToHsv(r, gr, b, h, s, v);
+                             });
+    }
+    adjustPixelsFrom(spanned, result, pixels, width, height, [&](ColorAdjustPixel& p, int64_t) {
         const ToneWeights w = toneWeights(p.r, p.g, p.b);
         float h, s, v;
         rgbToHsv(p.r, p.g, p.b, h, s, v);
@@ -195,7 +269,19 @@ bool adjustColorBalance(uint32_t* result, const uint32_t* pixels, int32_t width,
         targetHue[t] = std::clamp(h, 0.0f, 360.0f);
     }
     HeldCache held(ColorAdjustCache::refresh(cache, pixels, width, height));
-    adjustEachPixel(result, pixels, width, height, [&](ColorAdjustPixel& p, int64_t i) {
+    int64_t spanned = spanPixels(width, height);
+    if (held->pixelCount < spanned || held->hsva.size() < size_t(spanned) * 4)
+        spanned = 0;
+    if (spanned > 0) {
+        coloradjust::ColorBalanceValues values{};
+        for (int t = 0; t < 3; ++t) {
+            values.targetHue[t] = targetHue[t];
+            values.amount[t] = amount[t];
+        }
+        values.tintGreys = parm.tintGreys;
+        coloradjust::colorBalanceAvx2(result, pixels, held->hsva.data(), spanned, values);
+    }
+    adjustPixelsFrom(spanned, result, pixels, width, height, [&](ColorAdjustPixel& p, int64_t i) {
         const ToneWeights w = toneWeights(p.r, p.g, p.b);
         float hsva[4];
         held->getHsva(i, hsva);
@@ -299,8 +385,21 @@ bool adjustHueSaturationLightness(uint32_t* result, const uint32_t* pixels, int3
     if (parm.mode == HueAdjustMode::Shift && parm.huePair[1] == 0.0f &&
         parm.saturationPair[1] == 0.0f && parm.lightnessPair[1] == 0.0f)
         return false;
-    adjustEachPixel(result, pixels, width, height,
-                    [&](ColorAdjustPixel& p, int64_t) { adjustPixelHsl(parm, p.r, p.g, p.b); });
+    const int64_t spanned = parm.mode == HueAdjustMode::Shift ? spanPixels(width, height) : 0;
+    if (spanned > 0) {
+        coloradjust::HueShiftValues values{};
+        values.hue = parm.huePair[1];
+        values.saturation = parm.saturationPair[1];
+        values.lightness = parm.lightnessPair[1];
+        values.turn = parm.huePair[1] != 0.0f || parm.saturationPair[1] != 0.0f;
+        coloradjust::hueShiftAvx2(result, pixels, spanned, values);
+        leaveHueOfLastColour(pixels, spanned,
+                             [](float r, float g, float b, float& h, float& s, float& l) {
+                                 rgbToHsl(r, g, b, h, s, l);
+                             });
+    }
+    adjustPixelsFrom(spanned, result, pixels, width, height,
+                     [&](ColorAdjustPixel& p, int64_t) { adjustPixelHsl(parm, p.r, p.g, p.b); });
     return true;
 }
 

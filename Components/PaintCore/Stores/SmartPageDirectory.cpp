@@ -95,15 +95,6 @@ bool clampToValidRange(int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
     return cut;
 }
 
-void alignBoxToPages(ImageBox& box) {
-    const int32_t x0 = pageOrigin(box.x);
-    const int32_t y0 = pageOrigin(box.y);
-    box.nx = pageOrigin(box.x + box.nx + kSmartPageSize - 1) - x0;
-    box.ny = pageOrigin(box.y + box.ny + kSmartPageSize - 1) - y0;
-    box.x = x0;
-    box.y = y0;
-}
-
 void extendRange(int32_t& start, int32_t& length, int32_t a, int32_t n) {
     if (n <= 0)
         return;

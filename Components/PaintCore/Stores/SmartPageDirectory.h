@@ -26,8 +26,6 @@ void blockOriginPair(int32_t x, int32_t y, int32_t& outX, int32_t& outY);
 /// at 102400 at the latest (negative sizes become 0). True when the range
 /// cut anything.
 bool clampToValidRange(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
-/// The smallest box of whole pages holding the box (z unchanged).
-void alignBoxToPages(ImageBox& box);
 /// Extends the range (start, length) to hold (a, n); an empty range takes
 /// (a, n); n of 0 or less changes nothing.
 void extendRange(int32_t& start, int32_t& length, int32_t a, int32_t n);

@@ -366,7 +366,7 @@ int32_t ilSmartImage::setFillValue(const PixelValue& value) {
     }
     if (b.x % 128 != 0 || b.y % 128 != 0 || b.nx % 128 != 0 || b.ny % 128 != 0) {
         ImageBox aligned = b;
-        alignBoxToPages(aligned);
+        ImageBox::alignToTiles(&aligned);
         fillRegion(aligned.x, aligned.y, 0, aligned.nx, aligned.ny, 1, value.samples, nullptr, &b);
     }
     setDataBounds(b, true);

@@ -77,6 +77,12 @@ public:
     /// pixel of each page, so the old pixels are not loaded (the bytes are
     /// undefined until then).
     static constexpr int32_t kPageRequestOverwrite = 0x400;
+    /// With 0x200: a constant page is handed out with its bytes unfilled and
+    /// the request's constant and constantValue set, so that the caller
+    /// fills it when it comes to write it (a pass over many pages then
+    /// fills each while it is in the processor's cache, not all of them
+    /// first). The caller fills every such page before it releases it.
+    static constexpr int32_t kPageRequestFillLater = 0x800;
     /// Leases page buffers (flags 0x200: for writing); the pages stay pinned
     /// until releasePages.
     int32_t requestPages(ilPageRequest* requests, int32_t flags, int32_t count) override;

@@ -123,11 +123,8 @@ void ilSmartImage::shrinkWrap(bool force) {
 void ilSmartImage::growByMargin(int32_t margin) {
     validate();
     const ImageBox& b = dataBounds;
-    const int32_t x0 = pageOrigin(b.x - margin);
-    const int32_t y0 = pageOrigin(b.y - margin);
-    const ImageBox grown(x0, y0, 0, pageOrigin(b.x + b.nx + margin + 127) - x0,
-                         pageOrigin(b.y + b.ny + margin + 127) - y0, 1);
-    setDataBounds(grown, true);
+    ImageBox grown(b.x - margin, b.y - margin, 0, b.nx + 2 * margin, b.ny + 2 * margin, 1);
+    setDataBounds(*ImageBox::alignToTiles(&grown), true);
     reportedBounds = dataBounds;
 }
 

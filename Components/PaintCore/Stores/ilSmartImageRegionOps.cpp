@@ -420,6 +420,7 @@ int32_t ilSmartImage::requestPages(ilPageRequest* requests, int32_t flags, int32
     validate();
     const bool forWriting = (flags & 0x200) != 0;
     const bool overwriting = forWriting && (flags & kPageRequestOverwrite) != 0;
+    const bool fillLater = forWriting && (flags & kPageRequestFillLater) != 0;
     for (int32_t i = 0; i < count; ++i) {
         ilPageRequest& r = requests[i];
         int32_t px, py;
@@ -432,13 +433,23 @@ int32_t ilSmartImage::requestPages(ilPageRequest* requests, int32_t flags, int32
             writtenBox.unite(writtenBox, pageBoxAt(px, py));
         r.status = 0;
         r.page = nullptr;
-        if (!h->realize(overwriting  ? SmartPageHandle::RealizeOverwrite
-                        : forWriting ? SmartPageHandle::RealizeWrite
-                                     : SmartPageHandle::RealizeRead)) {
+        r.constant = false;
+        // A constant page to be filled by the caller is realized as one
+        // being overwritten: memory of its own, the bytes left alone.
+        const bool later =
+            fillLater && h->page->state == SmartPage::StateConstant && h->page->pinCount == 0;
+        const uint32_t laterValue = later ? h->page->constantValue : 0;
+        if (!h->realize(overwriting || later ? SmartPageHandle::RealizeOverwrite
+                        : forWriting         ? SmartPageHandle::RealizeWrite
+                                             : SmartPageHandle::RealizeRead)) {
             r.status = ilStatus::NoMemory;
             continue;
         }
         SmartPage* page = h->page;
+        if (later) {
+            r.constant = true;
+            r.constantValue = laterValue;
+        }
         const bool wasConstant = page->state == SmartPage::StateConstant;
         if (wasConstant && !h->expandConstant()) {
             r.status = ilStatus::NoMemory;

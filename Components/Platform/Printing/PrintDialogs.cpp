@@ -1,8 +1,7 @@
-// The print and page set-up dialogs: destinations chosen by the automatic
-// answers, or confirmed in a question box on a display.
+// The print and page set-up dialogs: destinations (and margins) chosen by
+// the automatic answers, or by the user in their windows on a display.
 #include "Components/Platform/Dialogs/AutoAnswersPrivate.h"
-#include "Components/Platform/Dialogs/MessageBox.h"
-#include "Components/Platform/Printing/Printing.h"
+#include "Components/Platform/Printing/PrintingPrivate.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 
 #include <algorithm>
@@ -67,22 +66,27 @@ bool startingDestination(HGLOBAL devNames, PlatPrintDestination* out) {
 
 enum class Outcome { Cancel, Ok };
 
-// The answer of a dialog: a rule's, or the user's on a display. `word`
-// receives a rule's answer.
+bool onDisplay() {
+    return std::string(platWindowBackendName()) == "x11";
+}
+
+// The answer of a dialog: a rule's, or the user's in the dialog's window on
+// a display. `word` receives a rule's answer; the user's choice goes into
+// `destination` (and, for the page set-up, `margins`) at once.
 Outcome answer(const std::string& kind, const std::string& subject, const std::string& head,
-               const PlatPrintDestination& start, std::string* word) {
+               HWND owner, bool inches, PlatPrintDestination* destination, RECT* margins,
+               std::string* word) {
     std::string source;
     *word = PlatAutoAnswers::find(kind, subject, &source);
     if (!word->empty()) {
         PlatAutoAnswers::log(head + " -> " + *word + " (" + source + ")");
         return *word == "cancel" ? Outcome::Cancel : Outcome::Ok;
     }
-    if (std::string(platWindowBackendName()) == "x11" && kind == "printdialog") {
-        const std::u16string question = u"Print on \u201C" + start.name + u"\u201D?";
-        const int pressed = MessageBoxW(nullptr, question.c_str(), u"Print", MB_OKCANCEL);
-        PlatAutoAnswers::log(head + (pressed == IDOK ? " -> ok (the user)" : " -> cancel (the user)"),
-                             false);
-        return pressed == IDOK ? Outcome::Ok : Outcome::Cancel;
+    if (onDisplay()) {
+        const bool ok =
+            platRunPrintWindow(owner, kind == "pagesetupdialog", inches, destination, margins);
+        PlatAutoAnswers::log(head + (ok ? " -> ok (the user)" : " -> cancel (the user)"), false);
+        return ok ? Outcome::Ok : Outcome::Cancel;
     }
     PlatAutoAnswers::log(head + " -> Cancel (as Esc)");
     return Outcome::Cancel;
@@ -141,9 +145,10 @@ BOOL PageSetupDlgW(PAGESETUPDLGW* setup) {
                              std::to_string(m.left) + "," + std::to_string(m.top) + "," +
                              std::to_string(m.right) + "," + std::to_string(m.bottom) + ")";
     std::string word;
-    if (answer("pagesetupdialog", "page setup", head, d, &word) == Outcome::Cancel)
-        return FALSE;
     RECT margins = setup->rtMargin;
+    if (answer("pagesetupdialog", "page setup", head, setup->hwndOwner, inches, &d, &margins,
+               &word) == Outcome::Cancel)
+        return FALSE;
     if (word.rfind("margins:", 0) == 0) {
         long v[4] = {};
         if (std::sscanf(word.c_str() + 8, "%ld,%ld,%ld,%ld", &v[0], &v[1], &v[2], &v[3]) != 4)
@@ -166,7 +171,7 @@ BOOL PageSetupDlgW(PAGESETUPDLGW* setup) {
 bool platPageSetupCanAnswer() {
     std::string source;
     const std::string word = PlatAutoAnswers::find("pagesetupdialog", "page setup", &source);
-    return !word.empty() && word != "cancel";
+    return word.empty() ? onDisplay() : word != "cancel";
 }
 
 BOOL PrintDlgW(PRINTDLGW* print) {
@@ -177,7 +182,8 @@ BOOL PrintDlgW(PRINTDLGW* print) {
         return FALSE;
     const std::string head = "print dialog on \"" + utf8(d.name) + "\"";
     std::string word;
-    if (answer("printdialog", "print", head, d, &word) == Outcome::Cancel)
+    if (answer("printdialog", "print", head, print->hwndOwner, true, &d, nullptr, &word) ==
+        Outcome::Cancel)
         return FALSE;
     if (!word.empty() && word != "ok" && !destinationNamed(word, &d)) {
         PlatAutoAnswers::log(head + ": no destination \"" + word + "\", cancelled");

@@ -165,9 +165,10 @@ inline constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
 /// destination's smallest margins in ptPaperSize and rtMinMargin) and the
 /// destination in hDevNames. FALSE on Cancel or a wrong structure size.
 BOOL PageSetupDlgW(PAGESETUPDLGW* setup);
-/// Whether PageSetupDlgW can get an answer other than Cancel: there is no
-/// page set-up window of its own here, so only an automatic-answer rule
-/// can give one. A menu item that opens it is greyed otherwise.
+/// Whether PageSetupDlgW can get an answer other than Cancel: on a display
+/// its window asks the user, unless a rule answers Cancel; headless only an
+/// automatic-answer rule can give one. A menu item that opens it is greyed
+/// otherwise.
 bool platPageSetupCanAnswer();
 /// OK: TRUE with the destination in hDevNames and, with PD_RETURNDC, a
 /// printer context for it in hDC (DeleteDC frees it). FALSE on Cancel or a

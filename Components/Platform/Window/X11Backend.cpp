@@ -2105,12 +2105,23 @@ private:
         auto marker = [&](const XTimeCoord& c) {
             return c.x == 0 && c.y == 0 && (press.at.x != 0 || press.at.y != 0);
         };
-        int first = 0;
-        for (int i = 0; i < count; ++i)
-            if (history[i].x == press.at.x && history[i].y == press.at.y) {
+        // The path begins after the press's own marker and place. A motion
+        // made in the press's millisecond, just before it, lies ahead of the
+        // marker and may name the very place of the press: taken for the
+        // press's place, it made the marker the path's end and the press's
+        // place a drag sample of its own, one more than a slower hand gives.
+        auto atPress = [&](int i) {
+            return i < count && history[i].x == press.at.x && history[i].y == press.at.y;
+        };
+        int first = -1;
+        for (int i = 0; i + 1 < count && first < 0; ++i)
+            if (marker(history[i]) && atPress(i + 1))
+                first = i + 2;
+        for (int i = 0; i < count && first < 0; ++i)
+            if (atPress(i))
                 first = i + 1;
-                break;
-            }
+        if (first < 0)
+            first = 0;
         std::vector<POINT> path;
         for (int i = first; i < count; ++i) {
             if (marker(history[i])) {

@@ -7,11 +7,17 @@
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
+#include "Application/Overlays/MarkingMenu/TpLagoonMMData.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
+#include "Components/Base/Utility/ktUtilThreadPool.h"
+#include "Components/Base/Utility/ktUtilThreadedTaskQueue.h"
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/ilImage.h"
@@ -22,12 +28,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <fstream>
 #include <string>
+
+#include <sched.h>
 
 using ktString::IString;
 using PlatformTestSupport::ScopedEnv;
@@ -209,6 +220,56 @@ TEST_F(TpApplicationTest, FirstStartCopiesTheEarlierVersionsFolder) {
     userPreferenceFloat(u"Pen Pressure Multiplier") = 1.0f;
 }
 
+TEST_F(TpApplicationTest, StartingReadsTheUsersMarkingMenus) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::string eight;
+    for (int i = 0; i < 8; ++i)
+        eight +=
+            "<MMCmd name=\"" + std::to_string(i) + "\" value=\"" + std::to_string(700 + i) + "\"/>";
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;  // none: no menu file
+        std::vector<int32_t> mm2Commands; // empty: nothing read
+    };
+    const Case cases[] = {
+        {"the user's menu",
+         head + "<LagoonMMDefinition version=\"1.1\"><MM name=\"MM2\">" + eight +
+             "</MM></LagoonMMDefinition>",
+         {700, 701, 702, 703, 704, 705, 706, 707}},
+        {"no menu file", std::nullopt, {}},
+        {"a damaged file keeps the menus before the damage",
+         head + "<LagoonMMDefinition><MM name=\"MM2\">" + eight +
+             "</MM><MM name=\"MM3\"><MMCmd </LagoonMMDefinition>",
+         {700, 701, 702, 703, 704, 705, 706, 707}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(product());
+        fs::create_directories(product() / "2.0");
+        const fs::path file = product() / "2.0" / "LagoonMMDefinition.xml";
+        if (c.file)
+            std::ofstream(file, std::ios::binary) << *c.file;
+        clearSavedMarkingMenus();
+
+        TpApplication::instance()->init();
+        if (c.mm2Commands.empty()) {
+            EXPECT_EQ(savedMarkingMenus().size(), 0u);
+        } else {
+            ASSERT_EQ(savedMarkingMenus().size(), 1u);
+            EXPECT_EQ(savedMarkingMenu(u"MM2").commands, c.mm2Commands);
+        }
+        // Reading never changes the file, a damaged one included.
+        if (c.file) {
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *c.file);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+        TpApplication::instance()->shutdown();
+    }
+    clearSavedMarkingMenus();
+}
+
 TEST_F(TpApplicationTest, FailedWindowBuildStopsTheRunAndWritesNothing) {
     TpApplication::setWindowControllerFactory(
         [] { return std::unique_ptr<TpSketchWindowController>(); });
@@ -236,6 +297,94 @@ TEST_F(TpApplicationTest, RunMakesABlankDocumentAndShutdownWritesThePreferences)
     application->shutdown();
     EXPECT_EQ(TpSketchDocumentManager::instance().current(), nullptr);
     EXPECT_TRUE(fs::exists(product() / "2.0" / "userPreferences.xml"));
+}
+
+// The application's pools are made for the processors the process may run
+// on. Held to one (taskset, a container's share), every banded pass runs on
+// the thread that asks for it, as with no pool at all: no helper shares the
+// one processor with it. Held to two, a pass gets one helper.
+TEST_F(TpApplicationTest, ItsPoolsHaveAThreadForEachProcessorTheProcessMayUse) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    ASSERT_FALSE(processors.empty());
+    for (size_t held : {size_t(1), size_t(2)}) {
+        if (held > processors.size())
+            continue;
+        SCOPED_TRACE("held to " + std::to_string(held) + " processors");
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        for (size_t i = 0; i < held; ++i)
+            CPU_SET(processors[i], &mask);
+        ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+        TpApplication* application = TpApplication::instance();
+        application->init();
+        const bool ran = application->run();
+        struct Pass {
+            std::thread::id caller = std::this_thread::get_id();
+            std::atomic<int> parts{0};
+            std::atomic<int> elsewhere{0};
+        } pass;
+        const int32_t threads = ktUtil::ThreadPool::instance().threadCount();
+        const int32_t background = ktUtil::ThreadPool::background().threadCount();
+        const int queue = ktUtil::ThreadedTaskQueue::instance().threadCount();
+        const int32_t helpers = ktUtil::ThreadPool::instance().run(
+            8, 64,
+            [](void* data, int32_t, int32_t) {
+                auto* p = static_cast<Pass*>(data);
+                ++p->parts;
+                if (std::this_thread::get_id() != p->caller)
+                    ++p->elsewhere;
+            },
+            &pass);
+        application->shutdown();
+        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(threads, int32_t(held));
+        EXPECT_EQ(background, int32_t(held));
+        EXPECT_EQ(queue, int(held));
+        EXPECT_EQ(helpers, int32_t(held) - 1);
+        EXPECT_EQ(pass.parts.load(), 64);
+        if (held == 1) {
+            EXPECT_EQ(pass.elsewhere.load(), 0) << "every part on the asking thread";
+        }
+        EXPECT_EQ(&ktUtil::ThreadPool::instance(), &ktUtil::ThreadPool::builtIn())
+            << "the pools go with the application";
+    }
+}
+
+// The marking-menu tool makes its menus with the tool manager, before the
+// brush library has named its presets' commands; once the run has them,
+// the menus are made again and show every brush of their definitions (the
+// lagoon's Brushes menu had kept only Swap Brushes and Brush Palette).
+TEST_F(TpApplicationTest, RunMakesTheMarkingMenusWithTheBrushesCommands) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpMM* tool = TpMM::instance();
+    ASSERT_NE(tool, nullptr);
+    struct Item {
+        const char* name;
+        int32_t position;
+        int32_t command;
+    };
+    const Item brushes[] = {
+        {"Marker, north-west", 6, 517},    {"Pencil, north", 4, 514},
+        {"Airbrush, north-east", 2, 516},  {"Swap Brushes, west", 8, 505},
+        {"Paintbrush, east", 0, 509},      {"Ballpoint Pen, south-west", 10, 510},
+        {"Brush Palette, south", 12, 513}, {"Hard Eraser, south-east", 14, 511}};
+    TpMarkingMenu* menu = tool->menuAt(1);
+    ASSERT_NE(menu, nullptr);
+    for (const Item& item : brushes) {
+        SCOPED_TRACE(item.name);
+        EXPECT_NE(menu->markMenu().itemAtPosition(item.position), nullptr);
+        EXPECT_EQ(menu->markMenu().dataAtPosition(item.position), item.command);
+    }
+    application->shutdown();
 }
 
 TEST_F(TpApplicationTest, AQuarterTurnExchangesTheSidesOfTheCanvasAndItsDisplay) {

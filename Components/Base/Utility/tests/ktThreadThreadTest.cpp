@@ -134,16 +134,6 @@ TEST(ktThreadThread, DestroyingARunningThreadLetsItRunOn) {
     EXPECT_TRUE(eventually([&] { return finished.load(); }));
 }
 
-TEST(ktThreadThread, DetachedThreadRuns) {
-    Body body;
-    EXPECT_TRUE(ktThread::startDetachedThread(countCall, &body));
-    EXPECT_TRUE(eventually([&] { return body.calls.load() == 1; }));
-    {
-        ThreadCreationFails failing;
-        EXPECT_FALSE(ktThread::startDetachedThread(countCall, &body));
-    }
-}
-
 TEST(ktThreadThread, FailedWaitReportsTheSystemText) {
 #ifdef KT_TSAN_BUILD
     // The thread sanitizer forgets a thread whose join failed and then trips

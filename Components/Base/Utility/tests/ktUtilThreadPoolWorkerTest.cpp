@@ -103,6 +103,122 @@ TEST(ktUtilThreadPoolWorker, AFailedStartLeavesTheWorkerNotStarted) {
     ASSERT_TRUE(eventually([&] { return worker.started.load(); }));
 }
 
+// A worker whose run waits for a gate and whose stop, once entered, waits
+// for another: the test decides when each part may go on.
+class PoolGatedWorker : public ktUtil::ThreadPool::Worker {
+public:
+    explicit PoolGatedWorker(bool stopHolds) : stopHolds_(stopHolds) {}
+    ~PoolGatedWorker() override {
+        open(runGate_);
+        open(stopGate_);
+        end();
+    }
+
+    void run() override {
+        started.store(true);
+        waitFor(runGate_);
+        returned.store(true);
+    }
+    void stop() override {
+        ++stops;
+        stopEntered.store(true);
+        if (stopHolds_)
+            waitFor(stopGate_);
+        open(runGate_);
+    }
+
+    void letRunReturn() { open(runGate_); }
+    void letStopGoOn() { open(stopGate_); }
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> stopEntered{false};
+    std::atomic<int> stops{0};
+
+private:
+    struct Gate {
+        bool open = false;
+    };
+    void open(Gate& gate) {
+        std::lock_guard<std::mutex> hold(lock_);
+        gate.open = true;
+        wake_.notify_all();
+    }
+    void waitFor(Gate& gate) {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [&] { return gate.open; });
+    }
+
+    const bool stopHolds_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    Gate runGate_, stopGate_;
+};
+
+// Work that ends by itself is waited for without being stopped; and a
+// worker ended from two threads at once (two of its owner's, or its pool
+// going and another of its workers) lets neither return before its run
+// has: the second waits for the first.
+TEST(ktUtilThreadPoolWorker, WaitingAndEndingFromTwoThreadsReturnOnlyOnceRunHas) {
+    {
+        SCOPED_TRACE("waited for");
+        ktUtil::KeptThreadPool pool(2);
+        PoolGatedWorker worker(false);
+        ASSERT_EQ(pool.startWorker(worker).code(), 0);
+        ASSERT_TRUE(eventually([&] { return worker.started.load(); }));
+        std::thread finisher([&] { worker.letRunReturn(); });
+        worker.wait();
+        finisher.join();
+        EXPECT_TRUE(worker.returned.load());
+        EXPECT_FALSE(worker.isStarted());
+        EXPECT_EQ(worker.stops.load(), 0) << "waiting asks nothing of the work";
+    }
+    for (bool byPool : {false, true}) {
+        SCOPED_TRACE(byPool ? "ended by the pool going and by another of its workers"
+                            : "ended by two threads of its owner");
+        auto pool = std::make_unique<ktUtil::KeptThreadPool>(2);
+        PoolGatedWorker worker(true);
+        // The second ender: another thread, or (as a check ends the
+        // download it started) another worker of the pool, started first so
+        // that the pool ends it last.
+        std::atomic<bool> go{false}, calling{false};
+        bool returnedFirst = false;
+        auto secondEnd = [&] {
+            while (!go.load())
+                std::this_thread::yield();
+            calling.store(true);
+            worker.end();
+            returnedFirst = worker.returned.load();
+        };
+        ktUtil::ThreadPool::FunctionWorker ender(secondEnd);
+        std::thread second;
+        if (byPool) {
+            ASSERT_EQ(pool->startWorker(ender).code(), 0);
+        } else {
+            second = std::thread(secondEnd);
+        }
+        ASSERT_EQ(pool->startWorker(worker).code(), 0);
+        ASSERT_TRUE(eventually([&] { return worker.started.load(); }));
+        std::thread first([&] {
+            if (byPool)
+                pool.reset();
+            else
+                worker.end();
+        });
+        ASSERT_TRUE(eventually([&] { return worker.stopEntered.load(); }));
+        go.store(true);
+        ASSERT_TRUE(eventually([&] { return calling.load(); }));
+        worker.letStopGoOn();
+        first.join();
+        if (second.joinable())
+            second.join();
+        ender.end();
+        EXPECT_TRUE(returnedFirst) << "the second end waited for run to return";
+        EXPECT_EQ(worker.stops.load(), 1);
+        EXPECT_FALSE(worker.isStarted());
+    }
+}
+
 class PoolEndTask : public ktThread::AsyncTask {
 public:
     void run() override {

@@ -309,7 +309,11 @@ TEST_F(ProjectFixture, ResultsStayBitForBit) {
 }
 
 // The same results on curves of degree 16 and 18, whose working storage
-// lies on the heap.
+// lies on the heap. Pinned again when the root finder began to look for
+// crossings beside stretches held within the rounding: on one rational
+// span of degree 16 it found two feet it had lost (clear changes of sign
+// of the polynomial of degree 47, seen in extended precision), and roots in
+// such stretches moved within them.
 TEST_F(ProjectFixture, HeapPathResultsStayBitForBit) {
     agtest::Random r(55);
     agtest::Fnv1a hash;
@@ -328,5 +332,5 @@ TEST_F(ProjectFixture, HeapPathResultsStayBitForBit) {
             for (int i = 0; i < count; ++i)
                 hash.add(roots[static_cast<size_t>(i)]);
         }
-    EXPECT_EQ(hash.h, 2943267307030870238ULL);
+    EXPECT_EQ(hash.h, 17690634644679899569ULL);
 }

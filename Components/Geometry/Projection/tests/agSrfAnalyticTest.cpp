@@ -2,7 +2,13 @@
 #include "Components/Geometry/Projection/agSrfExtend.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
+#include "Components/Geometry/Kernel/agVector.h"
+#include "Components/Geometry/Objects/agSurfaceClass.h"
+#include "Components/Geometry/Surfaces/agSrfCopy.h"
+#include "Components/Geometry/Surfaces/agSrfCut.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfKnots.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -418,4 +424,185 @@ TEST(SurfaceAnalytic, DescriptionIsCachedOnce) {
     ag_srf_analytic_release(&out);
     EXPECT_EQ(ag_srf_analytic_type(r), 6); // cached; freed with the surface
     agalgtest::freeSrf(r);
+}
+
+namespace {
+
+// What the cylinder of radius 1 about z, z = 2u for u in [0, 1] (circles
+// in v), is after an edit, in closed form: a cylinder with the centres of
+// its node0 and noden end circles, its radius and the sense relative to
+// the unedited one's; or no cylinder at all.
+struct CylinderAfter {
+    bool cylinder;
+    double C0[3], C1[3];
+    double radius;
+    int senseFactor; // +1 same sense as before the edit, -1 turned
+};
+
+// A description must be that of the surface as it is now: either none or
+// the closed form, whatever was cached before the edit.
+void expectCylinder(AG_SURFACE* s, const CylinderAfter& want, int senseBefore) {
+    const int type = ag_srf_analytic_type(s);
+    const auto* cyl = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(s, nullptr));
+    if (!want.cylinder) {
+        EXPECT_EQ(type, 0);
+        EXPECT_EQ(cyl, nullptr);
+        return;
+    }
+    ASSERT_EQ(type, 2);
+    ASSERT_NE(cyl, nullptr);
+    EXPECT_EQ(cyl->srf, s);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(cyl->C0[k], want.C0[k], 1e-9) << k;
+        EXPECT_NEAR(cyl->C1[k], want.C1[k], 1e-9) << k;
+    }
+    EXPECT_NEAR(cyl->radius, want.radius, 1e-9);
+    EXPECT_NEAR(cyl->height, ag_v_dist(want.C0, want.C1, 3), 1e-9);
+    EXPECT_EQ(cyl->sense, want.senseFactor * senseBefore);
+}
+
+AG_SURFACE* unitCylinder(double z0 = 0, double z1 = 2) {
+    return revolve(line(1, z0, 1, z1), 2, true);
+}
+
+} // namespace
+
+// Every entry that changes a surface in place (transforms, orientation,
+// parameters, knots, trimming, extending, splitting, copying over and
+// swapping, the seam's turn, a moved control point) leaves no description
+// of the surface it was: the cylinder's description, cached before the
+// edit, is checked after it against the closed form of what the edit made.
+TEST(SurfaceAnalytic, EveryEditDescribesTheSurfaceAsItIsNow) {
+    struct Case {
+        const char* name;
+        bool (*edit)(AG_SURFACE* s);
+        CylinderAfter want;
+    };
+    const Case cases[] = {
+        {"reverse u",
+         [](AG_SURFACE* s) { return ag_srf_reverse_u(s) == 0; },
+         {true, {0, 0, 2}, {0, 0, 0}, 1, -1}},
+        {"reverse v",
+         [](AG_SURFACE* s) { return ag_srf_reverse_v(s) == 0; },
+         {true, {0, 0, 0}, {0, 0, 2}, 1, -1}},
+        {"swap u and v",
+         [](AG_SURFACE* s) {
+             ag_srf_swap_uv(s);
+             return s->mv == 1;
+         },
+         {true, {0, 0, 0}, {0, 0, 2}, 1, -1}},
+        {"new parameters",
+         [](AG_SURFACE* s) {
+             return ag_srf_reparam(s, 0, 3, 5) == 1 && ag_srf_reparam(s, 1, 0, 1) == 1;
+         },
+         {true, {0, 0, 0}, {0, 0, 2}, 1, 1}},
+        {"trimmed to a quarter to three quarters in u",
+         [](AG_SURFACE* s) {
+             const double lo[2] = {0.25, 0}, hi[2] = {0.75, 4};
+             ag_srf_trim_to_domain(lo, hi, s);
+             return true;
+         },
+         {true, {0, 0, 0.5}, {0, 0, 1.5}, 1, 1}},
+        {"extended by half its width at u max",
+         [](AG_SURFACE* s) { return ag_srf_extend_sides(s, 0, 0, 0.5, 0, 0) == s; },
+         {true, {0, 0, 0}, {0, 0, 3}, 1, 1}},
+        {"split at u = 0.5, the first part kept",
+         [](AG_SURFACE* s) {
+             AG_SURFACE* a = s;
+             AG_SURFACE* b = nullptr;
+             const bool ok = ag_srf_split_at(0.5, 1, &a, &b) == 0 && a == s && b != nullptr;
+             agalgtest::freeSrf(b);
+             return ok;
+         },
+         {true, {0, 0, 0}, {0, 0, 1}, 1, 1}},
+        {"a knot inserted along the rulings",
+         [](AG_SURFACE* s) { return ag_srf_insert_knot(0.5, 1, s, 0, 1e-10) == 1; },
+         {false, {}, {}, 0, 0}},
+        {"a knot inserted along the circles",
+         [](AG_SURFACE* s) { return ag_srf_insert_knot(0.5, 1, s, 1, 1e-10) == 1; },
+         {false, {}, {}, 0, 0}},
+        {"turned a quarter about x",
+         [](AG_SURFACE* s) {
+             const double P[3] = {0, 0, 0}, X[3] = {1, 0, 0};
+             return ag_rotate(s, P, X, 90) == 0;
+         },
+         {true, {0, 0, 0}, {0, -2, 0}, 1, 1}},
+        {"stretched in x",
+         [](AG_SURFACE* s) {
+             double r0[4] = {2, 0, 0, 0}, r1[4] = {0, 1, 0, 0}, r2[4] = {0, 0, 1, 0},
+                    r3[4] = {0, 0, 0, 1};
+             double* rows[4] = {r0, r1, r2, r3};
+             return ag_transform(s, rows) == 0;
+         },
+         {false, {}, {}, 0, 0}},
+        {"scaled by 3 about the origin",
+         [](AG_SURFACE* s) {
+             const double P[3] = {0, 0, 0};
+             return ag_scale(s, P, 3) == 0;
+         },
+         {true, {0, 0, 0}, {0, 0, 6}, 3, 1}},
+        {"one control point pushed out by 1e-3",
+         [](AG_SURFACE* s) {
+             pushOut(s, 1, 4, 1e-3);
+             return true;
+         },
+         {false, {}, {}, 0, 0}},
+        {"copied over by a cylinder of radius 1 from z = 5 to 7",
+         [](AG_SURFACE* s) {
+             AG_SURFACE* other = unitCylinder(5, 7);
+             const bool ok = ag_srf_copy(other, s) == s;
+             agalgtest::freeSrf(other);
+             return ok;
+         },
+         {true, {0, 0, 5}, {0, 0, 7}, 1, 1}},
+        {"swapped with a described cylinder from z = -3 to -1",
+         [](AG_SURFACE* s) {
+             AG_SURFACE* other = unitCylinder(-3, -1);
+             // The other's description is cached before the swap too, and
+             // the other must be described as the net it now holds.
+             const auto* was = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(other, nullptr));
+             const bool ok = was != nullptr && ag_srf_exchange(s, other) == 1;
+             if (ok) {
+                 SCOPED_TRACE("the other surface");
+                 expectCylinder(other, {true, {0, 0, 0}, {0, 0, 2}, 1, 1}, was->sense);
+             }
+             agalgtest::freeSrf(other);
+             return ok;
+         },
+         {true, {0, 0, -3}, {0, 0, -1}, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AG_SURFACE* s = unitCylinder();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(ag_srf_analytic_type(s), 2);
+        const auto* before = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(s, nullptr));
+        ASSERT_NE(before, nullptr);
+        const int sense = before->sense;
+        ASSERT_TRUE(c.edit(s));
+        expectCylinder(s, c.want, sense);
+        agalgtest::freeSrf(s);
+    }
+}
+
+// Inside a scope a description is checked against the net once; a
+// transform inside it (which frees the surface's attributes) is still
+// seen, and once the scope ends a point moved by hand is seen again.
+TEST(SurfaceAnalytic, AScopeChecksEachSurfaceOnceAndStillSeesDroppedDescriptions) {
+    AG_SURFACE* s = unitCylinder();
+    ASSERT_NE(s, nullptr);
+    {
+        AG_SRF_ANALYTIC_SCOPE scope;
+        ASSERT_EQ(ag_srf_analytic_type(s), 2);
+        const double V[3] = {0, 0, 1};
+        ASSERT_EQ(ag_translate(s, V), 0);
+        const auto* moved = static_cast<AG_CYLINDER_DATA*>(ag_srf_analytic_data(s, nullptr));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_NEAR(moved->C0[2], 1.0, 1e-12);
+        EXPECT_NEAR(moved->C1[2], 3.0, 1e-12);
+    }
+    pushOut(s, 1, 4, 1e-3);
+    EXPECT_EQ(ag_srf_analytic_type(s), 0);
+    EXPECT_EQ(ag_srf_analytic_data(s, nullptr), nullptr);
+    agalgtest::freeSrf(s);
 }

@@ -19,6 +19,7 @@
 #include "Components/Geometry/SurfaceIntersection/agXffComplete.h"
 #include "Components/Geometry/SurfaceIntersection/agSsxPoints.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
+#include "Components/Geometry/Surfaces/agSrfOrient.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 #include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 #include "Components/Geometry/Projection/agUvCurveImage.h"
@@ -669,6 +670,124 @@ TEST(agXffCompute, APlaneAcrossAClosedSurfacesSeamGivesTheWholeCurve) {
             }
             ag_free(&plane);
             ag_free(&round);
+        }
+    }
+}
+
+// Two whole cylinder faces made by ag_srf_cylinder whose curves cross both
+// seams: radius 1 about z against radius r about an axis through the
+// origin at angle t to z in the x, z plane. The true curve, by its
+// implicit forms: every record's samples lie on both cylinders, and points
+// taken around the second cylinder's circles where the first one's
+// distance changes sign lie on a record; the records' lengths add up to the
+// curve's.
+TEST(agXffCompute, CrossingCylinderFacesGiveTheWholeCurveAcrossBothSeams) {
+    struct Case {
+        const char* name;
+        double r, tilt;
+    };
+    const Case cases[] = {
+        {"radius 0.6 at right angles", 0.6, M_PI / 2},
+        {"radius 0.5 at 60 degrees", 0.5, M_PI / 3},
+        {"radius 0.8 at right angles", 0.8, M_PI / 2},
+    };
+    for (const Case& c : cases) {
+        for (bool swap : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (swap ? ", second cylinder as A" : ""));
+            const V3 axis = {std::sin(c.tilt), 0, std::cos(c.tilt)};
+            // A frame of the second cylinder: axis, and two unit normals.
+            const V3 e1 = {std::cos(c.tilt), 0, -std::sin(c.tilt)}, e2 = {0, 1, 0};
+            auto offA = [](const double* X) { return std::hypot(X[0], X[1]) - 1; };
+            auto offB = [&](const double* X) {
+                const double a = X[0] * axis[0] + X[1] * axis[1] + X[2] * axis[2];
+                return std::hypot(X[0] - a * axis[0], X[1] - a * axis[1], X[2] - a * axis[2]) - c.r;
+            };
+            const double P0[3] = {0, 0, -3}, P1[3] = {0, 0, 3};
+            const double Q0[3] = {-3 * axis[0], 0, -3 * axis[2]},
+                         Q1[3] = {3 * axis[0], 0, 3 * axis[2]};
+            int st = 0;
+            AG_SURFACE* sa = ag_srf_cylinder(P0, P1, 1, &st);
+            ASSERT_NE(sa, nullptr);
+            AG_SURFACE* sb = ag_srf_cylinder(Q0, Q1, c.r, &st);
+            ASSERT_NE(sb, nullptr);
+            AG_FACE* fa = agffxtest::face(sa, 0, true);
+            AG_FACE* fb = agffxtest::face(sb, 0, true);
+            {
+                XffComputeTestRun run(swap ? fb : fa, swap ? fa : fb, 1e-6);
+                EXPECT_EQ(run.status, 0);
+                const std::vector<AG_TEDL*> ra =
+                    agffxtest::ring(static_cast<AG_TEDL*>(run.h.nteAdp));
+                const std::vector<AG_TEDL*> rb =
+                    agffxtest::ring(static_cast<AG_TEDL*>(run.h.nteBdp));
+                ASSERT_EQ(ra.size(), rb.size());
+                ASSERT_FALSE(ra.empty());
+                std::vector<AG_CURVE*> curves;
+                double length = 0, worst = 0;
+                for (size_t k = 0; k < ra.size(); ++k) {
+                    SCOPED_TRACE(k);
+                    ASSERT_NE(ra[k]->te, nullptr);
+                    ASSERT_NE(rb[k]->te, nullptr);
+                    ASSERT_NE(ra[k]->te->edge, nullptr);
+                    auto* e = static_cast<AG_CURVE*>(ra[k]->te->edge);
+                    curves.push_back(e);
+                    double dom[2], prev[3];
+                    ASSERT_EQ(ag_curve_domain(e, dom), 0);
+                    for (int i = 0; i <= 2000; ++i) {
+                        double X[3];
+                        ASSERT_EQ(ag_eval_point(dom[0] + (dom[1] - dom[0]) * i / 2000, e, X), 0);
+                        worst = std::max({worst, std::fabs(offA(X)), std::fabs(offB(X))});
+                        if (i > 0)
+                            length += ag_v_dist(prev, X, 3);
+                        std::copy_n(X, 3, prev);
+                    }
+                }
+                EXPECT_LE(worst, 1e-5);
+                // The true curve: around the second cylinder at angle p, the
+                // heights s along its axis where the first one's distance
+                // changes sign, refined by bisection; its length from the
+                // same points in order.
+                double gap = 0, want = 0;
+                for (double side : {-1.0, 1.0}) {
+                    std::vector<V3> loop;
+                    for (int i = 0; i <= 720; ++i) {
+                        const double p = 2 * M_PI * i / 720;
+                        auto at = [&](double s) {
+                            V3 X;
+                            for (int g = 0; g < 3; ++g)
+                                X[g] =
+                                    s * axis[g] + c.r * (std::cos(p) * e1[g] + std::sin(p) * e2[g]);
+                            return X;
+                        };
+                        double lo = 0, hi = 3 * side;
+                        ASSERT_LT(offA(at(lo).data()) * offA(at(hi).data()), 0);
+                        for (int it = 0; it < 80; ++it) {
+                            const double mid = 0.5 * (lo + hi);
+                            if ((offA(at(mid).data()) < 0) == (offA(at(lo).data()) < 0))
+                                lo = mid;
+                            else
+                                hi = mid;
+                        }
+                        loop.push_back(at(0.5 * (lo + hi)));
+                    }
+                    for (size_t i = 1; i < loop.size(); ++i)
+                        want += ag_v_dist(loop[i - 1].data(), loop[i].data(), 3);
+                    for (const V3& X : loop) {
+                        double nearest = 1e9;
+                        for (AG_CURVE* e : curves) {
+                            double t = 0, Y[3];
+                            int flag = 0;
+                            if (ag_curve_closest_param(e, X.data(), &t, &flag) != 0 &&
+                                ag_eval_point(t, e, Y) == 0)
+                                nearest = std::min(nearest, ag_v_dist(X.data(), Y, 3));
+                        }
+                        gap = std::max(gap, nearest);
+                    }
+                }
+                EXPECT_LE(gap, 1e-5);
+                EXPECT_NEAR(length, want, 1e-3 * want);
+            }
+            ag_free(&fa);
+            ag_free(&fb);
         }
     }
 }

@@ -612,3 +612,261 @@ TEST(SmallSolvers, PolynomialRootsOfHighDegreesAgreeWithExtendedPrecision) {
             EXPECT_NEAR(ours[i], ref[i].x, ref[i].reach) << "root " << i;
     }
 }
+
+namespace {
+
+// Where the polynomial with coefficients c (ascending powers, doubles) is
+// zero to within the rounding of a double evaluation, judged in extended
+// precision: stretches of [0, 1] where |p| stays within 8 d epsilon times
+// the sum of |c_i| |x|^i (the rounding bound of Horner's rule), each with
+// the number of sign changes of p inside, and every sign change outside
+// them (a simple root between two grid points). The grid is 20001 points
+// with finer ones about each given place (the factors' roots and centres),
+// so that pairs down to 1e-8 apart are seen.
+struct ZeroStretch {
+    long double lo, hi;
+    int changes;
+    int given; // factors' roots and pair centres inside
+};
+
+std::vector<ZeroStretch> zeroStretches(const std::vector<double>& c,
+                                       const std::vector<double>& places) {
+    const int d = static_cast<int>(c.size()) - 1;
+    const long double eps = std::numeric_limits<double>::epsilon();
+    auto value = [&](long double x) {
+        long double v = 0;
+        for (int k = d; k >= 0; --k)
+            v = v * x + c[static_cast<size_t>(k)];
+        return v;
+    };
+    auto band = [&](long double x) {
+        long double b = 0;
+        for (int k = d; k >= 0; --k)
+            b = b * std::fabs(x) + std::fabs(c[static_cast<size_t>(k)]);
+        return 8 * d * eps * b;
+    };
+    std::vector<long double> grid;
+    for (int i = 0; i <= 20000; ++i)
+        grid.push_back(static_cast<long double>(i) / 20000);
+    for (double r : places)
+        for (long double w : {1e-3L, 1e-5L, 1e-7L, 1e-9L})
+            for (int i = -2000; i <= 2000; ++i) {
+                const long double x = r + w * i / 2000;
+                if (x >= 0 && x <= 1)
+                    grid.push_back(x);
+            }
+    std::sort(grid.begin(), grid.end());
+    std::vector<ZeroStretch> out;
+    bool inside = false;
+    long double prevX = 0, prevV = value(0);
+    for (long double x : grid) {
+        const long double v = value(x);
+        const bool zero = std::fabs(v) <= band(x);
+        if (zero && !inside)
+            out.push_back({x, x, 0, 0});
+        if (zero)
+            out.back().hi = x;
+        if ((v < 0) != (prevV < 0) && v != 0 && prevV != 0) {
+            if (inside || zero)
+                ++out.back().changes;
+            else
+                out.push_back({prevX, x, 1, 0});
+        }
+        inside = zero;
+        prevX = x;
+        prevV = v;
+    }
+    for (ZeroStretch& s : out)
+        for (double r : places)
+            s.given += r >= s.lo && r <= s.hi ? 1 : 0;
+    return out;
+}
+
+// The roots on [0, 1] of c against its zero stretches (above): each root
+// in a stretch, ascending; no stretch holding more than its sign changes or
+// given places (one at least); and a stretch inside (0, 1) across which the
+// sign changes an odd number of times holding one.
+void checkRootsAgainstStretches(const std::vector<double>& c, const std::vector<double>& places) {
+    const int d = static_cast<int>(c.size()) - 1;
+    std::vector<double> got(static_cast<size_t>(d) + 3);
+    const int count = ag_poly_roots(c.data(), d, 0.0, 1, 1.0, 1, got.data());
+    ASSERT_GE(count, 0);
+    const std::vector<ZeroStretch> stretches = zeroStretches(c, places);
+    auto inStretch = [](const ZeroStretch& s, double x) {
+        return x >= static_cast<double>(s.lo) - 1e-12 && x <= static_cast<double>(s.hi) + 1e-12;
+    };
+    for (int i = 0; i < count; ++i) {
+        const double x = got[static_cast<size_t>(i)];
+        EXPECT_TRUE(std::any_of(stretches.begin(), stretches.end(),
+                                [&](const ZeroStretch& s) { return inStretch(s, x); }))
+            << "root " << x << " where the polynomial is clear of zero";
+        if (i > 0) {
+            EXPECT_LT(got[static_cast<size_t>(i) - 1], x) << "ascending";
+        }
+    }
+    for (const ZeroStretch& s : stretches) {
+        int held = 0;
+        for (int i = 0; i < count; ++i)
+            held += inStretch(s, got[static_cast<size_t>(i)]) ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << "stretch [" << static_cast<double>(s.lo) << ", "
+                                        << static_cast<double>(s.hi) << "], sign changes "
+                                        << s.changes << ", given " << s.given);
+        EXPECT_LE(held, std::max({s.changes, s.given, 1}));
+        if (s.changes % 2 == 1 && s.lo > 0 && s.hi < 1) {
+            EXPECT_GE(held, 1);
+        }
+    }
+}
+
+} // namespace
+
+// The closed forms of a curve against a sphere or torus compose degrees up
+// to 23, and a curve that touches or nearly touches the surface gives them
+// double roots, close pairs and complex pairs just off the line. Each case
+// is a product of known factors: real roots (t - r) and pairs
+// (t - a)^2 + s. Against the extended-precision picture of the rounded
+// coefficients: every root found lies where the polynomial is zero within
+// a double evaluation's rounding; each such stretch holds at most as many
+// roots as it has sign changes or given factors (one at least: a touching
+// is reported once or not at all); and a stretch inside (0, 1) across
+// which the sign changes an odd number of times holds a root, for the
+// values on both its sides are clear of the rounding.
+TEST(SmallSolvers, PolynomialRootsNearMultipleAtHighDegrees) {
+    struct Case {
+        const char* name;
+        std::vector<double> real;
+        std::vector<std::pair<double, double>> pairs; // (t - a)^2 + s
+        // The order of the factors (it decides the coefficients' rounding):
+        // the first pairsFirst pairs, the real roots, the other pairs, and
+        // the last real root after them when lastRealLast.
+        bool lastRealLast = false;
+        size_t pairsFirst = 0;
+    };
+    const std::vector<std::pair<double, double>> far = {
+        {1.1958544476968789, 0.074674399863949095},   {0.64509710445581847, 0.043708867338561518},
+        {1.3292003827878811, 0.098172711571918869},   {0.019133609428036547, 0.13659941163710942},
+        {0.47556721249895995, 0.0097570019400827265}, {1.363657912977007, 0.20030684898275836},
+        {-0.32236604941397928, 0.041743753291002245}, {0.08301843636026518, 0.051995013646035405}};
+    auto with = [&far](std::vector<std::pair<double, double>> own, size_t count) {
+        own.insert(own.end(), far.begin(), far.begin() + static_cast<long>(count));
+        return own;
+    };
+    const std::vector<Case> cases = {
+        {"pairs 1e-3 to 1e-5 apart, degree 17",
+         {0.1, 0.2, 0.4, 0.401, 0.55, 0.5501, 0.7, 0.85, 0.85001},
+         with({}, 4)},
+        {"a double root and a pair 1e-3 apart, degree 19",
+         {0.62, 0.62, 0.12, 0.121, 0.9},
+         with({}, 7)},
+        {"two double roots and a simple one, degree 20",
+         {0.2, 0.2, 0.7, 0.7, 0.45},
+         with({{2.0, 0.5}}, 7)},
+        {"a triple root, degree 18", {0.5, 0.5, 0.5, 0.1, 0.9}, with({{-1.0, 0.3}}, 6)},
+        {"a quadruple root, degree 17", {0.4, 0.4, 0.4, 0.4, 0.8}, with({}, 6)},
+        {"pairs 1e-6 and 1e-7 apart, degree 21",
+         {0.33, 0.330001, 0.66, 0.6600001, 0.05, 0.95},
+         with({{3.0, 1.0}}, 7)},
+        {"a double root at each end, degree 22", {0.0, 0.0, 1.0, 1.0, 0.3, 0.6}, with({}, 8)},
+        {"complex pairs 1e-4 to 1e-8 off the line, degree 22",
+         {0.2, 0.8},
+         with({{0.45, 1e-8}, {0.6, 1e-12}, {0.3, 1e-16}}, 7)},
+        {"a touching complex pair at the last split point, degree 20",
+         {0.18466079666862953, 0.18466079666862953, 0.18466079666862953, 2.1115995095411764},
+         {{0.56784088050258319, 9.9999999999999984e-15},
+          {0.56822175238527217, 0.037896855417832838},
+          {0.65431335536156143, 0.033523515288756509},
+          {1.0577758386365808, 0.24604768638333474},
+          {-0.34863620411873442, 0.21420818801213104},
+          {-0.44900616110214386, 0.1191048112489717},
+          {0.5685064140546523, 0.11602796199550135},
+          {1.0494334260390892, 0.2904735195206572}},
+         true,
+         1},
+        {"a simple root before a stretch of touching roots, degree 23",
+         {0.36074793614025458, 0.36174793614025458, 0.6373136902146963, 0.96616229213318927,
+          0.96616229213318927, 0.97616229213318928, 0.86428964805232844, 0.86428964805232844,
+          1.937190212732069},
+         {{0.041475413938970307, 1e-10},
+          {1.1958544476968789, 0.074674399863949095},
+          {0.64509710445581847, 0.043708867338561518},
+          {1.3292003827878811, 0.098172711571918869},
+          {0.019133609428036547, 0.13659941163710942},
+          {0.47556721249895995, 0.0097570019400827265},
+          {1.363657912977007, 0.20030684898275836}},
+         true},
+        {"a simple root before a near touching, degree 21",
+         {0.53715857240579901, 0.79284944950271985, 0.95721929259284178},
+         {{0.68994914946873565, 1e-08},
+          {0.90054646420079743, 0.023924338587523845},
+          {0.70356356925849051, 0.12684999642763059},
+          {0.74853234863512452, 0.038887576710002009},
+          {-0.32236604941397928, 0.041743753291002245},
+          {0.74505993834907192, 0.0089183206531022411},
+          {0.53864735928721763, 0.04983977930305597},
+          {0.08301843636026518, 0.051995013646035405},
+          {0.58738839377851981, 0.014130000068035116}}},
+    };
+    for (const Case& cs : cases) {
+        std::vector<double> c = {1.0};
+        auto times = [&c](const std::vector<double>& f) {
+            std::vector<double> n(c.size() + f.size() - 1, 0.0);
+            for (size_t i = 0; i < c.size(); ++i)
+                for (size_t j = 0; j < f.size(); ++j)
+                    n[i + j] += c[i] * f[j];
+            c = n;
+        };
+        std::vector<double> places;
+        auto pair = [&](size_t i) {
+            const auto [a, s] = cs.pairs[i];
+            times({a * a + s, -2.0 * a, 1.0});
+            places.push_back(a);
+        };
+        for (size_t i = 0; i < cs.pairsFirst; ++i)
+            pair(i);
+        const size_t first = cs.lastRealLast ? cs.real.size() - 1 : cs.real.size();
+        for (size_t i = 0; i < first; ++i) {
+            times({-cs.real[i], 1.0});
+            places.push_back(cs.real[i]);
+        }
+        for (size_t i = cs.pairsFirst; i < cs.pairs.size(); ++i)
+            pair(i);
+        for (size_t i = first; i < cs.real.size(); ++i) {
+            times({-cs.real[i], 1.0});
+            places.push_back(cs.real[i]);
+        }
+        const int d = static_cast<int>(c.size()) - 1;
+        SCOPED_TRACE(testing::Message() << cs.name << " (degree " << d << ")");
+        ASSERT_GE(d, 17);
+        ASSERT_LE(d, 23);
+        checkRootsAgainstStretches(c, places);
+    }
+}
+
+// The feet of a point on a rational span of degree 16 are the roots of a
+// polynomial of degree 47 whose coefficients reach 1e13 while it crosses
+// zero with values of tens near the start of the span: the three clear
+// crossings (at 0.0077, 0.2004 and 0.7350) are all found.
+TEST(SmallSolvers, PolynomialRootsOfAFootPolynomialOfDegree47) {
+    const std::vector<double> c = {
+        -17.189364149659482, 2675.8559010055478,  -62604.817066453805, 880582.11125031812,
+        -9090098.0615699608, 72662448.450991377,  -467303144.76789546, 2489494082.2136326,
+        -11190910258.943493, 42903083445.815033,  -141198531598.73022, 400809965757.10547,
+        -984837399193.77344, 2099171438215.9766,  -3880882729631.3516, 6197506464501.375,
+        -8448861147037.0625, 9551981241414.0625,  -8263295792129.75,   3794812661851.5,
+        3584645770654.75,    -12380101886283.25,  20346771540140.5,    -25412564960911.5,
+        26533971516394.75,   -24013333986133.75,  19165687066919.75,   -13615997474075.125,
+        8654903142059.375,   -4935584975381.25,   2527882177527.5625,  -1162747408668.4375,
+        479824600933.95312,  -177313666067.97656, 58519781097.742188,  -17187840599.286133,
+        4472106675.6428223,  -1024789759.2429199, 205264166.74787903,  -35583525.411373138,
+        5268279.6535930634,  -654022.79831659794, 66312.487983077765,  -5278.5066113546491,
+        309.43229086743668,  -11.87178588291863,  0.22335229174404958, 0};
+    checkRootsAgainstStretches(c, {0.0077, 0.2004, 0.735});
+    std::vector<double> got(c.size() + 2);
+    const int count =
+        ag_poly_roots(c.data(), static_cast<int>(c.size()) - 1, 0.0, 1, 1.0, 1, got.data());
+    int near = 0;
+    for (int i = 0; i < count; ++i)
+        for (double r : {0.0076597, 0.20042, 0.73499})
+            near += std::fabs(got[static_cast<size_t>(i)] - r) < 1e-4 ? 1 : 0;
+    EXPECT_EQ(near, 3);
+}

@@ -1017,3 +1017,56 @@ TEST(SketchFloodFillOperation, TheTargetMakesItsOwnPagesOnlyWhereTheFillWrites) 
         }
     }
 }
+
+// The work memory a fill is given, made ready on the caller's thread or on
+// a thread of the background pool while a fill runs beside it, changes
+// nothing the fill gives: its mask, its box and the layer it fills.
+TEST(SketchFloodFillOperation, WorkMemoryMadeReadyAheadLeavesTheFillAsItWas) {
+    const FillScene scenes[] = {
+        {"smooth disc", 300, 0, 0, true, false, 0.0f, false, 150, 150, 0, 0, false},
+        {"heavy noise, the basic fill", 300, 25, 10, false, false, 0.0f, false, 150, 150, 0, 0,
+         true},
+        {"one channel", 280, 10, 20, true, true, 0.02f, false, 140, 140, 0, 0, true},
+    };
+    enum Ready { None, OnThisThread, InTheBackground };
+    for (const FillScene& s : scenes) {
+        SCOPED_TRACE(s.name);
+        ilImageRef image = sceneImage(s);
+        const ImageBox canvas = areaBox(0, 0, s.side, s.side);
+        const int32_t n = s.singleChannel ? 1 : 4;
+        std::vector<uint8_t> unreadyMask, unreadyLayer;
+        ImageBox unreadyBox;
+        for (Ready ready : {None, OnThisThread, InTheBackground}) {
+            SCOPED_TRACE(int(ready));
+            if (ready == OnThisThread) {
+                SketchFloodFillOperation::prepareWorkMemory(canvas);
+            } else if (ready == InTheBackground) {
+                // A second start ends the first.
+                SketchFloodFillOperation::prepareWorkMemoryInBackground(canvas);
+                SketchFloodFillOperation::prepareWorkMemoryInBackground(canvas);
+            }
+            SketchFloodFillOperation op(canvas, imageDataBounds(image.get()), 0, 0, s.singleChannel,
+                                        false, s.forceBasic);
+            op.fill(s.seedX, s.seedY, s.tolerance, image.get());
+            ilImageRef target(new ilSmartImage(image.get()));
+            op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
+            const std::vector<uint8_t> mask =
+                regionBytes(op.mask(), areaBox(-3, -3, s.side + 8, s.side + 8), 1);
+            const std::vector<uint8_t> layer = regionBytes(target.get(), canvas, n);
+            EXPECT_EQ(op.usedBasicFill(), s.basic);
+            if (ready == None) {
+                unreadyMask = mask;
+                unreadyLayer = layer;
+                unreadyBox = op.getBounds();
+                continue;
+            }
+            EXPECT_TRUE(mask == unreadyMask);
+            EXPECT_TRUE(layer == unreadyLayer);
+            const ImageBox b = op.getBounds();
+            EXPECT_EQ(b.x, unreadyBox.x);
+            EXPECT_EQ(b.y, unreadyBox.y);
+            EXPECT_EQ(b.nx, unreadyBox.nx);
+            EXPECT_EQ(b.ny, unreadyBox.ny);
+        }
+    }
+}

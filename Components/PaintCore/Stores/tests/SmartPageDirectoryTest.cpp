@@ -26,23 +26,6 @@ TEST_F(SmartPageDirectoryTest, CoordinatesRoundDownToPagesAndBlocks) {
     EXPECT_EQ(bx, -2048);
     EXPECT_EQ(by, 2048);
 
-    struct Case {
-        ImageBox box;
-        ImageBox aligned;
-    };
-    const Case cases[] = {
-        {{0, 0, 0, 1, 1, 1}, {0, 0, 0, 128, 128, 1}},
-        {{0, 0, 0, 128, 128, 1}, {0, 0, 0, 128, 128, 1}},
-        {{100, 0, 0, 200, 1, 1}, {0, 0, 0, 384, 128, 1}},
-        {{-1, -1, 0, 2, 2, 1}, {-128, -128, 0, 256, 256, 1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.box.x);
-        ImageBox b = c.box;
-        alignBoxToPages(b);
-        EXPECT_EQ(b, c.aligned);
-    }
-
     int32_t start = 0, length = 0;
     extendRange(start, length, 300, 10);
     EXPECT_EQ(start, 300);

@@ -374,6 +374,41 @@ TEST_F(ilSmartImageTest, ReadLeaseOfAConstantPageIsConstantAgainAfterRelease) {
     EXPECT_EQ(pixelAt(image, 259, 0), 0xfeedfaceu);
 }
 
+TEST_F(ilSmartImageTest, WriteLeaseFilledLaterTellsTheConstantOfEachConstantPage) {
+    // Pages: (0, 0) and (256, 0) constant (two values), (128, 0) written. A
+    // lease that leaves the filling to the caller answers the constant of
+    // the constant pages only; what the caller writes is what the image
+    // then holds.
+    ilImageRef ref(newSmart(4, 0x33333333));
+    auto* image = static_cast<ilSmartImage*>(ref.get());
+    writePattern(image, ImageBox(128, 0, 0, 128, 128, 1));
+    uint32_t v = 0x44444444;
+    image->fillRegion(256, 0, 0, 128, 128, 1, &v, nullptr, nullptr);
+    ilPageRequest requests[3];
+    for (int i = 0; i < 3; ++i)
+        requests[i].x = 128 * i;
+    ASSERT_EQ(image->requestPages(requests, 0x200 | ilSmartImage::kPageRequestFillLater, 3), 0);
+    EXPECT_TRUE(requests[0].constant);
+    EXPECT_EQ(requests[0].constantValue, 0x33333333u);
+    EXPECT_FALSE(requests[1].constant);
+    EXPECT_TRUE(requests[2].constant);
+    EXPECT_EQ(requests[2].constantValue, 0x44444444u);
+    // The written page keeps its pixels.
+    EXPECT_EQ(static_cast<const uint32_t*>(requests[1].page->data)[5], patternPixel(133, 0));
+    for (int i : {0, 2}) {
+        auto* data = static_cast<uint32_t*>(requests[i].page->data);
+        for (int p = 0; p < 128 * 128; ++p)
+            data[p] = requests[i].constantValue;
+        data[7] = 0xfeedface;
+    }
+    image->releasePages(requests, 3);
+    EXPECT_EQ(pixelAt(image, 7, 0), 0xfeedfaceu);
+    EXPECT_EQ(pixelAt(image, 8, 0), 0x33333333u);
+    EXPECT_EQ(pixelAt(image, 263, 0), 0xfeedfaceu);
+    EXPECT_EQ(pixelAt(image, 264, 0), 0x44444444u);
+    EXPECT_TRUE(holdsPattern(image, ImageBox(128, 0, 0, 128, 128, 1)));
+}
+
 TEST_F(ilSmartImageTest, ClearRegionMakesASnapshotOfTheSource) {
     ilImageRef sourceRef(newSmart(4, 0x77777777));
     auto* source = static_cast<ilSmartImage*>(sourceRef.get());
@@ -577,7 +612,7 @@ TEST_F(ilSmartImageTest, PartWritesIntoConstantPagesKeepTheValueAroundTheWrite) 
         int32_t channels;
         uint32_t constant; // filled over the area first (0: left fresh)
         ImageBox box;
-        bool shared;       // written through an image sharing the pages
+        bool shared; // written through an image sharing the pages
         const PixelLayout* layout;
     };
     const Case cases[] = {

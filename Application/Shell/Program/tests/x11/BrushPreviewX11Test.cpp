@@ -1,6 +1,7 @@
 // The brush library's preview over the running program on a real X server:
-// with the library open, its preview shows the sample stroke of the current brush (dark paint on
-// paper); a click on another brush of the column changes what the preview shows.
+// with the library opened by a click on the pane's toggle, its preview shows
+// the sample stroke of the current brush (dark paint on paper); a tap of the
+// pen on another brush of the column changes what the preview shows.
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
@@ -11,6 +12,7 @@
 #include "Application/Panes/TpPane.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
@@ -27,7 +29,8 @@ HWND previewPaneWindow(TpBrushPane* pane) {
     return native ? native->hwnd() : nullptr;
 }
 
-/// The screen rectangle of a layout item of the pane.
+/// The screen rectangle of a layout item of the pane; the toolkit counts
+/// its rows up from the pane's bottom edge.
 bool brushPreviewItemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLayoutItem* item,
                               RECT* out) {
     ktUI::Rectangle slot;
@@ -36,9 +39,9 @@ bool brushPreviewItemOnScreen(TpBrushPane* pane, HWND paneWindow, ktUI::WindowLa
     RECT box;
     GetWindowRect(paneWindow, &box);
     out->left = box.left + int(slot.x());
-    out->top = box.top + int(slot.y());
     out->right = out->left + int(slot.width());
-    out->bottom = out->top + int(slot.height());
+    out->bottom = box.bottom - int(slot.y());
+    out->top = out->bottom - int(slot.height());
     return true;
 }
 
@@ -48,6 +51,26 @@ int brushPreviewDarkPixels(const programX11::WindowPixels& picture) {
         for (int x = 0; x < picture.width; ++x)
             dark += programX11::brightnessOf(picture.at(x, y)) < 300;
     return dark;
+}
+
+// A tap of a pen at the centre of the box: it comes into range over it,
+// touches, lifts and leaves, each step once the program has taken the one
+// before.
+void brushPreviewPenTap(const RECT& box) {
+    PlatPenDeviceSpec device;
+    device.name = "Brush preview pen";
+    const int pen = platDeclarePenDevice(device);
+    ASSERT_GT(pen, 0);
+    const double x = (box.left + box.right) / 2.0, y = (box.top + box.bottom) / 2.0;
+    platInjectPenProximity(pen, true, x, y);
+    programX11::settleProgram(2);
+    platInjectPen(pen, x, y, 600);
+    programX11::settleProgram(2);
+    platInjectPen(pen, x, y, 0, 0, 0, 0);
+    programX11::settleProgram(2);
+    platInjectPenProximity(pen, false, x, y);
+    programX11::settleProgram(2);
+    platRemovePenDevice(pen);
 }
 
 } // namespace
@@ -72,10 +95,16 @@ TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
         HWND paneWindow = previewPaneWindow(pane);
         ASSERT_NE(paneWindow, nullptr);
 
-        // Open the library. FIXME: a real click on the pane's library
-        // toggle does not reach it yet, so the pane is asked directly.
-        pane->toggleLibrary();
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->isLibraryShown(); }));
+        // Open the library with a click on the pane's toggle, once the
+        // screen shows the pane where the program holds it.
+        ASSERT_TRUE(programX11::settleProgramUntil([&] {
+            return programX11::shownWhereHeld(paneWindow);
+        })) << "the screen shows the brush pane";
+        RECT toggleBox;
+        ASSERT_TRUE(brushPreviewItemOnScreen(pane, paneWindow, pane->libraryToggle(), &toggleBox));
+        programX11::clickCentreOf(toggleBox);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->isLibraryShown(); }))
+            << "the click on the toggle opened the library";
         platX11FakeMotion(centre.x, centre.y + 200);
         programX11::settleProgram(8);
 
@@ -101,10 +130,11 @@ TEST(BrushPreviewX11Session, TheLibraryPreviewShowsTheCurrentBrushsStroke) {
         ASSERT_NE(other, nullptr);
         RECT otherBox;
         ASSERT_TRUE(brushPreviewItemOnScreen(pane, paneWindow, other, &otherBox));
-        programX11::clickCentreOf(otherBox);
+        // Chosen with a tap of the pen: the pane takes the pen as a pointer.
+        ASSERT_NO_FATAL_FAILURE(brushPreviewPenTap(otherBox));
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return currentBrushId() == other->presetId();
-        })) << "the click chose the brush under it";
+        })) << "the pen's tap chose the brush under it";
         platX11FakeMotion(centre.x, centre.y + 200);
         programX11::settleProgram(8);
 

@@ -607,10 +607,11 @@ TEST_P(MainWindowX11, MenusClosedWithEscapeLeaveTheWindowAsItWas) {
 // there, and those that would do nothing in the picture's present state
 // (the neighbours of an untitled picture, a crop without a selection, a
 // redo with nothing undone, the text editor without a text layer, a page
-// set-up with nobody to answer it). Once the state allows them they show
+// set-up whose only answer is Cancel). Once the state allows them they show
 // in the menu's text colour. Read from the screen with the menu open.
 TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
     start(1000, 700);
+    platSetAutoAnswerRulesText("pagesetupdialog * cancel\n");
     HMENU bar = GetMenu(window_);
     ASSERT_NE(bar, nullptr);
     struct Case {
@@ -704,14 +705,14 @@ TEST_P(MainWindowX11, ItemsThatCannotActAreGreyed) {
     for (const Case& c : atStart)
         expectShown(c);
 
-    // A named picture, a stroke taken back, and a page set-up that has its
-    // answer; then all selected.
+    // A named picture, a stroke taken back, and a page set-up its window
+    // answers; then all selected.
     const std::string path = folder_ + "/named.png";
     ASSERT_TRUE(writePattern(path, 400, 300));
     openByRule(path);
     drag({{420, 300}, {480, 320}, {540, 340}});
     chord({VK_CONTROL, 'Z'});
-    platSetAutoAnswerRulesText("pagesetupdialog * ok\n");
+    platSetAutoAnswerRulesText("");
     const Case afterUndo[] = {
         {TpSketchMenuIds::kOpenNext, false},       {TpSketchMenuIds::kOpenPrevious, false},
         {TpSketchMenuIds::kPageSetup, false},      {TpSketchMenuIds::kRedo, false},
@@ -1176,9 +1177,12 @@ TEST_P(MainWindowX11, LagoonButtonsShowTheirTipBelowThePointer) {
         bool leaveWindow; // else the pointer moves onto the canvas
     };
     const Case cases[] = {
-        {"a marking menu's button, left for the canvas", {131, 87}, 2, u"Colors", false},
-        {"the undo button, left for outside the window", {94, 16}, TpSketchLagoon::kUndo,
-         u"Undo (Ctrl+Z)", true},
+        {"a marking menu's button, left for the canvas", {55, 131}, 0, u"Tools | Views", false},
+        {"the undo button, left for outside the window",
+         {94, 16},
+         TpSketchLagoon::kUndo,
+         u"Undo (Ctrl+Z)",
+         true},
     };
     auto visibleTip = [](const char16_t* text) -> HWND {
         HWND tip = FindWindowW(TOOLTIPS_CLASSW, text);
