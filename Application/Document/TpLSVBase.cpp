@@ -6,6 +6,12 @@
 
 namespace {
 
+// Handles are counted for the whole program, not per view, and never come
+// again: a handle kept past its view's time (a picture made or opened since
+// gave the canvas a view of its own) names nothing in the next view, where
+// it would otherwise name another element.
+TpLSVBase::Element gNextHandle = 1;
+
 float clampOpacity(float opacity) {
     // NaN compares false both ways and ends up opaque rather than poisoning
     // the blend.
@@ -72,7 +78,7 @@ TpLSVBase::Element TpLSVBase::addOverlay(ilImage* image, const TpOverlayPosition
     if (!image)
         return 0;
     Overlay overlay;
-    overlay.handle = nextHandle_++;
+    overlay.handle = gNextHandle++;
     overlay.image = image;
     overlay.position = position;
     overlay.opacity = clampOpacity(opacity);

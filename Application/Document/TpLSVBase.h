@@ -121,5 +121,4 @@ private:
     void sortByOrder();
 
     std::vector<Overlay> overlays_;
-    Element nextHandle_ = 1;
 };

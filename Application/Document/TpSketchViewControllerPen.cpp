@@ -116,8 +116,15 @@ void TpSketchViewController::penMove(const TpPenEvent& event) {
         return;
     penMoved.emit();
     const TpPenReceivers& r = penReceivers();
-    if (r.lagoonHover && r.lagoonHover(event))
+    // Where a pad lies over the lagoon the press is the pad's (penDown):
+    // the lagoon beneath shows no button rolled over there, nor its tip,
+    // and the pad sees the hover.
+    if (r.padCovers && r.padCovers(event)) {
+        if (r.lagoonLeft)
+            r.lagoonLeft();
+    } else if (r.lagoonHover && r.lagoonHover(event)) {
         return;
+    }
     if (r.polylineHover)
         r.polylineHover(event);
     if (drawingToolOnTextLayer()) {

@@ -127,15 +127,26 @@ void TpGuideManipulator::placeElement(bool add) {
     at.y = host_->frame().overlayBottom(corner.y, height_);
     if (add) {
         if (const ilImageRef& picture = pictureFor(state_))
-            element_ = view->addOverlay(picture.get(), at, false, 1.0f, true);
+            element_ = view->addOverlay(picture.get(), at, false, opacity_, true);
     } else if (element_ != 0) {
+        followView(view);
         (void)view->moveOverlayElement(element_, at, false);
     }
 }
 
+void TpGuideManipulator::followView(TpLSVBase* view) {
+    if (element_ == 0 || view->overlayInfo(element_, nullptr, nullptr, nullptr, nullptr, nullptr))
+        return;
+    element_ = 0;
+    placeElement(true);
+}
+
 void TpGuideManipulator::setElementOpacity(float opacity, bool force) {
-    if (TpLSVBase* view = handleView(); view && element_ != 0)
+    opacity_ = opacity;
+    if (TpLSVBase* view = handleView(); view && element_ != 0) {
+        followView(view);
         (void)view->setOverlayOpacity(element_, opacity, force);
+    }
 }
 
 void TpGuideManipulator::show() {
@@ -186,16 +197,20 @@ void TpGuideManipulator::setState(int state) {
     if (state < 0 || state > 2 || state == state_)
         return;
     state_ = state;
-    if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state))
+    if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state)) {
+        followView(view);
         (void)view->setOverlayElementImage(element_, pictureFor(state).get(), true);
+    }
 }
 
 void TpGuideManipulator::setTurnedImages(ilImageRef normal, ilImageRef hover, ilImageRef pressed) {
     turned_[0] = std::move(normal);
     turned_[1] = std::move(hover);
     turned_[2] = std::move(pressed);
-    if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state_))
+    if (TpLSVBase* view = handleView(); view && element_ != 0 && pictureFor(state_)) {
+        followView(view);
         (void)view->setOverlayElementImage(element_, pictureFor(state_).get(), true);
+    }
 }
 
 IRulerManipulator::Point TpGuideManipulator::clampedInView(Point p, int margin) const {

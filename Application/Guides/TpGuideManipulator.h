@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class TpLSVBase;
+
 /// The common handle of every guide: three pictures (normal, hover,
 /// pressed; the hover picture is the normal name with "_over" before
 /// ".png" and also shows pressed), an overlay element at the picture's
@@ -80,6 +82,10 @@ protected:
 
 private:
     void placeElement(bool add);
+    /// The element lives in the canvas view it was added to: when another
+    /// view shows now (a picture made or opened since), it is added to that
+    /// one, where and as it was.
+    void followView(TpLSVBase* view);
     const ilImageRef& pictureFor(int state) const {
         return turned_[state] ? turned_[state] : images_[state];
     }
@@ -88,6 +94,7 @@ private:
     ilImageRef images_[3];
     ilImageRef turned_[3];
     int32_t element_ = 0;
+    float opacity_ = 1.0f;
     int state_ = 0;
     int width_ = 42;
     int height_ = 42;

@@ -296,6 +296,29 @@ void drawPictureGL(const TpCanvasFrame::Picture& p) {
     glPixelTransferf(GL_ALPHA_SCALE, 1.0f);
 }
 
+// Whether an overlay reaches into the rectangle (view pixels, y up); a
+// line by the box of its points, a pixel wider each way.
+bool reaches(const TpCanvasFrame::Item& item, const ViewRect& r) {
+    if (r.empty())
+        return false;
+    if (!item.isLine) {
+        const TpCanvasFrame::Picture& p = item.picture;
+        return p.x < r.x + r.w && r.x < p.x + p.width && p.y < r.y + r.h && r.y < p.y + p.height;
+    }
+    const std::vector<float>& points = item.line.points;
+    if (points.size() < 2)
+        return false;
+    float x0 = points[0], x1 = points[0], y0 = points[1], y1 = points[1];
+    for (size_t i = 2; i + 1 < points.size(); i += 2) {
+        x0 = std::min(x0, points[i]);
+        x1 = std::max(x1, points[i]);
+        y0 = std::min(y0, points[i + 1]);
+        y1 = std::max(y1, points[i + 1]);
+    }
+    return x0 - 1.0f < float(r.x + r.w) && float(r.x) < x1 + 2.0f && y0 - 1.0f < float(r.y + r.h) &&
+           float(r.y) < y1 + 2.0f;
+}
+
 void drawLineGL(const TpCanvasFrame::Line& line) {
     const size_t count = line.points.size() / 2;
     if (count < 2)
@@ -529,12 +552,23 @@ bool TpWinCanvasPainter::paint(HWND window, HDC dc, const TpCanvasFrame& frame) 
                         glDisable(GL_SCISSOR_TEST);
                     }
                     glEnable(GL_BLEND);
+                    // Only the changed rectangle is brought up to date and
+                    // shown: an overlay wholly outside it is not drawn (it
+                    // would only blend over itself where nothing is shown),
+                    // one that reaches into it is cut to it. A selection's
+                    // march repaints a small box 16 times a second while the
+                    // lagoon and the pucks lie elsewhere.
+                    glEnable(GL_SCISSOR_TEST);
+                    glScissor(shown.x, shown.y, shown.w, shown.h);
                     for (const TpCanvasFrame::Item& item : f.items) {
+                        if (!reaches(item, shown))
+                            continue;
                         if (item.isLine)
                             drawLineGL(item.line);
                         else
                             drawPictureGL(item.picture);
                     }
+                    glDisable(GL_SCISSOR_TEST);
                     if (c->fps)
                         drawPictureGL(*c->fps);
                     glDisable(GL_BLEND);

@@ -201,3 +201,38 @@ TEST(TpLSVBase, ElementsHoldTheirImage) {
 }
 
 } // namespace
+
+// A handle names one element in one view for the program's whole run: in
+// another view (the canvas of a picture made or opened since) it names
+// nothing, so a handle kept too long changes no one else's element.
+TEST(TpLSVBase, AHandleNamesNothingInAnotherView) {
+    RecordingView first, second;
+    ilImageRef a = lsvPicture(2, 2), b = lsvPicture(2, 2);
+    const auto kept = first.addOverlay(a.get(), {10, 10});
+    const auto other = second.addOverlay(b.get(), {50, 50});
+    EXPECT_NE(kept, other);
+    struct Case {
+        const char* name;
+        bool (*change)(RecordingView& view, TpLSVBase::Element element);
+    } cases[] = {
+        {"move",
+         [](RecordingView& v, TpLSVBase::Element e) {
+             return v.moveOverlayElement(e, {0, 0}, true);
+         }},
+        {"opacity",
+         [](RecordingView& v, TpLSVBase::Element e) { return v.setOverlayOpacity(e, 0.0f, true); }},
+        {"order", [](RecordingView& v, TpLSVBase::Element e) { return v.setOverlayOrder(e, 5); }},
+        {"remove",
+         [](RecordingView& v, TpLSVBase::Element e) { return v.removeOverlayElement(e); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.change(second, kept));
+        ASSERT_EQ(second.overlays().size(), 1u);
+        const TpLSVBase::Overlay& o = second.overlays()[0];
+        EXPECT_EQ(o.image.get(), b.get());
+        EXPECT_EQ(o.position.x, 50);
+        EXPECT_EQ(o.position.y, 50);
+        EXPECT_FLOAT_EQ(o.opacity, 1.0f);
+    }
+}

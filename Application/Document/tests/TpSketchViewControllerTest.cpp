@@ -186,6 +186,29 @@ TEST_F(SketchViewControllerTest, APadOverTheLagoonTakesThePressBeforeIt) {
                                                 "symmetry", "brushPad", "colorPad", "penDown"}));
 }
 
+// Nor does the lagoon see a hover there: it would roll over and name a
+// button that a press does not reach. It lets go of what it had hovered.
+TEST_F(SketchViewControllerTest, APadOverTheLagoonTakesTheHoverFromIt) {
+    penReceivers().lagoonLeft = [] { gTrace.push_back("lagoonLeft"); };
+    struct Case {
+        const char* name;
+        bool onPad;
+        std::vector<std::string> trace;
+    } cases[] = {
+        {"over a pad", true, {"lagoonLeft", "polyline", "penMove"}},
+        {"over the lagoon alone", false, {"lagoon"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gTrace.clear();
+        gTakers = {"lagoon"};
+        penReceivers().padCovers = c.onPad ? +[](const TpPenEvent&) { return true; }
+                                           : +[](const TpPenEvent&) { return false; };
+        controller.penMove(event);
+        EXPECT_EQ(gTrace, c.trace);
+    }
+}
+
 TEST_F(SketchViewControllerTest, DragsMovesAndReleasesTakeTheirRoads) {
     controller.penDrag(event);
     EXPECT_EQ(gTrace, (std::vector<std::string>{"lagoon", "picking", "snapGuide", "symmetry",

@@ -191,7 +191,7 @@ TEST_F(CanvasPainterTest, PicturesAndLinesGoAboveTheCanvasOnBothPaths) {
     }
 }
 
-// Pictures are blended only over the changed rectangle on the DIB path:
+// Pictures are blended only over the changed rectangle, on both paths:
 // translucent pictures that straddle its edges, hang off the canvas or lie
 // outside it show exactly what a paint of the whole frame shows, however
 // often the part is painted again.
@@ -215,24 +215,34 @@ TEST_F(CanvasPainterTest, PicturesOverAChangedPartShowAsOverTheWhole) {
     a.picture = {across.data(), 13, 9, 3, 4, 0.8f};
     b.picture = {off.data(), 10, 12, 34, 31, 1.0f};
     c.picture = {away.data(), 4, 4, 30, 2, 1.0f};
-    f.items = {a, b, c};
-    painter.detachGL();
-    painter.paint(window, nullptr, f);
-    const std::vector<uint32_t> whole = shown();
-    const ImageBox parts[] = {ImageBox(5, 7, 0, 10, 6, 1), ImageBox(0, 0, 0, 8, 8, 1),
-                              ImageBox(30, 28, 0, 10, 12, 1), ImageBox(36, 10, 0, 4, 30, 1)};
-    for (int round = 0; round < 2; ++round)
-        for (const ImageBox& part : parts) {
-            SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y));
-            TpCanvasFrame again = f;
-            again.changed = part;
-            painter.paint(window, nullptr, again);
-            const std::vector<uint32_t> px = shown();
-            size_t differ = 0;
-            for (size_t i = 0; i < px.size(); ++i)
-                differ += px[i] != whole[i];
-            EXPECT_EQ(differ, 0u);
-        }
+    TpCanvasFrame::Item line;
+    line.isLine = true;
+    line.line.points = {1.0f, 36.0f, 38.0f, 36.0f, 38.0f, 20.0f};
+    f.items = {a, b, c, line};
+    for (bool gl : {false, true}) {
+        SCOPED_TRACE(gl ? "OpenGL" : "DIB");
+        if (gl)
+            ASSERT_TRUE(painter.attachGL(window));
+        else
+            painter.detachGL();
+        painter.paint(window, nullptr, f);
+        const std::vector<uint32_t> whole = shown();
+        const ImageBox parts[] = {ImageBox(5, 7, 0, 10, 6, 1), ImageBox(0, 0, 0, 8, 8, 1),
+                                  ImageBox(30, 28, 0, 10, 12, 1), ImageBox(36, 10, 0, 4, 30, 1),
+                                  ImageBox(16, 14, 0, 6, 6, 1)};
+        for (int round = 0; round < 2; ++round)
+            for (const ImageBox& part : parts) {
+                SCOPED_TRACE(std::to_string(part.x) + "," + std::to_string(part.y));
+                TpCanvasFrame again = f;
+                again.changed = part;
+                painter.paint(window, nullptr, again);
+                const std::vector<uint32_t> px = shown();
+                size_t differ = 0;
+                for (size_t i = 0; i < px.size(); ++i)
+                    differ += px[i] != whole[i];
+                EXPECT_EQ(differ, 0u);
+            }
+    }
 }
 
 TEST_F(CanvasPainterTest, ADriverFaultRecordsItAndTheDibPathTakesOver) {

@@ -4,9 +4,12 @@
 
 #include "GuideTestSupport.h"
 
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using guidetest::coveredPixels;
 using guidetest::GuideScope;
@@ -183,4 +186,60 @@ TEST(TpSymmetryTool, AResizedWindowGetsNewAxesAndTheHandleMoves) {
     int mx = 0, my = 0;
     canvasMiddle(scope, mx, my);
     EXPECT_GT(column(after, mx, 500), 200);
+}
+
+// A picture made or opened since gives the canvas a view of its own: the
+// close handle shows there, where it was, and leaves the view's other
+// elements (the pads' pictures) where they are. A handle kept from the
+// first view named one of them in the second and carried it off.
+TEST(TpSymmetryTool, TheCloseHandleFollowsTheCanvasIntoANewViewAndMovesNothingElse) {
+    GuideScope scope(1000, 800);
+    Flags flags(true, false);
+    TpSymmetryTool tool(scope.tools);
+    ASSERT_TRUE(tool.activate());
+    int32_t x = 0, y = 0;
+    float opacity = 0.0f;
+    ASSERT_TRUE(scope.overlayOf(tool.closeHandle()->shownImage(), x, y, opacity));
+    const size_t firstViewElements = scope.overlayCount();
+
+    const int32_t document = scope.manager.createStack(nullptr);
+    ASSERT_GE(document, 0);
+    TpLayerStackView* next = TpLayerStackView::fromHostView(scope.manager.getStackViewId(document));
+    ASSERT_NE(next, nullptr);
+    std::vector<uint32_t> display(size_t(scope.width) * size_t(scope.height), 0u);
+    ilImageRef displayImage(new ilDKMemoryImg(display.data(),
+                                              ilSize(scope.width, scope.height, 1, 4),
+                                              DataType::UChar, DimensionOrder::Interleaved));
+    next->setDisplayImage(displayImage.get());
+    next->setMemorySize(scope.width, scope.height);
+    next->retain();
+    // More pictures than the first view held elements, each at a place of
+    // its own.
+    std::vector<ilImageRef> pads;
+    for (size_t i = 0; i < firstViewElements + 2; ++i) {
+        pads.emplace_back(
+            new ilDKMemoryImg(ilSize(20, 20, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+        (void)next->addOverlay(pads.back().get(), TpOverlayPosition{int32_t(30 * i), 40}, false);
+    }
+    scope.controller.setLayerStackView(next);
+    scope.tools->viewResized.emit();
+
+    for (size_t i = 0; i < pads.size(); ++i) {
+        SCOPED_TRACE(i);
+        TpOverlayPosition at;
+        ASSERT_TRUE(next->overlayInfoOfImage(pads[i].get(), &at, nullptr, nullptr, nullptr));
+        EXPECT_EQ(at.x, int32_t(30 * i));
+        EXPECT_EQ(at.y, 40);
+    }
+    TpOverlayPosition at;
+    float shownOpacity = 0.0f;
+    EXPECT_TRUE(next->overlayInfoOfImage(tool.closeHandle()->shownImage(), &at, nullptr,
+                                         &shownOpacity, nullptr))
+        << "the close handle does not show in the new view";
+    EXPECT_EQ(at.x, x);
+    EXPECT_EQ(at.y, y);
+    EXPECT_FLOAT_EQ(shownOpacity, opacity);
+
+    scope.controller.setLayerStackView(scope.view);
+    next->release();
 }

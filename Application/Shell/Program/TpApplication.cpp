@@ -39,6 +39,7 @@
 #include "Application/Editors/TpBrushEditorController.h"
 #include "Application/Overlays/Pads/TpBrushResizePad.h"
 #include "Application/Overlays/Lagoon/TpSketchLagoon.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
 #include "Application/Overlays/Pads/TpColorPad.h"
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/TpMarkingMenuSetup.h"
@@ -259,6 +260,11 @@ bool TpApplication::run() {
     attachToolkitHost();
     TpBrushPresetLibrary& brushes = TpBrushPresetLibrary::instance();
     brushes.registerPresetCommands();
+    // The marking-menu tool made its menus with the tool manager, before
+    // the presets' commands were known, and left out every brush: made
+    // again, they show them.
+    if (TpMM* menus = TpMM::instance())
+        menus->rebuildMenus(false);
     // The brush panes rebuild after the library was repaired at start-up.
     if (brushes.repairedOnLoad())
         notifyPreferenceReset(kResetInterface);

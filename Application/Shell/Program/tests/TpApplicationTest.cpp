@@ -8,6 +8,9 @@
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/TpSketchDocumentManager.h"
 #include "Application/Overlays/MarkingMenu/TpLagoonMMData.h"
+#include "Application/Overlays/MarkingMenu/TpMM.h"
+#include "Application/Overlays/MarkingMenu/TpMarkingMenu.h"
+#include "Application/Overlays/MarkingMenu/Win32/ktWinMarkMenu.h"
 #include "Application/Shell/Program/TpProgramHooks.h"
 #include "Application/Shell/Program/TpStartupOptions.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
@@ -352,6 +355,36 @@ TEST_F(TpApplicationTest, ItsPoolsHaveAThreadForEachProcessorTheProcessMayUse) {
         EXPECT_EQ(&ktUtil::ThreadPool::instance(), &ktUtil::ThreadPool::builtIn())
             << "the pools go with the application";
     }
+}
+
+// The marking-menu tool makes its menus with the tool manager, before the
+// brush library has named its presets' commands; once the run has them,
+// the menus are made again and show every brush of their definitions (the
+// lagoon's Brushes menu had kept only Swap Brushes and Brush Palette).
+TEST_F(TpApplicationTest, RunMakesTheMarkingMenusWithTheBrushesCommands) {
+    TpApplication* application = TpApplication::instance();
+    application->init();
+    ASSERT_TRUE(application->run());
+    TpMM* tool = TpMM::instance();
+    ASSERT_NE(tool, nullptr);
+    struct Item {
+        const char* name;
+        int32_t position;
+        int32_t command;
+    };
+    const Item brushes[] = {
+        {"Marker, north-west", 6, 517},    {"Pencil, north", 4, 514},
+        {"Airbrush, north-east", 2, 516},  {"Swap Brushes, west", 8, 505},
+        {"Paintbrush, east", 0, 509},      {"Ballpoint Pen, south-west", 10, 510},
+        {"Brush Palette, south", 12, 513}, {"Hard Eraser, south-east", 14, 511}};
+    TpMarkingMenu* menu = tool->menuAt(1);
+    ASSERT_NE(menu, nullptr);
+    for (const Item& item : brushes) {
+        SCOPED_TRACE(item.name);
+        EXPECT_NE(menu->markMenu().itemAtPosition(item.position), nullptr);
+        EXPECT_EQ(menu->markMenu().dataAtPosition(item.position), item.command);
+    }
+    application->shutdown();
 }
 
 TEST_F(TpApplicationTest, AQuarterTurnExchangesTheSidesOfTheCanvasAndItsDisplay) {

@@ -1177,9 +1177,12 @@ TEST_P(MainWindowX11, LagoonButtonsShowTheirTipBelowThePointer) {
         bool leaveWindow; // else the pointer moves onto the canvas
     };
     const Case cases[] = {
-        {"a marking menu's button, left for the canvas", {131, 87}, 2, u"Colors", false},
-        {"the undo button, left for outside the window", {94, 16}, TpSketchLagoon::kUndo,
-         u"Undo (Ctrl+Z)", true},
+        {"a marking menu's button, left for the canvas", {55, 131}, 0, u"Tools | Views", false},
+        {"the undo button, left for outside the window",
+         {94, 16},
+         TpSketchLagoon::kUndo,
+         u"Undo (Ctrl+Z)",
+         true},
     };
     auto visibleTip = [](const char16_t* text) -> HWND {
         HWND tip = FindWindowW(TOOLTIPS_CLASSW, text);

@@ -10,26 +10,35 @@
 #include "Application/Shell/Program/tests/x11/PainterSessionX11Support.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Application/Document/Win32/TpWin32SketchView.h"
+#include "Application/Document/Win32/TpWinSketchViewController.h"
 #include "Application/FileIO/ktLayeredDocument.h"
 #include "Application/FileIO/ktLayeredTiff.h"
 #include "Application/FileIO/ktPsdFormat.h"
 #include "Application/Online/TpGalleryWindowController.h"
+#include "Application/Overlays/Lagoon/TpLagoonOverlay.h"
+#include "Application/Overlays/Lagoon/TpSketchLagoon.h"
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkPopup.h"
+#include "Application/Overlays/Pads/TpBrushResizePad.h"
+#include "Application/Overlays/Pads/TpColorPad.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLayoutItem.h"
 #include "Application/PaneViews/BrushPane/TpBrushPane.h"
 #include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayerBlendControl.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
+#include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"
 #include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
 #include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
 #include "Application/PaneViews/LayerPane/TpLayersEditorControllerProxy.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
+#include "Application/Panes/TpPanLayoutItem.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Selection/TpLassoSelect.h"
+#include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/TpModelessDialogManager.h"
 #include "Application/Tools/Canvas/TpTransformLayerTool.h"
 #include "Application/Tools/Canvas/TpTransformPuck.h"
@@ -37,11 +46,13 @@
 
 #include "Components/PaintCore/Layers/LayerTextObj.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
 #include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Imaging/Gdiplus.h"
+#include "Components/Platform/Registry/Registry.h"
 #include "Components/Platform/Input/PenTestHooks.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
@@ -66,8 +77,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -152,19 +165,144 @@ std::string runningOtherThreads() {
     return running;
 }
 
+// The processor time each thread of this process has had so far, in
+// nanoseconds (the first field of its schedstat), with its name, by
+// thread id.
+struct ThreadTime {
+    std::string name;
+    uint64_t ns = 0;
+};
+// The calling thread's own time is read last when `selfFirst` is false and
+// first when it is true: read so at the start and the end of a watch, the
+// reading itself (slow in a sanitized build) stays out of what is measured.
+// A running thread's figure is brought up to date only when the scheduler
+// looks at it, up to a tick late: the calling thread yields first, which
+// makes the scheduler count its time to the moment (the other threads,
+// at rest, are up to date).
+std::map<std::string, ThreadTime> threadTimes(bool selfFirst) {
+    std::map<std::string, ThreadTime> times;
+    const std::string self = std::to_string(long(::syscall(SYS_gettid)));
+    auto read = [&](const fs::path& task) {
+        ThreadTime t;
+        std::ifstream stat(task / "schedstat");
+        if (!(stat >> t.ns))
+            return;
+        std::ifstream comm(task / "comm");
+        std::getline(comm, t.name);
+        times[task.filename().string()] = t;
+    };
+    const fs::path own = fs::path("/proc/self/task") / self;
+    auto readOwn = [&] {
+        sched_yield();
+        read(own);
+    };
+    if (selfFirst)
+        readOwn();
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+        if (task.path().filename().string() != self)
+            read(task.path());
+    if (!selfFirst)
+        readOwn();
+    return times;
+}
+
+// What the threads used between two readings: the total, and the threads
+// that used any as "name (tid): ms" words.
+uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
+                  const std::map<std::string, ThreadTime>& after, std::string* who) {
+    uint64_t total = 0;
+    for (const auto& [tid, t] : after) {
+        const auto was = before.find(tid);
+        const uint64_t used = t.ns - (was != before.end() ? std::min(was->second.ns, t.ns) : 0);
+        total += used;
+        if (used > 0 && who) {
+            char ms[32];
+            std::snprintf(ms, sizeof ms, "%.2f", double(used) / 1e6);
+            *who += " " + t.name + " (" + tid + "): " + ms + " ms;";
+        }
+    }
+    return total;
+}
+
+// How long the idle program is watched after each step, and the share of
+// one core it may use meanwhile.
+constexpr UINT kIdleWindowMs = 1000;
+constexpr double kIdleShare = 0.01;
+
+// What the program shows by design while it rests after a step.
+enum class AtRest {
+    kStill,
+    // A lifted selection's outline marches: its box is drawn again 16 times
+    // a second, which costs 1 to 3 % of a core on the DIB path and 6 to 7 %
+    // on the OpenGL path, which the test's server renders in software (12 %
+    // in the sanitized build, whose program code runs unoptimised).
+    kSelectionMarches,
+};
+#if defined(__SANITIZE_ADDRESS__)
+#define WIDE_SESSION_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WIDE_SESSION_SANITIZED 1
+#endif
+#endif
+#ifdef WIDE_SESSION_SANITIZED
+constexpr double kMarchShare = 0.25;
+#else
+constexpr double kMarchShare = 0.10;
+#endif
+
 // The step is done: the program comes to rest (the thread of its windows
 // has drawn all it was given and nothing falls due, no other thread of it
-// runs) and said nothing on its console meanwhile.
-void stepDone(const char* step) {
+// runs), then, left to its own loop for a while, uses under 1 % of a core
+// (all its threads' processor time, read from /proc); and it said nothing
+// on its console meanwhile.
+void stepDone(const char* step, AtRest rest = AtRest::kStill) {
+    // At rest: nothing falls due within the watch either (work the step
+    // left for later, such as the paint core's word to the panes two
+    // seconds after an edit, has run first).
     std::string others;
-    const bool rest = programX11::settleProgramUntil(
+    const bool still = programX11::settleProgramUntil(
         [&] {
             others = runningOtherThreads();
-            return platThreadIdle() && others.empty();
+            return platThreadIdle(int(kIdleWindowMs)) && others.empty();
         },
         20.0);
-    EXPECT_TRUE(rest) << step << ": the program did not come to rest: "
-                      << platThreadBusyWith() << others;
+    EXPECT_TRUE(still) << step << ": the program did not come to rest: "
+                       << platThreadBusyWith(int(kIdleWindowMs)) << others;
+    if (still) {
+        // What is set to come within the watch (nothing, unless a timer the
+        // rest does not wait for, which repeats and finds nothing to do or
+        // is one the program marks as never ending).
+        const std::string due = platThreadBusyWith(int(kIdleWindowMs));
+        const auto before = threadTimes(false);
+        const auto from = std::chrono::steady_clock::now();
+        const auto end = from + std::chrono::milliseconds(kIdleWindowMs);
+        // The program's own loop for the watch's length: it waits until a
+        // message, an event of the server or a timer of the program's comes
+        // and handles what came; a program at rest gets nothing.
+        int turns = 0;
+        for (auto now = from; now < end; now = std::chrono::steady_clock::now()) {
+            platWaitForQueue(
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+            if (std::chrono::steady_clock::now() < end) {
+                programX11::pumpProgram();
+                ++turns;
+            }
+        }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        std::string who;
+        const uint64_t used = timeUsed(before, threadTimes(true), &who);
+        if (std::getenv("WIDE_IDLE_REPORT"))
+            std::printf("[ IDLE     ] %s: %.2f ms of %.0f ms, %d turns;%s due: %s\n", step,
+                        double(used) / 1e6, wall * 1e3, turns, who.c_str(), due.c_str());
+        const double share = rest == AtRest::kSelectionMarches ? kMarchShare : kIdleShare;
+        EXPECT_LT(double(used) / 1e9, share * wall)
+            << step << ": at rest the program used " << double(used) / 1e6 << " ms of "
+            << wall * 1e3 << " ms in " << turns << " turns of its loop; threads that ran:" << who
+            << "; due within the watch: " << (due.empty() ? "nothing" : due);
+    }
     const std::string said = gConsole.fresh();
     EXPECT_EQ(said, "") << step << ": the program wrote on its console";
 }
@@ -209,6 +347,10 @@ bool inside(const RECT& outer, const RECT& inner) {
 std::string describe(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) +
            "," + std::to_string(r.bottom);
+}
+
+std::string narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
 }
 
 HWND paneWindowOf(TpPane* pane) {
@@ -368,6 +510,164 @@ RECT pictureBox(const WindowPixels& s, const RECT& client) {
 // ---------------------------------------------------------------------------
 // Case: the first start.
 
+// The canvas view's place on the screen: its top-left corner and height
+// (views count y upward from their foot).
+struct ViewPlace {
+    POINT origin{};
+    int height = 0;
+    POINT screen(int x, int y) const { return POINT{origin.x + x, origin.y + height - 1 - y}; }
+    // The screen box of a view rectangle.
+    RECT box(int x, int y, int w, int h) const {
+        return RECT{origin.x + x, origin.y + height - y - h, origin.x + x + w,
+                    origin.y + height - y};
+    }
+};
+
+ViewPlace canvasViewPlace() {
+    ViewPlace place;
+    auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+    HWND canvas = view && view->window() ? view->window()->getHwnd() : nullptr;
+    if (!canvas)
+        return place;
+    RECT client{};
+    GetClientRect(canvas, &client);
+    ClientToScreen(canvas, &place.origin);
+    place.height = client.bottom;
+    return place;
+}
+
+// Pixels of a puck's screen box that do not show its picture (premultiplied,
+// blue in the low byte, row 0 at the foot) laid over what the box showed
+// without it; `opaque` counts the picture's mostly opaque pixels.
+int puckAmiss(ilImage* image, const WindowPixels& shown, const WindowPixels& beneath, int* opaque) {
+    *opaque = 0;
+    const int w = image->getWidth(), h = image->getHeight();
+    if (shown.width != w || shown.height != h || beneath.width != w || beneath.height != h)
+        return -1;
+    std::vector<uint32_t> picture(size_t(w) * size_t(h));
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    int amiss = 0;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column) {
+            const uint32_t over = picture[size_t(row) * size_t(w) + size_t(column)];
+            const int y = h - 1 - row;
+            const uint32_t under = beneath.at(column, y), got = shown.at(column, y);
+            const int alpha = int(over >> 24);
+            *opaque += alpha > 128;
+            for (int shift : {0, 8, 16}) {
+                const int want = int((over >> shift) & 0xFF) +
+                                 (int((under >> shift) & 0xFF) * (255 - alpha) + 127) / 255;
+                if (std::abs(int((got >> shift) & 0xFF) - want) > 3) {
+                    ++amiss;
+                    break;
+                }
+            }
+        }
+    return amiss;
+}
+
+// Pixels of an overlay's picture (premultiplied, blue in the low byte, row 0
+// at the foot) that are opaque and do not show their colour in the screen
+// box, leaving out those inside any of `covered`; -1 when the picture and
+// the box differ in size or fewer than `least` pixels are compared.
+int opaqueAmiss(ilImage* image, const RECT& box, const std::vector<RECT>& covered = {},
+                int least = 1000) {
+    const int w = image->getWidth(), h = image->getHeight();
+    if (box.right - box.left != w || box.bottom - box.top != h)
+        return -1;
+    std::vector<uint32_t> picture(size_t(w) * size_t(h));
+    std::memcpy(picture.data(), TpLagoonOverlay::pixelsOf(image), picture.size() * 4);
+    const WindowPixels shown = programX11::screenPixelsOver(box);
+    int amiss = 0, opaque = 0;
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = picture[size_t(row) * size_t(w) + size_t(x)];
+            if ((p >> 24) != 0xFF)
+                continue;
+            const int y = h - 1 - row;
+            if (std::any_of(covered.begin(), covered.end(), [&](const RECT& r) {
+                    return programX11::insideBox(r, box.left + x, box.top + y);
+                }))
+                continue;
+            ++opaque;
+            const uint32_t q = shown.at(x, y);
+            amiss += std::abs(red(p) - red(q)) > 3 || std::abs(green(p) - green(q)) > 3 ||
+                     std::abs(blue(p) - blue(q)) > 3;
+        }
+    return opaque >= least ? amiss : -1;
+}
+
+// The brush puck as the display shows it: its picture's opaque pixels at
+// its place; the count amiss (see opaqueAmiss).
+int brushPuckAmiss() {
+    TpBrushResizePad* pad = TpBrushResizePad::existing();
+    ilImage* image = pad ? pad->imageOfState(pad->state()) : nullptr;
+    if (!image)
+        return -1;
+    const TpViewPosition at = pad->position();
+    return opaqueAmiss(
+        image, canvasViewPlace().box(at.x, at.y, image->getWidth(), image->getHeight()), {}, 200);
+}
+
+constexpr UINT kColorPuckItem = 33050;
+constexpr UINT kBrushPuckItem = 33051;
+
+void expectPucksDrawn(Run& run, const RECT& work) {
+    struct Puck {
+        const char* name;
+        TpPadView* pad;
+        UINT item;
+    };
+    const Puck pucks[] = {{"colour puck", TpColorPad::existing(), kColorPuckItem},
+                          {"brush puck", TpBrushResizePad::existing(), kBrushPuckItem}};
+    const ViewPlace place = canvasViewPlace();
+    ASSERT_GT(place.height, 0) << "no canvas view";
+    // The pointer rests on the menu bar, away from the canvas and its
+    // brush's hover dab.
+    RECT last{};
+    HMENU bar = GetMenu(run.window());
+    ASSERT_TRUE(GetMenuItemRect(run.window(), bar, UINT(GetMenuItemCount(bar) - 1), &last));
+    const POINT rest{last.right + 200, (last.top + last.bottom) / 2};
+    for (const Puck& p : pucks) {
+        SCOPED_TRACE(p.name);
+        ASSERT_NE(p.pad, nullptr);
+        ASSERT_TRUE(p.pad->isShown());
+        ilImage* image = p.pad->imageOfState(p.pad->state());
+        ASSERT_NE(image, nullptr);
+        const TpViewPosition at = p.pad->position();
+        const RECT box = place.box(at.x, at.y, image->getWidth(), image->getHeight());
+        EXPECT_TRUE(inside(work, box)) << "the puck " << describe(box);
+        platX11FakeMotion(rest.x, rest.y);
+        stepDone("pointer on the menu bar");
+        const WindowPixels shown = programX11::screenPixelsOver(box);
+        ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", p.item));
+        platX11FakeMotion(rest.x, rest.y);
+        WindowPixels beneath;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                beneath = programX11::screenPixelsOver(box);
+                return !p.pad->isShown() && !programX11::sameRgb(beneath, shown);
+            },
+            10.0))
+            << "the Window menu did not hide the puck";
+        stepDone("puck hidden");
+        int opaque = 0;
+        EXPECT_EQ(puckAmiss(image, shown, beneath, &opaque), 0)
+            << "the puck does not show its picture over the canvas";
+        EXPECT_GT(opaque, 1500) << "the puck's rim is there";
+        ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Window", p.item));
+        platX11FakeMotion(rest.x, rest.y);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return p.pad->isShown() &&
+                       programX11::sameRgb(programX11::screenPixelsOver(box), shown);
+            },
+            10.0))
+            << "shown again, the puck does not show as before";
+        stepDone("puck shown");
+    }
+}
+
 // The first start on an empty configuration: the main window, its menu bar,
 // the brush pane and the lagoon lie inside the work area and show as the
 // program drew them; the menu bar shows its colour and its titles.
@@ -436,6 +736,11 @@ void firstStart(const Facts& f) {
     EXPECT_GT(notBlack, int(l.pixels.size()) / 4) << "the lagoon is not drawn";
     gTour.picture("first-start", screenBox());
     stepDone("first start");
+
+    // The colour and brush pucks: each inside the work area, showing its
+    // picture over what lies beneath it, which shows once the Window
+    // menu's items have hidden them.
+    ASSERT_NO_FATAL_FAILURE(expectPucksDrawn(run, work));
     run.stop();
 }
 
@@ -486,8 +791,9 @@ constexpr GroupStroke kGroups[] = {
 
 // The library opened by its toggle, the group's second preset scrolled into
 // view and clicked, the library closed: its icon showed a change when
-// clicked. The preset's id, or -1.
-int32_t chooseFromLibrary(const char16_t* groupName) {
+// clicked. The preset's id, or -1. With a name, the tour's picture of the
+// open library is taken before the click.
+int32_t chooseFromLibrary(const char16_t* groupName, const char* picture = nullptr) {
     TpBrushPane* pane = getBrushPaneController().pane();
     HWND paneWindow = paneWindowOf(pane);
     TpBrushPresetLibrary& library = TpBrushPresetLibrary::instance();
@@ -536,6 +842,8 @@ int32_t chooseFromLibrary(const char16_t* groupName) {
     }
     if (!inView())
         return -1;
+    if (picture)
+        gTour.picture(picture, screenBox());
     const WindowPixels before = programX11::screenPixelsOver(icon);
     heldClickCentre(icon);
     const bool marked = programX11::settleProgramUntil(
@@ -572,7 +880,10 @@ void factoryGroups(const Facts& f) {
         const std::u16string name16 = g.group;
         const std::string name(name16.begin(), name16.end());
         SCOPED_TRACE(name);
-        ASSERT_GE(chooseFromLibrary(g.group), 0) << "no preset of the group could be chosen";
+        ASSERT_GE(
+            chooseFromLibrary(g.group, i + 1 == std::size(kGroups) ? "brush-library" : nullptr), 0)
+            << "no preset of the group could be chosen";
+        stepDone("preset chosen");
         const int row = int(picture.top) + 45 + 90 * int(i);
         const POINT from{picture.left + 60, row}, to{picture.right - 60, row};
         const RECT band{picture.left, row - 44, picture.right, row + 44};
@@ -933,16 +1244,21 @@ void colours(const Facts& f) {
 struct SaveQuestion {
     int asked = 0;
     int answer = 0;
+    const char* picture = nullptr; // the tour's picture of the question
 };
 SaveQuestion gQuestion;
 
 // File > Exit with the save question answered; whether the program ended.
-bool exitAnswering(Run& run, int answer, bool asked = true) {
-    gQuestion = SaveQuestion{0, answer};
+bool exitAnswering(Run& run, int answer, bool asked = true, const char* picture = nullptr) {
+    gQuestion = SaveQuestion{0, answer, picture};
     platSetDialogIdleHook([](HWND box, uint32_t id) {
         if (id != 0)
             return;
         ++gQuestion.asked;
+        if (gQuestion.picture &&
+            programX11::pumpDialogUntil(
+                box, [&] { return programX11::shownWhereHeld(box) && notAsDrawn(box) == 0; }, 20.0))
+            gTour.picture(gQuestion.picture, screenBox());
         EXPECT_TRUE(programX11::answerDialog(box, gQuestion.answer))
             << "the save question was not answered";
     });
@@ -1053,7 +1369,7 @@ void saveAndQuit(const Facts& f) {
     const RECT picture = pictureBox(screenNow(), client);
     (void)strokeColour(run, POINT{picture.left + 40, (picture.top + picture.bottom) / 2},
                        POINT{picture.right - 40, (picture.top + picture.bottom) / 2});
-    const bool quit = exitAnswering(run, answer);
+    const bool quit = exitAnswering(run, answer, true, answer == IDYES ? "save-question" : nullptr);
     if (answer == IDCANCEL) {
         EXPECT_FALSE(quit) << "Cancel ended the program";
         EXPECT_TRUE(IsWindowVisible(run.window()));
@@ -1221,6 +1537,11 @@ void recording(const Facts& f) {
     EXPECT_GT(painted, 2000) << "the session painted";
     EXPECT_EQ(differing, 0) << "the playback differs from the session in " << differing
                             << " pixels";
+    // The same bytes: both pictures went through the program's one PNG
+    // writer.
+    EXPECT_TRUE(bytesOf(played) == bytesOf(live))
+        << "the played picture's file (" << bytesOf(played).size() << " bytes) is not the "
+        << "session's (" << bytesOf(live).size() << " bytes)";
 }
 
 // ---------------------------------------------------------------------------
@@ -1289,20 +1610,59 @@ std::vector<uint32_t> readMark(const std::string& path) {
     return mark;
 }
 
-// A button of each page the session changes. The Factory Defaults page
-// holds only resets, which keep nothing of their own; the System page's
-// file types can be changed only where the desktop already knows them,
-// which a fresh configuration does not (its boxes show disabled).
+// A button of each page the session changes, read back at the next start.
+// The System page's file types can be changed only where the desktop
+// already knows them (see knownToTheDesktop). The Lagoon page's change is
+// made in its preview (driveSheet); the Factory Defaults page holds only
+// resets, which keep nothing of their own: its reset is seen undoing a
+// change at once.
 struct PageChange {
     int tab;
     int button;
     const char* what;
 };
+constexpr int kGeneralTab = 0, kFactoryDefaultsTab = 6;
+constexpr int kTransparentBackground = 1078, kResetPreferences = 1089;
 constexpr PageChange kPageChanges[] = {
-    {0, 1078, "General: transparent background"},
+    {kGeneralTab, kTransparentBackground, "General: transparent background"},
     {1, 1020, "Brush: no cross-hair"},
     {2, 1024, "Canvas: the window's width and height"},
+    {3, 1014, "System: PNG files open with the program"},
+    {5, 1096, "Verniq Vault: cloud storage"},
 };
+
+// The desktop of a painter who has the program installed and another
+// program already opening PNG files: the file type and the program's own
+// name for it are known, so the System page can give the type to it.
+void knownToTheDesktop() {
+    for (const char16_t* key :
+         {u"Software\\Classes\\.png", u"Software\\Classes\\Quillmere2.Image.PNG"}) {
+        HKEY opened = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, &opened, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string value =
+            std::u16string(key).find(u".png") != std::u16string::npos ? u"pngfile" : u"PNG picture";
+        EXPECT_EQ(RegSetValueExW(opened, nullptr, 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(value.c_str()),
+                                 DWORD((value.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(opened);
+    }
+}
+
+// Whom the desktop gives PNG files to.
+std::u16string pngOpener() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u".png", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return u"";
+    char16_t value[64] = {};
+    DWORD size = sizeof value - 2, type = 0;
+    const LSTATUS read =
+        RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    return read == ERROR_SUCCESS && type == REG_SZ ? std::u16string(value) : u"";
+}
 
 struct SheetRun {
     std::string folder;
@@ -1323,11 +1683,73 @@ HWND lagoonPreview(HWND page) {
     return nullptr;
 }
 
+// The warning a reset asks first, read and answered OK.
+struct ResetWarning {
+    int asked = 0;
+    std::u16string text;
+};
+ResetWarning gResetWarning;
+
+// Factory Defaults: General's transparent background turned on, then Reset
+// Preference Settings, its warning answered OK: the General page shows the
+// box as before.
+void resetUndoesAChange(HWND sheet) {
+    if (!clickSheetTab(sheet, kGeneralTab)) {
+        gSheet.failures.push_back("General: the tab did not open");
+        return;
+    }
+    HWND box = GetDlgItem(sheetPage(sheet), kTransparentBackground);
+    const std::vector<uint32_t> before = markOf(box);
+    programX11::heldClickInDialog(sheet, box);
+    if (!programX11::pumpDialogUntil(
+            sheet, [&] { return markOf(box) != before; }, 10.0)) {
+        gSheet.failures.push_back("General: the click changed no mark");
+        return;
+    }
+    if (!clickSheetTab(sheet, kFactoryDefaultsTab)) {
+        gSheet.failures.push_back("Factory Defaults: the tab did not open");
+        return;
+    }
+    gResetWarning = ResetWarning{};
+    platSetDialogIdleHook([](HWND warning, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gResetWarning.asked;
+        for (HWND child = GetWindow(warning, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            char16_t text[512] = {};
+            GetWindowTextW(child, text, 512);
+            gResetWarning.text += text;
+            gResetWarning.text += u" ";
+        }
+        gTour.picture("preferences-reset", screenBox());
+        EXPECT_TRUE(programX11::answerDialog(warning, IDOK)) << "the warning was not answered";
+    });
+    programX11::heldClickInDialog(sheet, GetDlgItem(sheetPage(sheet), kResetPreferences));
+    programX11::pumpDialogUntil(
+        sheet, [] { return gResetWarning.asked > 0 && platModalDialogDepth() == 1; }, 20.0);
+    platSetDialogIdleHook(nullptr);
+    if (gResetWarning.asked != 1 ||
+        gResetWarning.text.find(u"All preference settings will be reset") == std::u16string::npos)
+        gSheet.failures.push_back("Factory Defaults: the reset's warning was not asked once (" +
+                                  std::to_string(gResetWarning.asked) + ")");
+    if (!clickSheetTab(sheet, kGeneralTab)) {
+        gSheet.failures.push_back("General: the tab did not open again");
+        return;
+    }
+    box = GetDlgItem(sheetPage(sheet), kTransparentBackground);
+    if (!programX11::pumpDialogUntil(
+            sheet, [&] { return markOf(box) == before; }, 10.0))
+        gSheet.failures.push_back("Factory Defaults: the reset left General's change");
+}
+
 void driveSheet(HWND sheet) {
     platSetDialogIdleHook(nullptr);
     gSheet.seen = true;
-    if (gSheet.first)
+    if (gSheet.first) {
         gTour.picture("preferences", screenBox());
+        resetUndoesAChange(sheet);
+    }
     for (const PageChange& c : kPageChanges) {
         if (!clickSheetTab(sheet, c.tab)) {
             gSheet.failures.push_back(std::string(c.what) + ": the tab did not open");
@@ -1426,8 +1848,16 @@ void driveSheet(HWND sheet) {
 
 void preferences(const Facts& f) {
     Run run;
-    ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences"));
-    gSheet = SheetRun{f.folder, f.run == "first", false, {}};
+    const bool first = f.run == "first";
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "preferences", [first] {
+        if (first)
+            knownToTheDesktop();
+    }));
+    // What the first run's System page set, the desktop keeps.
+    if (!first) {
+        EXPECT_EQ(narrow(pngOpener()), "Quillmere2.Image.PNG") << "PNG files are not the program's";
+    }
+    gSheet = SheetRun{f.folder, first, false, {}};
     platSetDialogIdleHook([](HWND sheet, uint32_t) { driveSheet(sheet); });
     ASSERT_TRUE(programX11::chooseMenuItemById(run.window(), u"&Edit", kPreferencesItem));
     programX11::settleProgramUntil([] { return gSheet.seen && platModalDialogDepth() == 0; },
@@ -1492,14 +1922,16 @@ struct GallerySeen {
     int ticks = 0;
     bool shown = false;
     int differ = -1;
+    int striped = 0; // pixels of the vault's striped work that show
     bool escaped = false;
     bool endedByTimer = false;
 };
 GallerySeen gGallery;
 
-// Each tick inside the gallery's loop: once it shows as it drew itself, its
-// picture goes in the tour and Escape is pressed. A gallery that never gets
-// there is ended after 20 seconds, so the session fails instead of hanging.
+// Each tick inside the gallery's loop: once it shows as it drew itself with
+// the vault's work in it (its thumbnail comes in its own time), its picture
+// goes in the tour and Escape is pressed. A gallery that never gets there is
+// ended after 20 seconds, so the session fails instead of hanging.
 void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
     ++gGallery.ticks;
     HWND gallery = galleryShown();
@@ -1512,6 +1944,11 @@ void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
         return;
     }
     if ((gGallery.differ = notAsDrawn(gallery)) != 0)
+        return;
+    const WindowPixels shown = programX11::screenPixelsOverWindow(gallery);
+    gGallery.striped = programX11::countWithin(shown, 0, 0, shown.width, shown.height, &reddish) +
+                       programX11::countWithin(shown, 0, 0, shown.width, shown.height, &bluish);
+    if (gGallery.striped < 400)
         return;
     gTour.picture("gallery", screenBox());
     gGallery.escaped = true;
@@ -1544,6 +1981,7 @@ void penInkAndGallery(const Facts& f) {
         KillTimer(nullptr, timer);
         EXPECT_TRUE(gGallery.shown) << "Ctrl+O did not show the gallery";
         EXPECT_EQ(gGallery.differ, 0) << "the gallery shows pixels unlike its drawing";
+        EXPECT_GE(gGallery.striped, 400) << "the gallery does not show the vault's work";
         ASSERT_TRUE(closed && !gGallery.endedByTimer) << "Escape did not close the gallery";
         stepDone("gallery closed");
         EXPECT_TRUE(programX11::settleProgramUntil(
@@ -1597,6 +2035,14 @@ void penInkAndGallery(const Facts& f) {
         20.0))
         << "the pen-ink document shows no ink";
     stepDone("pen ink opened");
+    // The opened picture has a canvas view of its own, and the symmetry's
+    // close handle came with it: the brush puck still shows at its place.
+    {
+        int amiss = -1;
+        EXPECT_TRUE(
+            programX11::settleProgramUntil([&] { return (amiss = brushPuckAmiss()) == 0; }, 10.0))
+            << "the brush puck shows " << amiss << " pixels otherwise at its place";
+    }
     gTour.picture("pen-ink-symmetry", screenBox());
     // The stroke is drawn once, as the file holds it: no ink pixel away
     // from the axis has ink at its mirror image across the axis (the
@@ -1752,12 +2198,12 @@ void canvasTools(const Facts& f) {
         }
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return lasso->isFloating(); }, 10.0))
             << "the loop lifted nothing";
-        stepDone("lifted");
+        stepDone("lifted", AtRest::kSelectionMarches);
         const TpPuck& puck = *lasso->transformPuck();
         const POINT over = at(160, 120);
         platX11FakeMotion(over.x, over.y);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }, 10.0));
-        stepDone("puck");
+        stepDone("puck", AtRest::kSelectionMarches);
         gTour.picture("lasso-puck", screenBox());
         const POINT middle{over.x + (puck.centreX() - puck.penX()),
                            over.y - (puck.centreY() - puck.penY())};
@@ -2123,6 +2569,7 @@ constexpr int kTextEditItem = 1018;
 // when the text box did not show it.
 bool gTextShown = false;
 std::u16string gTextTyped, gTextRead;
+const char* gTextPicture = nullptr; // the tour's picture of the typed dialog
 void typeTextAndAccept(HWND dialog) {
     HWND edit = GetDlgItem(dialog, kTextEditItem);
     programX11::heldClickInDialog(dialog, edit);
@@ -2142,6 +2589,11 @@ void typeTextAndAccept(HWND dialog) {
             return std::u16string(text) == gTextTyped;
         },
         5.0);
+    if (gTextPicture &&
+        programX11::pumpDialogUntil(
+            dialog, [&] { return programX11::shownWhereHeld(dialog) && notAsDrawn(dialog) == 0; },
+            20.0))
+        gTour.picture(gTextPicture, screenBox());
     programX11::answerDialog(dialog, IDOK);
 }
 
@@ -2450,6 +2902,7 @@ void layers(const Facts& f) {
         ASSERT_TRUE(itemOnScreen(pane, pane->footer()->textButton(), &text));
         gTextTyped = u"Hi";
         gTextShown = false;
+        gTextPicture = "text-layer-dialog";
         gDriven = false;
         platSetDialogIdleHook([](HWND dialog, uint32_t) {
             platSetDialogIdleHook(nullptr);
@@ -2465,6 +2918,7 @@ void layers(const Facts& f) {
         programX11::settleProgramUntil([&] { return gDriven && platModalDialogDepth() == 0; },
                                        30.0);
         platSetDialogIdleHook(nullptr);
+        gTextPicture = nullptr;
         ASSERT_TRUE(gDriven) << "the text button opened no dialog";
         EXPECT_TRUE(gTextShown) << "the text box did not show what was typed";
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return rows() == 2; }, 10.0));
@@ -2676,6 +3130,532 @@ void markingMenu(const Facts& f) {
 }
 
 // ---------------------------------------------------------------------------
+// Tips: a tooltip window with its text on it, readable.
+
+// The text drawn dark on white in the font, as brightness values (0 to 765,
+// rows top down) of the box DrawTextW measures for it.
+struct DrawnText {
+    int width = 0, height = 0;
+    std::vector<int> brightness;
+};
+DrawnText drawnText(const std::u16string& text, HFONT font) {
+    DrawnText out;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    RECT r{0, 0, 10000, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    out.width = int(r.right);
+    out.height = int(r.bottom);
+    if (out.width > 0 && out.height > 0) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = out.width;
+        info.bmiHeader.biHeight = -out.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap && bits) {
+            HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 0, 0));
+            DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_NOPREFIX | DT_SINGLELINE);
+            const auto* p = static_cast<const uint32_t*>(bits);
+            for (int i = 0; i < out.width * out.height; ++i)
+                out.brightness.push_back(programX11::brightnessOf(p[i]));
+            SelectObject(dc, oldBitmap);
+        }
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    return out;
+}
+
+// Whether the tip window reads as the text: it holds the text, the display
+// shows it as the tip drew itself, and its dark ink is the text as the same
+// font draws it, letter for letter (every pixel clearly dark in one clearly
+// light in the other counts against it). `why` says what is amiss.
+bool tipReads(HWND tip, const std::u16string& text, std::string* why) {
+    char16_t held[128] = {};
+    GetWindowTextW(tip, held, 128);
+    if (text != held) {
+        *why = "the tip holds \"" + narrow(held) + "\"";
+        return false;
+    }
+    if (const int amiss = notAsDrawn(tip); amiss != 0) {
+        *why = "the display shows " + std::to_string(amiss) + " pixels of the tip otherwise";
+        return false;
+    }
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(tip, WM_GETFONT, 0, 0));
+    if (!font)
+        font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const DrawnText want = drawnText(text, font);
+    const WindowPixels shown = programX11::screenPixelsOverWindow(tip);
+    // The ink inside the tip's frame, and the drawn text's, by their boxes.
+    auto inkBox = [](int w, int h, int inset, const std::function<int(int, int)>& at) {
+        RECT box{1 << 20, 1 << 20, -1, -1};
+        for (int y = inset; y < h - inset; ++y)
+            for (int x = inset; x < w - inset; ++x)
+                if (at(x, y) < 300) {
+                    box.left = std::min<LONG>(box.left, x);
+                    box.top = std::min<LONG>(box.top, y);
+                    box.right = std::max<LONG>(box.right, x + 1);
+                    box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box;
+    };
+    const auto shownAt = [&](int x, int y) { return programX11::brightnessOf(shown.at(x, y)); };
+    const auto wantAt = [&](int x, int y) {
+        return want.brightness[size_t(y) * size_t(want.width) + size_t(x)];
+    };
+    const RECT s = inkBox(shown.width, shown.height, 2, shownAt);
+    const RECT t = inkBox(want.width, want.height, 0, wantAt);
+    if (s.right < 0 || t.right < 0) {
+        *why = "no ink in the tip";
+        return false;
+    }
+    if (s.right - s.left != t.right - t.left || s.bottom - s.top != t.bottom - t.top) {
+        *why = "the tip's ink is " + std::to_string(s.right - s.left) + " x " +
+               std::to_string(s.bottom - s.top) + ", the text's " +
+               std::to_string(t.right - t.left) + " x " + std::to_string(t.bottom - t.top);
+        return false;
+    }
+    int ink = 0, unlike = 0;
+    for (int y = 0; y < t.bottom - t.top; ++y)
+        for (int x = 0; x < t.right - t.left; ++x) {
+            const int a = shownAt(s.left + x, s.top + y), b = wantAt(t.left + x, t.top + y);
+            ink += b < 300;
+            unlike += (a < 300 && b > 600) || (a > 600 && b < 300);
+        }
+    if (unlike > 0) {
+        *why = std::to_string(unlike) + " of the text's " + std::to_string(ink) +
+               " ink pixels show otherwise";
+        return false;
+    }
+    return true;
+}
+
+// A shown tooltip window holding the text, or null.
+HWND shownTip(const std::u16string& text) {
+    HWND tip = FindWindowW(TOOLTIPS_CLASSW, text.c_str());
+    return tip && IsWindowVisible(tip) ? tip : nullptr;
+}
+
+// The texts of the tooltip windows that show, quoted: what shows instead.
+BOOL addShownTip(HWND window, LPARAM data) {
+    char16_t kind[64] = {}, text[128] = {};
+    GetClassNameW(window, kind, 64);
+    if (std::u16string(kind) == TOOLTIPS_CLASSW && IsWindowVisible(window)) {
+        GetWindowTextW(window, text, 128);
+        *reinterpret_cast<std::string*>(data) += " \"" + narrow(text) + "\"";
+    }
+    return TRUE;
+}
+std::string shownTips() {
+    std::string texts;
+    EnumWindows(&addShownTip, reinterpret_cast<LPARAM>(&texts));
+    return texts.empty() ? " none" : texts;
+}
+
+// ---------------------------------------------------------------------------
+// Case: the lagoon's marking menus.
+
+// A marking menu opened from a lagoon button and worked from inside its
+// own loop: once its items show, the pointer goes onto one, the item's tip
+// is read, and the button goes up.
+struct LagoonHand {
+    POINT press{};
+    POINT to{};
+    std::u16string itemTip;
+    const char* picture = nullptr; // the tour's picture of the open menu
+    std::chrono::steady_clock::time_point start;
+    bool opened = false, moved = false, tipRead = false, released = false;
+    std::string why;
+};
+LagoonHand gLagoonHand;
+
+// The menu's loop turns only when its window gets something: a look that
+// found nothing yet asks for another turn a moment later (a timer the menu
+// ignores).
+constexpr UINT_PTR kLookAgainTimer = 0x5158;
+
+void lagoonMenuTurn(HWND popup) {
+    LagoonHand& h = gLagoonHand;
+    h.opened = true;
+    KillTimer(popup, kLookAgainTimer);
+    if (h.released)
+        return;
+    if (std::chrono::steady_clock::now() - h.start > std::chrono::seconds(15)) {
+        platX11FakeButton(1, false);
+        h.released = true;
+        return;
+    }
+    if (!h.moved) {
+        // The items show once the menu's own loop is at rest (its marking
+        // timer has run out); its timers turn the loop until then.
+        if (!IsWindowVisible(popup) || !platThreadIdle(100, popup))
+            return;
+        platX11FakeMotion((h.press.x + h.to.x) / 2, (h.press.y + h.to.y) / 2);
+        platX11FakeMotion(h.to.x, h.to.y);
+        h.moved = true;
+        SetTimer(popup, kLookAgainTimer, 20, nullptr);
+        return;
+    }
+    if (!h.tipRead) {
+        HWND tip = shownTip(h.itemTip);
+        if (!tip || !tipReads(tip, h.itemTip, &h.why)) {
+            if (!tip)
+                h.why = "the tips that show:" + shownTips();
+            SetTimer(popup, kLookAgainTimer, 20, nullptr);
+            return;
+        }
+        h.tipRead = true;
+        if (h.picture)
+            gTour.picture(h.picture, screenBox());
+    }
+    // Let go once the menu has taken the moves from its queue.
+    platSyncDisplay();
+    if (HIWORD(GetQueueStatus(QS_MOUSEMOVE)) & QS_MOUSEMOVE) {
+        SetTimer(popup, kLookAgainTimer, 20, nullptr);
+        return;
+    }
+    platX11FakeButton(1, false);
+    h.released = true;
+}
+
+// A lagoon button's centre on the screen, from the layout of the hand the
+// lagoon is laid out for.
+POINT lagoonButton(const char16_t* name) {
+    TpSketchLagoon* lagoon = programLagoon();
+    std::u16string layout = lagoon && lagoon->isLeftHanded() ? TpSketchLagoon::kLeftHandedLayout
+                                                             : TpSketchLagoon::kRightHandedLayout;
+    for (char16_t& c : layout)
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+    int32_t x = 0, y = 0, r = 0;
+    EXPECT_TRUE(TpSketchLagoon::readHotSpot(ktString::IString(layout.c_str()),
+                                            ktString::IString(name), x, y, r))
+        << "no button";
+    const RECT box = programX11::lagoonBoxOnScreen();
+    return POINT{box.left + x, box.bottom - 1 - y};
+}
+
+// The compass points of a menu's items, a screen step of 55 pixels (an
+// item's picture lies about 54 pixels from the menu's centre).
+enum class Towards { N, NE, E, SE, S, SW, W, NW };
+POINT stepTowards(POINT from, Towards d) {
+    constexpr int kStraight = 55, kSlant = 39;
+    switch (d) {
+    case Towards::N:
+        return POINT{from.x, from.y - kStraight};
+    case Towards::NE:
+        return POINT{from.x + kSlant, from.y - kSlant};
+    case Towards::E:
+        return POINT{from.x + kStraight, from.y};
+    case Towards::SE:
+        return POINT{from.x + kSlant, from.y + kSlant};
+    case Towards::S:
+        return POINT{from.x, from.y + kStraight};
+    case Towards::SW:
+        return POINT{from.x - kSlant, from.y + kSlant};
+    case Towards::W:
+        return POINT{from.x - kStraight, from.y};
+    case Towards::NW:
+        break;
+    }
+    return POINT{from.x - kSlant, from.y - kSlant};
+}
+
+struct LagoonPick {
+    const char16_t* button; // the hot spot's name in the layout
+    int32_t index;          // its hot spot
+    const char16_t* title;  // its tip
+    Towards towards;
+    const char16_t* item; // the item's tip
+    const char* tipPicture = nullptr;
+    const char* menuPicture = nullptr;
+};
+
+// The pointer rests on the lagoon's button until its tip reads as the
+// menu's title.
+bool readLagoonTip(const LagoonPick& p) {
+    TpSketchLagoon* lagoon = programLagoon();
+    if (!lagoon) {
+        ADD_FAILURE() << "no lagoon";
+        return false;
+    }
+    const POINT at = lagoonButton(p.button);
+    platX11FakeMotion(at.x, at.y);
+    std::string why = "no tip shows";
+    const bool tipShown = programX11::settleProgramUntil(
+        [&] {
+            if (lagoon->hoveredHotSpot() != p.index) {
+                why = "the lagoon hovers over " + std::to_string(lagoon->hoveredHotSpot());
+                return false;
+            }
+            HWND tip = shownTip(p.title);
+            if (!tip)
+                why = "the tips that show:" + shownTips();
+            return tip && tipReads(tip, p.title, &why);
+        },
+        10.0);
+    EXPECT_TRUE(tipShown) << "the button's tip does not read \"" << narrow(p.title)
+                          << "\": " << why;
+    if (tipShown && p.tipPicture)
+        gTour.picture(p.tipPicture, screenBox());
+    stepDone("lagoon tip");
+    return tipShown;
+}
+
+// A press on the button opens its menu, the hand takes the item, and the
+// menu goes. True once the menu has gone and `done` holds (the pick's
+// effect).
+bool pressLagoonMenu(const LagoonPick& p, programX11::Condition done) {
+    const POINT at = lagoonButton(p.button);
+    gLagoonHand = LagoonHand{};
+    gLagoonHand.press = at;
+    gLagoonHand.to = stepTowards(at, p.towards);
+    gLagoonHand.itemTip = p.item;
+    gLagoonHand.picture = p.menuPicture;
+    gLagoonHand.start = std::chrono::steady_clock::now();
+    ktWinMarkPopup::setTurnHook(&lagoonMenuTurn);
+    platX11FakeMotion(at.x, at.y);
+    programX11::settleProgram(2);
+    platX11FakeButton(1, true);
+    const bool finished = programX11::settleProgramUntil(
+        [&] {
+            return gLagoonHand.released && ktWinMarkPopup::currentWindow() == nullptr && done();
+        },
+        20.0);
+    ktWinMarkPopup::setTurnHook(nullptr);
+    if (!gLagoonHand.released)
+        platX11FakeButton(1, false);
+    const LagoonHand& h = gLagoonHand;
+    EXPECT_TRUE(h.tipRead) << "the item's tip does not read \"" << narrow(p.item)
+                           << "\": " << h.why;
+    EXPECT_TRUE(finished) << "the menu " << (h.opened ? "opened" : "did not open")
+                          << (h.moved ? ", the hand moved" : "")
+                          << (h.released ? ", the hand let go" : "")
+                          << (ktWinMarkPopup::currentWindow() ? ", the menu still runs" : "")
+                          << (done() ? "" : ", the pick shows no effect");
+    return finished && h.tipRead;
+}
+
+bool pickFromLagoon(const LagoonPick& p, programX11::Condition done) {
+    return readLagoonTip(p) && pressLagoonMenu(p, done);
+}
+
+// The lagoon as the display shows it: the pixels of its composed picture
+// that are opaque show its colour where they lie on the screen, away from
+// the pucks (which lie over a corner of it); the count amiss, or -1 when it
+// shows nowhere.
+int lagoonAmiss() {
+    TpSketchLagoon* lagoon = programLagoon();
+    if (!lagoon)
+        return -1;
+    const ViewPlace place = canvasViewPlace();
+    std::vector<RECT> pucks;
+    for (TpPadView* pad : {static_cast<TpPadView*>(TpColorPad::existing()),
+                           static_cast<TpPadView*>(TpBrushResizePad::existing())})
+        if (pad && pad->isShown())
+            pucks.push_back(place.box(pad->position().x - 2, pad->position().y - 2,
+                                      pad->width() + 4, pad->height() + 4));
+    return opaqueAmiss(lagoon->image(), programX11::lagoonBoxOnScreen(), pucks, 5000);
+}
+
+// Every message box is answered No and counted.
+int gBoxesAnsweredNo = 0;
+void answerBoxesNo() {
+    gBoxesAnsweredNo = 0;
+    platSetDialogIdleHook([](HWND box, uint32_t id) {
+        if (id != 0)
+            return;
+        ++gBoxesAnsweredNo;
+        EXPECT_TRUE(programX11::answerDialog(box, IDNO)) << "the question was not answered";
+    });
+}
+
+// Each of the lagoon's marking menus, from its button under the pen: the
+// button's tip reads as the menu's title, and one item is taken once the
+// items show, its own tip read first. Colors gives red, Brushes the hard
+// eraser, Edit clears the layer, Files opens a picture through the
+// chooser, the right-handed nub moves the lagoon to the right-hand corner
+// and the left-handed one brings it back, and Tools | Views shows the
+// layer pane.
+void lagoonMenus(const Facts& f) {
+    Run run;
+    ASSERT_NO_FATAL_FAILURE(run.start(f, "lagoon"));
+    RECT picture{};
+    ASSERT_NO_FATAL_FAILURE(newPicture(run, &picture));
+    const RECT client = run.client();
+    const POINT rest{int(client.right) - 10, int(client.bottom) - 10};
+    auto shownNow = [&] {
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::settleProgram(2);
+        return programX11::screenPixelsOver(picture);
+    };
+    const WindowPixels blank = shownNow();
+    TpSketchLagoon* lagoon = programLagoon();
+    ASSERT_NE(lagoon, nullptr);
+
+    // The brush puck starts over the Colors button, and a press there is
+    // the puck's: resting there shows no tip of the lagoon's, whose button
+    // does not roll over.
+    {
+        const POINT colours = lagoonButton(u"MM2");
+        platX11FakeMotion(colours.x, colours.y);
+        stepDone("over the brush puck");
+        EXPECT_EQ(lagoon->hoveredHotSpot(), TpSketchLagoon::kNone)
+            << "the lagoon took the hover from the puck over it";
+        EXPECT_EQ(shownTip(u"Colors"), nullptr) << "the tip names a button under the puck";
+    }
+    // The painter drags the brush puck off the lagoon by its upper rim.
+    {
+        TpBrushResizePad* pad = TpBrushResizePad::existing();
+        ASSERT_NE(pad, nullptr);
+        const TpViewPosition was = pad->position();
+        const ViewPlace place = canvasViewPlace();
+        const POINT rim = place.screen(was.x + 46, was.y + 49 + 38);
+        dragThrough({rim, POINT{rim.x, rim.y - 200}});
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return pad->position().y == was.y + 200; }, 10.0))
+            << "the puck lies at " << pad->position().y << ", was " << was.y;
+        EXPECT_TRUE(programX11::sameRgb(shownNow(), blank)) << "the drag painted";
+        stepDone("brush puck moved");
+    }
+    ASSERT_NO_FATAL_FAILURE(choosePaintBrush());
+    const int x0 = int(picture.left) + 60, x1 = int(picture.right) - 60;
+    const int row = int(picture.top) + 120;
+    (void)strokeColour(run, POINT{x0, row + 60}, POINT{x1, row + 60});
+
+    // Colors: Red, north-west; the next stroke is red.
+    {
+        const LagoonPick p{u"MM2", 2, u"Colors", Towards::NW, u"Red", "lagoon-tip", "lagoon-menu"};
+        ASSERT_TRUE(pickFromLagoon(p, [] { return true; }));
+        stepDone("red");
+        const uint32_t ink = strokeColour(run, POINT{x0, row}, POINT{x1, row});
+        EXPECT_TRUE(nearColour(ink, 0xFF0000u, 24)) << "the stroke after Red is " << hex(ink);
+    }
+    // Brushes: Hard Eraser, south-east; a stroke down across the two takes
+    // them away where it goes.
+    {
+        const WindowPixels before = shownNow();
+        const LagoonPick p{u"MM1", 1, u"Brushes", Towards::SE, u"Hard Eraser"};
+        ASSERT_TRUE(pickFromLagoon(p, [] { return true; }));
+        stepDone("eraser");
+        const int x = (x0 + x1) / 2;
+        platX11FakeMotion(rest.x, rest.y);
+        painterSession::penStroke(run.pen(),
+                                  painterSession::swell(POINT{x, row - 50}, POINT{x, row + 110}));
+        int erased = 0;
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                const WindowPixels now = shownNow();
+                erased = 0;
+                for (int y = 0; y < now.height; ++y)
+                    for (int c = x - 4 - int(picture.left); c <= x + 4 - int(picture.left); ++c)
+                        erased += programX11::brightnessOf(before.at(c, y)) < 600 &&
+                                  (now.at(c, y) & 0xFFFFFF) == (blank.at(c, y) & 0xFFFFFF);
+                return erased > 100;
+            },
+            10.0))
+            << "the eraser took away " << erased << " pixels of the strokes";
+        stepDone("erased");
+        gTour.picture("lagoon-erased", screenBox());
+    }
+    // Edit: Clear, east; the layer is empty, the picture blank again.
+    {
+        const LagoonPick p{u"MM3", 3, u"Edit", Towards::E, u"Clear (Del)"};
+        ASSERT_TRUE(pickFromLagoon(p, [&] { return programX11::sameRgb(shownNow(), blank); }))
+            << "Clear left the picture otherwise";
+        stepDone("cleared");
+    }
+    // Files: Open, north-west; the chooser opens the stripes (the cleared
+    // picture's question answered No).
+    {
+        const std::string stripes = f.folder + "/stripes.png";
+        ASSERT_TRUE(writeStripes(stripes, 480, 300));
+        const LagoonPick p{u"MM4", 4, u"Files", Towards::NW, u"Open... (Ctrl+O)"};
+        ASSERT_TRUE(readLagoonTip(p));
+        answerBoxesNo();
+        bool picked = false;
+        const bool typed = painterSession::throughChooserOpenedBy(
+            [&] { picked = pressLagoonMenu(p, [] { return true; }); }, stripes);
+        platSetDialogIdleHook(nullptr);
+        ASSERT_TRUE(picked);
+        ASSERT_TRUE(typed) << "the chooser never took the keyboard";
+        EXPECT_LE(gBoxesAnsweredNo, 1) << "more than the save question was asked";
+        ASSERT_NO_FATAL_FAILURE(showAtActualSize(run, 480, 300, &picture));
+        stepDone("opened");
+        const WindowPixels opened = programX11::screenPixelsOver(picture);
+        EXPECT_TRUE(reddish(opened.at(6, 150)) && bluish(opened.at(18, 150)))
+            << "the picture is not the stripes";
+    }
+    // Interface Controls, the right hand's nub: Lagoon Right, east; the
+    // lagoon shows in the lower right corner; the left hand's nub there:
+    // Lagoon Left, west, back in the lower left.
+    {
+        platX11FakeMotion(rest.x, rest.y);
+        int amiss = -1;
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return !shownTip(u"Files") && (amiss = lagoonAmiss()) == 0; }, 10.0))
+            << "the lagoon shows " << amiss << " pixels otherwise";
+        const WindowPixels leftCorner =
+            programX11::screenPixelsOver(programX11::lagoonBoxOnScreen());
+        const LagoonPick right{u"MM5", 5, u"Interface Controls", Towards::E, u"Lagoon Right"};
+        ASSERT_TRUE(pickFromLagoon(right, [&] { return lagoon->isLeftHanded(); }));
+        // Away from both corners, above the picture.
+        platX11FakeMotion((client.left + client.right) / 2, client.top + 40);
+        const RECT box = programX11::lagoonBoxOnScreen();
+        EXPECT_GT(box.left, (client.left + client.right) / 2)
+            << "the lagoon is not in the right-hand corner";
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return !shownTip(u"Interface Controls") && (amiss = lagoonAmiss()) == 0; }, 10.0))
+            << "the lagoon on the right shows " << amiss << " pixels otherwise";
+        stepDone("lagoon right");
+        gTour.picture("lagoon-right", screenBox());
+
+        const LagoonPick left{u"MM6", 6, u"Interface Controls", Towards::W, u"Lagoon Left"};
+        ASSERT_TRUE(pickFromLagoon(left, [&] { return !lagoon->isLeftHanded(); }));
+        platX11FakeMotion(rest.x, rest.y);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return !shownTip(u"Interface Controls") &&
+                       programX11::sameRgb(
+                           programX11::screenPixelsOver(programX11::lagoonBoxOnScreen()),
+                           leftCorner);
+            },
+            10.0))
+            << "back on the left, the lagoon does not show as before";
+        stepDone("lagoon left");
+    }
+    // Tools | Views: Layers, south; the layer pane shows as it drew itself.
+    {
+        const LagoonPick p{u"MM0", 0, u"Tools | Views", Towards::S, u"Layers"};
+        auto paneShown = [] {
+            TpLayerPaneController* layers = existingLayerPaneController();
+            HWND pane = layers ? paneWindowOf(layers->pane()) : nullptr;
+            return pane && IsWindowVisible(pane);
+        };
+        ASSERT_FALSE(paneShown());
+        ASSERT_TRUE(pickFromLagoon(p, paneShown)) << "no layer pane";
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(shownAsDrawn(paneWindowOf(existingLayerPaneController()->pane())))
+            << "the layer pane does not show as drawn";
+        stepDone("layers");
+        gTour.picture("lagoon-layers", screenBox());
+    }
+    run.stop();
+}
+
+// ---------------------------------------------------------------------------
 // The cases, each the session of one process.
 
 using CaseBody = void (*)(const Facts&);
@@ -2710,14 +3690,18 @@ void expectCasePasses(const char* sessionTest, const char* path,
         EXPECT_TRUE(ended) << out;
         ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         std::istringstream lines(out);
-        // The program's own diagnostics, which it prints by design (the
-        // text layer's dialog looks up the fonts).
+        // The program's own diagnostics, which it prints by design: the
+        // text layer's dialog looks up the fonts, and the brush resize tool
+        // names the brush's type as it starts.
         const char* const diagnostics[] = {"Enumerating fonts"};
+        const char* const diagnosticStarts[] = {"brush type "};
         for (std::string line; std::getline(lines, line);)
             EXPECT_TRUE(line.empty() || line[0] == '[' || line.rfind("Note: ", 0) == 0 ||
                         line.rfind("Running main()", 0) == 0 ||
                         std::find(std::begin(diagnostics), std::end(diagnostics), line) !=
-                            std::end(diagnostics))
+                            std::end(diagnostics) ||
+                        std::any_of(std::begin(diagnosticStarts), std::end(diagnosticStarts),
+                                    [&](const char* start) { return line.rfind(start, 0) == 0; }))
                 << "the program wrote on its standard output: " << line;
     }
     if (!::testing::Test::HasFailure())
@@ -2756,6 +3740,9 @@ TEST(PainterSessionWideX11Session, Layers) {
 TEST(PainterSessionWideX11Session, MarkingMenu) {
     wideSession::runCase(&wideSession::markingMenu);
 }
+TEST(PainterSessionWideX11Session, LagoonMenus) {
+    wideSession::runCase(&wideSession::lagoonMenus);
+}
 
 class PainterSessionWideX11 : public ::testing::TestWithParam<const char*> {};
 
@@ -2788,6 +3775,9 @@ TEST_P(PainterSessionWideX11, LayersFromThePaneUndoAndRedoStopByStop) {
 }
 TEST_P(PainterSessionWideX11, TheCanvasMarkingMenuTakesAFlickAndAPickAndGoes) {
     wideSession::expectCasePasses("MarkingMenu", GetParam());
+}
+TEST_P(PainterSessionWideX11, EveryLagoonMenuShowsItsTipAndRunsAPickedCommand) {
+    wideSession::expectCasePasses("LagoonMenus", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Wide, PainterSessionWideX11, ::testing::Values("opengl", "dib"),

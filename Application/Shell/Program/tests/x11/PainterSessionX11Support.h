@@ -6,6 +6,7 @@
 #include "Components/Platform/Window/Windows.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ std::vector<PenPoint> swell(POINT from, POINT to, int steps = 80, double wobble 
 // The keys open a file chooser; the path is typed into it (replacing what
 // its name field holds) and Enter pressed. True when all was typed.
 bool throughChooser(std::initializer_list<UINT> keys, const std::string& path);
+// The same with the chooser opened by what `open` does (a menu's pick, say).
+bool throughChooserOpenedBy(const std::function<void()>& open, const std::string& path);
 
 // The channels of a screen pixel (0xRRGGBB).
 inline int red(uint32_t p) {

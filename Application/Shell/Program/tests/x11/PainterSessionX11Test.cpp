@@ -309,6 +309,10 @@ void onChooserTimer(HWND, UINT, UINT_PTR id, DWORD) {
 // The keys open a file chooser; the path is typed into it (replacing what
 // its name field holds) and Enter pressed. True when all was typed.
 bool throughChooser(std::initializer_list<UINT> keys, const std::string& path) {
+    return throughChooserOpenedBy([&] { programX11::pressChord(keys); }, path);
+}
+
+bool throughChooserOpenedBy(const std::function<void()>& open, const std::string& path) {
     ChooserKey selectAll;
     selectAll.key = 'A';
     selectAll.control = true;
@@ -323,7 +327,7 @@ bool throughChooser(std::initializer_list<UINT> keys, const std::string& path) {
     gChooserFocused = false;
     gChooserQuietTicks = 6;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onChooserTimer);
-    programX11::pressChord(keys);
+    open();
     settle();
     for (int i = 0; i < 300 && gChooserNext < gChooserKeys.size(); ++i)
         settle(2);

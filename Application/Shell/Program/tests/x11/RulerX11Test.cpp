@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -70,6 +71,15 @@ void rulerRelease() {
     rulerSettle();
 }
 
+// The ruler counts its own showing as a tap, so a grab within 0.4 s of key R
+// is taken as a double tap and drags nothing. The session's first grab is a
+// first grab: once the ruler shows, the tools' clock reads a second later than
+// the steady clock the ruler was stamped with.
+double aSecondLater() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count() + 1.0;
+}
+
 TpRulerTool* ruler() {
     return dynamic_cast<TpRulerTool*>(TpSketchToolManager::instance().findTool(TpRulerTool::kId));
 }
@@ -113,6 +123,7 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         rulerSettle();
         ASSERT_NE(ruler(), nullptr);
         ASSERT_TRUE(ruler()->isActive());
+        setToolClock(&aSecondLater);
         const float mx = float(int(w) >> 1), my = float(int(h) >> 1);
         const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
         for (float t : {-140.0f, -90.0f, -30.0f, 30.0f, 90.0f, 140.0f}) {
@@ -191,6 +202,7 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         EXPECT_LT(opaquePixels(*controller.document()), painted - 200);
         programX11::keepSnapshotOnFailure(window, program.folder(), "undone.png");
     }
+    setToolClock(nullptr);
     program.stop();
 }
 
