@@ -136,12 +136,7 @@ set(KT_TEST_SHARD_COSTS
 # mapped), and the desktop entries above run the same program and the
 # layer's dialogs under every manager and on a bare server, so both stay
 # covered.
-# FIXME: the shards stay on a bare server until they all pass under openbox
-# (-DKT_X11_WINDOW_MANAGER=openbox runs them so). There, on a loaded machine,
-# the brush library panel's session, the mouse stroke on the DIB path and
-# the desktop entry's window moved as it is shown now and then fail (not yet
-# traced).
-set(KT_X11_WINDOW_MANAGER none CACHE STRING "Window manager of the X11 test shards' servers")
+set(KT_X11_WINDOW_MANAGER openbox CACHE STRING "Window manager of the X11 test shards' servers")
 set(KT_DESKTOP_MANAGERS "openbox;xfwm4" CACHE STRING "Window managers the desktop tests run under")
 
 # The environment that gives a test entry its folder as the scratch folder

@@ -57,7 +57,8 @@
 // touched), so 123 MB is about 1.5-2 s. What holds the first fill back is
 // the search's three canvas-sized byte buffers; a fill that kept its
 // mask as bits and its distances a band at a time would touch about a
-// third of it. Set KT_FLOOD_FILL_STAGES to print each fill's growth.
+// third of it. Set KT_FLOOD_FILL_STAGES to print each fill's time and
+// growth, the search's and the apply's apart.
 // Later the search keeps what it reached as bits and makes its flat mask
 // once when it ends, the mask image only when asked for, and its seeds wait
 // in blocks that stay put (a growing array touched twice their memory). The
@@ -90,12 +91,37 @@
 // against 752 and 1021: on this machine at this time the first touch of
 // fresh memory cost about 3 us a page, so the 44 MB the search no longer
 // touches for the first time are some 35 ms, inside the run-to-run noise.
+// Later the next fill writes into pages of its own while the first one's
+// result is held, as the layer and its undo record hold both in the
+// program (the warm fills still let each target go); the soft-edged row
+// runs first, so that the process's first fill prints its figures (the
+// basic fill's row stops at the comparison: KT_FLOOD_FILL_STAGES prints
+// each fill's time there); and the preparation's buffers have the search
+// box's sizes, a column and a row past the canvas, where they were a
+// little smaller and the fill's reached bits and a band of distances came
+// from fresh memory (the first search's growth 2.2 MB, now 0.1-0.3). Core
+// 13, load 8-11, processor time, four runs each: tolerance 0.1 first
+// 123-135 ms, next 129-164, warm 122-134; fresh memory 68.5, 68.1 and 0
+// MB (the search 0.2 MB of the first; prepare_new_mb, 67-69 MB, is what
+// the preparation holds ahead: the search buffers of either kind of fill,
+// of which a first fill takes 36-46 MB anyway; 17-19 ms on its own). The
+// basic fill (tolerance 0, that row alone) first 534-649 ms, next
+// 572-707, 64.5 and 64.1 MB. Unprepared: tolerance 0.1 first 162-164 ms
+// against next 152-216 and warm 133-138, the search's 36 MB in 8730
+// faults; tolerance 0 first 600-746 against 578-654. On the uniform
+// layer (that row alone, load 14-21) the first is 5-10 ms slower than the
+// next (32-51 ms against 24-35): its apply makes 4 MB of page memory
+// resident (two 2 MB pages, the first pages of the memory manager's page
+// blocks, for the tiles it writes a pixel at a time: this layer's pages
+// are each one value and hold none), and its search meets cold caches and
+// code, with 2-3 page faults.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <ctime>
 #include <cstdint>
@@ -137,6 +163,7 @@ std::vector<uint32_t> noise() {
 }
 
 double since(std::chrono::steady_clock::time_point t0);
+double residentMB();
 
 struct Scene {
     explicit Scene(bool uniform)
@@ -152,8 +179,13 @@ struct Scene {
         // KT_FLOOD_FILL_UNPREPARED to leave it out).
         if (!std::getenv("KT_FLOOD_FILL_UNPREPARED")) {
             const auto t0 = std::chrono::steady_clock::now();
+            const double resident0 = residentMB();
             SketchFloodFillOperation::prepareWorkMemory(ImageBox(0, 0, 0, kSide, kSide, 1));
             prepareSeconds = since(t0);
+            preparedMB = residentMB() - resident0;
+            if (std::getenv("KT_FLOOD_FILL_STAGES"))
+                std::fprintf(stderr, "prepared %.1f ms: +%.1f MB held ahead\n",
+                             1e3 * prepareSeconds, preparedMB);
         }
     }
 
@@ -169,7 +201,7 @@ struct Scene {
     std::vector<uint32_t> pixels;
     ilImageRef layer;
     MagickFillScene* magick = nullptr;
-    double prepareSeconds = 0;
+    double prepareSeconds = 0, preparedMB = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -199,22 +231,75 @@ double residentMB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-double oursOnce(Scene& s, float tolerance, double* cpu) {
+/// What one of our fills cost: wall and processor time of our thread, the
+/// memory it made resident for the first time (the search's part and the
+/// apply's) and the page faults our thread took.
+struct FillCost {
+    double wall = 0, cpu = 0;
+    double newMB = 0, searchMB = 0, applyMB = 0;
+    long faults = 0;
+
+    FillCost& operator+=(const FillCost& o) {
+        wall += o.wall;
+        cpu += o.cpu;
+        newMB += o.newMB;
+        searchMB += o.searchMB;
+        applyMB += o.applyMB;
+        faults += o.faults;
+        return *this;
+    }
+};
+
+/// Page faults our thread has taken, minor (the first touch of fresh
+/// memory) and major.
+long threadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+/// A fill's target: a copy-on-write copy of the layer, as the layer's own
+/// image is once the undo record has kept the picture before the fill.
+/// Made outside the timing.
+ilImageRef newTarget(Scene& s) {
+    return ilImageRef(new ilSmartImage(s.layer.get()));
+}
+
+FillCost oursInto(Scene& s, float tolerance, ilImage* target) {
     const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
-    ilImageRef target(new ilSmartImage(s.layer.get()));
+    FillCost cost;
+    const long faults0 = threadFaults();
     const double c0 = threadSeconds();
     const auto t0 = Clock::now();
     const double resident0 = residentMB();
     SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
     fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
     const double resident1 = residentMB();
-    fill.applyFill(ktColor(1, 0, 0, 1), target.get());
-    const double wall = since(t0);
+    const long faults1 = threadFaults();
+    const double searchCpu = threadSeconds() - c0;
+    fill.applyFill(ktColor(1, 0, 0, 1), target);
+    cost.wall = since(t0);
+    cost.cpu = threadSeconds() - c0;
+    cost.faults = threadFaults() - faults0;
+    const double resident2 = residentMB();
+    cost.searchMB = resident1 - resident0;
+    cost.applyMB = resident2 - resident1;
+    cost.newMB = resident2 - resident0;
     if (std::getenv("KT_FLOOD_FILL_STAGES"))
-        std::fprintf(stderr, "search +%.1f MB, apply +%.1f MB\n", resident1 - resident0,
-                     residentMB() - resident1);
-    *cpu += threadSeconds() - c0;
-    return wall;
+        std::fprintf(stderr,
+                     "fill %.1f ms (processor %.1f ms): search %.1f ms +%.1f MB %ld faults, "
+                     "apply %.1f ms +%.1f MB %ld faults\n",
+                     1e3 * cost.wall, 1e3 * cost.cpu, 1e3 * searchCpu, cost.searchMB,
+                     faults1 - faults0, 1e3 * (cost.cpu - searchCpu), cost.applyMB,
+                     cost.faults - (faults1 - faults0));
+    return cost;
+}
+
+/// One fill into a fresh copy of the layer that goes away after it, so
+/// that the next fill reuses its pages: the warm fill.
+FillCost oursOnce(Scene& s, float tolerance) {
+    ilImageRef target = newTarget(s);
+    return oursInto(s, tolerance, target.get());
 }
 
 double plainOnce(Scene& s, float tolerance) {
@@ -226,13 +311,8 @@ double plainOnce(Scene& s, float tolerance) {
     return since(t0);
 }
 
-/// Our fill's pixels, as a user sees the layer after it.
-std::vector<uint32_t> oursPixels(Scene& s, float tolerance) {
-    const ImageBox canvas(0, 0, 0, kSide, kSide, 1);
-    ilImageRef target(new ilSmartImage(s.layer.get()));
-    SketchFloodFillOperation fill(canvas, canvas, 0, 0, false, false, false);
-    fill.fill(kSide / 2, kSide / 2, tolerance, s.layer.get());
-    fill.applyFill(ktColor(1, 0, 0, 1), target.get());
+/// A fill's target as a user sees it after the fill.
+std::vector<uint32_t> pixelsOf(ilImage* target) {
     std::vector<uint32_t> out(kPixels);
     target->readRegion(0, 0, 0, kSide, kSide, 1, out.data(), 0, 0, 0, kSide, kSide, 1, nullptr);
     return out;
@@ -245,8 +325,8 @@ std::vector<uint32_t> oursPixels(Scene& s, float tolerance) {
 /// kEdgePercent may.
 constexpr double kEdgePercent = 2.0;
 
-BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
-    const std::vector<uint32_t> ours = oursPixels(s, tolerance);
+BenchComparison::Comparison compareFills(Scene& s, float tolerance,
+                                         const std::vector<uint32_t>& ours) {
     std::vector<uint32_t> theirs(kPixels);
     magickFillPixels(s.magick, kSide / 2, kSide / 2, tolerance, theirs.data());
     const uint32_t half = ((kBase & 0xFF) + 0xFF) / 2;
@@ -262,77 +342,102 @@ BenchComparison::Comparison compareFills(Scene& s, float tolerance) {
     return BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent);
 }
 
+/// The first fill of the process and the one after it, recorded once.
+struct FirstFills {
+    bool done = false;
+    FillCost first, next;
+    double magick = 0, prepared = 0, preparedMB = 0;
+};
+
 void Fill(benchmark::State& state) {
-    // The first fill of the process: a user's first fill after opening a
-    // picture meets the work buffers and pages before they are made. Beside
-    // it, the same fill once more at once: the next one a painter makes.
-    static double firstOurs = -1, firstMagick = -1, firstNewMB = 0, firstCpu = 0;
-    static double nextOurs = -1, nextNewMB = 0, nextCpu = 0, prepared = 0;
+    static FirstFills firsts;
     Scene& s = Scene::get(state.range(1) != 0);
     const float tolerance = float(state.range(0)) / 10.0f;
-    double cpu = 0;
-    const double resident0 = residentMB();
-    const double ours0 = oursOnce(s, tolerance, &cpu);
-    const double cpu0 = cpu;
-    const double newMB = residentMB() - resident0;
-    if (firstOurs < 0) {
-        double cpu1 = 0;
-        const double resident1 = residentMB();
-        nextOurs = oursOnce(s, tolerance, &cpu1);
-        nextNewMB = residentMB() - resident1;
-        nextCpu = cpu1;
-        prepared = s.prepareSeconds;
-    }
-    const double magick0 = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
-    if (firstOurs < 0) {
-        firstOurs = ours0;
-        firstMagick = magick0;
-        firstNewMB = newMB;
-        firstCpu = cpu0;
+    std::vector<uint32_t> ours;
+    FillCost rowFirst;
+    if (!firsts.done) {
+        // A painter's first fill after opening the picture, then a second
+        // of the same kind. In the program the layer keeps the first
+        // fill's result and the undo record the picture before it, so the
+        // second fill writes into pages of its own, memory the process has
+        // to find as the first did; here the first target stays alive
+        // while the second fill runs. (The warm fills below let each
+        // target go, and the next reuses its pages.)
+        ilImageRef firstTarget = newTarget(s), nextTarget = newTarget(s);
+        firsts.first = oursInto(s, tolerance, firstTarget.get());
+        firsts.next = oursInto(s, tolerance, nextTarget.get());
+        firsts.magick = timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+        firsts.prepared = s.prepareSeconds;
+        firsts.preparedMB = s.preparedMB;
+        firsts.done = true;
+        ours = pixelsOf(firstTarget.get());
+        if (pixelsOf(nextTarget.get()) != ours) {
+            state.SkipWithError("outputs differ: the second fill's pixels are not the first's");
+            return;
+        }
+        rowFirst = firsts.first;
+    } else {
+        ilImageRef target = newTarget(s);
+        rowFirst = oursInto(s, tolerance, target.get());
+        (void)timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
+        ours = pixelsOf(target.get());
     }
     (void)plainOnce(s, tolerance);
-    const BenchComparison::Comparison compared = compareFills(s, tolerance);
+    const BenchComparison::Comparison compared = compareFills(s, tolerance, ours);
+    ours = {};
     if (compared.kind == BenchComparison::Comparison::Different) {
         state.SkipWithError(("outputs differ: " + compared.detail).c_str());
         return;
     }
-    cpu = 0;
-    double ours = 0, plain = 0, magick = 0;
+    FillCost warm;
+    double plain = 0, magick = 0;
     for (auto _ : state) {
-        ours += oursOnce(s, tolerance, &cpu);
+        warm += oursOnce(s, tolerance);
         magick += timeMagickFill(s.magick, kSide / 2, kSide / 2, tolerance);
         plain += plainOnce(s, tolerance);
     }
     const double n = double(state.iterations());
-    state.counters["ours_ms"] = 1e3 * ours / n;
+    state.counters["ours_ms"] = 1e3 * warm.wall / n;
     state.counters["reference_ms"] = 1e3 * magick / n;
-    state.counters["ratio"] = magick / ours;
-    state.counters["first_ms"] = 1e3 * firstOurs;
-    state.counters["reference_first_ms"] = 1e3 * firstMagick;
+    state.counters["ratio"] = magick / warm.wall;
+    state.counters["first_ms"] = 1e3 * firsts.first.wall;
+    state.counters["reference_first_ms"] = 1e3 * firsts.magick;
     state.counters["plain_ms"] = 1e3 * plain / n;
-    state.counters["first_new_mb"] = firstNewMB;
-    // The same fill right after the first, and the preparation that ran
-    // when the picture opened.
-    state.counters["first_next_ms"] = 1e3 * nextOurs;
-    state.counters["first_next_cpu_ms"] = 1e3 * nextCpu;
-    state.counters["first_next_new_mb"] = nextNewMB;
-    state.counters["prepare_ms"] = 1e3 * prepared;
+    // The process's first fill, and the same fill next while the first
+    // one's result is held (both into fresh pages, as in the program), with
+    // the memory each made resident for the first time (the search's part
+    // of it apart) and the page faults each took; the preparation that
+    // ran when the picture opened.
+    state.counters["first_new_mb"] = firsts.first.newMB;
+    state.counters["first_search_new_mb"] = firsts.first.searchMB;
+    state.counters["first_faults"] = double(firsts.first.faults);
+    state.counters["first_next_ms"] = 1e3 * firsts.next.wall;
+    state.counters["first_next_cpu_ms"] = 1e3 * firsts.next.cpu;
+    state.counters["first_next_new_mb"] = firsts.next.newMB;
+    state.counters["first_next_search_new_mb"] = firsts.next.searchMB;
+    state.counters["first_next_faults"] = double(firsts.next.faults);
+    state.counters["prepare_ms"] = 1e3 * firsts.prepared;
+    state.counters["prepare_new_mb"] = firsts.preparedMB;
     // Processor time of our thread (the kernel's share included, where
     // fresh memory's first touch is paid): on a loaded machine the wall
     // time also counts the time others held the processor.
-    state.counters["first_cpu_ms"] = 1e3 * firstCpu;
-    state.counters["ours_cpu_ms"] = 1e3 * cpu / n;
-    state.counters["new_mb"] = newMB;
-    state.counters["ours_mpix_s"] = double(kPixels) * n / ours / 1e6;
-    state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / cpu / 1e6;
+    state.counters["first_cpu_ms"] = 1e3 * firsts.first.cpu;
+    state.counters["ours_cpu_ms"] = 1e3 * warm.cpu / n;
+    // This row's first fill (the process's first in the first row) and
+    // the warm fills' fresh memory and faults, each a fill.
+    state.counters["new_mb"] = rowFirst.newMB;
+    state.counters["warm_new_mb"] = warm.newMB / n;
+    state.counters["warm_faults"] = double(warm.faults) / n;
+    state.counters["ours_mpix_s"] = double(kPixels) * n / warm.wall / 1e6;
+    state.counters["ours_cpu_mpix_s"] = double(kPixels) * n / warm.cpu / 1e6;
     BenchComparison::reportComparison(state, compared);
 }
 
 } // namespace
 
 BENCHMARK(Fill)
-    ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({0, 0})
     ->Args({0, 1})
     ->ArgNames({"tolerance", "uniform"})
     ->Unit(benchmark::kMillisecond)

@@ -283,14 +283,19 @@ void sketchFillPrepare(const ImageBox& canvas, const std::atomic<bool>* stop) {
     // seeds; the flat box mask while the distances still live, and the
     // larger one that replaces it when the fill reaches the margin; then,
     // the distances gone, the basic fill's bit rows and raised ramps.
+    // The search box over the canvas runs a column and a row past it; a
+    // buffer even a little larger than the one made here would come from
+    // memory the process never touched.
     constexpr int32_t bandRows = 128;
+    const int32_t columns = canvas.nx + 1, rows = canvas.ny + 1;
+    const size_t boxPixels = size_t(columns) * size_t(rows);
     const int32_t top = canvas.y - (canvas.y & (bandRows - 1));
-    const int32_t last = canvas.y + canvas.ny - 1;
+    const int32_t last = canvas.y + rows - 1;
     const int64_t bands = (last - (last & (bandRows - 1)) - top) / bandRows + 1;
-    const size_t words = size_t((canvas.nx + 63) / 64);
+    const size_t reachedWords = size_t((columns + 63) / 64);
     auto distances =
-        sketchFillWrittenBlock<uint8_t>(size_t(bands) * bandRows * size_t(canvas.nx + 2), stop);
-    auto reached = sketchFillWrittenBlock<uint64_t>(words * size_t(canvas.ny), stop);
+        sketchFillWrittenBlock<uint8_t>(size_t(bands) * bandRows * size_t(columns + 2), stop);
+    auto reached = sketchFillWrittenBlock<uint64_t>(reachedWords * size_t(rows), stop);
     {
         // A noisy picture keeps several blocks of seeds waiting at once.
         std::unique_ptr<std::pair<int32_t, int32_t>[]> seeds[kPreparedSeedBlocks];
@@ -299,11 +304,13 @@ void sketchFillPrepare(const ImageBox& canvas, const std::atomic<bool>* stop) {
         for (auto& block : seeds)
             block.reset();
     }
-    auto reachedMask = sketchFillWrittenBlock<uint8_t>(size_t(pixels), stop);
+    auto reachedMask = sketchFillWrittenBlock<uint8_t>(boxPixels, stop);
     reached.reset();
-    auto boxMask = sketchFillWrittenBlock<uint8_t>(size_t(pixels), stop);
+    auto boxMask = sketchFillWrittenBlock<uint8_t>(boxPixels, stop);
     reachedMask.reset();
     distances.reset();
+    // The basic fill works over the canvas itself.
+    const size_t words = size_t((canvas.nx + 63) / 64);
     (void)sketchFillWrittenBlock<uint64_t>(words * size_t(canvas.ny) + 1, stop);
     (void)sketchFillWrittenBlock<uint8_t>(size_t(pixels), stop);
 }

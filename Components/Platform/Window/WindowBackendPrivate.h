@@ -131,7 +131,9 @@ struct Target {
 Target route(POINT screen, HWND over = nullptr);
 
 void mouseMove(POINT screen, HWND over = nullptr);
-void mouseButton(int button, bool down, POINT screen, HWND over = nullptr);
+/// `eventTime` is the display's stamp of the button's event, in its own
+/// milliseconds (0: none, as for injected input).
+void mouseButton(int button, bool down, POINT screen, HWND over = nullptr, uint32_t eventTime = 0);
 void mouseWheel(int delta, POINT screen, bool horizontal, HWND over = nullptr);
 /// `text` is the character the key gives (may be empty: the US layout is
 /// used).

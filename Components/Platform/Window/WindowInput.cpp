@@ -91,6 +91,7 @@ struct InputState {
     HWND lastDownWindow = nullptr;
     int lastDownButton = 0;
     uint64_t lastDownTime = 0;
+    uint32_t lastDownEventTime = 0; // the display's stamp; 0 without one
     POINT lastDownPoint{};
     bool lastDownWasDouble = false;
     // Leave and hover tracking.
@@ -417,7 +418,7 @@ void releaseAfterWaitingPress(int button, POINT screen, Target* t) {
     t->client = POINT{screen.x - o.x, screen.y - o.y};
 }
 
-void mouseButton(int button, bool down, POINT screen, HWND over) {
+void mouseButton(int button, bool down, POINT screen, HWND over, uint32_t eventTime) {
     int vk = buttonVk(button);
     if (!vk)
         return;
@@ -467,14 +468,23 @@ void mouseButton(int button, bool down, POINT screen, HWND over) {
             Window* w = find(t.window);
             bool classAllows = !client || (w && w->cls && (w->cls->style & CS_DBLCLKS));
             int cx = GetSystemMetrics(SM_CXDOUBLECLK), cy = GetSystemMetrics(SM_CYDOUBLECLK);
+            // Two presses the display stamped are as far apart as its stamps
+            // say, not as their reading: a window manager holding the first
+            // press, or the program busy between reading the two, does not
+            // part a user's double click, and two clicks given apart but
+            // read together stay two.
+            const bool quick = eventTime && in.lastDownEventTime
+                                   ? uint32_t(eventTime - in.lastDownEventTime) <= kDoubleClickTime
+                                   : now - in.lastDownTime <= kDoubleClickTime;
             if (!in.lastDownWasDouble && in.lastDownWindow == t.window &&
-                in.lastDownButton == button && now - in.lastDownTime <= kDoubleClickTime &&
+                in.lastDownButton == button && quick &&
                 std::abs(screen.x - in.lastDownPoint.x) <= cx / 2 &&
                 std::abs(screen.y - in.lastDownPoint.y) <= cy / 2 && classAllows)
                 dbl = true;
             in.lastDownWindow = t.window;
             in.lastDownButton = button;
             in.lastDownTime = now;
+            in.lastDownEventTime = eventTime;
             in.lastDownPoint = screen;
             in.lastDownWasDouble = dbl;
         }

@@ -108,7 +108,9 @@ bool platX11KeyboardIsOurs();
 /// (XTest), and a close request as a window manager sends it.
 bool platX11FakeKey(UINT virtualKey, bool down);
 bool platX11FakeMotion(int x, int y);
-bool platX11FakeButton(int button, bool down);
+/// The server makes the button's event `delayMs` after it gets the request
+/// (a user pressing that much later), stamped with that time.
+bool platX11FakeButton(int button, bool down, unsigned delayMs = 0);
 /// Wheel notches (positive: away from the user, or to the right when
 /// horizontal), each a press and release of the wheel's X button.
 bool platX11FakeWheel(int notches, bool horizontal = false);

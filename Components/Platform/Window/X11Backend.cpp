@@ -24,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -102,17 +103,31 @@ struct Native {
     // manager, once the manager has taken the window and shown it.
     bool shownByDisplay = false;
     // The place and size (store origin and size) the display was last asked
-    // to give the window, and the ones it had when it was asked to map it,
-    // while the manager has yet to show a window moved since: the manager
-    // takes the window where it was and applies the move later, and what it
-    // reports in between (the frame it made, the place it mapped it at) is
-    // the place left, not a place of its own choosing.
+    // to give the window, and the places it was moved from since the
+    // manager last reported one of its own: the manager applies a move in
+    // its own time, and what it reports in between is a place left, not a
+    // place of its own choosing. Before it shows a window moved as it was
+    // mapped, it reports the frame it made and the place it mapped it at;
+    // once a window is shown, it may report the old place again before it
+    // applies the move (openbox and xfwm4 do, answering the size hints a
+    // captioned window of fixed size gets before each move). A manager
+    // that refused a move would be believed only at its next report of
+    // another place; the managers we know apply the moves of a window that
+    // is neither maximised nor full screen.
     RECT asked{};
-    std::optional<RECT> left;
+    std::vector<RECT> left;
 };
 
 bool sameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Whether the place is one the window was moved from.
+bool isPlaceLeft(const std::vector<RECT>& left, const RECT& place) {
+    for (const RECT& r : left)
+        if (sameRect(r, place))
+            return true;
+    return false;
 }
 
 struct ShmStore {
@@ -352,7 +367,7 @@ public:
             XUnmapWindow(display_, n->xwin);
             n->focusOnMap = false;
             n->shownByDisplay = false;
-            n->left.reset();
+            n->left.clear();
         }
         n->mapped = visible;
         XFlush(display_);
@@ -378,9 +393,15 @@ public:
         tellSize(w, n, false);
         POINT o = storeOrigin(w);
         const RECT asked{o.x, o.y, o.x + w->store.width, o.y + w->store.height};
-        if (!unmanaged(w) && !n->inputOnly && !n->shownByDisplay && n->mapped && !n->left &&
-            !sameRect(asked, n->asked))
-            n->left = n->asked;
+        // A few places are kept: moves come one after another faster than a
+        // busy manager applies them, and it reports each on its way.
+        constexpr size_t kPlacesKept = 8;
+        if (!unmanaged(w) && !n->inputOnly && n->mapped && !sameRect(asked, n->asked) &&
+            !isPlaceLeft(n->left, n->asked)) {
+            if (n->left.size() == kPlacesKept)
+                n->left.erase(n->left.begin());
+            n->left.push_back(n->asked);
+        }
         n->asked = asked;
         XMoveResizeWindow(display_, n->xwin, o.x, o.y,
                           static_cast<unsigned>(std::max(w->store.width, 1)),
@@ -1073,11 +1094,11 @@ public:
         XFlush(display_);
         return true;
     }
-    bool fakeButton(int button, bool down) {
+    bool fakeButton(int button, bool down, unsigned delayMs) {
         static const unsigned kX[] = {0, 1, 3, 2, 8, 9};
         if (button < 1 || button > 5)
             return false;
-        XTestFakeButtonEvent(display_, kX[button], down ? True : False, CurrentTime);
+        XTestFakeButtonEvent(display_, kX[button], down ? True : False, delayMs);
         XFlush(display_);
         return true;
     }
@@ -1543,15 +1564,16 @@ private:
             if (ev.xbutton.button >= 1 && ev.xbutton.button <= 3) {
                 pathAfterPress_ = PathAfterPress{down, ev.xbutton.time, p};
             }
+            const auto stamp = static_cast<uint32_t>(ev.xbutton.time);
             switch (ev.xbutton.button) {
             case 1:
-                PlatInput::mouseButton(1, down, p, over);
+                PlatInput::mouseButton(1, down, p, over, stamp);
                 break;
             case 2:
-                PlatInput::mouseButton(3, down, p, over);
+                PlatInput::mouseButton(3, down, p, over, stamp);
                 break;
             case 3:
-                PlatInput::mouseButton(2, down, p, over);
+                PlatInput::mouseButton(2, down, p, over, stamp);
                 break;
             case 4:
             case 5:
@@ -1566,10 +1588,10 @@ private:
                                           true, over);
                 break;
             case 8:
-                PlatInput::mouseButton(4, down, p, over);
+                PlatInput::mouseButton(4, down, p, over, stamp);
                 break;
             case 9:
-                PlatInput::mouseButton(5, down, p, over);
+                PlatInput::mouseButton(5, down, p, over, stamp);
                 break;
             default:
                 break;
@@ -1761,9 +1783,9 @@ private:
             // window from, the manager not having applied the move yet.
             if (auto* n = static_cast<Native*>(w->native)) {
                 const RECT shown{x, y, x + width, y + height};
-                if (n->left && (!n->shownByDisplay || sameRect(shown, *n->left)))
+                if (!n->left.empty() && (!n->shownByDisplay || isPlaceLeft(n->left, shown)))
                     return;
-                n->left.reset();
+                n->left.clear();
                 n->asked = shown;
             }
             target = RECT{x - w->wmFrame.left, y - w->wmFrame.top, x + width + w->wmFrame.right,
@@ -2210,10 +2232,10 @@ bool platX11FakeMotion(int x, int y) {
     return gX11 && gX11->fakeMotion(x, y);
 }
 
-bool platX11FakeButton(int button, bool down) {
+bool platX11FakeButton(int button, bool down, unsigned delayMs) {
     std::lock_guard guard(lock());
     backend();
-    return gX11 && gX11->fakeButton(button, down);
+    return gX11 && gX11->fakeButton(button, down, delayMs);
 }
 
 bool platX11CursorImage(std::vector<uint32_t>* argb, int* width, int* height, int* hotX,

@@ -316,23 +316,56 @@ TEST_F(X11Window, PointerInputGoesToTheWindowTheServerShowsUnderIt) {
 
 // A window moved as soon as it is shown: a window manager takes it where it
 // was when asked to map it and applies the move later, reporting the old
-// place in between. The window stays where the program put it all along,
-// and a click there reaches it once the screen shows it there.
+// place in between. A window moved once shown likewise: the manager may
+// report its old place once more before it applies the move (openbox does,
+// answering the new size hints of a captioned window of fixed size). The
+// window stays where the program put it all along, and a click there
+// reaches it once the screen shows it there.
 TEST_F(X11Window, AWindowMovedAsItIsShownStaysWhereItWasPut) {
     registerClass(u"GreyWindow", 0, platSysColorBrushValue(COLOR_BTNSHADOW));
     struct Case {
         const char* name;
         RECT shownAt, movedTo;
+        DWORD style;
+        bool shownFirst;
     };
+    constexpr DWORD kFixedCaption = WS_CAPTION | WS_SYSMENU;
     const Case cases[] = {
-        {"moved", {0, 904, 200, 1024}, {150, 100, 350, 220}},
-        {"moved and resized", {1000, 20, 1200, 140}, {300, 500, 420, 700}},
-        {"moved a little", {400, 400, 600, 520}, {410, 405, 610, 525}},
+        {"moved", {0, 904, 200, 1024}, {150, 100, 350, 220}, 0, false},
+        {"moved and resized", {1000, 20, 1200, 140}, {300, 500, 420, 700}, 0, false},
+        {"moved a little", {400, 400, 600, 520}, {410, 405, 610, 525}, 0, false},
+        {"captioned, shown, then moved",
+         {600, 300, 800, 460},
+         {520, 340, 720, 500},
+         kFixedCaption,
+         true},
+        {"captioned, shown, then moved and resized",
+         {200, 200, 400, 360},
+         {260, 160, 500, 400},
+         kFixedCaption,
+         true},
+    };
+    // Whether the display has the window where the layer holds it.
+    auto shownWhereHeld = [](HWND w) {
+        POINT held{}, native{};
+        return platWindowStoreOrigin(w, &held) && platNativeWindowOrigin(w, &native) &&
+               held.x == native.x && held.y == native.y;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND w = popup(c.shownAt.left, c.shownAt.top, c.shownAt.right - c.shownAt.left,
-                       c.shownAt.bottom - c.shownAt.top, u"GreyWindow");
+                       c.shownAt.bottom - c.shownAt.top, u"GreyWindow", c.style);
+        if (c.shownFirst) {
+            bool shown = false;
+            for (int turn = 0; turn < 2000 && !shown; ++turn) {
+                platSyncDisplay();
+                pump();
+                shown = shownWhereHeld(w) && platThreadIdle();
+                if (!shown)
+                    platWaitForQueue(10);
+            }
+            ASSERT_TRUE(shown) << "the display never showed the window";
+        }
         ASSERT_TRUE(SetWindowPos(w, nullptr, c.movedTo.left, c.movedTo.top,
                                  c.movedTo.right - c.movedTo.left,
                                  c.movedTo.bottom - c.movedTo.top,
@@ -344,23 +377,23 @@ TEST_F(X11Window, AWindowMovedAsItIsShownStaysWhereItWasPut) {
             pump();
             RECT r{};
             GetWindowRect(w, &r);
-            if (r.left != c.movedTo.left || r.top != c.movedTo.top ||
-                r.right != c.movedTo.right || r.bottom != c.movedTo.bottom) {
+            const bool held = r.left == c.movedTo.left && r.top == c.movedTo.top &&
+                              r.right == c.movedTo.right && r.bottom == c.movedTo.bottom;
+            if (!held) {
                 ++wrongTurns;
                 wrong = r;
             }
-            POINT shown{};
-            if (platNativeWindowOrigin(w, &shown) && shown.x == c.movedTo.left &&
-                shown.y == c.movedTo.top && platThreadIdle())
+            if (held && shownWhereHeld(w) && platThreadIdle())
                 break;
             platWaitForQueue(10);
         }
         EXPECT_EQ(wrongTurns, 0) << "the window was held at " << wrong.left << ", " << wrong.top
                                  << " - " << wrong.right << ", " << wrong.bottom;
-        POINT shown{};
-        ASSERT_TRUE(platNativeWindowOrigin(w, &shown));
-        ASSERT_EQ(shown.x, c.movedTo.left) << "the display never showed it there";
-        ASSERT_EQ(shown.y, c.movedTo.top);
+        RECT r{};
+        GetWindowRect(w, &r);
+        ASSERT_EQ(r.left, c.movedTo.left) << "the window did not stay where it was put";
+        ASSERT_EQ(r.top, c.movedTo.top);
+        ASSERT_TRUE(shownWhereHeld(w)) << "the display never showed it there";
         const POINT centre{(c.movedTo.left + c.movedTo.right) / 2,
                            (c.movedTo.top + c.movedTo.bottom) / 2};
         HDC screen = GetDC(nullptr);
@@ -432,3 +465,65 @@ TEST_F(X11Window, PenSourceFindsTheServersDevicesAndNoPenAmongThem) {
 }
 
 } // namespace
+
+// Two clicks are a double click when the display's stamps of their presses
+// lie within the double-click time, however they are read: a user's quick
+// double click stays one when the program reads the second press late (it
+// was busy, or a window manager held the press), and two clicks given apart
+// stay two when the program reads them together.
+TEST_F(X11Window, ADoubleClickIsTimedByTheDisplaysStampsOfItsPresses) {
+    struct Case {
+        const char* name;
+        bool readLate;          // the program's clock moves on 600 ms after the first click
+        unsigned secondPressIn; // ms after the first click, by the display's clock
+        bool doubleClick;
+    };
+    const Case cases[] = {
+        {"quick clicks", false, 0, true},
+        {"quick clicks, the second read 600 ms late", true, 0, true},
+        {"clicks 600 ms apart, read together", false, 600, false},
+    };
+    HWND w = popup(300, 300, 200, 150);
+    const POINT centre{400, 375};
+    auto settleUntil = [](auto done) {
+        for (int turn = 0; turn < 2000 && !done(); ++turn) {
+            settle();
+            platWaitForQueue(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(settleUntil([w] {
+        POINT native{};
+        return platNativeWindowOrigin(w, &native) && native.x == 300 && native.y == 300 &&
+               platThreadIdle();
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A click away from the centre first: the case's first click is a
+        // click of its own, whatever the case before left.
+        recorder().entries.clear();
+        ASSERT_TRUE(platX11FakeMotion(310, 310));
+        ASSERT_TRUE(platX11FakeButton(1, true));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        ASSERT_TRUE(platX11FakeMotion(centre.x, centre.y));
+        ASSERT_TRUE(settleUntil([&] {
+            POINT at{};
+            return GetAsyncKeyState(VK_LBUTTON) >= 0 && GetCursorPos(&at) && at.x == centre.x &&
+                   at.y == centre.y && !messages(w, {WM_LBUTTONUP}).empty();
+        }));
+        recorder().entries.clear();
+        ASSERT_TRUE(platX11FakeButton(1, true));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        if (c.readLate) {
+            ASSERT_TRUE(settleUntil([&] { return messages(w, {WM_LBUTTONUP}).size() == 1; }));
+            platAdvanceVirtualClock(600);
+        }
+        ASSERT_TRUE(platX11FakeButton(1, true, c.secondPressIn));
+        ASSERT_TRUE(platX11FakeButton(1, false));
+        ASSERT_TRUE(settleUntil([&] { return messages(w, {WM_LBUTTONUP}).size() == 2; }));
+        const std::vector<UINT> presses = messages(w, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK});
+        ASSERT_EQ(presses.size(), 2u);
+        EXPECT_EQ(presses[0], UINT(WM_LBUTTONDOWN));
+        EXPECT_EQ(presses[1], c.doubleClick ? UINT(WM_LBUTTONDBLCLK) : UINT(WM_LBUTTONDOWN));
+    }
+}

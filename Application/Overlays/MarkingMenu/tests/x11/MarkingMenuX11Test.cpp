@@ -397,6 +397,9 @@ TEST_F(MarkingMenuX11, EscapeClosesTheRingChoosingNothing) {
             platX11FakeButton(2, false);
         pump(5);
         EXPECT_EQ(screenPixels(under), before);
-        EXPECT_EQ(GetFocus(), window) << "the keys go back to the window";
+        // Under a window manager the keyboard comes back once the manager
+        // has given the window its focus again, in its own time.
+        EXPECT_TRUE(pumpUntil([&] { return GetFocus() == window; }))
+            << "the keys go back to the window, not " << GetFocus();
     }
 }

@@ -155,6 +155,16 @@ TEST(BrushPropertiesX11Session, SliderWidensTheBrushAndCancelRestoresIt) {
             GetWindowRect(editor, &editorRect);
             EXPECT_LT(editorRect.right, left) << "the editor stands clear of the strokes";
             HWND preview = GetDlgItem(editor, 1073);
+            // Read and clicked once the display shows the editor: a window
+            // manager maps it in its own time, each time it is shown.
+            (void)programX11::settleProgramUntil(
+                [&] {
+                    return programX11::shownWhereHeld(editor) &&
+                           brushPropertiesDarkPixels(itemPixels(preview)) > 50;
+                },
+                20.0);
+            ASSERT_TRUE(programX11::shownWhereHeld(editor))
+                << "the editor never came on the screen";
             const programX11::WindowPixels shown = itemPixels(preview);
             EXPECT_GT(brushPropertiesDarkPixels(shown), 50)
                 << "the preview shows the sample stroke";

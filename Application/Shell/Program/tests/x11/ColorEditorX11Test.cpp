@@ -68,17 +68,19 @@ POINT colorEditorScreenPointOf(HWND control, int x, int y) {
 }
 
 // A press, a few moves and a release between two screen points.
+// A drag with the real pointer. The press is held until the program has it:
+// a window manager that watches the button lets it through a moment later,
+// and moves made before would be lost. The release goes once the moves are
+// seen, and the drag is over once the program has seen the release.
 void dragScreen(POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    programX11::settleProgram(2);
+    programX11::pressAt(from);
     for (int i = 1; i <= 8; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8);
         programX11::settleProgram(1);
     }
     programX11::settleProgram(3);
     platX11FakeButton(1, false);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
     programX11::settleProgram(3);
 }
 
@@ -146,6 +148,11 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         ASSERT_NE(dialog, nullptr);
         HWND editor = dialog->getHwnd();
         ASSERT_TRUE(IsWindowVisible(editor));
+        // Clicked once the display shows it: a window manager maps it in its
+        // own time, and a click before would go to what lay there.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [editor] { return programX11::shownWhereHeld(editor); }, 20.0))
+            << "the colour editor never came on the screen";
         char16_t caption[16] = {};
         GetWindowTextW(editor, caption, 16);
         EXPECT_EQ(std::u16string(caption), u"Colors");
@@ -227,7 +234,8 @@ TEST(ColorEditorX11Session, TheEditorPicksColoursFromWheelCanvasAndPalette) {
         const POINT from{(swatchBox.left + swatchBox.right) / 2,
                          (swatchBox.top + swatchBox.bottom) / 2};
         dragScreen(from, colorEditorScreenPointOf(palette, 18, 18));
-        colorEditorSettle();
+        programX11::settleProgramUntil(
+            [&] { return channelOf(colorEditorPixelsOf(palette).at(18, 18), 8) > 128; });
         const programX11::WindowPixels filled = colorEditorPixelsOf(palette);
         EXPECT_GT(channelOf(filled.at(18, 18), 8), 128) << std::hex << filled.at(18, 18);
         EXPECT_GT(channelOf(filled.at(18, 18), 8), channelOf(filled.at(18, 18), 16) + 60);
@@ -429,6 +437,9 @@ TEST(ColorEditorX11Session, PaletteSwatchesAndTheOpenEditorSurviveARestart) {
         TpWin32ColorEditorDialog* dialog = colorEditorDialog();
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(IsWindowVisible(dialog->getHwnd()));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [dialog] { return programX11::shownWhereHeld(dialog->getHwnd()); }, 20.0))
+            << "the colour editor never came on the screen";
         HWND palette = dialog->paletteWindow()->getHwnd();
         RECT frame;
         GetWindowRect(dialog->getHwnd(), &frame);

@@ -481,11 +481,7 @@ TEST(ColorPadX11Session, TheWheelOpensPicksAndCloses) {
         // A tap on the swatch: the wheel, centred over the puck.
         const TpViewPosition p = pad->position();
         const POINT swatch = place.screen(p.x + 47, p.y + 47);
-        platX11FakeMotion(swatch.x, swatch.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, false);
+        ASSERT_TRUE(programX11::heldClickAt(swatch.x, swatch.y)) << "the tap never arrived";
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return wheel->isShown(); }, 20.0));
         colorPadSettle();
         const TpViewPosition w = wheel->position();

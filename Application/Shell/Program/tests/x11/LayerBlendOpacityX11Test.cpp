@@ -125,15 +125,15 @@ TEST(LayerBlendOpacityX11Session, ThePaneSetsBlendModeAndOpacityAndTheFilesKeepT
 
         // A stroke down on it, crossing the first.
         const int column = centre.x - 150, top = centre.y - 140, bottom = centre.y + 60;
-        platX11FakeMotion(column, top);
-        programX11::pumpProgram();
-        platX11FakeButton(1, true);
-        programX11::pumpProgram();
+        // The press reaches the program before the moves: a window manager
+        // that watches the button lets it through a moment later.
+        programX11::pressAt(POINT{column, top});
         for (int y = top; y <= bottom; y += 8) {
             platX11FakeMotion(column, y);
             programX11::pumpProgram();
         }
         platX11FakeButton(1, false);
+        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
         platX11FakeMotion(rest.x, rest.y);
         layerBlendSettle();
         // The rows of the stroke away from the one below and from its ends.
@@ -187,8 +187,7 @@ TEST(LayerBlendOpacityX11Session, ThePaneSetsBlendModeAndOpacityAndTheFilesKeepT
         const int sliderX = (slider.left + slider.right) / 2;
         platX11FakeMotion(sliderX, slider.top + 2);
         programX11::settleProgram(4);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(4);
+        programX11::pressAt(POINT{sliderX, slider.top + 2});
         const int middle = (slider.top + slider.bottom) / 2;
         for (int y = slider.top + 2; y <= middle; y += 4) {
             platX11FakeMotion(sliderX, y);

@@ -34,11 +34,16 @@ struct DragCursorSeen {
     int width = 0, height = 0, hotX = 0, hotY = 0;
 };
 
-DragCursorSeen cursorNow() {
-    programX11::settleProgram(4);
+// The cursor the display shows.
+DragCursorSeen cursorShown() {
     DragCursorSeen c;
     EXPECT_TRUE(platX11CursorImage(&c.argb, &c.width, &c.height, &c.hotX, &c.hotY));
     return c;
+}
+
+DragCursorSeen cursorNow() {
+    programX11::settleProgram(4);
+    return cursorShown();
 }
 
 // Pixels where the art is opaque black or white that the cursor shows
@@ -89,6 +94,13 @@ TEST(LayerDragCursorX11Session, ARowDragWithoutLayeredPanelsShowsTheDragCursor) 
         programX11::settleProgram(8);
         ASSERT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), 2);
 
+        // The pane is pressed once the display shows it: a window manager
+        // maps it in its own time.
+        auto* native = dynamic_cast<ktUI::WinPanelWindow*>(layers->pane()->implementation());
+        ASSERT_NE(native, nullptr);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [native] { return programX11::shownWhereHeld(native->hwnd()); }, 20.0))
+            << "the layer pane never came on the screen";
         POINT handle{};
         ASSERT_TRUE(programX11::layerMoveHandleOnScreen(layers->pane(), 2, &handle));
         const int x = handle.x, y = handle.y;
@@ -100,16 +112,26 @@ TEST(LayerDragCursorX11Session, ARowDragWithoutLayeredPanelsShowsTheDragCursor) 
         platX11FakeMotion(x, y);
         const DragCursorSeen before = cursorNow();
         EXPECT_NE(artMismatches(before, art), 0) << "not the drag cursor yet";
-        platX11FakeButton(1, true);
-        programX11::settleProgram(4);
+        // The press is held until the program has it (a manager that
+        // watches the button lets it through a moment later, and a move made
+        // before would be lost); the cursor is read once it has changed.
+        programX11::pressAt(POINT{x, y});
         platX11FakeMotion(x, y + 6);
-        const DragCursorSeen dragging = cursorNow();
+        DragCursorSeen dragging;
+        programX11::settleProgramUntil([&] {
+            dragging = cursorShown();
+            return artMismatches(dragging, art) == 0;
+        });
         EXPECT_EQ(artMismatches(dragging, art), 0) << "the drag cursor's picture";
         EXPECT_EQ(dragging.hotX, 15);
         EXPECT_EQ(dragging.hotY, 15);
         platX11FakeButton(1, false);
         platX11FakeMotion(x, y);
-        const DragCursorSeen after = cursorNow();
+        DragCursorSeen after;
+        programX11::settleProgramUntil([&] {
+            after = cursorShown();
+            return GetAsyncKeyState(VK_LBUTTON) >= 0 && artMismatches(after, art) != 0;
+        });
         EXPECT_NE(artMismatches(after, art), 0) << "the release takes the drag cursor away";
         delete art;
         EXPECT_EQ(thePaintManager().getLayerCount(PaintManager::kCurrent), 2);

@@ -313,10 +313,14 @@ TEST(LayerRenameX11Session, ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoResto
                 },
                 10.0))
                 << "the layer took the typed name";
+            // Read once the screen shows the new name whole and the old one
+            // gone: under a window manager the edit box's window leaves the
+            // screen in the manager's own time, its name over the row's.
             programX11::WindowPixels renamed;
             (void)programX11::settleProgramUntil([&] {
                 programX11::readScreenPixelsOver(placed, &renamed);
-                return darkAt(renamed, row, sky) == int(sky.size());
+                return darkAt(renamed, row, sky) == int(sky.size()) &&
+                       darkAt(renamed, row, ground) < int(ground.size());
             });
             EXPECT_EQ(darkAt(renamed, row, sky), int(sky.size())) << "the row shows Sky";
             EXPECT_LT(darkAt(renamed, row, ground), int(ground.size()));
@@ -333,7 +337,8 @@ TEST(LayerRenameX11Session, ADoubleClickOnARowRenamesTheLayerInPlaceAndUndoResto
             programX11::WindowPixels undone;
             (void)programX11::settleProgramUntil([&] {
                 programX11::readScreenPixelsOver(placed, &undone);
-                return darkAt(undone, row, ground) == int(ground.size());
+                return darkAt(undone, row, ground) == int(ground.size()) &&
+                       darkAt(undone, row, sky) < int(sky.size());
             });
             EXPECT_EQ(darkAt(undone, row, ground), int(ground.size())) << "the row shows Ground";
             EXPECT_LT(darkAt(undone, row, sky), int(sky.size()));

@@ -80,10 +80,24 @@ struct Watched {
     }
 };
 
-Watched watched(const PlatShownCursor& waitPicture) {
+// The wait cursor as the server first announces it: an animated one by
+// its start, which comes at once, its first frame a frame's delay later
+// (16 ms for the usual theme's watch). An operation done within that delay,
+// or while the loaded server runs late, shows the wait cursor without a
+// frame of it announced, so the start counts as the wait cursor showing.
+// The program's other cursors are still pictures, so no other start shows.
+struct WaitCursor {
+    PlatShownCursor announced;
+    PlatShownCursor picture;
+};
+
+Watched watched(const WaitCursor& waitCursor) {
     Watched w;
     w.seen = platX11CursorsSeen();
-    w.wait = firstShowing(w.seen, waitPicture);
+    w.wait = firstShowing(w.seen, waitCursor.picture);
+    const int announced = firstShowing(w.seen, waitCursor.announced);
+    if (announced >= 0 && (w.wait < 0 || announced < w.wait))
+        w.wait = announced;
     w.before = w.wait - 1;
     while (w.before >= 0 && isAnimationStart(w.seen[size_t(w.before)]))
         --w.before;
@@ -127,7 +141,8 @@ TEST(LongOperationCursorX11Session, LongOperationsShowTheWaitCursorWhileTheyWork
         // animated one's first frame.
         platX11FakeMotion(centre.x, centre.y + 60);
         programX11::settleProgram(2);
-        PlatShownCursor wait;
+        WaitCursor waitCursor;
+        PlatShownCursor& wait = waitCursor.picture;
         {
             ASSERT_TRUE(platX11StartCursorWatch());
             HCURSOR before = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -141,6 +156,8 @@ TEST(LongOperationCursorX11Session, LongOperationsShowTheWaitCursorWhileTheyWork
                 return false;
             };
             const bool seenWait = programX11::settleProgramUntil(pictured);
+            if (seenWait)
+                waitCursor.announced = platX11CursorsSeen()[1];
             SetCursor(before);
             programX11::settleProgram(2);
             platX11StopCursorWatch();
@@ -187,11 +204,13 @@ TEST(LongOperationCursorX11Session, LongOperationsShowTheWaitCursorWhileTheyWork
             ASSERT_NO_FATAL_FAILURE(operation.start());
             // Done once the operation's end shows and the server shows again
             // the cursor from before the wait cursor.
-            const auto over = [&] { return operation.done() && watched(wait).waitedAndPutBack(); };
+            const auto over = [&] {
+                return operation.done() && watched(waitCursor).waitedAndPutBack();
+            };
             const bool ended = programX11::settleProgramUntil(over, 30.0);
             platX11StopCursorWatch();
             programX11::keepSnapshotOnFailure(window, folder, "operation.png");
-            const Watched w = watched(wait);
+            const Watched w = watched(waitCursor);
             EXPECT_TRUE(operation.done()) << "the operation's end shows";
             EXPECT_GE(w.wait, 1) << "the wait cursor showed while the operation worked: "
                                  << described(w.seen, wait);

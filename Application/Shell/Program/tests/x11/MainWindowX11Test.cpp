@@ -51,6 +51,7 @@
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/HelperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,12 @@ std::vector<ChooserKey> gChooserKeys;
 size_t gChooserNext = 0;
 bool gChooserFocused = false;
 int gChooserQuietTicks = 0;
+// Ticks since the last key was typed, and whether the chooser was still up
+// so long after it that it was told to go.
+int gChooserTicksAfter = 0;
+bool gChooserStuck = false;
 
-void onChooserTimer(HWND, UINT, UINT_PTR id, DWORD) {
+void onChooserTimer(HWND, UINT, UINT_PTR, DWORD) {
     if (!gChooserFocused) {
         gChooserFocused = platFileChooserHasFocus();
         return;
@@ -140,7 +145,16 @@ void onChooserTimer(HWND, UINT, UINT_PTR id, DWORD) {
         return;
     }
     if (gChooserNext >= gChooserKeys.size()) {
-        KillTimer(nullptr, id);
+        // Every key typed, the chooser should have gone: the timer ticks on
+        // only while it is still up (one that found no such file) or until
+        // its caller stops it. One still up 10 s later is told to go with
+        // Escape, so that the test fails instead of waiting for ever.
+        if (++gChooserTicksAfter % 250 == 0) {
+            gChooserStuck = true;
+            platX11FakeKey(VK_ESCAPE, true);
+            platX11FakeKey(VK_ESCAPE, false);
+            platSyncDisplay();
+        }
         return;
     }
     const ChooserKey& s = gChooserKeys[gChooserNext++];
@@ -163,12 +177,14 @@ void onChooserTimer(HWND, UINT, UINT_PTR id, DWORD) {
 
 // Runs the keys (which open a file chooser), then types `strokes` into it
 // once it has the keyboard (a stroke of key 0 waits a little); true when
-// all were typed.
+// all were typed and the chooser went.
 bool withChooser(std::initializer_list<UINT> keys, std::vector<ChooserKey> strokes) {
     gChooserKeys = std::move(strokes);
     gChooserNext = 0;
     gChooserFocused = false;
     gChooserQuietTicks = 6;
+    gChooserTicksAfter = 0;
+    gChooserStuck = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onChooserTimer);
     chord(keys);
     // The timer types on while the chooser waits and after it closes; the
@@ -176,7 +192,7 @@ bool withChooser(std::initializer_list<UINT> keys, std::vector<ChooserKey> strok
     programX11::settleProgramUntil([] { return gChooserNext >= gChooserKeys.size(); }, 30.0);
     KillTimer(nullptr, timer);
     settle();
-    return gChooserFocused && gChooserNext >= gChooserKeys.size();
+    return gChooserFocused && gChooserNext >= gChooserKeys.size() && !gChooserStuck;
 }
 
 ChooserKey key(UINT virtualKey, bool control = false) {
@@ -252,11 +268,8 @@ uint32_t patternAt(int x, int y, int w, int h) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-bool writePattern(const std::string& path, int w, int h) {
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels[size_t(y) * size_t(w) + size_t(x)] = patternAt(x, y, w, h);
+// A PNG of those pixels (0xAARRGGBB, top row first).
+bool writePng(const std::string& path, int w, int h, std::vector<uint32_t> pixels) {
     Gdiplus::Bitmap bitmap(w, h, w * 4, PixelFormat32bppARGB,
                            reinterpret_cast<BYTE*>(pixels.data()));
     UINT count = 0, size = 0;
@@ -272,6 +285,14 @@ bool writePattern(const std::string& path, int w, int h) {
             return bitmap.Save(wide.c_str(), &codecs[i].Clsid) == Gdiplus::Ok;
         }
     return false;
+}
+
+bool writePattern(const std::string& path, int w, int h) {
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[size_t(y) * size_t(w) + size_t(x)] = patternAt(x, y, w, h);
+    return writePng(path, w, h, std::move(pixels));
 }
 
 int32_t layersOf(const TpSketchDocument* document) {
@@ -462,30 +483,36 @@ protected:
 
     // Opens popup `holder` of the menu bar with a click; the window that
     // shows it (null when it did not open) and the screen rectangle of its
-    // item `index`.
+    // item `index`. A window manager that watches the button lets the press
+    // through in its own time, so each half of the click waits until the
+    // program has it; the popup counts as open once the display shows it
+    // where the program holds it.
     HWND openPopup(int holder, int index, RECT* item) {
         HMENU bar = GetMenu(window_);
         RECT title;
         if (!GetMenuItemRect(window_, bar, UINT(holder), &title))
             return nullptr;
         HMENU popup = GetSubMenu(bar, holder);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            platX11FakeMotion((title.left + title.right) / 2, (title.top + title.bottom) / 2);
-            platX11FakeButton(1, true);
-            platX11FakeButton(1, false);
-            for (int turn = 0; turn < 20; ++turn) {
-                settle(2);
+        if (!programX11::heldClickAt((title.left + title.right) / 2,
+                                     (title.top + title.bottom) / 2))
+            return nullptr;
+        HWND shown = nullptr;
+        (void)programX11::settleProgramUntil(
+            [&] {
                 if (!GetMenuItemRect(window_, popup, UINT(index), item))
-                    continue;
+                    return false;
                 HWND under = WindowFromPoint(
                     POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
-                if (under && GetAncestor(under, GA_ROOT) != window_) {
-                    settle(4);
-                    return under;
-                }
-            }
-        }
-        return nullptr;
+                if (!under || GetAncestor(under, GA_ROOT) == window_ ||
+                    !programX11::shownWhereHeld(under))
+                    return false;
+                shown = under;
+                return true;
+            },
+            10.0);
+        if (shown)
+            settle(4);
+        return shown;
     }
 
     std::string home_;
@@ -787,12 +814,17 @@ TEST_P(MainWindowX11, ChecksAndSubmenusAreMarked) {
         << "no arrow beside the submenu's item";
     // The pointer resting on the item opens its submenu beside it.
     platX11FakeMotion(item.right - 20, (item.top + item.bottom) / 2);
-    settle(10);
     HMENU sub = GetSubMenu(GetSubMenu(bar, holder), index);
-    RECT first;
+    RECT first{};
+    HWND shownSub = nullptr;
+    (void)programX11::settleProgramUntil([&] {
+        if (!GetMenuItemRect(window_, sub, 0, &first))
+            return false;
+        shownSub =
+            WindowFromPoint(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
+        return shownSub && shownSub != popup;
+    });
     ASSERT_TRUE(GetMenuItemRect(window_, sub, 0, &first));
-    HWND shownSub =
-        WindowFromPoint(POINT{(first.left + first.right) / 2, (first.top + first.bottom) / 2});
     EXPECT_NE(shownSub, nullptr);
     EXPECT_NE(shownSub, popup) << "the submenu did not open";
     EXPECT_GE(first.left, item.right - 4) << "the submenu opens beside its item";
@@ -1728,5 +1760,161 @@ TEST_P(MainWindowX11, OpensInsideTheWorkArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MainWindowX11, ::testing::Values(true, false), pathName);
+
+// Where File > Open's chooser starts, shown by what "./pick.png" typed into
+// it opens: every folder below holds a pick.png of its own colour.
+struct ChooserFolder {
+    const char* name;
+    uint32_t colour;
+};
+constexpr ChooserFolder kChooserFolders[] = {
+    {"Pictures", 0xFFD03020u}, {"a", 0xFF20A040u}, {"b", 0xFF2040C0u}, {"work", 0xFF707070u}};
+
+uint32_t chooserColourOf(const std::string& folder) {
+    for (const ChooserFolder& f : kChooserFolders)
+        if (folder == f.name)
+            return f.colour;
+    return 0;
+}
+
+// What the user does before the chooser is opened again.
+enum class BeforeOpen { TypedPath, FromRecentFiles, NewPicture };
+
+struct ChooserStep {
+    BeforeOpen action;
+    const char* folder; // the picture's folder, for a path or a recent file
+};
+
+struct ChooserCase {
+    const char* name;
+    std::vector<ChooserStep> before;
+    const char* startsIn;
+};
+
+// The chooser starts in the folder of the open picture, else in the folder
+// last chosen, else in the user's pictures folder (xdg-user-dirs), never in
+// the folder the program was started from. A session, so that the user's
+// folders are read afresh by a process started with them.
+TEST(MainWindowX11ChooserSession,
+     StartsInTheOpenPicturesFolderElseTheLastChosenElseTheUsersPictures) {
+    const char* root = std::getenv("CHOOSER_ROOT");
+    if (!root)
+        GTEST_SKIP() << "only as the session of the chooser's start folder test";
+    const std::string home = root;
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qchooser"));
+    for (const ChooserFolder& f : kChooserFolders) {
+        std::filesystem::create_directories(home + "/" + f.name);
+        ASSERT_TRUE(writePng(home + "/" + f.name + "/pick.png", 200, 200,
+                             std::vector<uint32_t>(200 * 200, f.colour)));
+    }
+    // Started from a folder that holds a pick.png too.
+    ASSERT_EQ(::chdir((home + "/work").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+    TpWinSketchWindowController& controller = program.controller();
+    auto openedFrom = [&](const std::string& folder) {
+        const TpSketchDocument* document = controller.document();
+        return document &&
+               std::string(document->path().string().asUTF8()) == home + "/" + folder + "/pick.png";
+    };
+    // The middle of the canvas as the screen shows it, once it shows one
+    // colour throughout.
+    auto centreShows = [&](uint32_t colour) {
+        auto* view = dynamic_cast<TpWinSketchViewController*>(TpSketchViewController::current());
+        if (!view || !view->window())
+            return false;
+        const POINT c = programX11::clientCentreOnScreen(view->window()->getHwnd());
+        const WindowPixels shown =
+            programX11::screenPixelsOver(RECT{c.x - 20, c.y - 20, c.x + 20, c.y + 20});
+        if (shown.width != 40 || shown.height != 40)
+            return false;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                if (rgb(shown.at(x, y)) != rgb(colour))
+                    return false;
+        return true;
+    };
+    auto openThrough = [&](const std::string& typed) {
+        return withChooser({VK_CONTROL, 'O'},
+                           strokesOf(typed) + std::vector<ChooserKey>{kPause, key(VK_RETURN)});
+    };
+
+    const ChooserCase cases[] = {
+        {"nothing opened or chosen yet: the user's pictures", {}, "Pictures"},
+        {"the open picture's folder before the one last chosen",
+         {{BeforeOpen::TypedPath, "a"},
+          {BeforeOpen::TypedPath, "b"},
+          {BeforeOpen::FromRecentFiles, "a"}},
+         "a"},
+        {"a new picture: the folder last chosen, not the last picture's",
+         {{BeforeOpen::FromRecentFiles, "b"}, {BeforeOpen::NewPicture, nullptr}},
+         "a"},
+    };
+    for (const ChooserCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const ChooserStep& step : c.before) {
+            switch (step.action) {
+            case BeforeOpen::TypedPath:
+                ASSERT_TRUE(openThrough(home + "/" + step.folder + "/pick.png"))
+                    << "the chooser took no keys or did not go";
+                break;
+            case BeforeOpen::FromRecentFiles: {
+                const std::vector<ktString::IString>& recent = controller.recentFiles();
+                const std::string path = home + "/" + step.folder + "/pick.png";
+                size_t index = 0;
+                while (index < recent.size() && std::string(recent[index].asUTF8()) != path)
+                    ++index;
+                ASSERT_LT(index, recent.size()) << path << " is no recent file";
+                PostMessageW(window, WM_COMMAND,
+                             WPARAM(TpSketchMenuIds::kRecentFirst + int32_t(index)), 0);
+                break;
+            }
+            case BeforeOpen::NewPicture:
+                chord({VK_CONTROL, 'N'});
+                break;
+            }
+            const bool opened = programX11::settleProgramUntil(
+                [&] {
+                    const TpSketchDocument* document = controller.document();
+                    return step.folder ? openedFrom(step.folder)
+                                       : document && document->path().isEmpty();
+                },
+                20.0);
+            ASSERT_TRUE(opened) << "the picture before the chooser never opened";
+        }
+        ASSERT_TRUE(openThrough("./pick.png")) << "the chooser took no keys or did not go";
+        EXPECT_TRUE(programX11::settleProgramUntil([&] { return openedFrom(c.startsIn); }, 20.0))
+            << "the chooser did not start in " << c.startsIn << "; the picture is "
+            << (controller.document() ? controller.document()->path().string().asUTF8() : "none");
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            return centreShows(chooserColourOf(c.startsIn));
+        })) << "the canvas does not show "
+            << c.startsIn << "'s picture";
+    }
+    program.stop();
+}
+
+TEST(MainWindowX11Chooser, StartsInTheOpenPicturesFolderElseTheLastChosenElseTheUsersPictures) {
+    ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
+    char pattern[] = "/tmp/qchooserhome-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    std::filesystem::create_directories(home + "/config");
+    {
+        std::ofstream dirs(home + "/config/user-dirs.dirs");
+        dirs << "XDG_PICTURES_DIR=\"" << home << "/Pictures\"\n";
+    }
+    PlatformTestSupport::HelperProcess session(
+        "MainWindowX11ChooserSession."
+        "StartsInTheOpenPicturesFolderElseTheLastChosenElseTheUsersPictures",
+        {"CHOOSER_ROOT=" + home, "XDG_CONFIG_HOME=" + home + "/config"});
+    ASSERT_TRUE(session.started());
+    EXPECT_TRUE(session.finish()) << session.output();
+    EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(home);
+}
 
 } // namespace mainwindow

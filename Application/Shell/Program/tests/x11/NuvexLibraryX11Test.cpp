@@ -88,14 +88,18 @@ bool nuvexSwatchOnScreen(TpWin32NuvexLibraryDibWindow* window, int32_t index, PO
     return true;
 }
 
-/// The window's pixel under a screen point as 0xRRGGBB.
+/// What the screen shows at a point of the window, as 0xRRGGBB; white
+/// with no alpha outside the window.
 uint32_t nuvexPixel(HWND window, POINT screen) {
-    programX11::WindowPixels shown = programX11::storedPixelsOf(window);
     POINT client = screen;
     ScreenToClient(window, &client);
-    if (client.x < 0 || client.y < 0 || client.x >= shown.width || client.y >= shown.height)
+    RECT area{};
+    GetClientRect(window, &area);
+    if (client.x < 0 || client.y < 0 || client.x >= area.right || client.y >= area.bottom)
         return 0xFFFFFFFFu;
-    return shown.at(client.x, client.y) & 0xFFFFFF;
+    const programX11::WindowPixels shown =
+        programX11::screenPixelsOver(RECT{screen.x, screen.y, screen.x + 1, screen.y + 1});
+    return shown.width == 1 && shown.height == 1 ? shown.at(0, 0) & 0xFFFFFF : 0xFFFFFFFFu;
 }
 
 /// Whether the picture's pixel is the colour laid over white with some
@@ -145,17 +149,16 @@ ktColor nuvexPaintColour() {
     return lagoon ? lagoon->currentColor() : ktColor();
 }
 
+// A drag with the real pointer. The press is held until the program has it:
+// a window manager that watches the button lets it through a moment later,
+// and moves made before would be lost. The release goes once the moves are
+// seen, and the drag is over once the program has seen the release.
 void nuvexDrag(POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    programX11::settleProgram(2);
-    for (int i = 1; i <= 10; ++i) {
-        platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
-        programX11::settleProgram(1);
-    }
+    programX11::pressAt(from);
+    programX11::moveTo(from, to);
     programX11::settleProgram(3);
     platX11FakeButton(1, false);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
     programX11::settleProgram(3);
 }
 
@@ -191,6 +194,11 @@ TEST(NuvexLibraryX11Session, ThePanelPicksDragsScrollsAndCloses) {
         ASSERT_NE(panel, nullptr);
         HWND panelWindow = panel->getHwnd();
         HWND dialog = nuvexController()->dialog()->getHwnd();
+        // Read and clicked once the display shows it: a window manager maps
+        // it in its own time, and a click before would go to what lay there.
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [dialog] { return programX11::shownWhereHeld(dialog); }, 20.0))
+            << "the library never came on the screen";
         char16_t caption[32] = {};
         GetWindowTextW(dialog, caption, 32);
         EXPECT_EQ(std::u16string(caption), u"Nuvex Library");
@@ -366,6 +374,12 @@ TEST(NuvexLibraryX11Session, AnOpenPanelComesBackAfterARestart) {
         TpWin32NuvexLibraryDibWindow* panel = nuvexWindow();
         ASSERT_NE(panel, nullptr);
         HWND dialog = nuvexController()->dialog()->getHwnd();
+        // Read and clicked once the display shows it where the program
+        // holds it, as after each move: a window manager places it in its
+        // own time.
+        auto shown = [dialog] { return programX11::shownWhereHeld(dialog); };
+        ASSERT_TRUE(programX11::settleProgramUntil(shown, 20.0))
+            << "the library never came on the screen";
         RECT frame{};
         GetWindowRect(dialog, &frame);
         if (firstRun) {
@@ -374,6 +388,8 @@ TEST(NuvexLibraryX11Session, AnOpenPanelComesBackAfterARestart) {
             SetWindowPos(dialog, nullptr, frame.left - 30, frame.top + 20, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             nuvexSettle();
+            ASSERT_TRUE(programX11::settleProgramUntil(shown, 20.0))
+                << "the library never came on the screen where it was moved";
             GetWindowRect(dialog, &frame);
             NuvexColorEntry* vivid = nuvexVividEntry();
             ASSERT_NE(vivid, nullptr);

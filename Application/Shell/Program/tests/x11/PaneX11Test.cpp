@@ -156,14 +156,18 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         PaneController controller(pane.get());
         ASSERT_TRUE(controller.show());
         const int grey[3] = {TpPane::kDockedGrey, TpPane::kDockedGrey, TpPane::kDockedGrey};
-        // Read once the display shows the pane as drawn: a manager maps it
-        // in its own time.
+        // Read once the display shows the pane as drawn, its corners too: a
+        // manager maps it in its own time, and the outline at its corners
+        // comes with the shape the window takes once docked.
         programX11::settleProgramUntil(
             [&] {
                 const RECT r = paneRect(pane.get());
-                return paneShown(pane.get()) &&
-                       mismatchesInside(programX11::screenPixelsOver(r),
-                                        paneExpectedPane(grey, false)) == 0;
+                if (!paneShown(pane.get()))
+                    return false;
+                const programX11::WindowPixels shot = programX11::screenPixelsOver(r);
+                return mismatchesInside(shot, paneExpectedPane(grey, false)) == 0 &&
+                       shot.at(0, 0) == 0xA8A8A8u &&
+                       shot.at(kWidth - 1, 0) == underneath(r.right - 1, r.top);
             },
             20.0);
         const RECT docked = paneRect(pane.get());

@@ -215,8 +215,9 @@ TEST(RecordedSessionX11Session, TheRecordedSessionPlaysBackHeadlessToTheSamePict
         const int half = (slider.top + slider.bottom) / 2;
         platX11FakeMotion(sliderX, slider.top + 2);
         programX11::settleProgram(4);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(4);
+        // The press reaches the program before the moves: a window manager
+        // that watches the button lets it through a moment later.
+        programX11::pressAt(POINT{sliderX, slider.top + 2});
         for (int y = slider.top + 2; y <= half; y += 4) {
             platX11FakeMotion(sliderX, y);
             programX11::settleProgram(1);
@@ -238,15 +239,13 @@ TEST(RecordedSessionX11Session, TheRecordedSessionPlaysBackHeadlessToTheSamePict
                                           PaintManager::kCurrent),
                   1);
         ASSERT_NEAR(paint.getLayerOpacity(2, PaintManager::kCurrent), 0.5f, 0.05f);
-        platX11FakeMotion(c.x - 60, c.y - 110);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(2);
+        programX11::pressAt(POINT{c.x - 60, c.y - 110});
         for (int y = c.y - 110; y <= c.y + 90; y += 6) {
             platX11FakeMotion(c.x - 60 + (y - c.y) / 4, y);
             programX11::pumpProgram();
         }
         platX11FakeButton(1, false);
+        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
         platX11FakeMotion(rest.x, rest.y);
         recordedSessionSettle();
 

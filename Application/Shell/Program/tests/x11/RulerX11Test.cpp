@@ -66,8 +66,10 @@ bool isBlue(uint32_t p) {
     return b - r > 80;
 }
 
+// The release, once the program has it.
 void rulerRelease() {
     platX11FakeButton(1, false);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
     rulerSettle();
 }
 
@@ -143,8 +145,15 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         programX11::keepSnapshotOnFailure(window, program.folder(), "shown.png");
 
         // A drag of the move handle 50 pixels down carries the line along.
+        // The guide takes the pointer's moves from a timer, and a release
+        // overtakes what it has not taken yet: a hand lets go once the
+        // handle has followed it.
+        const POINT movedHandle{moveHandle.x, moveHandle.y + 50};
         pressAt(moveHandle);
-        moveTo(moveHandle, POINT{moveHandle.x, moveHandle.y + 50});
+        moveTo(moveHandle, movedHandle);
+        EXPECT_TRUE(programX11::settleProgramUntil([&] {
+            return anyNear(programX11::displayedPixelsOf(window), frame, movedHandle, 8, &isBlue);
+        })) << "the handle did not follow the pointer";
         rulerRelease();
         platX11FakeMotion(int(park.x), int(park.y));
         rulerSettle();
@@ -157,7 +166,7 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
                 << "the line is not 50 pixels lower at " << t;
             EXPECT_LT(darkestNear(moved, frame, newLine, 3), 700);
         }
-        EXPECT_TRUE(anyNear(moved, frame, POINT{moveHandle.x, moveHandle.y + 50}, 8, &isBlue));
+        EXPECT_TRUE(anyNear(moved, frame, movedHandle, 8, &isBlue));
         programX11::keepSnapshotOnFailure(window, program.folder(), "moved.png");
 
         // A freehand drag along a row crossing the line: the stroke lies on

@@ -31,18 +31,19 @@ void selectionMoveSettle() {
     programX11::settleProgram(8);
 }
 
-// A left-button drag through the points, the loop turning at each.
+// A left-button drag through the points, the loop turning at each. The
+// press is held until the program has it (a window manager that watches the
+// button lets it through a moment later, and moves made before would be
+// lost), and the drag is over once the program has seen the release.
 void selectionMoveDrag(POINT from, POINT to, int steps) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    programX11::settleProgram(2);
+    programX11::pressAt(from);
     for (int i = 1; i <= steps; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / steps,
                           from.y + (to.y - from.y) * i / steps);
         programX11::settleProgram(1);
     }
     platX11FakeButton(1, false);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
     programX11::settleProgram(2);
 }
 

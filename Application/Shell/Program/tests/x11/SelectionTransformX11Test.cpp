@@ -34,18 +34,19 @@ void selectionTransformSettle() {
     programX11::settleProgram(8);
 }
 
-// A left-button drag through the points, the loop turning at each.
+// A left-button drag through the points, the loop turning at each. The
+// press is held until the program has it (a window manager that watches the
+// button lets it through a moment later, and moves made before would be
+// lost), and the drag is over once the program has seen the release.
 void selectionTransformDrag(POINT from, POINT to, int steps) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::settleProgram(2);
-    platX11FakeButton(1, true);
-    programX11::settleProgram(2);
+    programX11::pressAt(from);
     for (int i = 1; i <= steps; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / steps,
                           from.y + (to.y - from.y) * i / steps);
         programX11::settleProgram(1);
     }
     platX11FakeButton(1, false);
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
     programX11::settleProgram(2);
 }
 
@@ -146,10 +147,7 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
         const double startAngle = std::atan2(double(ring.y - c.y), double(ring.x - c.x));
         const double radius = std::hypot(double(ring.x - c.x), double(ring.y - c.y));
         ASSERT_GT(radius, 20.0);
-        platX11FakeMotion(ring.x, ring.y);
-        programX11::settleProgram(2);
-        platX11FakeButton(1, true);
-        programX11::settleProgram(2);
+        programX11::pressAt(ring);
         for (int i = 1; i <= 30; ++i) {
             const double a = startAngle + double(i) * M_PI / 180.0;
             platX11FakeMotion(int(std::lround(c.x + radius * std::cos(a))),
@@ -157,6 +155,7 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
             programX11::settleProgram(1);
         }
         platX11FakeButton(1, false);
+        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
         programX11::settleProgram(2);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
 

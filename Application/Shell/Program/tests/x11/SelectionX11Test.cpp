@@ -33,18 +33,18 @@ void settleSelection() {
     programX11::settleProgram(8);
 }
 
-// A left-button drag between two screen points in steps of 4 pixels.
+// A left-button drag between two screen points in 16 steps. The press is
+// held until the program has it (a window manager that watches the button
+// lets it through a moment later, and moves made before would be lost), and
+// the drag is over once the program has seen the release.
 void selectionDragBetween(POINT from, POINT to) {
-    platX11FakeMotion(from.x, from.y);
-    programX11::pumpProgram();
-    platX11FakeButton(1, true);
-    programX11::pumpProgram();
+    programX11::pressAt(from);
     for (int i = 1; i <= 16; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 16, from.y + (to.y - from.y) * i / 16);
         programX11::pumpProgram();
     }
     platX11FakeButton(1, false);
-    programX11::pumpProgram();
+    programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) >= 0; });
 }
 
 // The window's picture with the pointer resting on the empty end of the
@@ -403,8 +403,7 @@ TEST(SelectionX11Session, EachToolShowsItsIndicatorAndCursors) {
         const POINT side{puckCentre.x + ring, puckCentre.y};
         platX11FakeMotion(side.x, side.y);
         settleSelection();
-        platX11FakeButton(1, true);
-        programX11::pumpProgram();
+        programX11::pressAt(side);
         for (int i = 1; i <= 6; ++i) {
             platX11FakeMotion(side.x + 4 * i, side.y);
             programX11::pumpProgram();

@@ -42,15 +42,18 @@ struct TextInkBox {
 
 // The pixels dark in `after` that were light in `before`, with their box
 // in screen coordinates (the pictures laid over `frame`, the window's
-// rectangle on the screen).
+// rectangle on the screen). The corner lagoon is left out: its buttons
+// follow the tool and the undo state, and are no letters.
 TextInkBox newTextInk(const programX11::WindowPixels& before, const programX11::WindowPixels& after,
                       const RECT& frame) {
     TextInkBox box;
     const int w = std::min(before.width, after.width);
     const int h = std::min(before.height, after.height);
+    const RECT lagoon = programX11::lagoonBoxOnScreen();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (programX11::brightnessOf(after.at(x, y)) < 200 &&
+            if (!programX11::insideBox(lagoon, int(frame.left) + x, int(frame.top) + y) &&
+                programX11::brightnessOf(after.at(x, y)) < 200 &&
                 programX11::brightnessOf(before.at(x, y)) > 600) {
                 ++box.count;
                 box.left = std::min(box.left, int(frame.left) + x);
