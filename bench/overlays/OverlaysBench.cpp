@@ -7,6 +7,11 @@
 // same places. Counters: ours_ms, reference_ms and ratio = pixman's time /
 // ours (above 1: we are faster).
 //
+// Before timing, after one run of each side, the lagoon's composed picture
+// and the puck's are compared with pixman's, each byte within
+// kOverTolerance steps (pixman divides by 255 where the pad's blends
+// divide by 256); a larger difference stops the row.
+//
 // The colour puck's picture composed again after its colour changed: the
 // 95 x 95 picture cleared, then the swatch and the frame drawn over it
 // (what the pad does for every new colour), beside pixman clearing the
@@ -128,6 +133,17 @@ struct Lagoon {
     std::unique_ptr<TpLagoonCompositor> compositor;
 };
 
+constexpr int kOverTolerance = 2;
+
+// Our picture of width x height beside pixman's target of the same size.
+BenchComparison::Comparison samePixels(ilImage* ours, const std::vector<uint32_t>& theirs,
+                                       int32_t width, int32_t height) {
+    if (!ours || ours->getWidth() != width || ours->getHeight() != height)
+        return BenchComparison::Comparison::different("our picture is not the target's size");
+    return BenchComparison::compareBytes(TpLagoonOverlay::pixelsOf(ours), theirs.data(),
+                                         theirs.size() * 4, kOverTolerance);
+}
+
 pixman_image_t* pixmanOf(ilImage* image) {
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, image->getWidth(), image->getHeight(),
                                     reinterpret_cast<uint32_t*>(TpLagoonOverlay::pixelsOf(image)),
@@ -183,7 +199,9 @@ void BM_LagoonHoverChange(benchmark::State& state) {
                 pixman_image_composite32(PIXMAN_OP_OVER, p.image[referenceHover], nullptr,
                                          destination, 0, 0, 0, 0, p.x, p.y, p.w, p.h);
             benchmark::DoNotOptimize(target.data());
-        });
+        },
+        BenchComparison::Honesty{
+            [&] { return samePixels(lagoon.compositor->image(), target, 251, 200); }});
     for (Placed& p : placed)
         for (pixman_image_t* image : p.image)
             pixman_image_unref(image);
@@ -224,7 +242,8 @@ void BM_ColorPuckCompose(benchmark::State& state) {
             pixman_image_composite32(PIXMAN_OP_OVER, frameImage, nullptr, destination, 0, 0, 0, 0,
                                      0, 0, 95, 95);
             benchmark::DoNotOptimize(reference.data());
-        });
+        },
+        BenchComparison::Honesty{[&] { return samePixels(target.get(), reference, 95, 95); }});
     pixman_image_unref(swatchImage);
     pixman_image_unref(frameImage);
     pixman_image_unref(destination);
