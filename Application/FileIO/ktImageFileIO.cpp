@@ -4,6 +4,7 @@
 #include "Application/FileIO/ktStackDocument.h"
 #include "Components/Base/OS/ktFileSystemManager.h"
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 
 #include <cstring>
@@ -56,6 +57,12 @@ ilImageRef ktImageFileIO::readLayered(ilImageRef& image, const ktString::IString
     LayerStack* target = ktStackDocument::resolve(stack);
     if (!target)
         return failed("there is no layer stack to load the file into");
+    // While the layers are read, the memory of the stack's first composite
+    // is made ready, from the size and layer count the header gives, so
+    // that the picture's first display does not wait for fresh memory.
+    ImageFileInfo header;
+    if (readInfo(fileName, header))
+        target->preparePagesForFirstComposite(header.width, header.height, header.layerCount);
     // The picture is made from the stack once the layers are in it, so the
     // file's own composite is not decoded; the layers' pixels may come in
     // pages that the stack takes as they are.

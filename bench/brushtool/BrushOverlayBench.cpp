@@ -16,7 +16,13 @@
 //                      stroking the same two smoothed ellipses
 //
 // One warm-up of each side, then ours and the reference interleaved every
-// iteration, three repetitions.
+// iteration, three repetitions. The memset of RopePerSample only bounds the
+// redraw (it writes the picture's bytes and draws nothing): printed as a
+// bound. OutlineRings compares, after the warm-up and before any timing,
+// where the two sides' rings lie: both anti-alias a one-pixel ring their
+// own way and the draw image puts a pixel's centre where cairo puts its
+// corner, so each strongly inked pixel of either side must have ink of the
+// other beside it (BenchComparison::sameLines; measured: every one has).
 // Counters: ratio = reference time / our time (above 1: we are faster),
 // reference_ms the reference's time per iteration.
 
@@ -24,6 +30,8 @@
 #include "Application/Shell/Win32/TpWin32DrawImage.h"
 
 #include "Components/PaintCore/Memory/ilImageRef.h"
+#include "bench/BesideReference.h"
+#include "bench/PictureComparison.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -31,6 +39,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -65,10 +74,21 @@ void fillOverlayBenchArt() {
     };
 }
 
+// After the warm-up of each side, compare (when given) checks what both
+// left before anything is timed; a difference stops the case.
 template <class Ours, class Reference>
-void runOverlayInterleaved(benchmark::State& state, Ours ours, Reference reference) {
+void runOverlayInterleaved(benchmark::State& state, Ours ours, Reference reference,
+                           const std::function<BenchComparison::Comparison()>& compare = {}) {
     ours();
     reference();
+    BenchComparison::Comparison found;
+    if (compare) {
+        found = compare();
+        if (found.kind == BenchComparison::Comparison::Different) {
+            state.SkipWithError(("outputs differ: " + found.detail).c_str());
+            return;
+        }
+    }
     double referenceSeconds = 0;
     double oursSeconds = 0;
     for (auto _ : state) {
@@ -84,6 +104,7 @@ void runOverlayInterleaved(benchmark::State& state, Ours ours, Reference referen
     const double n = double(state.iterations());
     state.counters["reference_ms"] = referenceSeconds / n * 1e3;
     state.counters["ratio"] = referenceSeconds / oursSeconds;
+    BenchComparison::reportComparison(state, found);
 }
 
 constexpr int32_t kRopeBenchSide = 401;
@@ -112,11 +133,17 @@ void BM_RopePerSample(benchmark::State& state) {
         }
     };
     runOverlayInterleaved(state, ours, reference);
+    // The memset writes the picture's bytes and nothing else: a bound on
+    // the redraw, with no output of its own to compare.
+    state.counters["reference_bound"] = 1;
 }
 BENCHMARK(BM_RopePerSample)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMicrosecond);
 
 constexpr float kRingsSquish = 0.7f;
 constexpr float kRingsDegrees = 30.0f;
+// The share of the strongly inked pixels that may lack ink of the other
+// side beside them.
+constexpr double kRingsMostDiffering = 2.0;
 
 void cairoRing(cairo_t* cr, double centre, double radius, double grey) {
     cairo_save(cr);
@@ -154,7 +181,23 @@ void BM_OutlineRings(benchmark::State& state) {
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
     };
-    runOverlayInterleaved(state, ours, reference);
+    // Both anti-alias the rings their own way, and the draw image takes a
+    // pixel's centre where cairo takes its corner: what is compared is
+    // where the rings lie (BenchComparison::sameLines).
+    const auto compare = [&] {
+        std::vector<uint32_t> mine(size_t(side) * size_t(side));
+        rings->readRegion(0, 0, 0, side, side, 1, mine.data(), 0, 0, 0, side, side, 1, nullptr);
+        std::vector<uint32_t> theirs(mine.size());
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        // The draw image's rows run from the bottom up, cairo's from the top.
+        for (int32_t y = 0; y < side; ++y)
+            std::memcpy(theirs.data() + size_t(side - 1 - y) * size_t(side),
+                        data + size_t(y) * size_t(stride), size_t(side) * 4);
+        return BenchComparison::sameLines(mine.data(), theirs.data(), side, side,
+                                          kRingsMostDiffering);
+    };
+    runOverlayInterleaved(state, ours, reference, compare);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

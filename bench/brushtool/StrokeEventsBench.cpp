@@ -16,7 +16,14 @@
 //
 // The dabs of one stroke are counted once before timing on each side (ours
 // from the stamp log, libmypaint's by wrapping its surface's draw_dab), so
-// both rates count what each engine actually put down.
+// both rates count what each engine actually put down. That first stroke of
+// each (ours on the empty layer, libmypaint's on a cleared surface) is also
+// compared by its cover before any timing: the two put the same dabs along
+// the same path but soften a hard edge differently (ours holds full alpha
+// further out: a third more ink in all), so what is printed is the share
+// of the pixels either side covers whose alphas are more than kCoverStep
+// apart (measured 34%: the stroke's edges), and a share above
+// kMostDiffering stops the case.
 //
 // One warm-up stroke on each side, then ours and libmypaint's interleaved
 // every iteration, three repetitions.
@@ -47,6 +54,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BesideReference.h"
+#include "bench/MypaintSurfaceAccess.h"
+#include "bench/PictureComparison.h"
+
 extern "C" {
 #include <mypaint-brush.h>
 #include <mypaint-fixed-tiled-surface.h>
@@ -68,6 +79,10 @@ constexpr int32_t kStrokeCanvas = 1024;
 constexpr int kStrokeSamples = 2000;
 constexpr float kStrokeRadius = 8.0f;
 constexpr float kStrokePressure = 0.8f;
+// Alphas further apart than this differ; the share of the covered pixels
+// that may differ so.
+constexpr int kCoverStep = 64;
+constexpr double kMostDiffering = 50.0;
 
 double strokeSecondsOf(StrokeClock::time_point start) {
     return std::chrono::duration<double>(StrokeClock::now() - start).count();
@@ -225,10 +240,32 @@ void BM_StrokeEvents(benchmark::State& state) {
         benchmark::DoNotOptimize(roi);
         benchmark::ClobberMemory();
     };
+    // The first stroke of each side, ours on the empty layer and
+    // libmypaint's on a cleared surface, compared by cover before any
+    // timing: the two soften a hard edge differently, so what is printed
+    // is the share of the pixels either covers whose alphas are more than
+    // kCoverStep apart.
+    std::vector<uint32_t> painted(size_t(kStrokeCanvas) * kStrokeCanvas);
+    LayerStack* stack = thePaintManager().getCurrentStack();
+    stack->currentLayer->colorImage->readRegion(0, 0, 0, kStrokeCanvas, kStrokeCanvas, 1,
+                                                painted.data(), 0, 0, 0, kStrokeCanvas,
+                                                kStrokeCanvas, 1, nullptr);
+    BenchComparison::clearMypaintSurface(fixed, kStrokeCanvas, kStrokeCanvas);
     gMypaintDrawDab = surface->draw_dab;
     surface->draw_dab = &countMypaintDab;
     theirs();
     surface->draw_dab = gMypaintDrawDab;
+    const std::vector<uint8_t> theirAlpha =
+        BenchComparison::mypaintAlpha(fixed, kStrokeCanvas, kStrokeCanvas);
+    const BenchComparison::Comparison cover = BenchComparison::sameCover(
+        reinterpret_cast<const uint8_t*>(painted.data()) + 3, 4, theirAlpha.data(), 1,
+        theirAlpha.size(), kCoverStep, kMostDiffering);
+    if (cover.kind == BenchComparison::Comparison::Different) {
+        state.SkipWithError(("outputs differ: " + cover.detail).c_str());
+        mypaint_surface_unref(surface);
+        mypaint_brush_unref(reference);
+        return;
+    }
 
     double oursSeconds = 0;
     double theirsSeconds = 0;
@@ -248,6 +285,7 @@ void BM_StrokeEvents(benchmark::State& state) {
     state.counters["dabs_s"] = double(gOurDabs) * n / oursSeconds;
     state.counters["mypaint_dabs_s"] = double(gMypaintDabs) * n / theirsSeconds;
     state.counters["ratio"] = theirsSeconds / oursSeconds;
+    BenchComparison::reportComparison(state, cover);
     mypaint_surface_unref(surface);
     mypaint_brush_unref(reference);
 }

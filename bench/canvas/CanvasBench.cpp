@@ -3,7 +3,11 @@
 // only that rectangle presented) beside the whole view rendered and
 // presented, on the OpenGL path (headless: EGL, read back into the window's
 // store) and on the DIB path. The ratio is the whole view's time over the
-// rectangle's (above 1: the rectangle is that much cheaper).
+// rectangle's (above 1: the rectangle is that much cheaper). Before
+// timing, the window around the stroke's rectangle is painted grey and
+// presented the rectangle's way, then painted grey again and presented
+// whole: both must show the same pixels there (compared: equal), and not
+// the grey.
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Document/Win32/TpWinCanvasPainter.h"
 #include "Application/Shell/TpPaintHostCallbacks.h"
@@ -17,11 +21,16 @@
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include "Components/Platform/GDI/Gdi.h"
+#include "Components/Platform/Window/WindowTestHooks.h"
+
+#include "bench/BesideReference.h"
 #include "bench/PixmanComparison.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -96,6 +105,55 @@ void BM_CanvasPaint(benchmark::State& state) {
         painter.paint(window.hwnd, nullptr, view->paint(strokeBox));
     };
     auto whole = [&] { painter.paint(window.hwnd, nullptr, view->paint(ImageBox())); };
+    // Before timing: the window's rectangle painted over in grey, then
+    // presented the rectangle's way, must show what the whole view's paint
+    // shows there, pixel for pixel.
+    // The part of the window the rectangle's paint shows (the view counts
+    // y up, the window down).
+    const ImageBox changed = view->paint(strokeBox).changed;
+    const RECT shown{changed.x, kHeight - (changed.y + changed.ny), changed.x + changed.nx,
+                     kHeight - changed.y};
+    auto windowPart = [&] {
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        std::vector<uint32_t> part;
+        if (!platSnapshotWindow(window.hwnd, &pixels, &w, &h) || w < kWidth || h < kHeight)
+            return part;
+        for (LONG y = shown.top; y < shown.bottom; ++y)
+            part.insert(part.end(), pixels.begin() + y * w + shown.left,
+                        pixels.begin() + y * w + shown.right);
+        return part;
+    };
+    auto greyOver = [&] {
+        HDC dc = GetDC(window.hwnd);
+        HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+        FillRect(dc, &shown, grey);
+        DeleteObject(grey);
+        ReleaseDC(window.hwnd, dc);
+    };
+    greyOver();
+    const std::vector<uint32_t> grey = windowPart();
+    rectangle();
+    const std::vector<uint32_t> byRectangle = windowPart();
+    greyOver();
+    whole();
+    const std::vector<uint32_t> byWhole = windowPart();
+    BenchComparison::Comparison found;
+    if (byWhole.empty() || byWhole.size() != byRectangle.size())
+        found = BenchComparison::Comparison::different("the window could not be read");
+    else if (grey == byWhole)
+        found = BenchComparison::Comparison::different("the paint left the grey");
+    else
+        found = BenchComparison::compareBytes(byRectangle.data(), byWhole.data(),
+                                              byWhole.size() * 4, 0);
+    if (found.kind == BenchComparison::Comparison::Different) {
+        state.SkipWithError(("outputs differ: " + found.detail).c_str());
+        view->setWindow(nullptr);
+        painter.detachGL();
+        DestroyWindow(window.hwnd);
+        manager.deleteStack(handle);
+        return;
+    }
     for (auto _ : state)
         rectangle();
     const int64_t n = state.iterations();
@@ -104,6 +162,7 @@ void BM_CanvasPaint(benchmark::State& state) {
     state.counters["rect_ms"] = rectSeconds * 1000.0 / double(n);
     state.counters["whole_ms"] = wholeSeconds * 1000.0 / double(n);
     state.counters["ratio_whole_vs_rect"] = wholeSeconds / rectSeconds;
+    BenchComparison::reportComparison(state, found);
 
     view->setWindow(nullptr);
     painter.detachGL();

@@ -11,6 +11,11 @@
 // BM_ColorWheelDiscKept: what every later window pays for its disc (the
 // kept picture copied into the window's buffer) beside the same plain loop
 // making the picture afresh, as a window that keeps nothing would.
+// Neither row is like for like, so nothing is compared and each row's
+// label says so: the plain loop writes one atan2's hue a pixel where the
+// disc averages 16 HSV colours (it is the least such a picture costs, not
+// the same picture), and beside the kept disc it stands for a window that
+// keeps nothing.
 // Measured (release build, shared 8-core machine under a load of about
 // 36, 180 px, median of 5): BM_ColorWheelDiscKept ours 4.9 us, reference
 // 0.75 ms, ratio 152. BM_ColorWheelDisc (the first window's build) was
@@ -53,6 +58,7 @@ void BM_ColorWheelDisc(benchmark::State& state) {
             plainAtanLoop(pixels.data(), n);
             benchmark::DoNotOptimize(pixels.data());
         });
+    state.SetLabel("a floor loop, not the same picture");
 }
 
 void BM_ColorWheelDiscKept(benchmark::State& state) {
@@ -70,6 +76,7 @@ void BM_ColorWheelDiscKept(benchmark::State& state) {
             plainAtanLoop(pixels.data(), n);
             benchmark::DoNotOptimize(pixels.data());
         });
+    state.SetLabel("a floor loop, not the same picture");
 }
 
 } // namespace

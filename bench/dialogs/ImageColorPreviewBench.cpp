@@ -13,7 +13,8 @@
 // the adjusted layer and the composite above blended OVER. It is the floor
 // of a frame, not the same adjustment: the dialogs' adjustments depend on
 // all three channels of a pixel together (an HSV or HSL round trip), which
-// no table or pixman operation does.
+// no table or pixman operation does. So nothing is compared, and the
+// row's label says so.
 // Each iteration runs ours and then the reference; a few untimed runs come
 // first; five repetitions.
 //
@@ -215,6 +216,7 @@ void BM_ImageColorPreviewFrame(benchmark::State& state) {
     state.counters["ms"] = oursTotal / n * 1e3;
     state.counters["reference_ms"] = referenceTotal / n * 1e3;
     state.counters["ratio"] = referenceTotal / oursTotal;
+    state.SetLabel("a floor frame, not the same adjustment");
     for (pixman_image_t* image : {adjustedImage, aboveImage, belowImage, target})
         pixman_image_unref(image);
 }

@@ -7,7 +7,10 @@
 //   same bytes that sorts each one as the reader's loop does (group,
 //   control word, text) and counts them.
 // Each iteration runs ours and then the reference on the same bytes; a few
-// untimed runs come first.
+// untimed runs come first. Both references are bounds, not the same work:
+// a copy of the bytes and a scan that builds nothing, the least any writer
+// or reader of them costs, with no output of their own to compare
+// (reference_bound; scripts/bench prints "bound").
 //
 // Counters: ms is ours, reference_ms the reference's, ratio the reference's
 // time over ours (above 1: we are faster).
@@ -54,6 +57,7 @@ void compare(benchmark::State& state, const std::function<void()>& ours,
     state.counters["ms"] = oursTotal / n * 1e3;
     state.counters["reference_ms"] = referenceTotal / n * 1e3;
     state.counters["ratio"] = referenceTotal / oursTotal;
+    state.counters["reference_bound"] = 1;
 }
 
 /// 100 runs of 100 characters each.

@@ -31,6 +31,8 @@
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -209,6 +211,7 @@ void BM_PointListInterpolation(benchmark::State& state) {
         sislSec += std::chrono::duration<double>(t2 - t1).count();
     }
     state.counters["ratio"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-9);
     ag_free(&cpl);
 }
 BENCHMARK(BM_PointListInterpolation)->Repetitions(3);

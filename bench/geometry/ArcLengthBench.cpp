@@ -11,6 +11,8 @@
 
 #include "bench/geometry/BenchCurves.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -179,6 +181,8 @@ void BM_PenSampleLengthAndPoint(benchmark::State& state) {
     state.counters["kernel_queries_s"] = static_cast<double>(queries) / kernelSec;
     state.counters["polyline_queries_s"] = static_cast<double>(queries) / refSec;
     state.counters["ratio"] = refSec / kernelSec;
+    // Lengths and points agreed within 0.05 pixel.
+    GeometryBench::reportAgreed(state, 0.05);
 }
 BENCHMARK(BM_PenSampleLengthAndPoint)->Unit(benchmark::kMillisecond);
 

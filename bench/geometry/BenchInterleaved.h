@@ -11,6 +11,21 @@
 
 namespace GeometryBench {
 
+/// The check a row made before timing, in the counters scripts/bench
+/// reads: both sides' results agreed within `tolerance`, a length or a
+/// parameter in the model's own units (compared 2, difference_unit 2), or
+/// exactly (tolerance 0: compared 1). A row whose check fails aborts
+/// before it gets here.
+inline void reportAgreed(benchmark::State& state, double tolerance) {
+    if (tolerance <= 0) {
+        state.counters["compared"] = 1;
+        return;
+    }
+    state.counters["compared"] = 2;
+    state.counters["max_difference"] = tolerance;
+    state.counters["difference_unit"] = 2;
+}
+
 template <class Pairs, class Ours, class Sisl>
 void timePairsInterleaved(benchmark::State& state, Pairs& pairs, Ours ours, Sisl sisl) {
     using Clock = std::chrono::steady_clock;

@@ -60,6 +60,8 @@
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSpanIntersect.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -376,6 +378,8 @@ void BM_CcxCompute(benchmark::State& state) {
         state.counters["closed_pairs_s"] = pairs / closedSec;
         state.counters["ratio_closed"] = closedSec / libSec;
     }
+    // SISL's within 1e-7, the closed forms' within 1e-9.
+    GeometryBench::reportAgreed(state, 1e-7);
     freeCurve(c.sA);
     freeCurve(c.sB);
     ag_curve_free(&c.A);
@@ -499,6 +503,8 @@ void BM_XccCompute(benchmark::State& state) {
     state.counters["ratio_sisl"] = sislSec / libSec;
     state.counters["ccx_pairs_s"] = pairs / ccxSec;
     state.counters["ratio_ccx"] = ccxSec / libSec;
+    // SISL's within 1e-6, the light intersection's within 1e-8.
+    GeometryBench::reportAgreed(state, 1e-6);
     freeCurve(c.sA);
     freeCurve(c.sB);
     ag_curve_free(&c.A);
@@ -621,6 +627,7 @@ void BM_SpanPairIntersect(benchmark::State& state) {
     state.counters["span_pairs_s"] = pairs / libSec;
     state.counters["sisl_pairs_s"] = pairs / sislSec;
     state.counters["ratio_sisl"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-6);
     freeCurve(c.sA);
     freeCurve(c.sB);
     ag_curve_free(&c.A);

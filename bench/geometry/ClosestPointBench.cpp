@@ -45,6 +45,8 @@
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 #include <sisl.h>
 
@@ -183,6 +185,8 @@ void BM_SurfaceClosestTree(benchmark::State& state) {
     }
     ag_bsp_tree_free(&tree);
     cpReport(state, libSec, sislSec, n);
+    // No point farther than SISL's by more than 1e-6.
+    GeometryBench::reportAgreed(state, 1e-6);
 }
 BENCHMARK(BM_SurfaceClosestTree)
     ->ArgNames({"far", "rational"})
@@ -395,6 +399,7 @@ void BM_CurveClosest(benchmark::State& state) {
         sislSec += std::chrono::duration<double>(t2 - t1).count();
     }
     cpReport(state, libSec, sislSec, n);
+    GeometryBench::reportAgreed(state, 1e-6);
 }
 BENCHMARK(BM_CurveClosest)->ArgNames({"global"})->Arg(0)->Arg(1)->Repetitions(3);
 

@@ -25,6 +25,8 @@
 #include "Components/Geometry/Surfaces/agFit.h"
 #include "Components/Geometry/Surfaces/agSpMat.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Sparse>
@@ -220,6 +222,8 @@ void BM_FitSystemSolve(benchmark::State& state) {
     state.counters["lib_solves_s"] = solves / libSec;
     state.counters["ref_solves_s"] = solves / refSec;
     state.counters["ratio"] = refSec / libSec;
+    // The solutions agreed within 1e-8 of their largest.
+    GeometryBench::reportAgreed(state, 1e-8);
     if (dense)
         state.counters["dense_ratio"] = denseSec / libSec;
 }
@@ -321,6 +325,8 @@ void BM_FitCurvePoints(benchmark::State& state) {
     state.counters["lib_solves_s"] = fits / libSec;
     state.counters["ref_solves_s"] = fits / refSec;
     state.counters["ratio"] = refSec / libSec;
+    // The solutions agreed within 1e-8 of their largest.
+    GeometryBench::reportAgreed(state, 1e-8);
 }
 BENCHMARK(BM_FitCurvePoints)->Unit(benchmark::kMillisecond)->Repetitions(3);
 

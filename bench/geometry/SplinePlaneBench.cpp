@@ -15,6 +15,8 @@
 #include "Components/Geometry/Objects/agObjects.h"
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -176,6 +178,7 @@ void BM_SplinePlaneCrossings(benchmark::State& state) {
     state.counters["lib_crossings_s"] = total / libSec;
     state.counters["sisl_crossings_s"] = total / sislSec;
     state.counters["ratio"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-9);
     freeCurve(c.sisl);
     ag_spline_free(&c.bs);
 }

@@ -69,6 +69,8 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfGeneric.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -129,6 +131,8 @@ void knotsCounters(benchmark::State& state, double libSec, double sislSec) {
     state.counters["lib_ops_s"] = ops / libSec;
     state.counters["sisl_ops_s"] = ops / sislSec;
     state.counters["ratio"] = sislSec / libSec;
+    // Both rows compared the surfaces at 200 points first (1e-9 relative).
+    GeometryBench::reportAgreed(state, 1e-9);
 }
 
 // The first call of each side for a row in this process (the untimed one

@@ -23,6 +23,8 @@
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfProject.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 #include <sisl.h>
 
@@ -170,6 +172,7 @@ void BM_SurfaceClosestUv(benchmark::State& state) {
     state.counters["lib_proj_s"] = count / libSec;
     state.counters["sisl_proj_s"] = count / sislSec;
     state.counters["ratio_vs_sisl"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-6);
 }
 BENCHMARK(BM_SurfaceClosestUv)
     ->ArgNames({"far", "rational"})
@@ -224,6 +227,7 @@ void BM_SurfaceProjectLocal(benchmark::State& state) {
     state.counters["lib_proj_s"] = count / libSec;
     state.counters["sisl_proj_s"] = count / sislSec;
     state.counters["ratio_vs_sisl"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-6);
 }
 BENCHMARK(BM_SurfaceProjectLocal)->ArgNames({"rational"})->Arg(0)->Arg(1)->Repetitions(3);
 

@@ -38,6 +38,8 @@
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "Components/Geometry/Surfaces/agSrfBuild.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -237,6 +239,7 @@ void BM_XcsAnalytic(benchmark::State& state) {
     state.counters["lib_x_s"] = total / libSec;
     state.counters["sisl_x_s"] = total / sislSec;
     state.counters["ratio"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-9);
     freeCurve(c.sisl);
     for (AG_SURFACE*& s : c.srf) {
         void* ob = s;

@@ -17,6 +17,8 @@
 #include "Components/Geometry/Surfaces/agAlgorithms.h"
 #include "bench/geometry/BenchSurfaces.h"
 
+#include "bench/geometry/BenchInterleaved.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,6 +144,7 @@ void BM_CurveSurfaceIntersection(benchmark::State& state) {
     state.counters["lib_crossings_s"] = total / libSec;
     state.counters["sisl_crossings_s"] = total / sislSec;
     state.counters["ratio"] = sislSec / libSec;
+    GeometryBench::reportAgreed(state, 1e-7);
     freeCurve(c.sisl);
     ag_curve_free(&c.crv);
 }

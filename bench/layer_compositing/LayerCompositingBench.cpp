@@ -31,9 +31,10 @@
 // apart, so each byte may differ by a few steps after ten layers; the
 // largest difference found is printed (max_difference). The first
 // recomposite of the process (first_ms, beside pixman's first composite
-// into its buffers) is printed beside the warm figure: it is the one a
-// painter meets after opening a picture. Multiply runs pixman's generic
-// combiner, a slow path there (reference_slow). scripts/bench runs the
+// into its buffers, which the scene made and cleared) is printed beside
+// the warm figure: it is the one a painter meets after opening a picture.
+// Multiply runs pixman's generic combiner, a slow path there
+// (reference_slow). scripts/bench runs the
 // program on one processor (taskset) and on all: the block pass of a full
 // rebuild uses the processors this process may run on, pixman one.
 // Figures (release, medians of three rounds, this build and the one before
@@ -67,10 +68,32 @@
 // cache, and each layer's next kilobyte is asked for ahead: at 50 %
 // 0.96-1.10 before, 1.11-1.19 after (ours 118-121 -> 106-107 ms), 1.37 in
 // a scripts/bench run. Figures above taken on a processor other work
-// shared slow pixman's ten passes more than ours. Of our time then (warm, profiled) the blend kernel
-// takes 58%, most of it waiting for the ten layers' 480 MB to come from
-// memory; the redraw into the view 8%, the page scans after the pass
-// (shrink-wrap, uniform pages) 7%, the planning of the pass 6%.
+// shared slow pixman's ten passes more than ours. Of our time then
+// (warm, profiled) the blend kernel takes 58%, most of it waiting for the
+// ten layers' 480 MB to come from memory; the redraw into the view 8%, the
+// page scans after the pass (shrink-wrap, uniform pages) 7%, the planning
+// of the pass 6%.
+// Later (release, taskset -c 12, load 2 to 6, this build and the one of a
+// day before in turns): the first full recomposite of the process took
+// 64-384 ms on both builds, against 50-60 warm, with no change of code
+// between them. Its extra time is the system's: the first composite takes
+// 197 MB the process never had (the composite and three snapshots, 3072
+// pages of 64 KB), and the kernel time of the same faults ran from 17 to
+// 375 ms. A 2 MB huge page costs about 0.09 ms to fault in while the host
+// of this virtual machine still backs the memory, and 1.4 ms once the host
+// has taken the free memory back (the balloon reports free 2 MB blocks to
+// it, the very blocks a huge page is made of); without huge pages
+// (prctl PR_SET_THP_DISABLE) the first took a steady 131-139 ms and the
+// warm ones 3-8% longer. Now the program makes that memory ready while a
+// layered file is read (LayerStack::preparePagesForFirstComposite: the
+// memory manager's worker takes the units, writes each 4 KB once and holds
+// them aside until the composite's pages take them), and the scene does
+// the same while its layers are made: first 50-60 ms in 11 runs of 12
+// (103 in one), warm unchanged; first_ready_mb says what was held when
+// the first composite began. With KT_LAYER_COMPOSITING_UNPREPARED set,
+// 57-375 ms as before. On one processor the worker's faults are paid
+// during the read instead; with a second processor beside the reader
+// they cost the painter nothing.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
 
@@ -79,6 +102,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,13 +202,25 @@ struct Scene {
     Scene() {
         BenchHost::instance();
         SmartImageCache::instance()->setMaxSize(SmartImageCache::kMaxCacheBytes);
-        for (int i = 0; i <= kLayers; ++i)
-            pixels.push_back(noise(uint32_t(7919 * (i + 1))));
 
-        // Stack A: 10 layers and an empty current layer on top.
+        // The 11th layer, the bottom of stack B, is made first: stack B is
+        // a picture of its own, read before stack A's.
+        pixels.resize(size_t(kLayers) + 1);
+        pixels[size_t(kLayers)] = noise(uint32_t(7919 * (kLayers + 1)));
+        Layer* bottom = newLayer(pixels[size_t(kLayers)].data());
+
+        // Stack A: 10 layers and an empty current layer on top, each layer's
+        // pixels made and then written, as a file's reader decodes a layer
+        // and hands it over. While its picture comes in, the memory of its
+        // first composite is made ready as the program's read of a layered
+        // file does (KT_LAYER_COMPOSITING_UNPREPARED leaves that out).
         stackA = new LayerStack(0, nullptr);
         stackA->ref();
+        prepared = std::getenv("KT_LAYER_COMPOSITING_UNPREPARED") == nullptr;
+        if (prepared)
+            stackA->preparePagesForFirstComposite(kWidth, kHeight, kLayers);
         for (int i = 0; i < kLayers; ++i) {
+            pixels[size_t(i)] = noise(uint32_t(7919 * (i + 1)));
             Layer* l = newLayer(pixels[size_t(i)].data());
             stackA->insertLayerAfter(l, false, stackA->getLayerCount());
             layers.push_back(l);
@@ -197,7 +233,6 @@ struct Scene {
         // 10 (sharing their pixels).
         stackB = new LayerStack(1, nullptr);
         stackB->ref();
-        Layer* bottom = newLayer(pixels[size_t(kLayers)].data());
         stackB->insertLayerAfter(bottom, false, 0);
         for (Layer* l : layers)
             stackB->insertLayerAfter(l->clone(), false, stackB->getLayerCount());
@@ -229,6 +264,7 @@ struct Scene {
     std::vector<uint32_t> target, display;
     pixman_image_t* targetImage = nullptr;
     pixman_image_t* displayImage = nullptr;
+    bool prepared = false;
 
     const uint32_t* viewPixels() const { return BenchHost::instance().viewPixels.data(); }
 };
@@ -297,6 +333,7 @@ BenchComparison::Comparison compareBox(const uint32_t* ours, const uint32_t* the
 
 void FullRecomposite(benchmark::State& state) {
     static BenchComparison::FirstUse firstUse;
+    static double firstReadyMB = -1;
     Scene& s = Scene::get();
     const bool multiply = state.range(0) != 0;
     const int opacityPercent = int(state.range(1));
@@ -314,6 +351,10 @@ void FullRecomposite(benchmark::State& state) {
     BenchComparison::runBesideReference(
         state,
         [&] {
+            // What was made ready for the process's first composite, read
+            // as it starts.
+            if (firstReadyMB < 0)
+                firstReadyMB = double(PaintCoreMemoryManager::readyPageBytes()) / (1 << 20);
             stack->compositeCache.clear();
             stack->rebuildBelowComposite();
             stack->addDirtyRegion(canvas);
@@ -327,6 +368,7 @@ void FullRecomposite(benchmark::State& state) {
         },
         {[&] { return compareBox(s.viewPixels(), s.display.data(), canvas); }, &firstUse,
          multiply});
+    state.counters["first_ready_mb"] = firstReadyMB;
     if (mask)
         pixman_image_unref(mask);
     setMultiply(s, false);

@@ -1,9 +1,9 @@
 // One 20-ms repaint tick of the marking-menu popup: the 200 x 200 snapshot
 // copied into the back buffer, the rubber band drawn over it and the picked
 // item's 32 x 32 image drawn at the pen, beside memcpy of the same 160,000
-// bytes (the copy alone, the least such a tick can cost). Prints the ratio
-// (memcpy time / tick time: the tick's share spent beyond the plain copy is
-// 1 - ratio).
+// bytes (the copy alone, the least such a tick can cost: a bound, with no
+// output to compare, printed as such). Prints the ratio (memcpy time /
+// tick time: the tick's share spent beyond the plain copy is 1 - ratio).
 #include "Application/Overlays/MarkingMenu/Win32/ktWinMarkRender.h"
 
 #include "Components/Platform/GDI/Gdi.h"
@@ -71,6 +71,9 @@ void BM_RepaintTick(benchmark::State& state) {
             std::memcpy(to.data(), from.data(), from.size());
             benchmark::DoNotOptimize(to.data());
         });
+    // The copy is the least a tick costs, with no output of its own to
+    // compare: a bound.
+    state.counters["reference_bound"] = 1;
     Gdiplus::GdiplusShutdown(token);
 }
 

@@ -14,6 +14,15 @@
 //
 // Counters (BesideReference.h): ours_ms, reference_ms, ratio = reference
 // time / our time (above 1: we are faster).
+//
+// What is compared: the thumbnail rows are not like for like. The two
+// filters differ (three halvings and a bilinear step against one box of
+// 15.6 pixels, whose weights pixman rounds so that even the alpha comes
+// out at 253-255), and on the striped picture every pixel of the two
+// thumbnails differs by more than 8 steps, so no tolerance would say
+// anything; the row's label says so. The refresh's memcpy is a bound: the
+// same thumbnails' bytes copied, with no output of its own
+// (reference_bound).
 
 #include "Application/Online/TpFolderCloudService.h"
 #include "Application/Online/TpGalleryDataProvider.h"
@@ -46,7 +55,8 @@ using ktString::IString;
 namespace {
 
 ilImageRef patterned(int w, int h) {
-    auto* image = new ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
+    auto* image =
+        new ilDKMemoryImg(ilSize(w, h, 1, 4), DataType::UChar, DimensionOrder::Interleaved);
     ilImageRef held(image);
     image->validate();
     auto* p = static_cast<uint32_t*>(image->getBuffer());
@@ -61,8 +71,7 @@ void BM_Thumbnail4000x3000To256(benchmark::State& state) {
     const ilImageRef source = patterned(4000, 3000);
     auto* pixels = static_cast<uint32_t*>(static_cast<ilDKMemoryImg*>(source.get())->getBuffer());
     std::vector<uint32_t> target(256 * 192);
-    pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, 4000, 3000, pixels, 4000 * 4);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, 4000, 3000, pixels, 4000 * 4);
     pixman_image_t* dst =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, 256, 192, target.data(), 256 * 4);
     pixman_transform_t scale;
@@ -82,14 +91,17 @@ void BM_Thumbnail4000x3000To256(benchmark::State& state) {
             benchmark::DoNotOptimize(thumb.get());
         },
         [&] {
-            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 256,
-                                     192);
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 256, 192);
             benchmark::DoNotOptimize(target.data());
         });
+    state.SetLabel("other filter, not compared");
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
-BENCHMARK(BM_Thumbnail4000x3000To256)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Thumbnail4000x3000To256)
+    ->UseManualTime()
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 // A folder of 200 pictures watched until every thumbnail is made.
 struct Vault {
@@ -103,12 +115,13 @@ struct Vault {
         for (const auto& plugin : ktImageFileManager::instance()->plugins())
             if (auto* flat = dynamic_cast<ktGdiplusFileIO*>(plugin.get()))
                 for (int i = 0; i < 200; ++i)
-                    (void)flat->writeImage(picture.get(),
-                                           IString((folder / ("w" + std::to_string(i) + ".png")).c_str(),
-                                                   ktString::UTF8),
-                                           ktString::CString("PNG"), false, 0);
-        manager = std::make_unique<TpFolderCloudServiceManager>(
-            IString(folder.c_str(), ktString::UTF8));
+                    (void)flat->writeImage(
+                        picture.get(),
+                        IString((folder / ("w" + std::to_string(i) + ".png")).c_str(),
+                                ktString::UTF8),
+                        ktString::CString("PNG"), false, 0);
+        manager =
+            std::make_unique<TpFolderCloudServiceManager>(IString(folder.c_str(), ktString::UTF8));
         TpCloudServiceManager::install(manager.get());
         TpGalleryWindowController* controller = TpGalleryWindowController::instance();
         controller->releaseProviders();
@@ -132,7 +145,8 @@ void BM_RefreshOf200Works(benchmark::State& state) {
     Vault vault;
     TpGalleryWindowController* controller = TpGalleryWindowController::instance();
     const ktDynArrayOf<IString> works = controller->items();
-    kt::RefPtr<TpWorksLineGroupLayout> group(new TpWorksLineGroupLayout("WorksLineGroup", works, 429));
+    kt::RefPtr<TpWorksLineGroupLayout> group(
+        new TpWorksLineGroupLayout("WorksLineGroup", works, 429));
     // The floor: the display thumbnails' bytes copied into the grid image.
     const int lines = (works.size() + 4) / 5;
     std::vector<uint32_t> grid(size_t(worksLineWidth()) * lines * 154);
@@ -162,6 +176,7 @@ void BM_RefreshOf200Works(benchmark::State& state) {
             benchmark::DoNotOptimize(grid.data());
         });
     state.counters["works"] = double(works.size());
+    state.counters["reference_bound"] = 1;
 }
 BENCHMARK(BM_RefreshOf200Works)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMillisecond);
 

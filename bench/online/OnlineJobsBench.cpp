@@ -9,6 +9,9 @@
 // Counters: ours_ms the job, reference_ms the direct call, ratio the
 // direct call's time over the job's (below 1: the job costs more),
 // added_ms the difference per run: the latency the job adds.
+// Before timing, after one run of each side, the outputs are compared: the
+// two saved files byte for byte, the two opened pictures pixel for pixel
+// (compared: equal); a difference stops the row.
 
 #include "Application/FileIO/ImageFileInfo.h"
 #include "Application/FileIO/ktImageFileManager.h"
@@ -27,8 +30,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -163,11 +169,38 @@ void addLatency(benchmark::State& state) {
             double(state.counters["ours_ms"]) - double(state.counters["reference_ms"]);
 }
 
+std::vector<char> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The pixels of a picture, 4 bytes each, row after row.
+std::vector<uint32_t> pixelsOf(const ilImageRef& image) {
+    std::vector<uint32_t> pixels;
+    if (!image)
+        return pixels;
+    const int32_t w = image->getWidth(), h = image->getHeight();
+    pixels.assign(size_t(w) * size_t(h), 0u);
+    ilDKMemoryImg out(pixels.data(), ilSize(w, h, 1, 4), DataType::UChar,
+                      DimensionOrder::Interleaved);
+    (void)out.copyRegionFrom(0, 0, 0, w, h, 1, image.get(), 0, 0, 0, nullptr, true);
+    return pixels;
+}
+
 void BM_Save(benchmark::State& state) {
     Source& s = source(int32_t(state.range(0)));
     const std::string ours = scratch("ours.tif"), reference = scratch("reference.tif");
+    BenchComparison::Honesty honesty;
+    honesty.compare = [&] {
+        const std::vector<char> a = bytesOf(ours), b = bytesOf(reference);
+        if (a.empty() || b.empty())
+            return BenchComparison::Comparison::different("a save wrote nothing");
+        if (a.size() != b.size())
+            return BenchComparison::Comparison::different("the saved files' sizes differ");
+        return BenchComparison::compareBytes(a.data(), b.data(), a.size(), 0);
+    };
     BenchComparison::runBesideReference(
-        state, [&] { saveThroughJob(s, ours); }, [&] { saveDirectly(s, reference); });
+        state, [&] { saveThroughJob(s, ours); }, [&] { saveDirectly(s, reference); }, honesty);
     addLatency(state);
     std::remove(ours.c_str());
     std::remove(reference.c_str());
@@ -179,12 +212,26 @@ void BM_Open(benchmark::State& state) {
     saveDirectly(s, file);
     LayerStack* into = stacks().stack(20);
     (void)into;
+    // Each side's last picture, compared after the first run of each.
+    ilImageRef oursOpened, referenceOpened;
+    BenchComparison::Honesty honesty;
+    honesty.compare = [&] {
+        const std::vector<uint32_t> a = pixelsOf(oursOpened), b = pixelsOf(referenceOpened);
+        if (a.empty() || b.empty())
+            return BenchComparison::Comparison::different("an open gave no picture");
+        if (oursOpened.get() == referenceOpened.get())
+            return BenchComparison::Comparison::different("both opens gave one picture");
+        if (oursOpened->getWidth() != referenceOpened->getWidth() || a.size() != b.size())
+            return BenchComparison::Comparison::different("the opened pictures' sizes differ");
+        return BenchComparison::compareBytes(a.data(), b.data(), a.size() * 4, 0);
+    };
     BenchComparison::runBesideReference(
         state,
         [&] {
             TpThreadedTaskOpenFile job(u8(file), 20, ktString::CString(), false, nullptr);
             if (job.execute() != 0 || !job.image())
                 std::fprintf(stderr, "the open job failed\n");
+            oursOpened = job.image();
         },
         [&] {
             ilImageRef image;
@@ -193,7 +240,9 @@ void BM_Open(benchmark::State& state) {
                                                        readOnly, nullptr, nullptr);
             if (!image)
                 std::fprintf(stderr, "the direct open failed\n");
-        });
+            referenceOpened = image;
+        },
+        honesty);
     addLatency(state);
     std::remove(file.c_str());
 }

@@ -7,6 +7,11 @@
 // same places. Counters: ours_ms, reference_ms and ratio = pixman's time /
 // ours (above 1: we are faster).
 //
+// Before timing, after one run of each side, the lagoon's composed picture,
+// the puck's and the palette's are compared with pixman's, each byte within
+// kOverTolerance steps (pixman divides by 255 where the pad's blends
+// divide by 256); a larger difference stops the row.
+//
 // The colour puck's picture composed again after its colour changed: the
 // 95 x 95 picture cleared, then the swatch and the frame drawn over it
 // (what the pad does for every new colour), beside pixman clearing the
@@ -19,7 +24,11 @@
 // markers (15 x 14) at their places: the calls `TpColorPalette::refresh`
 // makes. Beside pixman doing the same: two SRC composites of a solid
 // colour through an a8 mask, the clear, four OVER composites and two
-// placed OVER composites.
+// placed OVER composites. Its pictures are pixman's a8b8g8r8, the pad's
+// byte order: with a8r8g8b8, as before, pixman's solid colours came out
+// with red and blue swapped, and the markers went to rows counted from
+// the other edge, where the pad puts them at their own rows: both showed
+// in the comparison before timing, and the reference now does the same.
 //
 // Moving the colour puck across a 1920 x 1080 canvas view: the view (memory
 // backed, its canvas already drawn) moves the puck's overlay, invalidating
@@ -128,6 +137,17 @@ struct Lagoon {
     std::unique_ptr<TpLagoonCompositor> compositor;
 };
 
+constexpr int kOverTolerance = 2;
+
+// Our picture of width x height beside pixman's target of the same size.
+BenchComparison::Comparison samePixels(ilImage* ours, const std::vector<uint32_t>& theirs,
+                                       int32_t width, int32_t height) {
+    if (!ours || ours->getWidth() != width || ours->getHeight() != height)
+        return BenchComparison::Comparison::different("our picture is not the target's size");
+    return BenchComparison::compareBytes(TpLagoonOverlay::pixelsOf(ours), theirs.data(),
+                                         theirs.size() * 4, kOverTolerance);
+}
+
 pixman_image_t* pixmanOf(ilImage* image) {
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, image->getWidth(), image->getHeight(),
                                     reinterpret_cast<uint32_t*>(TpLagoonOverlay::pixelsOf(image)),
@@ -183,7 +203,9 @@ void BM_LagoonHoverChange(benchmark::State& state) {
                 pixman_image_composite32(PIXMAN_OP_OVER, p.image[referenceHover], nullptr,
                                          destination, 0, 0, 0, 0, p.x, p.y, p.w, p.h);
             benchmark::DoNotOptimize(target.data());
-        });
+        },
+        BenchComparison::Honesty{
+            [&] { return samePixels(lagoon.compositor->image(), target, 251, 200); }});
     for (Placed& p : placed)
         for (pixman_image_t* image : p.image)
             pixman_image_unref(image);
@@ -224,7 +246,8 @@ void BM_ColorPuckCompose(benchmark::State& state) {
             pixman_image_composite32(PIXMAN_OP_OVER, frameImage, nullptr, destination, 0, 0, 0, 0,
                                      0, 0, 95, 95);
             benchmark::DoNotOptimize(reference.data());
-        });
+        },
+        BenchComparison::Honesty{[&] { return samePixels(target.get(), reference, 95, 95); }});
     pixman_image_unref(swatchImage);
     pixman_image_unref(frameImage);
     pixman_image_unref(destination);
@@ -283,15 +306,22 @@ void BM_ColorPaletteRefresh(benchmark::State& state) {
 
     std::vector<uint32_t> target(size_t(w) * h), currentRef(size_t(w) * h),
         diamondRef(size_t(w) * h);
+    // The pad's pictures keep red in the first byte: pixman's a8b8g8r8,
+    // so that its solid colours land in the bytes ours fill.
+    auto inOurOrder = [](ilImage* image) {
+        return pixman_image_create_bits(
+            PIXMAN_a8b8g8r8, image->getWidth(), image->getHeight(),
+            reinterpret_cast<uint32_t*>(TpLagoonOverlay::pixelsOf(image)), image->getWidth() * 4);
+    };
     pixman_image_t* destination =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, target.data(), w * 4);
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, target.data(), w * 4);
     pixman_image_t* currentImage =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, currentRef.data(), w * 4);
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, currentRef.data(), w * 4);
     pixman_image_t* diamondImage =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, diamondRef.data(), w * 4);
-    pixman_image_t* backgroundImage = pixmanOf(backgroundWhole.get());
-    pixman_image_t* ringImage = pixmanOf(ringWhole.get());
-    pixman_image_t* markerImage = pixmanOf(marker.get());
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, w, h, diamondRef.data(), w * 4);
+    pixman_image_t* backgroundImage = inOurOrder(backgroundWhole.get());
+    pixman_image_t* ringImage = inOurOrder(ringWhole.get());
+    pixman_image_t* markerImage = inOurOrder(marker.get());
     // The same mask bytes, in rows padded to pixman's four-byte stride.
     constexpr int32_t stride = (w + 3) / 4 * 4;
     std::vector<uint32_t> backgroundMaskRows(size_t(stride) * h / 4),
@@ -342,9 +372,10 @@ void BM_ColorPaletteRefresh(benchmark::State& state) {
                                          0, w, h);
             for (const auto& m : markers)
                 pixman_image_composite32(PIXMAN_OP_OVER, markerImage, nullptr, destination, 0, 0, 0,
-                                         0, m[0], h - m[1] - 14, 15, 14);
+                                         0, m[0], m[1], 15, 14);
             benchmark::DoNotOptimize(target.data());
-        });
+        },
+        BenchComparison::Honesty{[&] { return samePixels(composite.get(), target, w, h); }});
     for (pixman_image_t* image :
          {destination, currentImage, diamondImage, backgroundImage, ringImage, markerImage,
           backgroundMaskImage, diamondMaskImage, solids[0], solids[1], hue})

@@ -11,7 +11,12 @@
 //
 // The factory icons are resource pictures named "palette_..."; here each is
 // a 40 x 40 PNG file of the same name without that prefix in the installed
-// icon folder, so that both sides decode the very same bytes.
+// icon folder, so that both sides decode the very same bytes. The libpng
+// loop leaves the pixels as the image library keeps them (rows bottom up,
+// colours premultiplied), as our loads do; before that was added, the
+// comparison before timing showed our icons flipped and premultiplied
+// against libpng's, work the reference had left out. Every icon ours
+// loads must hold the bytes libpng's loop leaves (compared: equal).
 // One warm-up of each side, then ours and the reference interleaved every
 // iteration, three repetitions.
 // Counters: ratio = reference time / our time (above 1: we are faster),
@@ -21,6 +26,9 @@
 #include "Application/FileIO/ktImageFileManager.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/TpBrushPresetIconManager.h"
+#include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+
+#include "bench/BesideReference.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -85,7 +93,17 @@ bool readIconPng(const fs::path& file, std::vector<uint8_t>& pixels) {
         return false;
     image.format = PNG_FORMAT_RGBA;
     pixels.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    // As the image library keeps a picture: the bottom row first (a
+    // negative stride) and the colours premultiplied by alpha.
+    if (png_image_finish_read(&image, nullptr, pixels.data(),
+                              -png_int_32(PNG_IMAGE_ROW_STRIDE(image)), nullptr) == 0)
+        return false;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const unsigned alpha = pixels[i + 3];
+        for (size_t k = 0; k < 3; ++k)
+            pixels[i + k] = uint8_t((pixels[i + k] * alpha + 127) / 255);
+    }
+    return true;
 }
 
 // The icon file names of every factory preset's three states, written as
@@ -156,7 +174,40 @@ void BM_IconLoads(benchmark::State& state) {
             ok = readIconPng(dir / "installed" / file.asUTF8(), pixels) && ok;
         benchmark::DoNotOptimize(pixels.data());
     };
+    // Before timing: every icon ours loads holds the pixels libpng decodes
+    // from its file, row for row.
+    BenchComparison::Comparison found = BenchComparison::Comparison::equal();
+    {
+        BenchIconManager check(dir);
+        for (const IString& file : files) {
+            const ilImageRef icon = check.loadIcon(file);
+            std::vector<uint8_t> decoded;
+            if (!icon || !readIconPng(dir / "installed" / file.asUTF8(), decoded)) {
+                found = BenchComparison::Comparison::different("an icon could not be read");
+                break;
+            }
+            const int32_t w = icon->getWidth(), h = icon->getHeight();
+            std::vector<uint8_t> loaded(size_t(w) * size_t(h) * 4, 0);
+            ilDKMemoryImg out(loaded.data(), ilSize(w, h, 1, 4), DataType::UChar,
+                              DimensionOrder::Interleaved);
+            (void)out.copyRegionFrom(0, 0, 0, w, h, 1, icon.get(), 0, 0, 0, nullptr, true);
+            if (loaded.size() != decoded.size()) {
+                found = BenchComparison::Comparison::different("an icon's size differs");
+                break;
+            }
+            found = BenchComparison::compareBytes(loaded.data(), decoded.data(), loaded.size(), 0);
+            if (found.kind == BenchComparison::Comparison::Different) {
+                found.detail = file.asUTF8() + std::string(": ") + found.detail;
+                break;
+            }
+        }
+    }
+    if (found.kind == BenchComparison::Comparison::Different) {
+        state.SkipWithError(("outputs differ: " + found.detail).c_str());
+        return;
+    }
     runInterleaved(state, ours, reference);
+    BenchComparison::reportComparison(state, found);
     if (!ok)
         state.SkipWithError("an icon could not be loaded");
     state.counters["icons"] = double(files.size());

@@ -11,6 +11,12 @@
 //                         presets, beside libxml2's xmlTextReader walking
 //                         every node of the same file
 //
+// Both references are bounds, not the same work: a copy of the records,
+// and a walk of the file that builds nothing, the least any library or
+// reader built on libxml2 pays, with no output of their own to compare
+// (reference_bound; scripts/bench prints "bound"). Before timing, the
+// library loaded back must hold the saved library's groups and presets.
+//
 // Counters: ratio = reference time / our time (above 1: we are faster),
 // reference_ms the reference's time per iteration, and the file's bytes.
 
@@ -101,6 +107,7 @@ void BM_BuildFactoryLibrary(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["records"] = double(source.size());
+    state.counters["reference_bound"] = 1;
     state.counters["reference_ms"] = referenceSeconds / n * 1e3;
     state.counters["ratio"] = referenceSeconds / oursSeconds;
 }
@@ -161,6 +168,17 @@ void BM_SaveAndLoad(benchmark::State& state) {
     auto reference = [&] { ok = walkWithTextReader(file) && ok; };
     ours();
     reference();
+    {
+        // What was saved comes back: the same groups with as many presets.
+        TpBrushPresetLibrary loaded;
+        bool same = io.load(loaded) && loaded.groupCount() == library.groupCount();
+        for (int32_t g = 0; same && g < library.groupCount(); ++g)
+            same = loaded.presetCount(g) == library.presetCount(g);
+        if (!same) {
+            state.SkipWithError("the library loaded back differs from the one saved");
+            return;
+        }
+    }
     double referenceSeconds = 0;
     double oursSeconds = 0;
     for (auto _ : state) {
@@ -177,6 +195,7 @@ void BM_SaveAndLoad(benchmark::State& state) {
         state.SkipWithError("a save, load or reference parse failed");
     const double n = double(state.iterations());
     state.counters["bytes"] = double(fs::file_size(file));
+    state.counters["reference_bound"] = 1;
     state.counters["reference_ms"] = referenceSeconds / n * 1e3;
     state.counters["ratio"] = referenceSeconds / oursSeconds;
 }

@@ -4,7 +4,10 @@
 // value) of the same recording's XML file in the same iteration. Counters:
 // ours_ms, reference_ms (the bare parse) and ratio = the bare parse's time
 // / ours (above 1: we are faster). Files live in a scratch folder in /tmp,
-// removed at the end.
+// removed at the end. The bare parse is a bound, not the same work: the
+// least any reader built on libxml2 pays for the file, with no recording
+// of its own to compare (reference_bound; scripts/bench prints "bound").
+// What ours loads is checked (the 1,000 actions come back).
 
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/TpScrollEvent.h"
@@ -119,6 +122,7 @@ template <class Work> void compare(benchmark::State& state, Work ours) {
     state.counters["ours_ms"] = oursTotal / iterations * 1e3;
     state.counters["reference_ms"] = bareTotal / iterations * 1e3;
     state.counters["ratio"] = oursTotal > 0.0 ? bareTotal / oursTotal : 0.0;
+    state.counters["reference_bound"] = 1;
 }
 
 bool save(const char* name) {

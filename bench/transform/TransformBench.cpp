@@ -6,7 +6,9 @@
 // parts and the proxy's preview); the reference is
 // PaintManager::applyLayerTransform alone with the same transform on the
 // same proxy. ratio = reference time / ours (1: the tool adds nothing to
-// the resampling).
+// the resampling). Before timing, the layer the tool's step leaves (turned
+// by 30 degrees) is compared with the one the reference leaves: the same
+// pixels (compared: equal), and not the unturned layer.
 //
 // Turn/pixman: the same proxy transform beside pixman's bilinear
 // transformed composite of the same pixels turned by the same angle into a
@@ -123,9 +125,25 @@ void turnStep(benchmark::State& state) {
     penAround(90.0f - kDegrees, &ax, &ay);
     penAround(90.0f, &bx, &by);
     bool there = false;
+    // The canvas-sized pixels of the current layer.
+    auto layerNow = [&] {
+        std::vector<uint32_t> px(size_t(kCanvas) * size_t(kCanvas), 0u);
+        ilDKMemoryImg out(px.data(), ilSize(kCanvas, kCanvas, 1, 4), DataType::UChar,
+                          DimensionOrder::Interleaved);
+        (void)out.copyRegionFrom(0, 0, 0, kCanvas, kCanvas, 1,
+                                 canvas.stack->currentLayer->colorImage.get(), 0, 0, 0, nullptr,
+                                 true);
+        return px;
+    };
+    const std::vector<uint32_t> unturned = layerNow();
+    std::vector<uint32_t> byTool;
     auto ours = [&] {
         there = !there;
         turn.tool.penDrag(there ? ax : bx, there ? ay : by);
+        // The first step turns the layer by 30 degrees: what the reference
+        // makes next.
+        if (byTool.empty())
+            byTool = layerNow();
     };
     PaintManager& m = thePaintManager();
     const CanvasTransform turned = TpAffineMatrix::toCanvasTransform(
@@ -133,7 +151,15 @@ void turnStep(benchmark::State& state) {
     auto reference = [&] {
         (void)m.applyLayerTransform(turned, 0, nullptr, PaintManager::kCurrent);
     };
-    BenchComparison::runBesideReference(state, ours, reference);
+    BenchComparison::Honesty honesty;
+    honesty.compare = [&] {
+        const std::vector<uint32_t> byReference = layerNow();
+        if (byReference == unturned)
+            return BenchComparison::Comparison::different("the reference left the layer unturned");
+        return BenchComparison::compareBytes(byTool.data(), byReference.data(), byTool.size() * 4,
+                                             0);
+    };
+    BenchComparison::runBesideReference(state, ours, reference, honesty);
 }
 
 void turnBesidePixman(benchmark::State& state) {

@@ -12,6 +12,9 @@
 //                           items inside it.
 // Warm-up, interleaving and the ratio come from bench/BesideReference.h:
 // ratio = pixman's time / ours (above 1: we are faster).
+// Not like for like: the reference draws one flat picture into every
+// item's rectangle, the floor of the pass, not the pane's pixels, so
+// nothing is compared and each row's label says so.
 // Measured on the shared build machine (release, three repetitions): the
 // full update 0.83 ms against pixman's 0.11 ms (ratio 0.14), the one-row
 // update 0.68 ms against 0.02 ms (ratio 0.03): a pass costs nearly the
@@ -189,6 +192,7 @@ void BM_LayerPaneFullUpdate(benchmark::State& state) {
         },
         [&] { reference.run(); });
     state.counters["items"] = double(work.pictures.size() + work.fills.size());
+    state.SetLabel("a floor of the same rectangles, not compared");
 }
 
 void BM_LayerPaneRowUpdate(benchmark::State& state) {
@@ -212,6 +216,7 @@ void BM_LayerPaneRowUpdate(benchmark::State& state) {
         },
         [&] { reference.run(); });
     state.counters["items"] = double(work.pictures.size() + work.fills.size());
+    state.SetLabel("a floor of the same rectangles, not compared");
 }
 
 BENCHMARK(BM_LayerPaneFullUpdate)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,10 @@
 // iteration runs ours (the benchmark's time), then pixman, then a memcpy of
 // the target's bytes, so load changes hit all three alike; warm-up and
 // repetitions come from Google Benchmark (--benchmark_repetitions).
+// Before timing, ours writes the target, the target is cleared to another
+// value and pixman writes it: both must leave the same bytes (compared:
+// equal; a difference stops the row). The memcpy is a bound: a copy of the
+// same bytes, nothing to compare.
 // Counters:
 //   Mpix/s     our pixels per second
 //   vs_pixman  pixman's time / our time (above 1: we are faster)
@@ -22,11 +26,14 @@
 #include "Components/UI/ktUIImageDrawing.h"
 #include "Components/UI/ktUIRectangle.h"
 
+#include "bench/BesideReference.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -43,8 +50,18 @@ double secondsOf(const std::function<void()>& fn) {
 }
 
 void report(benchmark::State& state, const std::function<void()>& ours,
-            const std::function<void()>& pixman, const std::vector<uint32_t>& target) {
+            const std::function<void()>& pixman, std::vector<uint32_t>& target) {
     std::vector<uint32_t> copy(target.size());
+    ours();
+    copy = target;
+    std::fill(target.begin(), target.end(), 0x5a5a5a5au);
+    pixman();
+    const BenchComparison::Comparison found =
+        BenchComparison::compareBytes(copy.data(), target.data(), target.size() * 4, 0);
+    if (found.kind == BenchComparison::Comparison::Different) {
+        state.SkipWithError(("outputs differ: " + found.detail).c_str());
+        return;
+    }
     double oursTotal = 0, pixmanTotal = 0, memcpyTotal = 0;
     // Warm-up: both sides once, untimed.
     ours();
@@ -63,6 +80,7 @@ void report(benchmark::State& state, const std::function<void()>& ours,
     state.counters["Mpix/s"] = double(kPixels) * n / oursTotal / 1e6;
     state.counters["vs_pixman"] = pixmanTotal / oursTotal;
     state.counters["vs_memcpy"] = memcpyTotal / oursTotal;
+    BenchComparison::reportComparison(state, found);
 }
 
 void BM_TileStrip(benchmark::State& state) {

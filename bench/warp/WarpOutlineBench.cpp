@@ -4,6 +4,9 @@
 //   ours        WarpOutline::update (forced) after the corners moved by a
 //               pixel, on a view that repaints nothing
 //   reference   pixman_fill of the same view-sized 4-byte picture
+// The fill is a bound, not the same work: it writes every byte of the
+// picture our update clears only in part, and draws no line, so there is
+// no output to compare (reference_bound; scripts/bench prints "bound").
 // Counters: ours_ms, reference_ms, ratio = reference time / ours (above 1:
 // we are faster). One untimed warm-up run of each side, then each iteration
 // runs ours and the reference straight after it; several repetitions.
@@ -56,6 +59,7 @@ void outlineUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.data());
     };
     BenchComparison::runBesideReference(state, ours, reference);
+    state.counters["reference_bound"] = 1;
 }
 
 } // namespace

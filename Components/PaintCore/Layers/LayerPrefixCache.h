@@ -54,6 +54,9 @@ public:
     /// the same box (its pixels outside the box are the fill value, as in a
     /// new image). Without one the image starts empty.
     ilImage* reserve(const std::vector<int32_t>& ids, const ImageBox& box = ImageBox());
+    /// How many snapshots a rebuild over an empty cache stores for that
+    /// many layers, its prefixes offered in order: one every third layer.
+    static int32_t snapshotsOfFullBuild(int32_t layers) { return layers > 2 ? layers / 3 : 0; }
     /// Removes every entry that holds any of the ids.
     void dropContaining(const std::vector<int32_t>& ids);
     void dropLayer(int32_t id);

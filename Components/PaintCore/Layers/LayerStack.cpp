@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
@@ -121,6 +122,9 @@ void LayerStack::reset() {
 }
 
 LayerStack::~LayerStack() {
+    // Memory made ready for a first composite that never came goes back.
+    if (pagesReadyForComposite_)
+        PaintCoreMemoryManager::releaseReadyPages();
     endRunningProxy();
     // The paint chain goes first: its stages hold no reference on the layer
     // images they target and may touch them when they are destroyed.

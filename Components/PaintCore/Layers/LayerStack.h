@@ -280,6 +280,16 @@ public:
     void compositeAbove(ilImageRef& out, bool withMaskOverlays);
     void rebuildBelowComposite();
     void rebuildAboveComposite();
+    /// A picture of about width x height with that many layers is coming
+    /// into the stack (a file being read): the page memory of its first
+    /// composite below the current layer (the composite and the prefix
+    /// cache's snapshots) is made ready meanwhile and held aside by the
+    /// memory manager (PaintCoreMemoryManager::keepPagesReady), so that the
+    /// first composite of the picture meets memory the process already
+    /// holds, as the next ones do. That composite's pages take it; what it
+    /// leaves is given back when it is made, or when the stack goes. A
+    /// later call asks for the new size.
+    void preparePagesForFirstComposite(int32_t width, int32_t height, int32_t layers);
     /// The contributing layers whose flags share a bit with flagMask over
     /// the canvas, on the paper colour when flagMask has 0x8000, into a new
     /// image in out. Answers out.
@@ -757,6 +767,9 @@ private:
     /// Calls f with every mask layer of the list (not the selection layer).
     template <class F> void forEachMaskLayer(F&& f);
     Layer* findByHandleInList(LayerHandle handle, int32_t* index) const;
+    /// preparePagesForFirstComposite was called and that composite is not
+    /// made yet.
+    bool pagesReadyForComposite_ = false;
     /// canvasBounds from the display image's data bounds and the origin.
     void readCanvasBounds();
     ImageBox keepBoxFor(const Layer* layer, int32_t margin) const;

@@ -8,6 +8,7 @@
 #include "Components/PaintCore/Layers/LayerPaintingPrivate.h"
 #include "Components/PaintCore/Layers/LayerStackPrivate.h"
 #include "Components/PaintCore/Layers/ShapeLayer.h"
+#include "Components/PaintCore/Memory/PaintCoreMemoryManager.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
@@ -164,6 +165,11 @@ void LayerStack::compositeBelow(ilImageRef& out) {
     const std::vector<int32_t> ids = getLayerIdsBelowCurrent();
     if (ids.empty())
         return;
+    // The memory made ready for this composite is what its pages take;
+    // what it leaves goes back after it.
+    const bool prepared = pagesReadyForComposite_;
+    if (prepared)
+        PaintCoreMemoryManager::serveReadyPages();
 
     const uint32_t paper = backgroundColor.toRGBA32();
     out = newFilledImage(colorValue(paper), getCanvasBounds());
@@ -272,6 +278,23 @@ void LayerStack::compositeBelow(ilImageRef& out) {
         shrinkWrapped(out);
     else
         out.reset();
+    if (prepared) {
+        pagesReadyForComposite_ = false;
+        PaintCoreMemoryManager::releaseReadyPages();
+    }
+}
+
+void LayerStack::preparePagesForFirstComposite(int32_t width, int32_t height, int32_t layers) {
+    if (width <= 0 || height <= 0)
+        return;
+    // The composite and each snapshot take every page of the canvas the
+    // layers cover: a picture read from a file covers all of it.
+    constexpr int64_t kPage = 128, kPageBytes = kPage * kPage * 4;
+    const int64_t pages =
+        ((int64_t(width) + kPage - 1) / kPage) * ((int64_t(height) + kPage - 1) / kPage);
+    const int64_t images = 1 + LayerPrefixCache::snapshotsOfFullBuild(layers);
+    pagesReadyForComposite_ = true;
+    PaintCoreMemoryManager::keepPagesReady(uint64_t(pages * images * kPageBytes));
 }
 
 void LayerStack::compositeAbove(ilImageRef& out, bool withMaskOverlays) {

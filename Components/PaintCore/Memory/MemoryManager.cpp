@@ -4,12 +4,14 @@
 
 #include <bit>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 
+#include "Components/Base/Utility/ktUtilThreadPool.h"
 #include "Components/PaintCore/Memory/MemoryManagerPrivate.h"
 #include "Components/PaintCore/Memory/PCoreMemBlockAllocator.h"
 #include "Components/PaintCore/Memory/PCoreTinyBlockAllocator.h"
@@ -21,6 +23,10 @@ using Cache = MemoryThreadCache;
 using namespace memunit;
 
 constexpr int kLastClass = MemoryManagerConfig::kClassCount - 1;
+
+// Units the worker that makes them ready takes and writes at a time: 2 MB of
+// 64 KB units, so that it holds the manager's lock only briefly.
+constexpr std::int32_t kReadyBatch = 32;
 
 // Set only by the thread that holds a manager's lock, around the creation of
 // the manager's own records, so that what those nest allocate comes from the
@@ -186,6 +192,66 @@ float percent(std::uint64_t part, std::uint64_t whole) {
 }
 
 } // namespace
+
+// The worker that makes units ready: asked when they are wanted, it makes
+// them and then waits to be asked again or stopped.
+class MemoryReadyPagesWorker final : public ktUtil::ThreadPool::Worker {
+public:
+    explicit MemoryReadyPagesWorker(MemoryManager& manager) : manager_(manager) {}
+    ~MemoryReadyPagesWorker() override { end(); }
+
+    void run() override { manager_.runReadyPages(*this); }
+    void stop() override {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+    }
+    /// Before each start: the first wait returns at once.
+    void reset() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        stopping_ = false;
+        asked_ = true;
+        idle_ = false;
+    }
+    void ask() {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            asked_ = true;
+        }
+        wake_.notify_all();
+    }
+    /// The worker's wait for work: false once it is to stop.
+    bool awaitWork() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (!asked_) {
+            idle_ = true;
+            wake_.notify_all();
+        }
+        wake_.wait(hold, [this] { return asked_ || stopping_; });
+        idle_ = false;
+        asked_ = false;
+        return !stopping_;
+    }
+    bool stopping() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return stopping_;
+    }
+    /// Until the worker waits with nothing asked, or is stopped.
+    void awaitIdle() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        wake_.wait(hold, [this] { return (idle_ && !asked_) || stopping_; });
+    }
+
+private:
+    MemoryManager& manager_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool asked_ = true;
+    bool stopping_ = false;
+    bool idle_ = false;
+};
 
 // ---------------------------------------------------------------------------
 // The address map
@@ -394,6 +460,12 @@ MemoryManager::MemoryManager(const MemoryManagerConfig& config)
 }
 
 MemoryManager::~MemoryManager() {
+    // The worker that makes units ready ends before anything it uses goes.
+    if (MemoryReadyPagesWorker* worker = readyWorker_.exchange(nullptr)) {
+        worker->end();
+        delete worker;
+    }
+    std::free(ready_);
     MemoryCacheRegistry::managerEnds(this);
     Locked guard(lock_);
     for (auto& slot : pools_) {
@@ -706,6 +778,9 @@ MemoryReclaimer* MemoryManager::reclaimer(bool create) {
 }
 
 void MemoryManager::evacuateBlock(Block* block) {
+    // Memory is short: units held ready would keep the block from being
+    // emptied, and no more are made.
+    dropReadyPagesLocked();
     // Chained pools whose units all wait in caches give their chunks back.
     recallCaches();
     block->setFrozenAlloc(true);
@@ -1317,6 +1392,19 @@ void* MemoryManager::allocatePage64K(bool mayTakeCachedPage, bool fixed) {
         return std::malloc(config_.bigUnitSize);
     Locked guard(lock_);
     initialise();
+    // Fixed units keep to blocks of their own; the others take the units
+    // held ready first once they are served (the system has backed them
+    // already), and before any cached page is pushed out for them.
+    const bool held = readyCount_ > 0;
+    if (held && !fixed && readyServed_)
+        return ready_[--readyCount_];
+    void* unit = allocatePage64KLocked(held ? false : mayTakeCachedPage, fixed);
+    if (unit || !held)
+        return unit;
+    if (!fixed)
+        return ready_[--readyCount_];
+    // A fixed unit found no memory: the held units stand in the way.
+    dropReadyPagesLocked();
     return allocatePage64KLocked(mayTakeCachedPage, fixed);
 }
 
@@ -1459,6 +1547,148 @@ void MemoryManager::releasePage16K(void* p) {
 }
 
 // ---------------------------------------------------------------------------
+// Units held ready
+
+void MemoryManager::runReadyPages(MemoryReadyPagesWorker& worker) {
+    void* batch[kReadyBatch];
+    const std::uint32_t unitSize = config_.bigUnitSize;
+    while (worker.awaitWork()) {
+        while (!worker.stopping()) {
+            std::int32_t n = 0;
+            {
+                Locked guard(lock_);
+                // Taken as an ordinary request would take them, never
+                // pushing a cached page out for them.
+                while (n < kReadyBatch && readyCount_ + n < readyTarget_) {
+                    void* unit = allocatePage64KLocked(false, false);
+                    if (!unit)
+                        break;
+                    batch[n++] = unit;
+                }
+            }
+            if (n == 0)
+                break;
+            // One write to each 4 KB makes the system back the unit; the
+            // unit is the worker's alone until it is held ready.
+            for (std::int32_t i = 0; i < n; ++i) {
+                auto* bytes = static_cast<volatile unsigned char*>(batch[i]);
+                for (std::uint32_t at = 0; at < unitSize; at += 4096)
+                    bytes[at] = 0;
+            }
+            Locked guard(lock_);
+            std::int32_t i = 0;
+            for (; i < n && readyCount_ < readyTarget_; ++i)
+                ready_[readyCount_++] = batch[i];
+            // No longer wanted: the target fell, or memory ran short.
+            for (; i < n; ++i)
+                releaseToBlocks(batch[i], false);
+        }
+    }
+}
+
+void MemoryManager::keepPagesReady(std::uint64_t bytes) {
+    if (!isStarted())
+        return;
+    // At most a quarter of what the manager may reserve is held aside, so
+    // that the burst it is made for still finds blocks of its own.
+    const std::uint64_t most = (config_.growthCapMB << 20) / 4;
+    const std::uint64_t units = (bytes < most ? bytes : most) / config_.bigUnitSize;
+    if (units == 0) {
+        releaseReadyPages();
+        return;
+    }
+    std::lock_guard<std::mutex> control(readyControl_);
+    {
+        Locked guard(lock_);
+        const std::int32_t target =
+            units > std::uint64_t(INT32_MAX / 2) ? INT32_MAX / 2 : std::int32_t(units);
+        if (target > readyCapacity_) {
+            // The list lives on the C heap, beside the manager's records.
+            void* grown = std::realloc(ready_, std::size_t(target) * sizeof(void*));
+            if (!grown)
+                return;
+            ready_ = static_cast<void**>(grown);
+            readyCapacity_ = target;
+        }
+        readyTarget_ = target;
+        readyServed_ = false;
+        // A smaller target gives back what it no longer wants.
+        while (readyCount_ > readyTarget_)
+            releaseToBlocks(ready_[--readyCount_], false);
+    }
+    MemoryReadyPagesWorker* worker = readyWorker_.load(std::memory_order_acquire);
+    if (!worker) {
+        BypassScope bypass;
+        worker = new (std::nothrow) MemoryReadyPagesWorker(*this);
+        if (!worker)
+            return;
+        readyWorker_.store(worker, std::memory_order_release);
+    }
+    if (worker->isStarted()) {
+        worker->ask();
+        return;
+    }
+    worker->reset();
+    if (ktUtil::ThreadPool::background().startWorker(*worker).code() != 0) {
+        Locked guard(lock_);
+        readyTarget_ = 0;
+    }
+}
+
+void MemoryManager::serveReadyPages() {
+    if (!isStarted())
+        return;
+    std::lock_guard<std::mutex> control(readyControl_);
+    {
+        Locked guard(lock_);
+        readyTarget_ = 0;
+        readyServed_ = true;
+    }
+    if (MemoryReadyPagesWorker* worker = readyWorker_.load(std::memory_order_acquire))
+        worker->end();
+}
+
+void MemoryManager::releaseReadyPages() {
+    if (!isStarted())
+        return;
+    std::lock_guard<std::mutex> control(readyControl_);
+    {
+        Locked guard(lock_);
+        readyTarget_ = 0;
+    }
+    if (MemoryReadyPagesWorker* worker = readyWorker_.load(std::memory_order_acquire))
+        worker->end();
+    Locked guard(lock_);
+    dropReadyPagesLocked();
+}
+
+void MemoryManager::dropReadyPagesLocked() {
+    readyTarget_ = 0;
+    readyServed_ = false;
+    while (readyCount_ > 0)
+        releaseToBlocks(ready_[--readyCount_], false);
+}
+
+std::uint64_t MemoryManager::readyPageBytes() const {
+    if (!isStarted())
+        return 0;
+    Locked guard(lock_);
+    return static_cast<std::uint64_t>(readyCount_) * config_.bigUnitSize;
+}
+
+std::uint64_t MemoryManager::waitForReadyPages() {
+    if (!isStarted())
+        return 0;
+    {
+        std::lock_guard<std::mutex> control(readyControl_);
+        MemoryReadyPagesWorker* worker = readyWorker_.load(std::memory_order_acquire);
+        if (worker && worker->isStarted())
+            worker->awaitIdle();
+    }
+    return readyPageBytes();
+}
+
+// ---------------------------------------------------------------------------
 // Freezing and statistics
 
 void MemoryManager::freeze() {
@@ -1500,7 +1730,7 @@ std::uint64_t MemoryManager::getUsedBytes() const {
     for (std::int32_t s = 0; s < slotsInUse_; ++s)
         if (const Block* b = slots_[s]; b && !b->isFrozen())
             used += static_cast<std::uint64_t>(b->usedCount()) * b->unitSize();
-    return used;
+    return used - static_cast<std::uint64_t>(readyCount_) * config_.bigUnitSize;
 }
 
 void MemoryManager::dumpStatistics(std::FILE* out) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "Components/Base/Utility/ktThreadMutex.h"
@@ -14,6 +15,7 @@
 class PCoreTinyBlockAllocator;
 class MemoryAddressMap;
 struct MemoryThreadCache;
+class MemoryReadyPagesWorker;
 
 /// The paint core's allocator. It reserves a few very large blocks and
 /// carves them three ways: requests under 256 KB go to eight small pools
@@ -93,13 +95,40 @@ public:
     void* allocatePage16K();
     void releasePage16K(void* p);
 
+    /// Page memory made ready ahead of a burst of page requests (the first
+    /// composite of a picture that is being read), so that the burst meets
+    /// memory the system has already backed: the first touch of fresh
+    /// memory costs a fault per page, which on a virtual machine whose host
+    /// took the free memory back can cost more than the work done on it.
+    /// keepPagesReady has a worker of the background pool take ordinary
+    /// 64 KB units as a page request would, write each 4 KB of them once
+    /// and hold bytes of them aside (whole units, at most a quarter of the
+    /// growth cap); a later call asks for another amount, 0 is
+    /// releaseReadyPages. serveReadyPages ends the worker (waiting for it)
+    /// and from then on ordinary page requests (not fixed ones) take the
+    /// held units first; releaseReadyPages ends it and gives them back.
+    /// Held units also serve a request before any cached page is pushed out
+    /// for it, and go back at once when a block must be emptied for want of
+    /// memory. Any thread that does not hold the manager's lock; nothing
+    /// before start.
+    void keepPagesReady(std::uint64_t bytes);
+    void serveReadyPages();
+    void releaseReadyPages();
+    /// Bytes of units held ready now.
+    std::uint64_t readyPageBytes() const;
+    /// Waits until the worker has nothing left to do (it holds what was
+    /// asked, or no more units can be had) or is not running; returns
+    /// readyPageBytes().
+    std::uint64_t waitForReadyPages();
+
     /// While frozen, fixed blocks whose units all came back stay reserved
     /// for fixed units; the unfreeze that brings the count to 0 frees them.
     void freeze();
     void unfreeze();
     std::int32_t freezeCount() const;
 
-    /// Bytes in use in the big blocks that are not lent whole.
+    /// Bytes in use in the big blocks that are not lent whole (units held
+    /// ready not counted: they are there for the next requests).
     std::uint64_t getUsedBytes() const;
     /// Evacuates every block that is neither fixed, lent whole nor being
     /// evacuated; true when each ends with no unit in use.
@@ -200,6 +229,15 @@ private:
     void evacuateBlock(Block* block);
     MemoryReclaimer* reclaimer(bool create);
 
+    // Units held ready (keepPagesReady).
+    friend class MemoryReadyPagesWorker;
+    /// The worker's body: makes units ready while asked, until stopped.
+    void runReadyPages(MemoryReadyPagesWorker& worker);
+    /// Gives every unit held ready back to its block and makes no more
+    /// (under memory pressure, where those units must not stand in the
+    /// way). The lock held.
+    void dropReadyPagesLocked();
+
     BlockList& list(PCoreMemBlockAllocator::ListTag tag);
     void pushHead(PCoreMemBlockAllocator::ListTag tag, Block* block);
     void pushTail(PCoreMemBlockAllocator::ListTag tag, Block* block);
@@ -241,4 +279,16 @@ private:
 
     MemoryReclaimer* reclaimer_ = nullptr;
     MemoryReclaimerFactory reclaimerFactory_ = nullptr;
+
+    // Units held ready, newest last; guarded by the lock. The target is in
+    // units, 0 while none are to be made; served: page requests take them.
+    void** ready_ = nullptr;
+    std::int32_t readyCount_ = 0;
+    std::int32_t readyCapacity_ = 0;
+    std::int32_t readyTarget_ = 0;
+    bool readyServed_ = false;
+    // Starts and ends the worker. Never taken with the manager's lock held;
+    // the worker, made once, lives as long as the manager.
+    std::mutex readyControl_;
+    std::atomic<MemoryReadyPagesWorker*> readyWorker_{nullptr};
 };

@@ -131,6 +131,26 @@ void PaintCoreMemoryManager::releasePage16K(void* p) {
         std::free(p);
 }
 
+void PaintCoreMemoryManager::keepPagesReady(std::uint64_t bytes) {
+    if (MemoryManager* m = active())
+        m->keepPagesReady(bytes);
+}
+
+void PaintCoreMemoryManager::serveReadyPages() {
+    if (MemoryManager* m = active())
+        m->serveReadyPages();
+}
+
+void PaintCoreMemoryManager::releaseReadyPages() {
+    if (MemoryManager* m = active())
+        m->releaseReadyPages();
+}
+
+std::uint64_t PaintCoreMemoryManager::readyPageBytes() {
+    MemoryManager* m = active();
+    return m ? m->readyPageBytes() : 0;
+}
+
 bool PaintCoreMemoryManager::setBypass(bool on) {
     return MemoryManager::setBypass(on);
 }

@@ -43,6 +43,13 @@ public:
     static void* allocatePage16K();
     static void releasePage16K(void* p);
 
+    /// As MemoryManager::keepPagesReady, serveReadyPages,
+    /// releaseReadyPages and readyPageBytes (nothing, and 0, before start).
+    static void keepPagesReady(std::uint64_t bytes);
+    static void serveReadyPages();
+    static void releaseReadyPages();
+    static std::uint64_t readyPageBytes();
+
     /// Thread-local: while set, this thread's global allocations go to the C
     /// heap. Returns the previous value.
     static bool setBypass(bool on);

@@ -658,3 +658,19 @@ TEST_F(CompositingTest, EveryLayerBlendModeGivesItsFormulasColour) {
         }
     }
 }
+
+TEST_F(CompositingTest, AFullBuildStoresTheSnapshotsItsMemoryIsMadeReadyFor) {
+    // The memory made ready for a picture's first composite counts what the
+    // cache stores over an empty cache: one snapshot every third layer.
+    for (int32_t n = 0; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        core.dropStacks();
+        stack = core.createStack(5);
+        for (int32_t i = 0; i < n; ++i)
+            noiseLayer(ImageBox(0, 0, 0, kWidth, kHeight, 1), uint32_t(500 + i));
+        emptyCurrentLayer();
+        ilImageRef below;
+        stack->compositeBelow(below);
+        EXPECT_EQ(stack->compositeCache.entryCount(), LayerPrefixCache::snapshotsOfFullBuild(n));
+    }
+}

@@ -24,6 +24,10 @@ TEST(PaintCoreMemoryManager, NeverStartedEverythingUsesTheCHeap) {
     PaintCoreMemoryManager::releasePage16K(PaintCoreMemoryManager::allocatePage16K());
     PaintCoreMemoryManager::freeze();
     PaintCoreMemoryManager::unfreeze();
+    PaintCoreMemoryManager::keepPagesReady(1 << 20);
+    PaintCoreMemoryManager::serveReadyPages();
+    EXPECT_EQ(PaintCoreMemoryManager::readyPageBytes(), 0u);
+    PaintCoreMemoryManager::releaseReadyPages();
     EXPECT_EQ(PaintCoreMemoryManager::getUsedBytes(), 0u);
     EXPECT_TRUE(PaintCoreMemoryManager::pageOutAll());
 }

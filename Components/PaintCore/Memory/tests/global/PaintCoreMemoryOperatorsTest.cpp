@@ -197,6 +197,41 @@ TEST(PaintCoreMemoryOperators, PageMemoryComesFromTheBlocks) {
     PaintCoreMemoryManager::releasePage16K(small);
 }
 
+TEST(PaintCoreMemoryOperators, PagesMadeReadyWhileOtherThreadsAllocate) {
+    // The worker that makes page memory ready is started, waits and ends
+    // through the global operators, while other threads take the same
+    // manager's pools and pages.
+    constexpr std::uint64_t kUnit = 65536;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> others;
+    for (int t = 0; t < 3; ++t)
+        others.emplace_back([&done, t] {
+            while (!done.load()) {
+                auto text = std::make_unique<std::string>(size_t(40 + 300 * t), 'x');
+                void* page = PaintCoreMemoryManager::allocatePage64K(true, t == 2);
+                std::memset(page, t, 64);
+                PaintCoreMemoryManager::releasePage64K(page, t == 2);
+            }
+        });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        PaintCoreMemoryManager::keepPagesReady(48 * kUnit);
+        EXPECT_EQ(manager().waitForReadyPages(), 48 * kUnit);
+        PaintCoreMemoryManager::serveReadyPages();
+        std::vector<void*> pages;
+        while (PaintCoreMemoryManager::readyPageBytes() > 0)
+            pages.push_back(PaintCoreMemoryManager::allocatePage64K(true, false));
+        EXPECT_LE(pages.size(), 48u);
+        for (void* page : pages)
+            PaintCoreMemoryManager::releasePage64K(page, false);
+        PaintCoreMemoryManager::releaseReadyPages();
+        EXPECT_EQ(PaintCoreMemoryManager::readyPageBytes(), 0u);
+    }
+    done.store(true);
+    for (std::thread& t : others)
+        t.join();
+}
+
 TEST(PaintCoreMemoryOperators, MixedWorkloadOnManyThreads) {
     // Objects made on one thread are freed on another through a queue, while
     // every thread also churns strings and containers of its own.
