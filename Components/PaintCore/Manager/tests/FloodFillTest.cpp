@@ -866,9 +866,8 @@ TEST(SketchFloodFillOperation, AFillAtTheCanvasEdgeWritesNothingPastIt) {
             // The data grows onto the canvas's tiles at most (a written
             // pixel brings its whole tile into the data).
             const ImageBox bounds = imageDataBounds(target.get());
-            const int32_t t = TilePixelCursor::kTile;
-            const auto down = [t](int32_t v) { return v - (v & (t - 1)); };
-            const auto up = [&](int32_t v) { return down(v + t - 1); };
+            const auto down = [](int32_t v) { return v - (v & (TilePixelCursor::kTile - 1)); };
+            const auto up = [&](int32_t v) { return down(v + TilePixelCursor::kTile - 1); };
             const int32_t maxL = std::min(boundsBefore.x, down(layerCanvas.x));
             const int32_t maxT = std::min(boundsBefore.y, down(layerCanvas.y));
             const int32_t maxR = std::max(boundsBefore.x + boundsBefore.nx, up(layerCanvas.x + W));
