@@ -306,6 +306,10 @@ void TpGalleryWindow::buildSavePanel(ktUI::WindowLayout* holder) {
                    ktRTB::makeFunction<ktUI::EditBox*, TpGalleryWindow>(
                        this, &TpGalleryWindow::onNameEdited),
                    connections);
+    ktRTB::connect(
+        editor_->editEnded,
+        ktRTB::makeFunction<bool, TpGalleryWindow>(this, &TpGalleryWindow::onNameEditEnded),
+        connections);
 }
 
 void TpGalleryWindow::buildFormatList(ktUI::WindowLayout* parent) {
@@ -727,6 +731,15 @@ bool TpGalleryWindow::accept() {
     resultPath_ = controller->pathForName(name);
     controller->endModal(1);
     return true;
+}
+
+void TpGalleryWindow::onNameEditEnded(bool accepted) {
+    // The name box has the keyboard all the while the save panel shows: its
+    // Enter and Escape are the window's, as they are with the grid.
+    if (accepted)
+        (void)accept();
+    else
+        galleryController()->endModal(0);
 }
 
 void TpGalleryWindow::onNameEdited(ktUI::EditBox* box) {

@@ -82,6 +82,8 @@ public:
     void selectItem(TpWorksItemLayout* item);
     void selectFormat(int index);
     void onNameEdited(ktUI::EditBox* editor);
+    /// Enter in the name box saves (as OK), Escape cancels.
+    void onNameEditEnded(bool accepted);
     void onTimer(ktUI::Timer* timer);
     void refreshItems();
     void onScroll(ktUI::ScrollBar* bar, double fraction);

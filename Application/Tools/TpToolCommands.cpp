@@ -43,6 +43,16 @@ void enterShapeMode(TpSketchToolManager& tools, int shapeToolId) {
     }
 }
 
+// The fill's pseudo-brush and its tool. A shape mode left on would go on
+// taking the pen's presses before the fill (the view hands them to an
+// active shape tool first), so a tap on the canvas filled nothing: it is
+// put aside, as for any other tool, and comes back with the brush.
+void enterFloodFill(TpSketchToolManager& tools, uint32_t brush, int toolId) {
+    performToolAction(new TpChangeBrushAction(brush));
+    tools.suspendCurrentTool();
+    tools.setCurrentTool(toolId);
+}
+
 void enterFreeDrawing(TpSketchToolManager& tools) {
     const bool pane = paneInterfaceOn();
     if (pane && toolServices().leaveFloodFill)
@@ -118,12 +128,10 @@ bool applyToolCommand(TpSketchToolManager& tools, int32_t commandId) {
         swapBrushes(tools);
         return true;
     case kFloodFill:
-        performToolAction(new TpChangeBrushAction(kFloodFillBrush));
-        tools.setCurrentTool(TpToolId::kFloodFill);
+        enterFloodFill(tools, kFloodFillBrush, TpToolId::kFloodFill);
         return true;
     case kFloodFillAll:
-        performToolAction(new TpChangeBrushAction(kFloodFillAllBrush));
-        tools.setCurrentTool(TpToolId::kFloodFillAll);
+        enterFloodFill(tools, kFloodFillAllBrush, TpToolId::kFloodFillAll);
         return true;
     case kLine:
         enterShapeMode(tools, TpToolId::kLine);

@@ -43,6 +43,18 @@ int32_t shownSize(HWND sizes) {
     return points;
 }
 
+// Whether the field shows a whole number and nothing else.
+bool sizeFieldIsNumber(HWND sizes) {
+    WCHAR text[32] = {};
+    GetWindowTextW(sizes, text, 32);
+    if (!*text)
+        return false;
+    for (const WCHAR* p = text; *p; ++p)
+        if (*p < u'0' || *p > u'9')
+            return false;
+    return true;
+}
+
 // The field shows the size: its row when the list has one, else the
 // number alone.
 void showSize(HWND sizes, int32_t points) {
@@ -198,6 +210,21 @@ void TpWinEditTextLayerDialog::applyListSelection() {
     SetFocus(getItem(kText));
 }
 
+void TpWinEditTextLayerDialog::showKeptSize() {
+    HWND sizes = getItem(kSizeList);
+    const int32_t points = shownSize(sizes);
+    if (points >= kSmallestTypedSize && points <= kLargestTypedSize && sizeFieldIsNumber(sizes))
+        return;
+    const CHARFORMATW format = richEdit_->selectionFormat();
+    if (format.dwMask & CFM_SIZE) {
+        showSize(sizes, format.yHeight / 20);
+        return;
+    }
+    const TextRunStyle* last = lastRunStyle();
+    showSize(sizes,
+             static_cast<int32_t>(last ? last->size : getEditTextLayerController()->getFontSize()));
+}
+
 void TpWinEditTextLayerDialog::chooseColor() {
     CHOOSECOLORW choose;
     choose.hwndOwner = getHwnd();
@@ -259,6 +286,12 @@ INT_PTR TpWinEditTextLayerDialog::onCommand(int32_t code, int32_t id) {
             const int32_t points = shownSize(getItem(kSizeList));
             if (points >= kSmallestTypedSize && points <= kLargestTypedSize)
                 richEdit_->setFontSize(points);
+            return 1;
+        }
+        // Left with an emptied or out-of-range size, the field shows the
+        // size the text keeps again.
+        if (code == CBN_KILLFOCUS) {
+            showKeptSize();
             return 1;
         }
         [[fallthrough]];

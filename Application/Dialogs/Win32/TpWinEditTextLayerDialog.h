@@ -59,6 +59,9 @@ private:
     void setUpStyleButtons();
     void setSwatchColor(COLORREF color);
     void applyListSelection();
+    /// An emptied or out-of-range size field shows the selection's size
+    /// again (the last run's, or the default, when the selection has none).
+    void showKeptSize();
     void chooseColor();
     void accept();
     const TextRunStyle* lastRunStyle() const;

@@ -1,3 +1,4 @@
+#include "Application/Actions/TpToolIds.h"
 #include "Application/Tools/TpLineTool.h"
 #include "Application/Tools/TpOvalTool.h"
 #include "Application/Tools/TpPolylineTool.h"
@@ -406,4 +407,37 @@ TEST_F(ShapeTools, TheSmoothToolHoldsSteadyStrokeWhileActive) {
     ASSERT_TRUE(runToolCommand(tools, TpToolCommand::kFreeDrawing));
     EXPECT_FALSE(gSteady);
     EXPECT_FALSE(tools.findTool(TpSmoothTool::kId)->isActive());
+}
+
+// A shape mode (or Steady Stroke) is put aside when a fill is chosen, as for
+// any other tool: the view's presses reach the fill, not the shape tool.
+TEST_F(ShapeTools, ChoosingAFillPutsTheShapeModeAside) {
+    struct Mode {
+        const char* name;
+        int32_t command;
+        int toolId;
+    };
+    const Mode modes[] = {
+        {"line", TpToolCommand::kLine, TpLineTool::kId},
+        {"rectangle", TpToolCommand::kRectangle, TpRectangleTool::kId},
+        {"oval", TpToolCommand::kOval, TpOvalTool::kId},
+        {"polyline", TpToolCommand::kPolyline, TpPolylineTool::kId},
+        {"steady stroke", TpToolCommand::kSteadyStroke, TpSmoothTool::kId},
+    };
+    for (const Mode& m : modes)
+        for (int32_t fill : {TpToolCommand::kFloodFill, TpToolCommand::kFloodFillAll}) {
+            SCOPED_TRACE(std::string(m.name) + ", fill " + std::to_string(fill));
+            CurrentCanvas canvas(100, 100);
+            TestToolManager tools;
+            ASSERT_TRUE(runToolCommand(tools, m.command));
+            ASSERT_TRUE(tools.findTool(m.toolId)->isActive());
+            ASSERT_TRUE(runToolCommand(tools, fill));
+            EXPECT_FALSE(tools.findTool(m.toolId)->isActive()) << "the mode stayed on";
+            EXPECT_TRUE(tools.isCurrentTool(fill == TpToolCommand::kFloodFill
+                                                ? TpToolId::kFloodFill
+                                                : TpToolId::kFloodFillAll));
+            EXPECT_FALSE(shapeToolPenDown(tools, mouseAt(10, 10)))
+                << "a shape tool took the fill's press";
+            EXPECT_EQ(tools.suspendedToolId(), m.toolId);
+        }
 }

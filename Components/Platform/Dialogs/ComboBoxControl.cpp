@@ -28,8 +28,8 @@ struct ComboBox : ControlState {
     int current = -1;
     bool focused = false;
     HFONT font = nullptr;
-    HWND list = nullptr; // the open list, null when closed
-    int hot = -1;        // the row under the pointer in the open list
+    HWND list = nullptr;        // the open list, null when closed
+    int hot = -1;               // the row under the pointer in the open list
     bool replaceOnType = false; // an editable field's next character replaces its text
 };
 
@@ -351,13 +351,21 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PRINTCLIENT:
         return paintControl(window, message, wParam, [&](HDC dc) { comboPaint(window, dc, *c); });
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
         SetFocus(window);
+        // An editable field's text takes the keyboard for typing: only its
+        // arrow opens the list (a click on the text opened it, and the
+        // first key typed then chose a row instead of going into the text).
+        RECT client;
+        GetClientRect(window, &client);
+        const bool onText =
+            comboEditable(window) && GET_X_LPARAM(lParam) < client.right - 1 - kComboArrowWidth;
         if (c->list)
             comboCloseList(window, *c);
-        else
+        else if (!onText)
             comboOpenList(window, *c);
         return 0;
+    }
     case WM_SYSKEYDOWN:
         if (wParam == VK_DOWN || wParam == VK_UP) {
             c->list ? comboCloseList(window, *c) : comboOpenList(window, *c);
@@ -388,6 +396,15 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(c->list, nullptr, FALSE);
             return 0;
         }
+        // In an editable field Left, Right, Home and End are the text's
+        // caret keys: its caret stays at the end of the text, where typing
+        // goes, so they choose no row (End chose the last one, and a size
+        // typed after it went to the field the choice moved the keyboard
+        // to).
+        const bool caretKey =
+            wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END;
+        if (caretKey && comboEditable(window))
+            return 0;
         int target = -1;
         if (wParam == VK_UP || wParam == VK_LEFT)
             target = c->current > 0 ? c->current - 1 : 0;
@@ -410,7 +427,11 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CHAR: {
         const char16_t typed[2] = {static_cast<char16_t>(wParam), 0};
-        if (comboEditable(window) && !c->list && (wParam >= 0x20 || wParam == 0x08)) {
+        if (comboEditable(window) && (wParam >= 0x20 || wParam == 0x08)) {
+            // Typing goes into the text, an open list or not; the list
+            // closes as the text changes.
+            if (c->list)
+                comboCloseList(window, *c);
             std::u16string text = c->replaceOnType ? std::u16string() : comboWindowText(window);
             c->replaceOnType = false;
             if (wParam == 0x08) {
@@ -440,6 +461,8 @@ LRESULT comboBoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_KILLFOCUS)
             comboCloseList(window, *c);
         InvalidateRect(window, nullptr, FALSE);
+        // The parent may put a field's typed text right once it is left.
+        notifyParent(window, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
         InvalidateRect(window, nullptr, FALSE);

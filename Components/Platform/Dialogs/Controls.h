@@ -517,7 +517,12 @@ struct PBRANGE {
 // the window text (a row chosen puts its text there), characters typed
 // replace it (the first after the focus arrives) or add to it, Backspace
 // takes the last one, and each change is told with CBN_EDITCHANGE; the row
-// whose text equals it becomes the selection (none when no row does).
+// whose text equals it becomes the selection (none when no row does). Its
+// caret stays at the end of the text, so Left, Right, Home and End there
+// choose no row; Up and Down still step. A click on its text gives it the
+// keyboard and only its arrow opens the list; typed keys go into the text
+// while the list shows too, and close it. The keyboard's arrival and
+// leaving are told with CBN_SETFOCUS and CBN_KILLFOCUS.
 // CBS_SIMPLE behaves as CBS_DROPDOWNLIST.
 inline constexpr DWORD CBS_SIMPLE = 0x0001;
 inline constexpr DWORD CBS_DROPDOWN = 0x0002;
@@ -544,6 +549,8 @@ inline constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 inline constexpr LRESULT CB_OKAY = 0;
 inline constexpr LRESULT CB_ERR = -1;
 inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_SETFOCUS = 3;
+inline constexpr WORD CBN_KILLFOCUS = 4;
 inline constexpr WORD CBN_EDITCHANGE = 5;
 inline constexpr WORD CBN_DROPDOWN = 7;
 inline constexpr WORD CBN_CLOSEUP = 8;

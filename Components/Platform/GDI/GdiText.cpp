@@ -808,10 +808,15 @@ void realizeLogFont(const LOGFONTW& lf, RealizedFont* out) {
 //   through GLib's queues, which wait on futexes as well. The chooser is
 //   driven from the dialog's thread alone and is handed copies of our
 //   strings: nothing of ours reaches those threads.
+// - GTK itself reads those strings on the dialog's thread with the C
+//   library's string functions (strchr over a name a pool thread made),
+//   handed over by the same queues. (Not sanitizing the C library calls
+//   made from GTK's code instead would drop GTK's locking too, and its
+//   locks would then look held for ever.)
 // Races with a frame in those libraries are set aside for that reason;
 // nothing else is.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libfontconfig.so\nrace:libpangoft2-1.0.so\nrace:libharfbuzz.so\n"
            "race:swrast_dri.so\nrace:libglib-2.0.so\nrace:libgio-2.0.so\n"
-           "race:libgobject-2.0.so\n";
+           "race:libgobject-2.0.so\nrace:libgtk-3.so\n";
 }

@@ -489,9 +489,9 @@ TEST_F(DialogTest, SliderRangeTicksAndSteps) {
     RECT client{};
     GetClientRect(slider, &client);
     const LONG from = 8, to = client.right - 8;
-    for (const SignedRange& c : {SignedRange{-150, 150, 150, to}, SignedRange{-150, 150, -150, from},
-                                 SignedRange{-150, 150, 0, (from + to) / 2},
-                                 SignedRange{-100, 100, -100, from}}) {
+    for (const SignedRange& c :
+         {SignedRange{-150, 150, 150, to}, SignedRange{-150, 150, -150, from},
+          SignedRange{-150, 150, 0, (from + to) / 2}, SignedRange{-100, 100, -100, from}}) {
         SendMessageW(slider, TBM_SETRANGE, TRUE, MAKELONG(c.min, c.max));
         EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMIN, 0, 0), c.min);
         EXPECT_EQ(SendMessageW(slider, TBM_GETRANGEMAX, 0, 0), c.max);
@@ -517,8 +517,8 @@ TEST_F(DialogTest, SliderRangeTicksAndSteps) {
 // Automatic ticks are made with the range and are ordinary ticks from then
 // on: clearing takes them away so a dialog can place its own few.
 TEST_F(DialogTest, SliderAutomaticTicksFollowTheRangeAndClear) {
-    std::vector<uint8_t> bytes = form(
-        {control(u"msctls_trackbar32", 30, u"", 10, 10, 120, 20, TBS_AUTOTICKS | WS_TABSTOP)});
+    std::vector<uint8_t> bytes =
+        form({control(u"msctls_trackbar32", 30, u"", 10, 10, 120, 20, TBS_AUTOTICKS | WS_TABSTOP)});
     HWND dialog = modeless(bytes);
     HWND slider = GetDlgItem(dialog, 30);
     EXPECT_EQ(SendMessageW(slider, TBM_GETNUMTICS, 0, 0), 101); // 0..100 at creation
@@ -998,6 +998,85 @@ POINT arrowPoint(HWND upDown, int arrow) {
 }
 
 } // namespace
+
+// An editable drop-down as a user types into it: a click on its text gives
+// it the keyboard without opening the list, the caret keys choose no row,
+// typed keys go into the text (the first replaces it, one typed while the
+// list shows closes the list), Up and Down still step through the rows, and
+// the keyboard's arrival and leaving are told to the parent.
+TEST_F(DialogTest, AnEditableComboBoxTakesTypingWhereverItIsClickedOrKeyed) {
+    enum Start { kClickText, kClickArrow, kFocus };
+    struct Case {
+        const char* name;
+        Start start;
+        std::vector<UINT> keys;
+        const char16_t* text; // the field's text afterwards
+        LRESULT selection;
+        bool listShows;
+    };
+    const Case cases[] = {
+        {"a click on the text, End and a digit", kClickText, {VK_END, '7'}, u"7", -1, false},
+        {"a click on the text and a number of a row", kClickText, {'7', '2'}, u"72", 2, false},
+        {"a click on the text and Backspace", kClickText, {'4', '8', VK_BACK}, u"4", -1, false},
+        {"a click on the arrow", kClickArrow, {}, u"10", 1, true},
+        {"a click on the arrow, then a digit", kClickArrow, {'9'}, u"9", -1, false},
+        {"Home, Left, Right and End",
+         kFocus,
+         {VK_HOME, VK_LEFT, VK_RIGHT, VK_END},
+         u"10",
+         1,
+         false},
+        {"Down", kFocus, {VK_DOWN}, u"72", 2, false},
+        {"Up", kFocus, {VK_UP}, u"8", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes =
+            form({control(u"ComboBox", 40, u"", 10, 10, 80, 60, CBS_DROPDOWN | WS_TABSTOP),
+                  control(u"Button", 41, u"Other", 100, 10, 50, 14, WS_TABSTOP)});
+        HWND dialog = modeless(bytes);
+        HWND combo = GetDlgItem(dialog, 40);
+        for (const char16_t* size : {u"8", u"10", u"72"})
+            SendMessageW(combo, CB_ADDSTRING, 0, comboString(size));
+        SendMessageW(combo, CB_SETCURSEL, 1, 0);
+        SetFocus(GetDlgItem(dialog, 41));
+        pump();
+        seen.messages.clear();
+        RECT field;
+        GetWindowRect(combo, &field);
+        const LONG y = (field.top + field.bottom) / 2;
+        if (c.start == kFocus) {
+            SetFocus(combo);
+        } else {
+            const LONG x = c.start == kClickText ? field.left + 8 : field.right - 6;
+            platInjectMouseMove(x, y);
+            platInjectMouseButton(1, true, x, y);
+            platInjectMouseButton(1, false, x, y);
+            pump();
+        }
+        EXPECT_EQ(GetFocus(), combo);
+        for (UINT vk : c.keys)
+            key(dialog, vk);
+        pump();
+        EXPECT_EQ(GetFocus(), combo) << "the keyboard left the field";
+        EXPECT_EQ(windowText(combo), c.text);
+        EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), c.selection);
+        EXPECT_EQ(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0, c.listShows);
+        const std::vector<WORD> notes = comboNotes(seen, 40);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.front(), CBN_SETFOCUS);
+        const bool typed = c.text != std::u16string(u"10") && c.start != kFocus;
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), CBN_EDITCHANGE) > 0, typed);
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), CBN_SELENDOK) > 0,
+                  c.start == kFocus && c.selection != 1)
+            << "only Up and Down choose a row";
+        SetFocus(GetDlgItem(dialog, 41));
+        pump();
+        EXPECT_EQ(comboNotes(seen, 40).back(), CBN_KILLFOCUS);
+        EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+        DestroyWindow(dialog);
+    }
+}
 
 TEST_F(DialogTest, UpDownStepsItsBuddyInsideTheRange) {
     std::vector<uint8_t> bytes =

@@ -1,6 +1,7 @@
 // Every factory brush preset as a painter tries it: one stroke across an
 // empty layer and one across a layer of red and blue stripes, each laid as
-// the brush tool lays it, and what the stroke did to the layer's pixels.
+// the brush tool lays it, and what the stroke did to the layer's pixels:
+// along the whole path, and nowhere away from it.
 
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/BrushTool/TpBrushSelection.h"
@@ -40,6 +41,10 @@ constexpr int kPresetStrokeY = 80;
 constexpr int kPresetFromX = 40, kPresetToX = 200;
 /// Strokes are laid at most this thick, so that each fits the layer.
 constexpr float kPresetLargestRadius = 16.0f;
+/// Along the path no stretch longer than one and a half stamps of the
+/// largest size is left untouched: the shape and splatter brushes space
+/// their stamps apart (up to 33 columns between them), none leaves more.
+constexpr int kPresetLongestGap = int(3 * kPresetLargestRadius);
 
 struct PresetRgba {
     uint8_t c0, c1, c2, a; // blue first, as the layers keep them
@@ -174,6 +179,10 @@ struct PresetChange {
     int outsideBand = 0; ///< changed pixels away from the stroke
     int green = 0;       ///< changed pixels whose strongest colour is the brush's green
     int carried = 0;     ///< stripe pixels that now hold the other stripe's colour
+    /// The longest run of columns between the stroke's ends (a stamp's
+    /// reach in from each) where no pixel within the stroke's reach of its
+    /// row changed.
+    int longestGap = 0;
 };
 
 bool presetSameRgba(const PresetRgba& a, const PresetRgba& b) {
@@ -200,6 +209,17 @@ PresetChange presetChange(const PresetPicture& before, const PresetPicture& afte
             if (presetSameRgba(a, kPresetBlue) && b.c2 > 16)
                 ++c.carried;
         }
+    const int reach = int(kPresetLargestRadius);
+    int gap = 0;
+    for (int x = kPresetFromX + reach; x <= kPresetToX - reach; ++x) {
+        bool touched = false;
+        for (int y = kPresetStrokeY - reach; y <= kPresetStrokeY + reach && !touched; ++y) {
+            const size_t i = size_t(y) * kPresetW + x;
+            touched = !presetSameRgba(before.empty() ? nothing : before[i], after[i]);
+        }
+        gap = touched ? 0 : gap + 1;
+        c.longestGap = std::max(c.longestGap, gap);
+    }
     return c;
 }
 
@@ -253,6 +273,8 @@ TEST_F(FactoryPresetStrokes, EveryPresetLeavesItsOwnMarkAlongTheStroke) {
             EXPECT_GT(empty.changed, 50);
             if (!presetFills(brush)) {
                 EXPECT_EQ(empty.outsideBand, 0);
+                EXPECT_LE(empty.longestGap, kPresetLongestGap)
+                    << "a stretch of the path left empty";
             }
             EXPECT_GT(empty.green, empty.changed / 2);
         }
@@ -265,6 +287,7 @@ TEST_F(FactoryPresetStrokes, EveryPresetLeavesItsOwnMarkAlongTheStroke) {
         EXPECT_GT(d.changed, 50);
         if (!presetFills(brush)) {
             EXPECT_EQ(d.outsideBand, 0);
+            EXPECT_LE(d.longestGap, kPresetLongestGap) << "a stretch of the path left as it was";
         }
         if (brush.stampBlendStyle == 2) {
             // Smudge: stripe colour dragged along, no colour of its own.

@@ -115,13 +115,18 @@ TEST(DialogOpeningX11Session, TheKeyboardAndTitleAreWhereTheUserExpects) {
             programX11::tapKey('A');
             programX11::pumpDialogUntil(dialog, [&] { return textOf(text) == u"A"; });
             SendMessageW(text, EM_SETSEL, 0, -1);
-            const std::vector<uint32_t> thirtySix = picture();
+            // "36" typed, then "3" by Backspace, the field keeping the
+            // keyboard (left with 3 points, which it does not allow, it
+            // would show 36 again); each read once the dialog has drawn it.
+            auto drawn = [&] { return platThreadIdle(100, dialog); };
             SetFocus(sizes);
             programX11::tapKey('3');
-            if (shows(u"3")) {
-                SetFocus(text);
-                programX11::pumpDialogUntil(dialog, [&] { return picture() != thirtySix; });
-                sixShown = initial && picture() != thirtySix;
+            programX11::tapKey('6');
+            if (shows(u"36") && programX11::pumpDialogUntil(dialog, drawn)) {
+                const std::vector<uint32_t> thirtySix = picture();
+                programX11::tapKey(VK_BACK);
+                if (shows(u"3") && programX11::pumpDialogUntil(dialog, drawn))
+                    sixShown = initial && picture() != thirtySix;
             }
             SetFocus(text);
             SetFocus(sizes);

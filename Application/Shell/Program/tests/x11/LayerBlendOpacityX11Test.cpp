@@ -5,6 +5,7 @@
 // "Multiply" shows it again) and a drag on the row's opacity slider halves
 // it (the stroke shows half as dark). Saved as PSD and as layered TIFF, both
 // files hold the mode and the opacity, and their composites agree.
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/FileIO/ktLayeredDocument.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -269,4 +271,138 @@ TEST(LayerBlendOpacityX11, ThePaneSetsBlendModeAndOpacityAndTheFilesKeepThem) {
     programX11::expectSessionPasses(
         "LayerBlendOpacityX11Session.ThePaneSetsBlendModeAndOpacityAndTheFilesKeepThem",
         "LAYER_BLEND_SESSION");
+}
+
+namespace {
+
+// The canvas's colour at a screen point as the window shows it (0xRRGGBB).
+uint32_t layerBlendShownAt(HWND window, POINT p) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return programX11::pixelAt(programX11::displayedPixelsOf(window), frame, p) & 0xFFFFFFu;
+}
+
+int layerBlendChannel(uint32_t rgb, int c) {
+    return int((rgb >> (16 - 8 * c)) & 0xFFu);
+}
+
+// The flood fill tapped at the point in the colour (channels 0..255).
+void layerBlendFillAt(HWND window, POINT p, int r, int g, int b) {
+    setCurrentPaintColor(ktColor(float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1.0f));
+    ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Tools", 522)) << "Tools > Flood Fill";
+    layerBlendSettle();
+    programX11::clickScreenPoint(p.x, p.y);
+    layerBlendSettle();
+}
+
+} // namespace
+
+// Every layer blend mode the layer pane's blend arrows step through shows on
+// the canvas the colour its formula gives for a layer of one colour over an
+// opaque layer of another: Normal the upper colour, Multiply s x d, Add
+// s + d (at most white), Screen s + d - s x d (channels as fractions of
+// 255). Both layers are filled with the flood fill, as a painter fills
+// them. (Overlay, which only a file brings, is held to its formula by the
+// compositing tests.)
+TEST(LayerBlendOpacityX11Session, EveryBlendModeShowsItsFormulasColour) {
+    if (!std::getenv("LAYER_BLEND_FORMULA_SESSION"))
+        GTEST_SKIP() << "only as the session of the blend mode formula test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qblendformula"));
+    ASSERT_NO_FATAL_FAILURE(program.launch([] {
+        TpModelessDialogManager::instance().setLayersEditorVisible(true);
+        TpModelessDialogManager::instance().setLayersEditorPosition(32767, 32767);
+    }));
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        layerBlendSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        const POINT rest{centre.x - 200, centre.y + 150};
+        platX11FakeMotion(rest.x, rest.y);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        layerBlendSettle();
+        ASSERT_NE(controller.document(), nullptr);
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        TpLayerPane* pane = layers->pane();
+        PaintManager& paint = thePaintManager();
+
+        // Channels on both sides of the middle, and sums past white.
+        const int below[3] = {224, 160, 48}, above[3] = {40, 80, 192};
+        const POINT probe{centre.x - 100, centre.y - 60};
+        ASSERT_NO_FATAL_FAILURE(layerBlendFillAt(window, probe, below[0], below[1], below[2]));
+        const uint32_t belowRgb = uint32_t(below[0]) << 16 | uint32_t(below[1]) << 8 | below[2];
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return layerBlendShownAt(window, probe) == belowRgb; }, 10.0))
+            << "the first layer shows " << std::hex << layerBlendShownAt(window, probe);
+        layerBlendClick(pane, pane->footer()->addLayerButton());
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 2; }, 8.0));
+        ASSERT_NO_FATAL_FAILURE(layerBlendFillAt(window, probe, above[0], above[1], above[2]));
+        platX11FakeMotion(rest.x, rest.y);
+
+        using Formula = double (*)(double s, double d);
+        struct Mode {
+            const char* name;
+            Formula formula;
+        };
+        const Mode modes[] = {
+            {"Normal", [](double s, double) { return s; }},
+            {"Multiply", [](double s, double d) { return s * d; }},
+            {"Add", [](double s, double d) { return std::min(1.0, s + d); }},
+            {"Screen", [](double s, double d) { return s + d - s * d; }},
+            {"Overlay",
+             [](double s, double d) { return d < 0.5 ? 2 * s * d : 1 - 2 * (1 - s) * (1 - d); }},
+        };
+        const int32_t top = paint.getLayerHandle(2, PaintManager::kCurrent);
+        auto wanted = [&](int32_t mode) {
+            uint32_t rgb = 0;
+            for (int c = 0; c < 3; ++c) {
+                const double v = 255.0 * modes[mode].formula(above[c] / 255.0, below[c] / 255.0);
+                rgb = rgb << 8 | uint32_t(std::lround(std::clamp(v, 0.0, 255.0)));
+            }
+            return rgb;
+        };
+        // The kernels round down in steps of 1/256: a few levels either way.
+        auto near = [](uint32_t a, uint32_t b) {
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(layerBlendChannel(a, c) - layerBlendChannel(b, c)) > 6)
+                    return false;
+            return true;
+        };
+        TpLayerBlendControl* blend = pane->footer()->blendControl();
+        bool seen[5] = {};
+        for (int step = 0; step < 5; ++step) {
+            const int32_t mode = paint.getLayerBlendMode(top, PaintManager::kCurrent);
+            ASSERT_GE(mode, 0);
+            ASSERT_LT(mode, 5);
+            if (seen[mode])
+                break; // round the pane's modes once
+            SCOPED_TRACE(modes[mode].name);
+            seen[mode] = true;
+            const uint32_t want = wanted(mode);
+            EXPECT_TRUE(programX11::settleProgramUntil(
+                [&] { return near(layerBlendShownAt(window, probe), want); }, 10.0))
+                << "the canvas shows " << std::hex << layerBlendShownAt(window, probe)
+                << " where the formula gives " << want;
+            programX11::keepSnapshotOnFailure(window, program.folder(), modes[mode].name);
+            layerBlendClick(pane, blend->nextButton());
+            platX11FakeMotion(rest.x, rest.y);
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] { return paint.getLayerBlendMode(top, PaintManager::kCurrent) != mode; }, 8.0))
+                << "the next arrow left the mode as it was";
+        }
+        // The pane offers four of the modes; Overlay comes only from files.
+        for (int32_t mode = 0; mode < 4; ++mode)
+            EXPECT_TRUE(seen[mode]) << modes[mode].name << " is not among the pane's modes";
+    }
+    program.stop();
+}
+
+TEST(LayerBlendOpacityX11, EveryBlendModeShowsItsFormulasColour) {
+    programX11::expectSessionPasses(
+        "LayerBlendOpacityX11Session.EveryBlendModeShowsItsFormulasColour",
+        "LAYER_BLEND_FORMULA_SESSION");
 }

@@ -243,7 +243,7 @@ enum class AtRest {
     // in the sanitized build, whose program code runs unoptimised).
     kSelectionMarches,
 };
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define WIDE_SESSION_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)

@@ -1,9 +1,11 @@
 // The commands of the Image menu that change the picture, in the running
 // program on a real X server, judged by the picture itself: the canvas's
-// sides and the painted layer's pixels over the whole canvas. A dialog's
-// Cancel, after a value was typed, leaves the picture as it was; OK changes
-// it, and Ctrl+Z gives back the very picture of before, byte for byte. A
-// command without a dialog changes the picture and Ctrl+Z gives it back.
+// sides, the current layer's pixels over the whole canvas and the bytes of
+// the picture saved as a layered file. A dialog's Cancel, after a value was
+// typed, leaves the picture as it was and saves to the same bytes; OK
+// changes it, and Ctrl+Z gives back the very picture of before, which saves
+// to the bytes of before. A command without a dialog changes the picture
+// and Ctrl+Z gives it back.
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
@@ -22,7 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,14 +35,30 @@ namespace picturecommands {
 
 namespace Menu = TpSketchMenuIds;
 
-// The picture as the document holds it: its sides, the current layer's
-// pixels over the whole canvas and the composite of every layer.
+// The picture as the document holds it: its sides and the current layer's
+// pixels over the whole canvas.
 struct Picture {
     int32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> composite;
     bool operator==(const Picture&) const = default;
 };
+
+// The bytes of the document saved as a copy in a layered file (every
+// layer with its name, opacity, mode and text, the resolution, the
+// composite); empty when the save failed.
+std::vector<uint8_t> savedBytes(TpWinSketchWindowController& controller,
+                                const std::string& folder) {
+    const std::string path = folder + "/copy.psd";
+    std::remove(path.c_str());
+    if (!controller.document() ||
+        !controller.document()->saveCopyAs(ktString::IString(path.c_str(), ktString::UTF8)))
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return bytes;
+}
 
 Picture pictureOf(TpWinSketchWindowController& controller) {
     Picture p;
@@ -62,6 +83,8 @@ struct Command {
     int field = 0; // 0: no dialog
     const char* typed = "";
     const char16_t* label = nullptr;
+    // A text layer added first and kept, for a command that edits one.
+    bool onATextLayer = false;
 };
 
 bool choose(HWND window, const Command& c) {
@@ -190,13 +213,30 @@ void runCommands(const std::vector<Command>& commands) {
         << "the stroke left nothing";
     programX11::settleProgram(4);
 
+    const std::string& folder = program.folder();
     for (const Command& c : commands) {
         SCOPED_TRACE(c.name);
+        if (c.onATextLayer) {
+            const Command add{"Add Text Layer", 0, 1018, "ab", u"Add &Text Layer..."};
+            const int32_t layers = thePaintManager().getLayerCount(PaintManager::kCurrent);
+            ASSERT_TRUE(runDialog(window, add, true)) << "OK did not close Add Text Layer";
+            ASSERT_TRUE(programX11::settleProgramUntil(
+                [&] {
+                    return thePaintManager().getLayerCount(PaintManager::kCurrent) == layers + 1 &&
+                           atRest();
+                },
+                30.0))
+                << "no text layer was added";
+        }
         const Picture before = pictureOf(controller);
+        const std::vector<uint8_t> savedBefore = savedBytes(controller, folder);
+        ASSERT_FALSE(savedBefore.empty()) << "the picture was not saved";
         if (c.field) {
             ASSERT_TRUE(runDialog(window, c, false)) << "Cancel did not close the dialog";
             programX11::settleProgram(2);
             EXPECT_TRUE(pictureOf(controller) == before) << "Cancel changed the picture";
+            EXPECT_TRUE(savedBytes(controller, folder) == savedBefore)
+                << "after Cancel the picture saves to other bytes";
             ASSERT_TRUE(runDialog(window, c, true)) << "OK did not close the dialog";
         } else {
             ASSERT_TRUE(choose(window, c));
@@ -204,10 +244,16 @@ void runCommands(const std::vector<Command>& commands) {
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] { return pictureOf(controller) != before && atRest(); }, 30.0))
             << "the command left the picture as it was";
+        EXPECT_TRUE(savedBytes(controller, folder) != savedBefore)
+            << "the changed picture saves to the bytes of before";
         programX11::pressChord({VK_CONTROL, 'Z'});
         EXPECT_TRUE(programX11::settleProgramUntil(
             [&] { return pictureOf(controller) == before && atRest(); }, 30.0))
             << "undo did not give the picture of before back";
+        const std::vector<uint8_t> savedUndone = savedBytes(controller, folder);
+        EXPECT_TRUE(savedUndone == savedBefore)
+            << "after undo the picture saves to other bytes (" << savedUndone.size() << " bytes, "
+            << savedBefore.size() << " before)";
     }
     programX11::keepSnapshotOnFailure(window, program.folder(), "picturecommands");
     program.stop();
@@ -229,6 +275,7 @@ const std::vector<Command>& imageMenuCommands() {
         {"Mirror layer", Menu::kMirrorLayer},
         {"Flip layer vertically", Menu::kFlipLayerVertically},
         {"Add Text Layer", 0, 1018, "ab", u"Add &Text Layer..."},
+        {"Edit Text Layer", UINT(Menu::kEditTextLayer), 1018, "cd", nullptr, true},
     };
     return commands;
 }

@@ -1,3 +1,4 @@
+#include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
@@ -7,6 +8,7 @@
 #include "Application/Tools/TpToolCommands.h"
 #include "Application/Tools/TpToolServices.h"
 
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Resources/Resources.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
@@ -151,4 +153,140 @@ TEST(ToolsMenuX11Session, ChoosingTheBrushAfterASwitchPaints) {
 TEST(ToolsMenuX11, ChoosingTheBrushAfterASwitchPaints) {
     programX11::expectSessionPasses("ToolsMenuX11Session.ChoosingTheBrushAfterASwitchPaints",
                                     "TOOLS_MENU_SESSION");
+}
+
+namespace {
+
+// The window's colour at a screen point (0xRRGGBB).
+uint32_t toolsMenuShownAt(HWND window, POINT p) {
+    RECT frame;
+    GetWindowRect(window, &frame);
+    return programX11::pixelAt(programX11::displayedPixelsOf(window), frame, p) & 0xFFFFFFu;
+}
+
+bool toolsMenuReddish(uint32_t rgb) {
+    return (rgb >> 16 & 0xFF) > 200 && (rgb >> 8 & 0xFF) < 60 && (rgb & 0xFF) < 60;
+}
+
+} // namespace
+
+// Two tools of the Tools menu that paint otherwise than the brush, judged by
+// what the window shows. "Steady Stroke": the brush trails the pen on a
+// rope, so a drag along a row inks the row from its start but stops short
+// of where the pen let go. "Flood Fill All Visible Layers": on a new, empty
+// layer over a rectangle's outline, a click inside the outline fills the
+// inside only, where the plain fill of an empty layer fills the whole of
+// it; Undo takes the fill away again. The fill is chosen right after the
+// rectangle's shape mode, whose tool once went on taking the presses.
+TEST(ToolsMenuX11Session, TheSteadyStrokeTrailsThePenAndTheFillOfAllLayersStopsAtTheirLines) {
+    if (!std::getenv("TOOLS_MENU_PAINT_SESSION"))
+        GTEST_SKIP() << "only as the session of the Tools menu's paint test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qtoolspaint"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        toolsMenuSettle();
+        const POINT centre = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        const POINT away{frame.left + 2, frame.bottom + 40};
+        platX11FakeMotion(centre.x, centre.y);
+        chordKeys({VK_CONTROL, 'N'});
+        ASSERT_NE(controller.document(), nullptr);
+        setCurrentPaintColor(ktColor(0.0f, 0.0f, 0.0f, 1.0f));
+
+        // The steady stroke along a row, 300 pixels.
+        ASSERT_TRUE(
+            programX11::chooseMenuItemById(window, u"&Tools", TpToolCommand::kSteadyStroke));
+        toolsMenuSettle();
+        const int row = centre.y - 150;
+        const int fromX = centre.x - 150, toX = centre.x + 150;
+        platX11FakeMotion(away.x, away.y);
+        toolsMenuSettle();
+        const programX11::WindowPixels before = programX11::displayedPixelsOf(window);
+        dragAlong(row, fromX, toX);
+        platX11FakeMotion(away.x, away.y);
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return opaquePixels(*controller.document()) > 100; }, 10.0))
+            << "the steady stroke left nothing";
+        toolsMenuSettle();
+        const programX11::WindowPixels steady = programX11::displayedPixelsOf(window);
+        programX11::keepSnapshotOnFailure(window, folder, "steady.png");
+        // Inked from the down point on, in every stretch of 20 pixels of the
+        // first half.
+        for (int x = fromX + 10; x < centre.x; x += 20) {
+            SCOPED_TRACE("x " + std::to_string(x - fromX));
+            EXPECT_TRUE(programX11::changedNear(before, steady, frame, POINT{x, row}, 6))
+                << "the stroke left the row as it was";
+        }
+        // Not where the pen let go, nor anywhere away from the row (the
+        // lagoon, whose undo arrow now shows, is left out).
+        EXPECT_FALSE(programX11::changedNear(before, steady, frame, POINT{toX - 4, row}, 4))
+            << "the stroke reached the pen's end: it followed the pen, not the rope";
+        POINT client{0, 0};
+        ClientToScreen(window, &client);
+        const int left = fromX - 60 - frame.left, right = toX + 60 - frame.left;
+        EXPECT_EQ(programX11::changedWithin(before, steady, left, client.y - frame.top, right,
+                                            row - 40 - frame.top),
+                  0);
+        EXPECT_EQ(programX11::changedWithin(before, steady, left, row + 40 - frame.top, right,
+                                            row + 240 - frame.top),
+                  0);
+
+        // A rectangle's outline below it, then a new layer over it.
+        ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Tools", TpToolCommand::kRectangle));
+        toolsMenuSettle();
+        const POINT corner{centre.x - 100, centre.y - 60}, opposite{centre.x + 100, centre.y + 80};
+        programX11::pressAt(corner);
+        programX11::moveTo(corner, opposite);
+        platX11FakeButton(1, false);
+        platX11FakeMotion(away.x, away.y);
+        const POINT inside{centre.x, centre.y + 10}, outside{centre.x + 160, centre.y + 10};
+        PaintManager& paint = thePaintManager();
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return (toolsMenuShownAt(window, POINT{corner.x, centre.y}) & 0xFFFFFF) != 0xFFFFFF;
+            },
+            10.0))
+            << "the rectangle's left side does not show";
+        chordKeys({VK_CONTROL, 'L'});
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [&] { return paint.getLayerCount(PaintManager::kCurrent) == 2; }, 10.0));
+        ASSERT_EQ(toolsMenuShownAt(window, inside), 0xFFFFFFu);
+        ASSERT_EQ(toolsMenuShownAt(window, outside), 0xFFFFFFu);
+
+        // The fill of every visible layer, clicked inside.
+        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+        ASSERT_TRUE(
+            programX11::chooseMenuItemById(window, u"&Tools", TpToolCommand::kFloodFillAll));
+        toolsMenuSettle();
+        programX11::clickScreenPoint(inside.x, inside.y);
+        platX11FakeMotion(away.x, away.y);
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return toolsMenuReddish(toolsMenuShownAt(window, inside)); }, 10.0))
+            << "inside shows " << std::hex << toolsMenuShownAt(window, inside);
+        toolsMenuSettle();
+        EXPECT_EQ(toolsMenuShownAt(window, outside), 0xFFFFFFu) << "the fill passed the outline";
+        EXPECT_TRUE(
+            toolsMenuReddish(toolsMenuShownAt(window, POINT{corner.x + 20, corner.y + 20})));
+        EXPECT_EQ(paint.getCurrentLayerIndex(PaintManager::kCurrent), 2)
+            << "filled on the new layer";
+        programX11::keepSnapshotOnFailure(window, folder, "filled.png");
+
+        chordKeys({VK_CONTROL, 'Z'});
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] { return toolsMenuShownAt(window, inside) == 0xFFFFFFu; }, 10.0))
+            << "undo left " << std::hex << toolsMenuShownAt(window, inside);
+    }
+    program.stop();
+}
+
+TEST(ToolsMenuX11, TheSteadyStrokeTrailsThePenAndTheFillOfAllLayersStopsAtTheirLines) {
+    programX11::expectSessionPasses(
+        "ToolsMenuX11Session.TheSteadyStrokeTrailsThePenAndTheFillOfAllLayersStopsAtTheirLines",
+        "TOOLS_MENU_PAINT_SESSION");
 }

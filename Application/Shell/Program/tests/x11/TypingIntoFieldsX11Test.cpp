@@ -1,9 +1,20 @@
-// Typing into every text field of the dialogs the menus open, in the
+// Typing into every text field of the dialogs and windows the menus and
+// the panes open, and into the names the panes edit in place, in the
 // running program on a real X server: a digit, a letter, Backspace until
 // the field is empty, a negative number, a huge number, then Tab, Enter
 // and Escape. The program must stay alive and come to rest after every
 // key, the dialog must go when Escape (or Enter) ends it, and the number a
-// field settles on once it is left must be one the field allows.
+// field settles on once it is left must be one the field allows. A window
+// without a field that takes typing is opened too, and shows none.
+#include "Application/Dialogs/TpPaintCoreInfoController.h"
+#include "Application/Dialogs/TpPenPressureController.h"
+#include "Application/Dialogs/TpSteadyStrokeController.h"
+#include "Application/Dialogs/Win32/TpWin32PaintCoreInfoDialog.h"
+#include "Application/Dialogs/Win32/TpWin32PenPressureDialog.h"
+#include "Application/Dialogs/Win32/TpWin32SteadyStrokeDialog.h"
+#include "Application/Dialogs/Win32/TpWinPaintCoreInfoController.h"
+#include "Application/Dialogs/Win32/TpWinPenPressureController.h"
+#include "Application/Dialogs/Win32/TpWinSteadyStrokeController.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Editors/TpBrushEditorController.h"
@@ -14,10 +25,24 @@
 #include "Application/Editors/Win32/TpWinBrushEditorController.h"
 #include "Application/Editors/Win32/TpWinColorEditorController.h"
 #include "Application/PaneViews/BrushLibrary/TpBrushLibraryHooks.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushPaletteController.h"
+#include "Application/BrushTool/TpBrushSelection.h"
+#include "Application/Online/TpGalleryWindow.h"
+#include "Application/Online/TpGalleryWindowController.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupContainer.h"
+#include "Application/PaneViews/BrushLibrary/TpBrushGroupLayout.h"
+#include "Application/PaneViews/BrushPane/TpBrushPane.h"
+#include "Application/PaneViews/BrushPane/TpBrushPaneController.h"
+#include "Application/PaneViews/LayerPane/TpLayerNameEdit.h"
+#include "Application/PaneViews/LayerPane/TpLayerPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerPaneController.h"
+#include "Application/Panes/TpPanEditableTextItem.h"
+#include "Application/Panes/TpPane.h"
+#include "Application/Panes/TpPaneMgr.h"
 #include "Application/Presets/TpBrushPresetLibrary.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/Controls.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
@@ -25,15 +50,21 @@
 #include "Components/Platform/Dialogs/FileDialogs.h"
 #include "Components/Platform/Dialogs/PropertySheets.h"
 #include "Components/Platform/Window/Input.h"
+#include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/UI/Win32/ktUIWinPanelWindow.h"
+#include "Components/UI/ktUIRectangle.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +80,8 @@ struct Field {
     int id;
     bool number;
     double min, max;
+    // A field that shows text and takes none: typing leaves its text.
+    bool readOnly = false;
 };
 
 struct DialogCase {
@@ -64,6 +97,9 @@ struct DialogCase {
     // Opens the dialog otherwise than by the menu bar (item 0 and no
     // label); true when it was asked for.
     bool (*open)(HWND window) = nullptr;
+    // What the dialog needs before it first opens (the kind of layer it
+    // edits made current).
+    void (*prepare)(HWND window) = nullptr;
 };
 
 std::u16string textOf(HWND window) {
@@ -109,7 +145,8 @@ bool turnToPage(HWND sheet, int page) {
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(tab, &centre);
     programX11::clickScreenPoint(centre.x, centre.y);
-    return programX11::pumpDialogUntil(sheet, [&] { return currentPage(sheet) == page; }, 10.0);
+    return programX11::pumpDialogUntil(
+        sheet, [&] { return currentPage(sheet) == page; }, 10.0);
 }
 
 bool chooseItem(HWND window, const DialogCase& c) {
@@ -246,14 +283,19 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
         return;
     }
     programX11::clickItemCentre(field);
-    if (!programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 10.0))
+    if (!programX11::pumpDialogUntil(
+            dialog, [&] { return GetFocus() == field; }, 10.0))
         out->faults.push_back("the field took no focus");
+    const std::u16string original = textOf(field);
     const Step steps[] = {
         {"a digit", {VK_END, '7'}, false, false, false},
         {"a letter", {'K'}, false, false, false},
         {"emptied", {}, true, true, false},
         {"a negative number", {VK_OEM_MINUS, '5'}, true, true, false},
-        {"a huge number", {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'}, true, true,
+        {"a huge number",
+         {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
+         true,
+         true,
          false},
     };
     for (const Step& s : steps) {
@@ -273,7 +315,22 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
             out->faults.push_back(std::string("not at rest after ") + s.name);
             return;
         }
+        // The keys went to the field: a field that hands the keyboard to
+        // another while it is typed into takes none of what follows.
+        if (GetFocus() != field) {
+            char16_t now[32] = {};
+            if (GetFocus())
+                GetClassNameW(GetFocus(), now, 31);
+            out->faults.push_back(std::string("the keyboard left the field after ") + s.name +
+                                  " for " + (GetFocus() ? narrow(now) : "nothing") + " " +
+                                  std::to_string(GetFocus() ? GetDlgCtrlID(GetFocus()) : 0) +
+                                  " (the field shows \"" + narrow(textOf(field)) + "\")");
+            return;
+        }
         const std::u16string shown = textOf(field);
+        if (f.readOnly && shown != original)
+            out->faults.push_back(std::string("a field that takes no typing changed after ") +
+                                  s.name);
         if (s.strict && !(s.mayEmpty && shown.empty()) && !allowed(f, shown))
             out->faults.push_back(std::string(s.name) + " shows \"" + narrow(shown) + "\"");
     }
@@ -315,7 +372,8 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
         if (!GetFocus() || !IsChild(dialog, GetFocus()))
             out->faults.push_back("the keyboard did not come back after the dialog Enter opened");
         programX11::clickItemCentre(field);
-        if (!programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == field; }, 10.0))
+        if (!programX11::pumpDialogUntil(
+                dialog, [&] { return GetFocus() == field; }, 10.0))
             out->faults.push_back("the field took no focus after the dialog Enter opened");
     }
     if (!allowed(f, textOf(field)))
@@ -327,12 +385,10 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
     programX11::tapKey(VK_ESCAPE);
     if (!programX11::pumpDialogUntil(
             dialog, [&] { return closed(dialog); }, 20.0))
-        out->faults.push_back("Escape left the dialog open (the focus on " +
-                              narrow(focusClass) + " " +
-                              std::to_string(focus ? GetDlgCtrlID(focus) : 0) + " in " +
-                              std::to_string(focus ? GetDlgCtrlID(GetParent(focus)) : 0) +
-                              ", " + std::to_string(gDialogsOpenedByEnter) +
-                              " dialogs opened by Enter)");
+        out->faults.push_back("Escape left the dialog open (the focus on " + narrow(focusClass) +
+                              " " + std::to_string(focus ? GetDlgCtrlID(focus) : 0) + " in " +
+                              std::to_string(focus ? GetDlgCtrlID(GetParent(focus)) : 0) + ", " +
+                              std::to_string(gDialogsOpenedByEnter) + " dialogs opened by Enter)");
 }
 
 void exercise(HWND dialog, const Field& f, int page, int untickFirst, Outcome* out) {
@@ -373,6 +429,10 @@ void runDialogCases(const std::vector<DialogCase>& cases, bool layerPane = false
     TpWinSketchWindowController& controller = program.controller();
 
     for (const DialogCase& c : cases) {
+        if (c.prepare) {
+            SCOPED_TRACE(c.name);
+            ASSERT_NO_FATAL_FAILURE(c.prepare(window));
+        }
         // Every edit field the dialog shows is in the table.
         {
             static std::vector<int> ids;
@@ -458,6 +518,9 @@ struct EditorCase {
     // leave some greyed or in a section it does not offer (the brush's kind
     // decides): those are not typed into, and at least this many are.
     size_t fewestTyped = 0;
+    // A window of another menu, by its label there (item 0).
+    const char16_t* barTitle = u"&Window";
+    const char16_t* itemLabel = nullptr;
 };
 
 void runEditorCases(const std::vector<EditorCase>& cases) {
@@ -466,14 +529,14 @@ void runEditorCases(const std::vector<EditorCase>& cases) {
     ASSERT_NO_FATAL_FAILURE(startWithAPicture(program, false, &window));
     auto show = [&](const EditorCase& c) {
         if (!c.shown()) {
-            ASSERT_TRUE(programX11::chooseMenuItemById(window, u"&Window", c.item));
+            ASSERT_TRUE(c.itemLabel ? programX11::chooseMenuItem(window, c.barTitle, c.itemLabel)
+                                    : programX11::chooseMenuItemById(window, c.barTitle, c.item));
         }
         // Shown again, the window is mapped by a window manager in its own
         // time: until the display shows it where the program holds it, a
         // click meant for its field lands on the canvas beneath.
         ASSERT_TRUE(programX11::settleProgramUntil(
-            [&] { return c.shown() && programX11::shownWhereHeld(c.shown()) && atRest(); },
-            30.0))
+            [&] { return c.shown() && programX11::shownWhereHeld(c.shown()) && atRest(); }, 30.0))
             << c.name << " did not show";
         if (c.arrange) {
             ASSERT_TRUE(c.arrange(c.shown())) << c.name << ": a section did not open";
@@ -528,6 +591,24 @@ HWND shownColorEditor() {
     return editor && IsWindowVisible(editor) ? editor : nullptr;
 }
 
+HWND shownPenPressure() {
+    auto* controller = dynamic_cast<TpWinPenPressureController*>(currentPenPressureController());
+    HWND dialog = controller && controller->dialog() ? controller->dialog()->getHwnd() : nullptr;
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+HWND shownSteadyStroke() {
+    auto* controller = dynamic_cast<TpWinSteadyStrokeController*>(currentSteadyStrokeController());
+    HWND dialog = controller && controller->dialog() ? controller->dialog()->getHwnd() : nullptr;
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
+HWND shownPaintCoreInfo() {
+    auto* info = dynamic_cast<TpWinPaintCoreInfoController*>(currentPaintCoreInfo());
+    HWND dialog = info ? info->dialog().getHwnd() : nullptr;
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
+
 HWND shownBrushEditor() {
     auto* native = dynamic_cast<TpWinBrushEditorController*>(existingBrushEditorController());
     if (!native || !native->dialog())
@@ -540,22 +621,105 @@ constexpr double kSide = Limits::kMaxSide;
 
 const std::vector<DialogCase>& imageMenuDialogs() {
     static const std::vector<DialogCase> cases = {
-        {"Canvas Size", u"&Image", Menu::kCanvasSize,
+        {"Canvas Size",
+         u"&Image",
+         Menu::kCanvasSize,
          {{1003, true, 0.01, kSide}, {1005, true, 0.01, kSide}}},
-        {"Image Size", u"&Image", Menu::kImageSize,
+        {"Image Size",
+         u"&Image",
+         Menu::kImageSize,
          {{1001, true, 0.01, kSide},
           {1003, true, 0.01, kSide},
           {1006, true, 0.01, kSide},
           {1008, true, 0.01, kSide},
           {1011, true, Limits::kMinResolution, Limits::kMaxResolution}}},
-        {"Brightness/Contrast", u"&Image", Menu::kBrightnessContrast,
+        {"Brightness/Contrast",
+         u"&Image",
+         Menu::kBrightnessContrast,
          {{7705, true, -150, 150}, {7708, true, -50, 100}}},
-        {"Hue/Saturation", u"&Image", Menu::kHueSaturation,
+        {"Hue/Saturation",
+         u"&Image",
+         Menu::kHueSaturation,
          {{7711, true, -180, 180}, {7714, true, -100, 100}, {7717, true, -100, 100}}},
-        {"Color Balance", u"&Image", Menu::kColorBalance,
+        {"Color Balance",
+         u"&Image",
+         Menu::kColorBalance,
          {{7739, true, -100, 100}, {7738, true, -100, 100}, {7737, true, -100, 100}}},
     };
     return cases;
+}
+
+// A text layer made current as Image > Add Text Layer... makes one: "ab"
+// typed into its text and OK clicked.
+void addATextLayer(HWND window) {
+    PaintManager& paint = thePaintManager();
+    const int32_t layers = paint.getLayerCount(PaintManager::kCurrent);
+    static bool typed;
+    typed = false;
+    platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        HWND text = GetDlgItem(dialog, 1018);
+        programX11::clickItemCentre(text);
+        if (programX11::pumpDialogUntil(
+                dialog, [&] { return GetFocus() == text; }, 10.0)) {
+            programX11::tapKey('A');
+            programX11::tapKey('B');
+            typed = programX11::pumpDialogUntil(
+                dialog, [&] { return textOf(text) == u"ab"; }, 10.0);
+        }
+        (void)programX11::answerDialog(dialog, typed ? IDOK : IDCANCEL);
+    });
+    const bool chosen = programX11::chooseMenuItem(window, u"&Image", u"Add &Text Layer...");
+    const bool added =
+        chosen && programX11::settleProgramUntil(
+                      [&] {
+                          return paint.getLayerCount(PaintManager::kCurrent) == layers + 1 &&
+                                 platModalDialogDepth() == 0 && atRest();
+                      },
+                      30.0);
+    platSetDialogIdleHook(nullptr);
+    ASSERT_TRUE(chosen) << "Add Text Layer is not in the Image menu";
+    ASSERT_TRUE(typed) << "the text field did not take \"ab\"";
+    ASSERT_TRUE(added) << "no text layer was added";
+}
+
+// Identify Custom Brush, from the "Edit..." button of Brush Properties
+// (shown first when it is not).
+bool openIdentifyCustomBrush(HWND window) {
+    if (!shownBrushEditor() &&
+        !programX11::chooseMenuItemById(window, u"&Window", Menu::kBrushProperties))
+        return false;
+    if (!programX11::settleProgramUntil(
+            [] {
+                return shownBrushEditor() && programX11::shownWhereHeld(shownBrushEditor()) &&
+                       atRest();
+            },
+            30.0))
+        return false;
+    HWND edit = GetDlgItem(shownBrushEditor(), 1002);
+    if (!edit || !IsWindowVisible(edit) || !IsWindowEnabled(edit))
+        return false;
+    RECT r{};
+    GetWindowRect(edit, &r);
+    return programX11::heldClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// A command of the brush set menu, as its ring runs it.
+bool runBrushSetCommand(int32_t command) {
+    auto paletteOf = brushLibraryHooks().paletteController;
+    TpBrushPaletteController* palette = paletteOf ? paletteOf() : nullptr;
+    if (!palette)
+        return false;
+    (void)palette->runCommand(command);
+    return true;
+}
+
+// Name Brush Set, by "Rename Brush Set".
+bool openNameBrushSet(HWND) {
+    return runBrushSetCommand(TpBrushPaletteController::kRenameBrushSet);
+}
+
+bool openNewBrush(HWND) {
+    return runBrushSetCommand(TpBrushPaletteController::kNewBrush);
 }
 
 const std::vector<DialogCase>& otherMenuDialogs() {
@@ -563,19 +727,48 @@ const std::vector<DialogCase>& otherMenuDialogs() {
         {"Preferences", u"&Edit", Menu::kPreferences, {{1010, true, 1, 75}}},
         // The default canvas size follows the window at first: only the
         // resolution takes typing.
-        {"Preferences, Canvas", u"&Edit", Menu::kPreferences,
-         {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}}, nullptr, 2},
+        {"Preferences, Canvas",
+         u"&Edit",
+         Menu::kPreferences,
+         {{1029, true, Limits::kMinResolution, Limits::kMaxResolution}},
+         nullptr,
+         2},
         // With the window's size no longer followed, width and height take
         // typing too.
-        {"Preferences, Canvas width and height", u"&Edit", Menu::kPreferences,
+        {"Preferences, Canvas width and height",
+         u"&Edit",
+         Menu::kPreferences,
          {{1025, true, 0.01, kSide},
           {1027, true, 0.01, kSide},
           {1029, true, Limits::kMinResolution, Limits::kMaxResolution}},
-         nullptr, 2, 1024},
-        {"Add Text Layer", u"&Image", 0,
-         {{1018, false, 0, 0}, {1020, true, 8, 288}}, u"Add &Text Layer..."},
-        {"Loop Parameters", u"&Recording", Menu::kLoopParameters,
-         {{1001, true, 0, 9999}}},
+         nullptr,
+         2,
+         1024},
+        // The pages without a field that takes typing.
+        {"Preferences, Brush", u"&Edit", Menu::kPreferences, {}, nullptr, 1},
+        {"Preferences, System", u"&Edit", Menu::kPreferences, {}, nullptr, 3},
+        {"Preferences, Lagoon", u"&Edit", Menu::kPreferences, {}, nullptr, 4},
+        {"Preferences, cloud storage", u"&Edit", Menu::kPreferences, {}, nullptr, 5},
+        {"Preferences, Factory Defaults", u"&Edit", Menu::kPreferences, {}, nullptr, 6},
+        {"Add Text Layer",
+         u"&Image",
+         0,
+         {{1018, false, 0, 0}, {1020, true, 8, 288}},
+         u"Add &Text Layer..."},
+        // The same dialog over a text layer's own text.
+        {"Edit Text Layer",
+         u"&Image",
+         UINT(Menu::kEditTextLayer),
+         {{1018, false, 0, 0}, {1020, true, 8, 288}},
+         nullptr,
+         -1,
+         0,
+         nullptr,
+         addATextLayer},
+        {"Loop Parameters", u"&Recording", Menu::kLoopParameters, {{1001, true, 0, 9999}}},
+        // The notices: shown, scrolled, never typed into.
+        {"About", u"&Help", Menu::kAbout, {{6003, false, 0, 0, true}}},
+        {"Send Mail options", u"&File", Menu::kSendMail, {}},
     };
     return cases;
 }
@@ -594,6 +787,18 @@ const std::vector<DialogCase>& paneAndFileDialogs() {
         {"Name Layer", nullptr, 0, {{1003, false, 0, 0}}, nullptr, -1, 0, openNameLayer},
         // Save As a JPEG (answered by a rule): the quality asked.
         {"JPEG options", u"&File", Menu::kSaveAs, {{1000, true, 0, 100}}},
+        // The brush's own name, from Brush Properties' "Edit...".
+        {"Identify Custom Brush",
+         nullptr,
+         0,
+         {{1000, false, 0, 0}},
+         nullptr,
+         -1,
+         0,
+         openIdentifyCustomBrush},
+        {"Name Brush Set", nullptr, 0, {{3001, false, 0, 0}}, nullptr, -1, 0, openNameBrushSet},
+        // The brush set menu's "New Brush": choices alone.
+        {"New Brush", nullptr, 0, {}, nullptr, -1, 0, openNewBrush},
     };
     return cases;
 }
@@ -627,7 +832,9 @@ bool openBrushSections(HWND editor) {
 
 const std::vector<EditorCase>& editorWindows() {
     static const std::vector<EditorCase> cases = {
-        {"Color Editor", Menu::kColorEditor, shownColorEditor,
+        {"Color Editor",
+         Menu::kColorEditor,
+         shownColorEditor,
          {{1, true, 0, 255}, {2, true, 0, 255}, {3, true, 0, 255}}},
         // A factory brush is edited through its sliders alone: the window
         // shows no field that takes typing.
@@ -656,8 +863,457 @@ const std::vector<EditorCase>& editorWindows() {
          makeACustomBrushCurrent,
          openBrushSections,
          11},
+        // The paint core's numbers (with the recording switch set): the
+        // update interval takes any text and is not used.
+        {"PaintCore Info",
+         0,
+         shownPaintCoreInfo,
+         {{1176, false, 0, 0}},
+         nullptr,
+         nullptr,
+         0,
+         u"&Help",
+         u"PaintCore Info"},
+        // A slider each, and no field that takes typing.
+        {"Stylus Responsiveness",
+         UINT(Menu::kStylusResponsiveness),
+         shownPenPressure,
+         {},
+         nullptr,
+         nullptr,
+         0,
+         u"&Edit"},
+        {"Steady Stroke",
+         UINT(Menu::kSteadyStrokeSettings),
+         shownSteadyStroke,
+         {},
+         nullptr,
+         nullptr,
+         0,
+         u"&Edit"},
     };
     return cases;
+}
+
+// A name edited in place in a pane: an edit box put over the name, as a
+// double click on it puts one, typed into like a dialog's field and ended
+// with Enter. The name a pane keeps is never empty: an emptied box keeps
+// the name it had.
+struct InPlaceCase {
+    const char* name;
+    bool (*begin)();          // true once the edit was asked for
+    bool (*editing)();        // the edit runs
+    std::u16string (*kept)(); // the name the pane keeps
+};
+
+// The toolkit's edit box (an edit control of a class of its own) that has
+// the keyboard, or null.
+HWND focusedEditBox() {
+    HWND focus = GetFocus();
+    char16_t cls[32] = {};
+    if (focus)
+        GetClassNameW(focus, cls, 31);
+    return focus && std::u16string(cls) == u"ktUI.EDIT" ? focus : nullptr;
+}
+
+// The item's rectangle on the screen (a pane counts its rows upward from
+// its foot, the screen downward from its top).
+bool paneItemOnScreen(TpPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
+    auto* native = pane ? dynamic_cast<ktUI::WinPanelWindow*>(pane->implementation()) : nullptr;
+    ktUI::Rectangle slot;
+    if (!native || !native->hwnd() || !findItemRect(pane, item, slot))
+        return false;
+    RECT box;
+    GetWindowRect(native->hwnd(), &box);
+    out->left = box.left + int(slot.x());
+    out->right = out->left + int(slot.width());
+    out->bottom = box.bottom - int(slot.y());
+    out->top = out->bottom - int(slot.height());
+    return true;
+}
+
+// Two clicks at the point, each half seen by the program before the next.
+void doubleClickAt(POINT p) {
+    platX11FakeMotion(p.x, p.y);
+    programX11::settleProgram(2);
+    for (int click = 0; click < 2; ++click) {
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+    }
+    platSyncDisplay();
+}
+
+TpBrushPane* brushPane() {
+    return getBrushPaneController().pane();
+}
+
+// The brush pane's library opened by a click on its toggle, once.
+bool libraryShown() {
+    TpBrushPane* pane = brushPane();
+    if (!pane)
+        return false;
+    if (pane->isLibraryShown())
+        return true;
+    RECT toggle;
+    if (!paneItemOnScreen(pane, pane->libraryToggle(), &toggle))
+        return false;
+    programX11::clickCentreOf(toggle);
+    return programX11::settleProgramUntil([&] { return pane->isLibraryShown() && atRest(); }, 20.0);
+}
+
+TpLayerNameEdit* layerNameEdit() {
+    TpLayerPaneController* layers = existingLayerPaneController();
+    return layers && layers->pane() ? layers->pane()->nameEdit() : nullptr;
+}
+
+// The first layer's row, by the edit its double click asks for.
+bool beginLayerName() {
+    TpLayerNameEdit* edit = layerNameEdit();
+    if (!edit)
+        return false;
+    edit->request(1);
+    return true;
+}
+
+bool editingLayerName() {
+    return layerNameEdit() && layerNameEdit()->isEditing();
+}
+
+std::u16string layerName() {
+    const char* name = thePaintManager().getLayerName(1, PaintManager::kCurrent);
+    const ktString::IString text(name ? name : "", ktString::UTF8);
+    return std::u16string(text.asWChar(), size_t(text.length()));
+}
+
+// The current brush's name in the library's preview panel, double-clicked.
+bool beginBrushName() {
+    if (!libraryShown())
+        return false;
+    RECT box;
+    if (!paneItemOnScreen(brushPane(), brushPane()->nameItem(), &box))
+        return false;
+    doubleClickAt(POINT{box.left + 20, (box.top + box.bottom) / 2});
+    return true;
+}
+
+bool editingBrushName() {
+    return brushPane() && brushPane()->nameItem()->isEditing();
+}
+
+std::u16string brushName() {
+    const ktString::IString text = TpBrushPresetLibrary::instance().displayName(currentBrushId());
+    return std::u16string(text.asWChar(), size_t(text.length()));
+}
+
+// The first brush set whose title the library shows whole, or null.
+TpBrushGroupLayout* shownBrushSet() {
+    TpBrushPane* pane = brushPane();
+    RECT preview, foot;
+    if (!pane || !pane->groupContainer() ||
+        !paneItemOnScreen(pane, pane->previewPanel(), &preview) ||
+        !paneItemOnScreen(pane, pane->operationStrip(), &foot))
+        return nullptr;
+    for (int i = 0; i < pane->groupContainer()->groupCount(); ++i) {
+        TpBrushGroupLayout* group = pane->groupContainer()->groupAt(i);
+        RECT title;
+        if (group->isVisible() && paneItemOnScreen(pane, group->nameItem(), &title) &&
+            title.top >= preview.bottom && title.bottom <= foot.top)
+            return group;
+    }
+    return nullptr;
+}
+
+// The set whose name is edited: the first the library shows whole.
+int gEditedSet = -1;
+
+TpBrushGroupLayout* editedBrushSet() {
+    if (gEditedSet < 0) {
+        if (!libraryShown())
+            return nullptr;
+        if (TpBrushGroupLayout* shown = shownBrushSet())
+            gEditedSet = shown->groupIndex();
+    }
+    TpBrushPane* pane = brushPane();
+    for (int i = 0; pane && pane->groupContainer() && i < pane->groupContainer()->groupCount(); ++i)
+        if (pane->groupContainer()->groupAt(i)->groupIndex() == gEditedSet)
+            return pane->groupContainer()->groupAt(i);
+    return nullptr;
+}
+
+// The set's name in the library, double-clicked.
+bool beginBrushSetName() {
+    if (!libraryShown())
+        return false;
+    TpBrushGroupLayout* group = editedBrushSet();
+    RECT title;
+    if (!group || !paneItemOnScreen(brushPane(), group->nameItem(), &title))
+        return false;
+    doubleClickAt(POINT{title.left + 20, (title.top + title.bottom) / 2});
+    return true;
+}
+
+bool editingBrushSetName() {
+    TpBrushGroupLayout* group = editedBrushSet();
+    return group && group->nameItem()->isEditing();
+}
+
+std::u16string brushSetName() {
+    if (!editedBrushSet())
+        return {};
+    const ktString::IString text = TpBrushPresetLibrary::instance().groupName(gEditedSet);
+    return std::u16string(text.asWChar(), size_t(text.length()));
+}
+
+const std::vector<InPlaceCase>& inPlaceNames() {
+    static const std::vector<InPlaceCase> cases = {
+        {"layer name", beginLayerName, editingLayerName, layerName},
+        {"brush name", beginBrushName, editingBrushName, brushName},
+        {"brush set name", beginBrushSetName, editingBrushSetName, brushSetName},
+    };
+    return cases;
+}
+
+// What holds the keyboard, for a report.
+std::string focusDescription() {
+    HWND focus = GetFocus();
+    if (!focus)
+        return "nothing has the keyboard";
+    char16_t cls[32] = {};
+    GetClassNameW(focus, cls, 31);
+    return "the keyboard is with a " + narrow(cls);
+}
+
+// The edit begun and the box holding the keyboard; false when it did not.
+bool beginEdit(const InPlaceCase& c) {
+    if (!c.begin()) {
+        ADD_FAILURE() << "the edit could not be asked for";
+        return false;
+    }
+    if (!programX11::settleProgramUntil([&] { return c.editing() && focusedEditBox() && atRest(); },
+                                        20.0)) {
+        ADD_FAILURE() << (c.editing() ? "editing, " : "not editing, ") << focusDescription();
+        return false;
+    }
+    return true;
+}
+
+void runInPlaceCases(const std::vector<InPlaceCase>& cases) {
+    programX11::ProgramSession program;
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithAPicture(program, true, &window));
+    auto rest = [] { return atRest(); };
+    for (const InPlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string first = c.kept();
+        ASSERT_FALSE(first.empty()) << "no name to begin with";
+
+        // Every step, then Tab, Enter and Escape: the name typed last is
+        // taken.
+        ASSERT_TRUE(beginEdit(c)) << "the edit did not begin";
+        HWND box = focusedEditBox();
+        const Step steps[] = {
+            {"a digit", {VK_END, '7'}, false, false, false},
+            {"a letter", {'K'}, false, false, false},
+            {"emptied", {}, true, true, false},
+            {"a negative number", {VK_OEM_MINUS, '5'}, true, true, false},
+            {"a huge number",
+             {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
+             true,
+             true,
+             false},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            if (s.empties) {
+                programX11::tapKey(VK_END);
+                for (int i = 0; i < 80 && IsWindow(box) && !textOf(box).empty(); ++i) {
+                    programX11::tapKey(VK_BACK);
+                    ASSERT_TRUE(programX11::settleProgramUntil(rest, 20.0))
+                        << "not at rest while emptying";
+                }
+            }
+            for (UINT key : s.keys)
+                programX11::tapKey(key);
+            ASSERT_TRUE(programX11::settleProgramUntil(rest, 20.0)) << "not at rest";
+            ASSERT_TRUE(IsWindow(box) && c.editing()) << "the edit ended by itself";
+            if (s.keys.size() > 1 && s.keys[0] == VK_OEM_MINUS) {
+                EXPECT_EQ(narrow(textOf(box)), "-5");
+            }
+        }
+        EXPECT_EQ(textOf(box), u"99999999999");
+        for (UINT key : {UINT(VK_TAB), UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
+            programX11::tapKey(key);
+            ASSERT_TRUE(programX11::settleProgramUntil(rest, 20.0))
+                << "not at rest after key " << key;
+        }
+        EXPECT_FALSE(c.editing()) << "Enter left the edit running";
+        EXPECT_EQ(narrow(c.kept()), "99999999999") << "the typed name was not taken";
+
+        // Emptied, then Enter: the name stays as it was.
+        const std::u16string named = c.kept();
+        ASSERT_TRUE(beginEdit(c)) << "the edit did not begin again";
+        box = focusedEditBox();
+        programX11::tapKey(VK_END);
+        for (int i = 0; i < 80 && IsWindow(box) && !textOf(box).empty(); ++i) {
+            programX11::tapKey(VK_BACK);
+            ASSERT_TRUE(programX11::settleProgramUntil(rest, 20.0)) << "not at rest while emptying";
+        }
+        programX11::tapKey(VK_RETURN);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return !c.editing() && atRest(); }, 20.0))
+            << "Enter on an emptied box left the edit running";
+        EXPECT_EQ(narrow(c.kept()), narrow(named)) << "an emptied box changed the name";
+    }
+    programX11::keepSnapshotOnFailure(window, program.folder(), "typing-in-place");
+    program.stop();
+}
+
+// The gallery's save panel (File > Save As with the cloud gallery on): its
+// name box typed into from a timer of the panel's own loop, each step once
+// the program rests. Escape there cancels; emptied, the panel keeps no name
+// to save under; Enter saves the picture under the name typed last.
+struct GalleryTyping {
+    bool escapeOnly = false; // a letter, then Escape
+    size_t action = 0;
+    bool emptying = false;
+    bool done = false;
+    std::chrono::steady_clock::time_point started;
+    std::string lastShown;
+    bool arrived = true; // the keys of the last step have all arrived
+    std::vector<std::string> faults;
+};
+GalleryTyping gGalleryTyping;
+
+TpGalleryWindow* shownGallery() {
+    auto* gallery =
+        dynamic_cast<TpGalleryWindow*>(getPaneManager()->paneAt(TpPaneMgr::GalleryWindow));
+    auto* native =
+        gallery ? dynamic_cast<ktUI::WinPanelWindow*>(gallery->implementation()) : nullptr;
+    return native && native->hwnd() && IsWindowVisible(native->hwnd()) ? gallery : nullptr;
+}
+
+void onGalleryTypingTimer(HWND, UINT, UINT_PTR, DWORD) {
+    GalleryTyping& g = gGalleryTyping;
+    TpGalleryWindow* gallery = shownGallery();
+    // A panel that never takes the steps, or that the last key leaves open,
+    // is ended, failing the test, so that its loop does not hold the session
+    // for ever.
+    if (gallery && std::chrono::steady_clock::now() - g.started > std::chrono::seconds(120)) {
+        g.faults.push_back(g.done ? std::string("the panel stayed open after its last key")
+                                  : "the steps stalled after " + std::to_string(g.action) +
+                                        ", the name showing \"" + g.lastShown + "\"");
+        g.done = true;
+        TpGalleryWindowController::instance()->endModal(0);
+        return;
+    }
+    if (g.done)
+        return;
+    // Between two steps the program comes to rest; the box must hold the
+    // keyboard all the while.
+    if (!gallery || !platThreadIdle() || !focusedEditBox())
+        return;
+    const ktString::IString text = gallery->editorText();
+    const std::string shown = narrow(std::u16string(text.asWChar(), size_t(text.length())));
+    if (g.escapeOnly) {
+        g.done = true;
+        programX11::tapKey('K');
+        programX11::tapKey(VK_ESCAPE);
+        return;
+    }
+    if (g.emptying) {
+        if (!shown.empty()) {
+            programX11::tapKey(VK_BACK);
+            return;
+        }
+        g.emptying = false;
+        if (!gallery->resultPath().isEmpty())
+            g.faults.push_back("an emptied name still names a file to save");
+    }
+    struct Action {
+        const char* name;
+        std::vector<UINT> keys;
+        bool emptyFirst;
+        const char* shows; // what the box shows after it
+    };
+    static const std::vector<Action> actions = {
+        {"a digit", {VK_END, '7'}, false, nullptr},
+        {"a letter", {'K'}, false, nullptr},
+        {"emptied", {}, true, ""},
+        {"a negative number", {VK_OEM_MINUS, '5'}, true, "-5"},
+        {"a huge number",
+         {'9', '9', '9', '9', '9', '9', '9', '9', '9', '9', '9'},
+         true,
+         "99999999999"},
+    };
+    // The keys of the step before have all arrived once the box shows what
+    // they type (a box that never does stalls the steps, which the time
+    // guard above reports with what it shows).
+    if (g.action > 0 && !g.arrived) {
+        const Action& last = actions[g.action - 1];
+        g.lastShown = shown;
+        if (last.shows && shown != last.shows)
+            return;
+        g.arrived = true;
+    }
+    if (g.action < actions.size()) {
+        const Action& next = actions[g.action];
+        if (next.emptyFirst && !shown.empty()) {
+            g.emptying = true;
+            programX11::tapKey(VK_END);
+            programX11::tapKey(VK_BACK);
+            return;
+        }
+        ++g.action;
+        g.arrived = false;
+        for (UINT key : next.keys)
+            programX11::tapKey(key);
+        return;
+    }
+    g.done = true;
+    programX11::tapKey(VK_TAB);
+    programX11::tapKey(VK_RETURN);
+}
+
+// Save As with the timer typing; true once the panel has ended and the
+// program rests.
+bool typeIntoTheGallery(bool escapeOnly, const std::filesystem::path& vault) {
+    gGalleryTyping = GalleryTyping();
+    gGalleryTyping.escapeOnly = escapeOnly;
+    gGalleryTyping.started = std::chrono::steady_clock::now();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, &onGalleryTypingTimer);
+    // The steps wait for the program to rest, which this timer's own
+    // firings would otherwise keep it from.
+    (void)platSetTimerAmbient(nullptr, timer, true);
+    programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
+    const bool ended = programX11::settleProgramUntil(
+        [&] { return gGalleryTyping.done && !shownGallery() && atRest(); }, 150.0);
+    KillTimer(nullptr, timer);
+    for (const std::string& fault : gGalleryTyping.faults)
+        ADD_FAILURE() << "gallery name: " << fault;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(vault, failed))
+        EXPECT_TRUE(!escapeOnly && entry.path().stem() == "99999999999")
+            << "saved as " << entry.path().filename();
+    return ended;
+}
+
+void runGalleryTyping() {
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qtypinggallery"));
+    const std::filesystem::path vault = std::filesystem::path(program.folder()) / "vault";
+    std::filesystem::create_directories(vault);
+    setenv("KLV_TEST_GALLERY_FOLDER", vault.c_str(), 1);
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startWithAPicture(program, false, &window));
+    EXPECT_TRUE(typeIntoTheGallery(true, vault)) << "Escape in the name box left the panel open";
+    EXPECT_TRUE(typeIntoTheGallery(false, vault)) << "Enter in the name box did not save";
+    std::error_code failed;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vault, failed),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the picture was not saved under the typed name";
+    programX11::keepSnapshotOnFailure(window, program.folder(), "typing-gallery");
+    program.stop();
+    unsetenv("KLV_TEST_GALLERY_FOLDER");
 }
 
 } // namespace typingfields
@@ -711,6 +1367,8 @@ TEST(TypingIntoFieldsX11, TheLayerPanesAndFileDialogsTakeAnyTyping) {
 TEST(TypingIntoFieldsX11Session, TheEditorsBesideTheCanvasTakeAnyTyping) {
     if (!std::getenv("TYPING_FIELDS_EDITOR_SESSION"))
         GTEST_SKIP() << "only as the session of the typing test";
+    // The Help menu offers PaintCore Info only with the recording switch set.
+    setenv("KLV_ACTION", "1", 1);
     typingfields::runEditorCases(typingfields::editorWindows());
 }
 
@@ -718,4 +1376,26 @@ TEST(TypingIntoFieldsX11, TheEditorsBesideTheCanvasTakeAnyTyping) {
     programX11::expectSessionPasses(
         "TypingIntoFieldsX11Session.TheEditorsBesideTheCanvasTakeAnyTyping",
         "TYPING_FIELDS_EDITOR_SESSION");
+}
+
+TEST(TypingIntoFieldsX11Session, TheNamesEditedInPlaceTakeAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_IN_PLACE_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    typingfields::runInPlaceCases(typingfields::inPlaceNames());
+}
+
+TEST(TypingIntoFieldsX11, TheNamesEditedInPlaceTakeAnyTyping) {
+    programX11::expectSessionPasses("TypingIntoFieldsX11Session.TheNamesEditedInPlaceTakeAnyTyping",
+                                    "TYPING_FIELDS_IN_PLACE_SESSION");
+}
+
+TEST(TypingIntoFieldsX11Session, TheGallerysSaveNameTakesAnyTyping) {
+    if (!std::getenv("TYPING_FIELDS_GALLERY_SESSION"))
+        GTEST_SKIP() << "only as the session of the typing test";
+    typingfields::runGalleryTyping();
+}
+
+TEST(TypingIntoFieldsX11, TheGallerysSaveNameTakesAnyTyping) {
+    programX11::expectSessionPasses("TypingIntoFieldsX11Session.TheGallerysSaveNameTakesAnyTyping",
+                                    "TYPING_FIELDS_GALLERY_SESSION");
 }
