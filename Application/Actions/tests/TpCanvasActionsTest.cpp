@@ -12,6 +12,7 @@
 #include "Application/Actions/TpActionCatalogue.h"
 #include "Application/Actions/tests/CanvasTestSupport.h"
 
+#include "Components/Base/Utility/ktColor.h"
 #include "Components/Base/Utility/ktUndoGroup.h"
 #include "Components/Base/Utility/ktUndoManager.h"
 #include "Components/PaintCore/Layers/CanvasTransform.h"
@@ -144,6 +145,45 @@ TEST_F(TpCanvasActionsTest, GrowingKeepsWhatLayInsideTheOldCanvasOnEveryLayer) {
     EXPECT_EQ(canvas(), ImageBox(0, 0, 0, 100, 100, 1));
     EXPECT_EQ(pixelAt(layerAt(1)->colorImage.get(), 110, 50), kRed);
     EXPECT_EQ(pixelAt(layerAt(2)->colorImage.get(), 50, -10), kRed);
+}
+
+// A fill that runs to the canvas edge leaves nothing past it that a larger
+// canvas would show: Canvas Size keeps every layer's pixels and moves the
+// canvas over them, so a faint fringe written a column and a row past the
+// old edge would show there as a line.
+TEST_F(TpCanvasActionsTest, ALargerCanvasAfterAFillShowsNothingPastTheOldEdge) {
+    const struct {
+        const char* name;
+        bool allLayers;
+    } kinds[] = {{"the layer decides", false}, {"all visible layers decide", true}};
+    constexpr int32_t kWidth = 200, kHeight = 150;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        newCanvas(kWidth, kHeight);
+        Layer* layer = layerAt(1);
+        fillBox(layer->colorImage.get(), ImageBox(0, 0, 0, kWidth, kHeight, 1), kRed);
+        paint().floodFill(kWidth / 2, kHeight / 2, 0.1f, ktColor(0.0f, 0.0f, 1.0f, 1.0f),
+                          kind.allLayers, PaintManager::kCurrent, PaintManager::kCurrent);
+        ASSERT_EQ(stackPixel(layer, kWidth - 1, kHeight - 1), 0xFFFF0000u)
+            << "the fill reached the far corner";
+
+        TpCanvasSizeAction action(kWidth + 60, kHeight + 50, -1, -1);
+        ASSERT_TRUE(action.perform());
+        ASSERT_EQ(canvas(), ImageBox(0, 0, 0, kWidth + 60, kHeight + 50, 1));
+        int32_t shown = 0;
+        for (int32_t y = 0; y < kHeight + 50; ++y) {
+            for (int32_t x = 0; x < kWidth + 60; ++x) {
+                if (x < kWidth && y < kHeight)
+                    continue;
+                const uint32_t p = stackPixel(layer, x, y);
+                if (p != 0 && ++shown == 1)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") in the new part holds " << std::hex
+                                  << p;
+            }
+        }
+        EXPECT_EQ(shown, 0);
+        EXPECT_EQ(stackPixel(layer, kWidth - 1, kHeight / 2), 0xFFFF0000u) << "the fill stays";
+    }
 }
 
 TEST_F(TpCanvasActionsTest, GrowCanvasTakesSixTenthsOfTheViewUpToTheLargestSide) {

@@ -1267,13 +1267,22 @@ void SketchFloodFillOperation::applyFill(const ktColor& color, ilImage* target) 
     const int32_t tile = TilePixelCursor::kTile;
     const int32_t ox = sampleAll_ ? offsetX_ : 0, oy = sampleAll_ ? offsetY_ : 0;
     const bool constantTiles = ilSmartImage::asSmartImage(target) != nullptr;
+    // The search runs a column and a row past the canvas (a seed on its far
+    // edge is taken), and a fill that reaches the edge keeps a faint value
+    // there; written, it would grow the layer's data past the canvas, go
+    // into the undo and layered files, and show as a line once the canvas
+    // is enlarged. Only the pixels on the canvas are written.
+    const int32_t left = left_ > canvasL_ ? left_ : canvasL_;
+    const int32_t top = top_ > canvasT_ ? top_ : canvasT_;
+    const int32_t right = right_ < canvasR_ - 1 ? right_ : canvasR_ - 1;
+    const int32_t bottom = bottom_ < canvasB_ - 1 ? bottom_ : canvasB_ - 1;
     std::vector<ImageBox> fullRuns;
-    for (int32_t ty = top_ - ((top_ - oy) & (tile - 1)); ty <= bottom_; ty += tile) {
-        const int32_t y0 = ty > top_ ? ty : top_;
-        const int32_t y1 = ty + tile - 1 < bottom_ ? ty + tile - 1 : bottom_;
-        for (int32_t tx = left_ - ((left_ - ox) & (tile - 1)); tx <= right_; tx += tile) {
-            const int32_t x0 = tx > left_ ? tx : left_;
-            const int32_t x1 = tx + tile - 1 < right_ ? tx + tile - 1 : right_;
+    for (int32_t ty = top - ((top - oy) & (tile - 1)); ty <= bottom; ty += tile) {
+        const int32_t y0 = ty > top ? ty : top;
+        const int32_t y1 = ty + tile - 1 < bottom ? ty + tile - 1 : bottom;
+        for (int32_t tx = left - ((left - ox) & (tile - 1)); tx <= right; tx += tile) {
+            const int32_t x0 = tx > left ? tx : left;
+            const int32_t x1 = tx + tile - 1 < right ? tx + tile - 1 : right;
             if (constantTiles && x0 == tx && y0 == ty && x1 - x0 + 1 == tile &&
                 y1 - y0 + 1 == tile && isFullBlock(&maskAt(tx, ty), size_t(boxStride_))) {
                 addFullTile(fullRuns, tx, ty, tile);

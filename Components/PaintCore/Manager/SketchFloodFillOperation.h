@@ -56,6 +56,8 @@ public:
     ~SketchFloodFillOperation() override;
 
     void fill(int32_t x, int32_t y, float tolerance, ilImage* source) override;
+    /// Writes the fill into the target on the canvas alone: the search's
+    /// box and the filled extent run a column and a row past it.
     void applyFill(const ktColor& color, ilImage* target) override;
     void applyTo(ilImage* image) override;
     /// (left, top, 0, right - left, bottom - top, 1) of the filled extent:

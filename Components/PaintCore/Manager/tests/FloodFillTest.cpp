@@ -2,6 +2,7 @@
 // cursor they read and write through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -616,7 +617,9 @@ TEST(SketchFloodFillOperation, ConstantPagesFillAsTheirPixelsWrittenOut) {
 // smaller than the canvas (the fill runs into the margin and on to the
 // canvas edge), a layer at an offset, odd sizes, both pixel kinds, three
 // tolerances, with and without the forced basic fill. The hashes are those
-// the per-pixel ramp and blur passes gave.
+// the per-pixel ramp and blur passes gave. The target's hash takes in the
+// margin around the canvas, where the layer keeps its own pixels: the fill
+// writes only on the canvas.
 
 namespace {
 
@@ -693,13 +696,13 @@ TEST(SketchFloodFillOperation, BasicFillResultsStayByteForByte) {
     // clang-format off
     const BasicScene scenes[] = {
         {"noise at 0", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.0f, false, 150, 100, 0xdb1abea3f9997074ull, 0x13a415b1aaf76e57ull, true},
-        {"noise at 0.1", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.1f, false, 150, 100, 0x17f0c2963efddc4full, 0x269bac741c33576eull, false},
+        {"noise at 0.1", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.1f, false, 150, 100, 0x17f0c2963efddc4full, 0xd50c8e0c4ffe720eull, false},
         {"noise at 0.1 forced", BasicLayer::Noise, 301, 203, 0, 0, 0, 0, false, 0.1f, true, 150, 100, 0xf710cccb5af5b05dull, 0x4b5f87797fa5fe4eull, true},
-        {"noise at 1", BasicLayer::Noise, 127, 91, 0, 0, 0, 0, false, 1.0f, false, 60, 40, 0x6f8edd27cb90bea7ull, 0xc40c14489872a6f3ull, false},
-        {"noise at 1 forced", BasicLayer::Noise, 127, 91, 0, 0, 0, 0, false, 1.0f, true, 60, 40, 0x6f8edd27cb90bea7ull, 0xc40c14489872a6f3ull, true},
+        {"noise at 1", BasicLayer::Noise, 127, 91, 0, 0, 0, 0, false, 1.0f, false, 60, 40, 0x6f8edd27cb90bea7ull, 0xd515083888930306ull, false},
+        {"noise at 1 forced", BasicLayer::Noise, 127, 91, 0, 0, 0, 0, false, 1.0f, true, 60, 40, 0x6f8edd27cb90bea7ull, 0xd515083888930306ull, true},
         {"noise inside a larger canvas", BasicLayer::Noise, 230, 170, 40, 25, 0, 0, false, 0.0f, false, 100, 90, 0x5068a123447e26f5ull, 0xa9ab6d35775bc9bdull, true},
         {"noise seeded at the data's corner", BasicLayer::Noise, 230, 170, 40, 25, 0, 0, false, 0.0f, false, 40, 25, 0x5068a123447e26f5ull, 0xa9ab6d35775bc9bdull, true},
-        {"noise, layer at an offset", BasicLayer::Noise, 260, 150, 0, 0, 23, -17, false, 0.0f, false, 120, 70, 0x0e3fc4753505d0f9ull, 0xbd86ceb54ae95480ull, true},
+        {"noise, layer at an offset", BasicLayer::Noise, 260, 150, 0, 0, 23, -17, false, 0.0f, false, 120, 70, 0x0e3fc4753505d0f9ull, 0x0305859798194ab8ull, true},
         {"one channel noise", BasicLayer::Noise, 199, 133, 0, 0, 0, 0, true, 0.0f, false, 99, 66, 0xd7c335bdd807ad97ull, 0x27613871a4b1886dull, true},
         {"gradient at 0.1", BasicLayer::Gradient, 256, 180, 0, 0, 0, 0, false, 0.1f, false, 128, 90, 0x79a4e0e01dc05fb0ull, 0xf7604358515bba2eull, true},
         {"gradient at 0.1 forced", BasicLayer::Gradient, 256, 180, 0, 0, 0, 0, false, 0.1f, true, 128, 90, 0x79a4e0e01dc05fb0ull, 0xf7604358515bba2eull, true},
@@ -708,7 +711,7 @@ TEST(SketchFloodFillOperation, BasicFillResultsStayByteForByte) {
         {"one-pixel island", BasicLayer::Islands, 333, 97, 0, 0, 0, 0, false, 0.0f, true, 7, 5, 0x4b2a3ca48bf4378cull, 0xa2d111518b7b666aull, true},
         {"islands, canvas edge seed", BasicLayer::Islands, 64, 257, 10, 10, 0, 0, false, 0.0f, false, 10, 266, 0x5f70962f22c64cfeull, 0xe3dc83c4a4b20db6ull, true},
         {"stairs forced", BasicLayer::Stairs, 211, 149, 0, 0, 0, 0, false, 0.0f, true, 100, 70, 0x77d1f682bb2c0dc5ull, 0x98489fc7dd451b4eull, true},
-        {"stairs at 1 forced", BasicLayer::Stairs, 211, 149, 0, 0, 0, 0, false, 1.0f, true, 100, 70, 0xa5e203e1d9e79d85ull, 0x377a452e959c2733ull, true},
+        {"stairs at 1 forced", BasicLayer::Stairs, 211, 149, 0, 0, 0, 0, false, 1.0f, true, 100, 70, 0xa5e203e1d9e79d85ull, 0x16184807258e2d6eull, true},
         {"one channel stairs forced", BasicLayer::Stairs, 150, 150, 5, 5, 0, 0, true, 0.05f, true, 80, 80, 0x709c922ea7fedc43ull, 0x834d48913267cdc9ull, true},
         {"checker", BasicLayer::Checker, 77, 45, 0, 0, 0, 0, false, 0.0f, false, 30, 20, 0xcf82eebe647f3d22ull, 0x9bbfc40ce593d376ull, false},
         {"checker forced", BasicLayer::Checker, 77, 45, 0, 0, 0, 0, false, 0.0f, true, 31, 20, 0x4229e865fb4fad83ull, 0x075c0037ede59d50ull, true},
@@ -742,6 +745,143 @@ TEST(SketchFloodFillOperation, BasicFillResultsStayByteForByte) {
         EXPECT_EQ(op.usedBasicFill(), s.basic);
         EXPECT_EQ(mask, s.maskHash);
         EXPECT_EQ(filled, s.targetHash);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A fill that reaches the canvas edge writes nothing past it: the search
+// looks a column and a row beyond the canvas, where the pixels beyond the
+// layer's data sit far from the seed colour and get a faint fringe value,
+// and written they would grow the layer past the canvas (kept in the undo
+// and in layered files, shown once the canvas grows). Each edge and corner,
+// the whole layer, a fill run out of the data onto the margin, a layer at an
+// offset, a one-channel layer and a fill of the composite, each with the
+// soft edge and with the basic fill.
+
+namespace {
+
+struct EdgeScene {
+    const char* name;
+    ImageBox region;      ///< the seed colour's area on the canvas (the rest a far colour)
+    ImageBox data;        ///< the layer's data on the canvas (empty: the canvas)
+    int32_t seedX, seedY; ///< on the canvas
+    int32_t offsetX, offsetY;
+    bool singleChannel;
+    bool sampleAll;
+};
+
+} // namespace
+
+TEST(SketchFloodFillOperation, AFillAtTheCanvasEdgeWritesNothingPastIt) {
+    constexpr int32_t W = 384, H = 256;
+    const ImageBox canvas = areaBox(0, 0, W, H);
+    const ImageBox none = areaBox(0, 0, 0, 0);
+    const uint32_t seedColour = 0xFF806040u, farColour = 0xFF204080u;
+    // clang-format off
+    const EdgeScene scenes[] = {
+        {"left edge", areaBox(0, 90, 60, 70), none, 20, 120, 0, 0, false, false},
+        {"right edge", areaBox(W - 60, 90, 60, 70), none, W - 20, 120, 0, 0, false, false},
+        {"top edge", areaBox(150, 0, 70, 50), none, 180, 20, 0, 0, false, false},
+        {"bottom edge", areaBox(150, H - 50, 70, 50), none, 180, H - 20, 0, 0, false, false},
+        {"top left corner", areaBox(0, 0, 60, 50), none, 20, 20, 0, 0, false, false},
+        {"top right corner", areaBox(W - 60, 0, 60, 50), none, W - 20, 20, 0, 0, false, false},
+        {"bottom left corner", areaBox(0, H - 50, 60, 50), none, 20, H - 20, 0, 0, false, false},
+        {"bottom right corner", areaBox(W - 60, H - 50, 60, 50), none, W - 20, H - 20, 0, 0, false, false},
+        {"seed on the far corner", areaBox(W - 60, H - 50, 60, 50), none, W, H, 0, 0, false, false},
+        {"uniform layer", canvas, none, W / 2, H / 2, 0, 0, false, false},
+        {"out of the data to the canvas", none, areaBox(100, 60, 130, 90), W - 10, H - 10, 0, 0, false, false},
+        {"layer at an offset", areaBox(W - 60, H - 50, 60, 50), none, W - 20, H - 20, 23, -17, false, false},
+        {"one channel", areaBox(W - 60, H - 50, 60, 50), none, W - 20, H - 20, 0, 0, true, false},
+        {"one channel uniform", canvas, none, 10, 10, 0, 0, true, false},
+        {"all layers, layer at an offset", areaBox(W - 60, H - 50, 60, 50), none, W - 20, H - 20, 23, -17, false, true},
+        {"all layers, uniform", canvas, none, W / 2, H / 2, -40, 9, false, true},
+    };
+    // clang-format on
+    const struct {
+        const char* name;
+        float tolerance;
+        bool forceBasic;
+    } kinds[] = {{"soft edge", 0.1f, false}, {"basic fill", 0.0f, true}};
+    for (const EdgeScene& s : scenes) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(s.name) + ", " + kind.name);
+            // The layer's own coordinates: the canvas moved by its offset
+            // (the composite of all layers lies on the canvas itself).
+            const int32_t lx = -s.offsetX, ly = -s.offsetY;
+            const ImageBox layerCanvas = areaBox(lx, ly, W, H);
+            const ImageBox data = s.data.nx > 0 ? s.data : canvas;
+            auto paint = [&](int32_t dx, int32_t dy, bool single) {
+                ilImageRef image = single ? greyImage() : colourImage(none, 0);
+                const auto put = [&](const ImageBox& b, uint32_t v) {
+                    if (b.nx > 0)
+                        fillBox(image.get(), areaBox(b.x + dx, b.y + dy, b.nx, b.ny),
+                                single ? (v >> 8) & 0xFF : v);
+                };
+                put(data, farColour);
+                put(s.region, seedColour);
+                return image;
+            };
+            // The layer; with all layers the composite is the source.
+            ilImageRef layer = paint(lx, ly, s.singleChannel);
+            ilImageRef source = s.sampleAll ? paint(0, 0, false) : layer;
+            ilImageRef target(new ilSmartImage(layer.get()));
+            const int32_t n = s.singleChannel ? 1 : 4;
+            const ImageBox around = areaBox(lx - 130, ly - 130, W + 260, H + 260);
+            const std::vector<uint8_t> before = regionBytes(target.get(), around, n);
+            const ImageBox boundsBefore = imageDataBounds(target.get());
+
+            SketchFloodFillOperation op(canvas, imageDataBounds(source.get()), s.offsetX, s.offsetY,
+                                        s.singleChannel, s.sampleAll, kind.forceBasic);
+            const int32_t sx = s.sampleAll ? s.seedX : s.seedX + lx;
+            const int32_t sy = s.sampleAll ? s.seedY : s.seedY + ly;
+            op.fill(sx, sy, kind.tolerance, source.get());
+            op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
+
+            const std::vector<uint8_t> after = regionBytes(target.get(), around, n);
+            int32_t changedInside = 0, changedOutside = 0;
+            for (int32_t y = 0; y < around.ny; ++y) {
+                for (int32_t x = 0; x < around.nx; ++x) {
+                    const size_t i = (size_t(y) * size_t(around.nx) + size_t(x)) * size_t(n);
+                    if (std::equal(&before[i], &before[i] + n, &after[i]))
+                        continue;
+                    const int32_t px = around.x + x, py = around.y + y;
+                    const bool inside = px >= layerCanvas.x && px < layerCanvas.x + W &&
+                                        py >= layerCanvas.y && py < layerCanvas.y + H;
+                    if (inside) {
+                        ++changedInside;
+                    } else if (++changedOutside == 1) {
+                        ADD_FAILURE() << "pixel (" << px << ", " << py << ") past the canvas "
+                                      << "changed to " << std::hex
+                                      << (n == 1 ? after[i] : TilePixelCursor::loadWord(&after[i]));
+                    }
+                }
+            }
+            EXPECT_EQ(changedOutside, 0);
+            // The fill did reach the edge: the seed's area is filled (a seed
+            // past the canvas finds only the edge of the area there).
+            const ImageBox filled = s.region.nx > 0 ? s.region : canvas;
+            if (s.seedX < W && s.seedY < H) {
+                EXPECT_GE(changedInside, filled.nx * filled.ny / 2);
+            }
+            // The data grows onto the canvas's tiles at most (a written
+            // pixel brings its whole tile into the data).
+            const ImageBox bounds = imageDataBounds(target.get());
+            const auto down = [](int32_t v) { return v - (v & (TilePixelCursor::kTile - 1)); };
+            const auto up = [&](int32_t v) { return down(v + TilePixelCursor::kTile - 1); };
+            const int32_t maxL = std::min(boundsBefore.x, down(layerCanvas.x));
+            const int32_t maxT = std::min(boundsBefore.y, down(layerCanvas.y));
+            const int32_t maxR = std::max(boundsBefore.x + boundsBefore.nx, up(layerCanvas.x + W));
+            const int32_t maxB = std::max(boundsBefore.y + boundsBefore.ny, up(layerCanvas.y + H));
+            EXPECT_GE(bounds.x, maxL);
+            EXPECT_GE(bounds.y, maxT);
+            EXPECT_LE(bounds.x + bounds.nx, maxR);
+            EXPECT_LE(bounds.y + bounds.ny, maxB);
+            const ImageBox changed = op.getBounds();
+            EXPECT_GE(changed.x, s.sampleAll ? 0 : lx);
+            EXPECT_LE(changed.x + changed.nx, (s.sampleAll ? 0 : lx) + W);
+            EXPECT_GE(changed.y, s.sampleAll ? 0 : ly);
+            EXPECT_LE(changed.y + changed.ny, (s.sampleAll ? 0 : ly) + H);
+        }
     }
 }
 

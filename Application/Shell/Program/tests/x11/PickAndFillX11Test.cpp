@@ -1,11 +1,15 @@
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpSketchDocument.h"
+#include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 #include "Application/Tools/TpSketchToolManager.h"
 #include "Application/Tools/TpToolCommands.h"
 
+#include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/Platform/Dialogs/DialogTestHooks.h"
+#include "Components/Platform/Dialogs/Dialogs.h"
 #include "Components/Platform/Window/Input.h"
 #include "Components/Platform/Window/Menus.h"
 #include "Components/Platform/Window/Messages.h"
@@ -14,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +98,62 @@ void pickAndFillChooseToolsItem(HWND window, UINT command, const char16_t* expec
     ASSERT_TRUE(GetMenuItemRect(window, tools, UINT(item), &r));
     programX11::clickCentreOf(r);
     settlePicks();
+}
+
+bool pickAndFillIsBlue(uint32_t p) {
+    return pickAndFillBlueOf(p) > 170 && pickAndFillBlueOf(p) - pickAndFillRedOf(p) > 40 &&
+           pickAndFillBlueOf(p) - pickAndFillGreenOf(p) > 40;
+}
+
+// The Canvas Size dialog's run: the width typed into its field, then OK.
+struct CanvasSizeRun {
+    std::string width;
+    bool opened = false;
+    bool typed = false;
+};
+CanvasSizeRun gCanvasSize;
+
+void answerCanvasSize(HWND dialog, uint32_t) {
+    if (gCanvasSize.opened)
+        return;
+    gCanvasSize.opened = true;
+    HWND field = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND w, LPARAM into) -> BOOL {
+            if (GetDlgCtrlID(w) == 1003 && IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(into) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&field));
+    if (field) {
+        programX11::clickItemCentre(field);
+        if (programX11::pumpDialogUntil(
+                dialog, [&] { return GetFocus() == field; }, 10.0)) {
+            programX11::tapKey(VK_END);
+            for (int i = 0; i < 12; ++i)
+                programX11::tapKey(VK_BACK);
+            for (char c : gCanvasSize.width)
+                programX11::tapKey(UINT(c));
+            gCanvasSize.typed = programX11::pumpDialogUntil(
+                dialog,
+                [&] {
+                    char16_t text[32] = {};
+                    GetWindowTextW(field, text, 31);
+                    std::string narrow;
+                    for (const char16_t* t = text; *t; ++t)
+                        narrow += char(*t);
+                    return narrow == gCanvasSize.width;
+                },
+                20.0);
+        }
+    }
+    programX11::clickItemCentre(GetDlgItem(dialog, gCanvasSize.typed ? IDOK : IDCANCEL));
+    if (!programX11::pumpDialogUntil(
+            dialog, [&] { return platDialogEnded(dialog); }, 20.0))
+        EndDialog(dialog, IDCANCEL);
 }
 
 } // namespace
@@ -184,4 +246,103 @@ TEST(PickAndFillX11Session, AltPicksAColourAndTheFillPaintsWithIt) {
 TEST(PickAndFillX11, AltPicksAColourAndTheFillPaintsWithIt) {
     programX11::expectSessionPasses("PickAndFillX11Session.AltPicksAColourAndTheFillPaintsWithIt",
                                     "PICK_AND_FILL_SESSION");
+}
+
+// The running program: "Tools" > "Flood Fill" and a tap on the new picture's
+// empty layer fill it red; blue filled over it runs to the canvas edges.
+// "Image" > "Canvas Size" then widens the canvas, and the part it gains holds
+// only the paper: the fill left nothing past the old edge to show there.
+TEST(PickAndFillX11Session, AFillToTheEdgeLeavesNothingForALargerCanvasToShow) {
+    if (!std::getenv("FILL_TO_THE_EDGE_SESSION"))
+        GTEST_SKIP() << "only as the session of the fill to the edge test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qedgefill"));
+    const std::string& folder = program.folder();
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, settlePicks));
+        ASSERT_NE(controller.document(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            pickAndFillChooseToolsItem(window, UINT(TpToolCommand::kFloodFill), u"Flood Fill"));
+        ASSERT_TRUE(TpSketchToolManager::instance().isCurrentTool(6));
+        const int probeX = centre.x + 40 - frame.left, probeY = centre.y + 30 - frame.top;
+        setCurrentPaintColor(ktColor(1.0f, 0.0f, 0.0f, 1.0f));
+        programX11::clickScreenPoint(centre.x, centre.y);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settlePicks();
+        const programX11::WindowPixels filled = programX11::displayedPixelsOf(window);
+        EXPECT_TRUE(pickAndFillIsRed(filled.at(probeX, probeY)))
+            << "the first fill reached the probe: " << std::hex << filled.at(probeX, probeY);
+
+        // Blue over the red that covers the canvas to its edges, then
+        // "Image" > "Canvas Size" wider: the columns the canvas gains show
+        // the paper alone, no trace of the fill's edge.
+        setCurrentPaintColor(ktColor(0.0f, 0.0f, 1.0f, 1.0f));
+        programX11::clickScreenPoint(centre.x, centre.y);
+        platX11FakeMotion(centre.x, centre.y + 150);
+        settlePicks();
+        const programX11::WindowPixels refilled = programX11::displayedPixelsOf(window);
+        EXPECT_TRUE(pickAndFillIsBlue(refilled.at(probeX, probeY)))
+            << "the second fill reached the probe: " << std::hex << refilled.at(probeX, probeY);
+        programX11::keepSnapshotOnFailure(window, folder, "refilled.png");
+        TpSketchDocument* document = controller.document();
+        const int32_t oldWidth = document->canvasWidth(), oldHeight = document->canvasHeight();
+        gCanvasSize = CanvasSizeRun();
+        gCanvasSize.width = std::to_string(oldWidth + 121);
+        platSetDialogIdleHook(answerCanvasSize);
+        const bool chosen =
+            programX11::chooseMenuItemById(window, u"&Image", UINT(TpSketchMenuIds::kCanvasSize));
+        const bool resized = chosen && programX11::settleProgramUntil(
+                                           [&] {
+                                               return gCanvasSize.opened &&
+                                                      platModalDialogDepth() == 0 &&
+                                                      document->canvasWidth() == oldWidth + 121;
+                                           },
+                                           60.0);
+        platSetDialogIdleHook(nullptr);
+        ASSERT_TRUE(chosen) << "Canvas Size is in the Image menu";
+        ASSERT_TRUE(gCanvasSize.typed) << "the width field took " << gCanvasSize.width;
+        ASSERT_TRUE(resized) << "the canvas grew";
+        settlePicks();
+        ImageBox box(0, 0, 0, 0, 0, 1);
+        thePaintManager().getCanvasBounds(&box.x, &box.y, &box.nx, &box.ny, PaintManager::kCurrent);
+        ASSERT_EQ(box.ny, oldHeight);
+        std::vector<uint8_t> picture;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(documentPixels(*document, picture, w, h));
+        ASSERT_EQ(w, oldWidth + 121);
+        // Every pixel of the gained columns is the paper of the farthest one.
+        const int32_t paperColumn = box.x < 0 ? 0 : w - 1;
+        const uint8_t* paper = &picture[size_t(paperColumn) * 4];
+        int32_t marked = 0, gained = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t stackX = box.x + x;
+                if (stackX >= 0 && stackX < oldWidth)
+                    continue;
+                ++gained;
+                const uint8_t* p = &picture[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                if (!std::equal(p, p + 4, paper) && ++marked == 1)
+                    ADD_FAILURE() << "the gained canvas at (" << stackX << ", " << y << ") shows "
+                                  << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " "
+                                  << int(p[3]) << " over the paper's " << int(paper[0]) << " "
+                                  << int(paper[1]) << " " << int(paper[2]) << " " << int(paper[3]);
+            }
+        }
+        EXPECT_GE(gained, 121 * h);
+        EXPECT_EQ(marked, 0);
+        programX11::keepSnapshotOnFailure(window, folder, "grown.png");
+    }
+    program.stop();
+}
+
+TEST(PickAndFillX11, AFillToTheEdgeLeavesNothingForALargerCanvasToShow) {
+    programX11::expectSessionPasses(
+        "PickAndFillX11Session.AFillToTheEdgeLeavesNothingForALargerCanvasToShow",
+        "FILL_TO_THE_EDGE_SESSION");
 }
