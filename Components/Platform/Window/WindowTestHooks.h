@@ -103,6 +103,10 @@ bool platX11ProcessWindowShown(long processId);
 /// X11 only: whether the display's keyboard goes to a window of this
 /// process (what a user's keys reach).
 bool platX11KeyboardIsOurs();
+/// X11 only (null elsewhere): the process's top-level window the display
+/// shows under the pointer, or null when the display shows none of its
+/// windows there (a manager's frame left after its client was hidden).
+HWND platX11TopLevelUnderPointer();
 
 /// X11 only (false headless): real input made by the X server itself
 /// (XTest), and a close request as a window manager sends it.

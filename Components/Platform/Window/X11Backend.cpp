@@ -1038,6 +1038,27 @@ public:
         return false;
     }
 
+    // The process's top-level window the display shows under the pointer:
+    // the root's child there, or the client a manager's frame holds; null
+    // when it is none of ours (another client's, or a frame whose client
+    // was taken down and that the manager has not taken away yet).
+    HWND topLevelUnderPointer() {
+        ::Window rootReturn, child = 0;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) ||
+            !child)
+            return nullptr;
+        if (!windows_.count(child)) {
+            ::Window inner = 0;
+            if (!XQueryPointer(display_, child, &rootReturn, &inner, &rx, &ry, &wx, &wy, &mask))
+                return nullptr;
+            child = inner;
+        }
+        const auto found = windows_.find(child);
+        return found == windows_.end() ? nullptr : found->second;
+    }
+
     // Whether a viewable window of the root's tree, or one level down (a
     // manager's frame holds its client), carries the process id.
     bool processWindowShown(long pid) {
@@ -2297,6 +2318,12 @@ bool platX11KeyboardIsOurs() {
     std::lock_guard guard(lock());
     backend();
     return gX11 && gX11->keyboardIsOurs();
+}
+
+HWND platX11TopLevelUnderPointer() {
+    std::lock_guard guard(lock());
+    backend();
+    return gX11 ? gX11->topLevelUnderPointer() : nullptr;
 }
 
 bool platX11ProcessWindowShown(long processId) {

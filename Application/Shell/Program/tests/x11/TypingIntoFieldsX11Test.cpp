@@ -282,7 +282,12 @@ void typeInto(HWND dialog, const Field& f, Outcome* out, bool editorWindow = fal
         programX11::clickItemCentre(GetDlgItem(dialog, IDCANCEL));
         return;
     }
-    programX11::clickItemCentre(field);
+    // Clicked once the display shows the window where the program holds it
+    // (a window manager maps and places it in its own time, and a click
+    // made before lands on what lay beneath), the press held until the
+    // program has it.
+    if (!programX11::heldClickInDialog(dialog, field, 20.0))
+        out->faults.push_back("the field was not clicked where the display shows it");
     if (!programX11::pumpDialogUntil(
             dialog, [&] { return GetFocus() == field; }, 10.0))
         out->faults.push_back("the field took no focus");
@@ -932,14 +937,23 @@ bool paneItemOnScreen(TpPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
     return true;
 }
 
-// Two clicks at the point, each half seen by the program before the next.
+// A double click where the display shows the window the program holds
+// there: an edit box just taken down leaves its window manager's frame on
+// the screen a moment longer, and a press on that frame goes to the manager.
+// Each press is held until the program has it and each release until it
+// has that (a manager that watches the button lets a press through a moment
+// late); the display's stamps, not when the program reads them, make the
+// two clicks a double click.
 void doubleClickAt(POINT p) {
     platX11FakeMotion(p.x, p.y);
-    programX11::settleProgram(2);
-    for (int click = 0; click < 2; ++click) {
-        platX11FakeButton(1, true);
-        platX11FakeButton(1, false);
-    }
+    programX11::settleProgramUntil(
+        [&] {
+            HWND held = WindowFromPoint(p);
+            return held && platX11TopLevelUnderPointer() == GetAncestor(held, GA_ROOT);
+        },
+        10.0);
+    for (int click = 0; click < 2; ++click)
+        (void)programX11::heldClickAt(int(p.x), int(p.y), 5.0);
     platSyncDisplay();
 }
 
