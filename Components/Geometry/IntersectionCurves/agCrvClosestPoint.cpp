@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agCrvClosestPoint.h"
 
 #include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -158,22 +159,121 @@ int ccSlopeRight(CcState* R, bool has) {
     return r == -2 ? 0 : r;
 }
 
+// f = |X - P|^2 and f' = 2 (X - P) . D: false, with nothing written, when
+// either is not finite.
+bool ccDistanceTerms(const double* P, int dim, const double* X, const double* D, double* fOut,
+                     double* fpOut) {
+    double f = 0, fp = 0;
+    for (int i = 0; i < dim; ++i) {
+        const double e = X[i] - P[i];
+        f += e * e;
+        fp += 2 * e * D[i];
+    }
+    if (!std::isfinite(f) || !std::isfinite(fp))
+        return false;
+    *fOut = f;
+    *fpOut = fp;
+    return true;
+}
+
+// Where a search inside one span stands: the parts of a state that change
+// while the bracket narrows (the span, spline and point stay the state's).
+struct CcPt {
+    double t;
+    double f;
+    double fp;
+    int code;
+    int status;
+};
+
+CcPt ccPtOf(const CcState* s) {
+    return {s->t, s->f, s->fp, s->code, s->status};
+}
+
+void ccPtTo(const CcPt& p, CcState* s) {
+    s->t = p.t;
+    s->f = p.f;
+    s->fp = p.fp;
+    s->code = p.code;
+    s->status = p.status;
+}
+
+// The search inside the span of one state: its end codes and the span
+// gathered once, so that each evaluation reads the knots and points from
+// it instead of walking the list (the same arithmetic as ag_cpstate_eval).
+struct CcSpanSearch {
+    const CcState* base;
+    int leftCode;
+    int rightCode;
+    agPrivate::SplineSpan span; ///< span.bs null: each evaluation through ag_cpstate_eval
+};
+
+void ccSpanSearchStart(const CcState* s, CcSpanSearch* ctx) {
+    ctx->base = s;
+    ctx->leftCode = ccLeftCode(s);
+    ctx->rightCode = ccRightCode(s);
+    // Every evaluation of the search is on this span, so the spline's
+    // current node is left where ag_cpstate_eval would leave it.
+    s->spline->node = s->node;
+    if (!agPrivate::splineSpanGather(s->spline, 1, &ctx->span))
+        ctx->span.bs = nullptr;
+}
+
+int ccEvalPt(const CcSpanSearch& ctx, CcPt* x) {
+    if (ctx.span.bs == nullptr) {
+        CcState s = *ctx.base;
+        ccPtTo(*x, &s);
+        const int r = ag_cpstate_eval(&s);
+        *x = ccPtOf(&s);
+        return r;
+    }
+    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
+    double* out[2] = {X, D};
+    const int r = agPrivate::splineSpanEval(ctx.span, x->t, out);
+    if (r < 0) {
+        x->status = r;
+        return r;
+    }
+    if (!ccDistanceTerms(ctx.base->P, ctx.base->curve->dim, X, D, &x->f, &x->fp)) {
+        x->status = -1;
+        return -1;
+    }
+    x->status = 1;
+    return 0;
+}
+
+// ccMoveEval for a point of the search's span.
+int ccMovePt(const CcSpanSearch& ctx, CcPt* x, double t) {
+    const CcState* s = ctx.base;
+    x->t = t;
+    if (t >= s->b - ag_tol_param) {
+        x->t = s->b;
+        x->code = ctx.rightCode;
+    } else if (t <= s->a + ag_tol_param) {
+        x->t = s->a;
+        x->code = ctx.leftCode;
+    } else {
+        x->code = AG_CP_INSIDE;
+    }
+    return ccEvalPt(ctx, x);
+}
+
 // The bracket [A, B] inside one span and its narrowing.
 struct CcBracket {
-    CcState A;
-    CcState B;
+    CcPt A;
+    CcPt B;
 };
 
 // A trial at t: 1 when it collapsed the bracket (converged at A), else 0.
-int ccTrial(CcBracket* br, double t) {
+int ccTrial(const CcSpanSearch& ctx, CcBracket* br, double t) {
     const double s = ag_sqrt_eps;
-    CcState X = br->A;
-    if (ccMoveEval(&X, t) < 0)
+    CcPt X = br->A;
+    if (ccMovePt(ctx, &X, t) < 0)
         return -1;
     const bool nearA = std::fabs(X.t - br->A.t) <= ag_tol_param;
     const bool nearB = std::fabs(X.t - br->B.t) <= ag_tol_param;
     if (nearA || nearB) {
-        CcState end = nearA ? br->A : br->B;
+        CcPt end = nearA ? br->A : br->B;
         if (std::fabs(X.fp) < std::fabs(end.fp))
             end.fp = X.fp;
         if (X.f < end.f)
@@ -198,8 +298,8 @@ int ccTrial(CcBracket* br, double t) {
 // 1 converged at A, 0 interpolate, 2 bisect, 3 flat search.
 int ccDecide(CcBracket* br) {
     const double s = ag_sqrt_eps;
-    CcState& A = br->A;
-    CcState& B = br->B;
+    CcPt& A = br->A;
+    CcPt& B = br->B;
     if (B.t - A.t < ag_tol_param || A.code >= AG_CP_RIGHT_KNOT ||
         (B.code >= AG_CP_LEFT_KNOT && B.code <= AG_CP_CURVE_START)) {
         B = A;
@@ -263,13 +363,13 @@ double ccCubicPoint(const CcBracket* br) {
 
 // Walks flat ground from A: 1 converged at A, 0 the bracket changed, -1
 // evaluation failure.
-int ccFlatSearch(CcBracket* br) {
+int ccFlatSearch(const CcSpanSearch& ctx, CcBracket* br) {
     const double s = ag_sqrt_eps;
     const double w = br->B.t - br->A.t;
     const double fA = br->A.f;
     for (int k = 1; k <= 4; ++k) {
-        CcState X = br->A;
-        if (ccMoveEval(&X, br->A.t + 0.2 * w * k) < 0)
+        CcPt X = br->A;
+        if (ccMovePt(ctx, &X, br->A.t + 0.2 * w * k) < 0)
             return -1;
         if (X.fp > s) {
             br->B = X;
@@ -291,16 +391,18 @@ int ccFlatSearch(CcBracket* br) {
     return 1;
 }
 
-// Marches through the span towards dir from s; fills the bracket.
-int ccMarch(const CcState* s, int dir, CcBracket* br) {
+// Marches through the span towards dir from the search's state; fills the
+// bracket.
+int ccMarch(const CcSpanSearch& ctx, int dir, CcBracket* br) {
+    const CcState* s = ctx.base;
     const double e = ag_sqrt_eps;
     const double h = (s->b - s->a) / (2.0 * ccDegree(s));
-    CcState nearS = *s, farS = *s;
+    CcPt nearS = ccPtOf(s), farS = nearS;
     for (int guard = 0; guard < 4 * ccDegree(s) + 4; ++guard) {
         const double t = nearS.t + dir * h;
         const bool atEnd = dir > 0 ? t >= s->b - ag_tol_param : t <= s->a + ag_tol_param;
-        CcState X = nearS;
-        if (ccMoveEval(&X, atEnd ? (dir > 0 ? s->b : s->a) : t) < 0)
+        CcPt X = nearS;
+        if (ccMovePt(ctx, &X, atEnd ? (dir > 0 ? s->b : s->a) : t) < 0)
             return -1;
         const bool falls = dir > 0 ? X.fp < -e : X.fp > e;
         if (atEnd) {
@@ -412,18 +514,10 @@ int ag_cpstate_eval(AG_CRV_CP_STATE* s) {
         s->status = r;
         return r;
     }
-    double f = 0, fp = 0;
-    for (int i = 0; i < s->curve->dim; ++i) {
-        const double e = X[i] - s->P[i];
-        f += e * e;
-        fp += 2 * e * D[i];
-    }
-    if (!std::isfinite(f) || !std::isfinite(fp)) {
+    if (!ccDistanceTerms(s->P, s->curve->dim, X, D, &s->f, &s->fp)) {
         s->status = -1;
         return -1;
     }
-    s->f = f;
-    s->fp = fp;
     s->status = 1;
     return 0;
 }
@@ -544,44 +638,47 @@ int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
 
 int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
     const double e = ag_sqrt_eps;
-    CcBracket br{*s, *s};
+    CcSpanSearch ctx;
+    ccSpanSearchStart(s, &ctx);
+    const CcPt start = ccPtOf(s);
+    CcBracket br{start, start};
     int marchDir = 0;
     if (s->fp < -e || (std::fabs(s->fp) <= e && dir > 0))
         marchDir = 1;
     else if (s->fp > e || (std::fabs(s->fp) <= e && dir < 0))
         marchDir = -1;
-    if (marchDir != 0 && ccMarch(s, marchDir, &br) != 0)
+    if (marchDir != 0 && ccMarch(ctx, marchDir, &br) != 0)
         return 0;
     for (int step = 0; step < 40; ++step) {
         const int d = ccDecide(&br);
         if (d == 1) {
-            *s = br.A;
+            ccPtTo(br.A, s);
             return 1;
         }
         int r = 0;
         if (d == 2) {
-            r = ccTrial(&br, 0.5 * (br.A.t + br.B.t));
+            r = ccTrial(ctx, &br, 0.5 * (br.A.t + br.B.t));
         } else if (d == 3) {
-            r = ccFlatSearch(&br);
+            r = ccFlatSearch(ctx, &br);
         } else {
             const double before = br.B.t - br.A.t;
             const double w = ccCubicPoint(&br);
-            r = ccTrial(&br, w);
+            r = ccTrial(ctx, &br, w);
             if (r == 0 && br.B.t - br.A.t > 0.99 * before) {
                 // The interpolant kept landing near one end: try closer in.
                 const bool nearA = w - br.A.t < br.B.t - w;
                 const double width = br.B.t - br.A.t;
-                r = ccTrial(&br, nearA ? br.A.t + 0.1 * width : br.B.t - 0.1 * width);
+                r = ccTrial(ctx, &br, nearA ? br.A.t + 0.1 * width : br.B.t - 0.1 * width);
             }
         }
         if (r < 0)
             break;
         if (r == 1) {
-            *s = br.A;
+            ccPtTo(br.A, s);
             return 1;
         }
     }
-    *s = br.A;
+    ccPtTo(br.A, s);
     return 0;
 }
 
