@@ -119,21 +119,26 @@ int ccDegree(const AG_CRV_CP_STATE* s) {
 
 using CcState = AG_CRV_CP_STATE;
 
-// Slope signs of the two sides of the state's position; a missing side
-// counts as rising away from the point.
-void ccViews(const CcState* s, CcState* L, CcState* R, bool* hasL, bool* hasR) {
-    *L = *s;
-    *R = *s;
+// The views of the two sides of the state's position: the state itself
+// for a side it already looks from, else *other made from it; has* false
+// for a side that is missing (it counts as rising away from the point).
+void ccViews(const CcState* s, CcState* other, const CcState** L, const CcState** R, bool* hasL,
+             bool* hasR) {
+    *L = *R = s;
     *hasL = *hasR = true;
     if (s->code == AG_CP_INSIDE)
         return;
-    if (s->code >= AG_CP_RIGHT_KNOT)
-        *hasR = ag_cpstate_right_view(R) != 0;
-    else
-        *hasL = ag_cpstate_left_view(L) != 0;
+    *other = *s;
+    if (s->code >= AG_CP_RIGHT_KNOT) {
+        *hasR = ag_cpstate_right_view(other) != 0;
+        *R = other;
+    } else {
+        *hasL = ag_cpstate_left_view(other) != 0;
+        *L = other;
+    }
 }
 
-int ccSlopeLeft(CcState* L, bool has) {
+int ccSlopeLeft(const CcState* L, bool has) {
     const double e = ag_sqrt_eps;
     if (!has)
         return -1;
@@ -146,7 +151,7 @@ int ccSlopeLeft(CcState* L, bool has) {
     return r == -2 ? 0 : r;
 }
 
-int ccSlopeRight(CcState* R, bool has) {
+int ccSlopeRight(const CcState* R, bool has) {
     const double e = ag_sqrt_eps;
     if (!has)
         return 1;
@@ -611,27 +616,32 @@ int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
 }
 
 int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
-    CcState L{}, R{};
+    CcState other;
+    const CcState *L = nullptr, *R = nullptr;
     bool hasL = true, hasR = true;
-    ccViews(s, &L, &R, &hasL, &hasR);
-    const int sL = ccSlopeLeft(&L, hasL);
-    const int sR = ccSlopeRight(&R, hasR);
+    ccViews(s, &other, &L, &R, &hasL, &hasR);
+    const int sL = ccSlopeLeft(L, hasL);
+    const int sR = ccSlopeRight(R, hasR);
+    auto become = [s](const CcState* v) {
+        if (v != s)
+            *s = *v;
+    };
     if (sL <= 0) {
         if (sR != -1)
             return 1;
-        *s = R;
+        become(R);
         *dir = 1;
         return 0;
     }
     if (sR == -1) {
         // A local maximum at the knot: back towards the start, or downhill.
         const double e = ag_sqrt_eps;
-        const bool right = tStart > s->t + e || (!(tStart < s->t - e) && R.f <= L.f);
-        *s = right ? R : L;
+        const bool right = tStart > s->t + e || (!(tStart < s->t - e) && R->f <= L->f);
+        become(right ? R : L);
         *dir = right ? 1 : -1;
         return 0;
     }
-    *s = L;
+    become(L);
     *dir = -1;
     return 0;
 }

@@ -175,16 +175,6 @@ namespace {
 
 constexpr int kSplineEvalSmallDegree = 8;
 
-// ag_spline_eval_core for the point and its first nd derivatives (nd at
-// most the degree) of a spline of degree at most kSplineEvalSmallDegree and
-// at most four coordinates, without the working storage of the general
-// kernel: the same checks, the same knots and points, the same operations
-// in the same order, so the same bits. out holds nd + 1 outputs, any of
-// them null. M is the degree when known at compile time, else 0; D the
-// coordinates of a non-rational spline when known at compile time, else 0.
-// run, when given, is the node m - 1 before bs->node, the first of 2m nodes
-// that lie in an array in list order: the same nodes are read by index
-// instead of through the links.
 // The span's 2m knots and m + 1 control points as the list holds them,
 // with the checks the small kernel makes before it reads t: false when
 // the list does not hold them (the kernel then answers -1).
@@ -283,6 +273,56 @@ int splineEvalSmallGathered(double t, const AG_SPLINE* bs, int nd, double* const
     return status;
 }
 
+// splineEvalSmallGathered<3, 3> for the point and first derivative, its
+// loops written out, on the knots u and points P already mirrored for t's
+// half: each value is made by the same operations on the same operands, so
+// the bits are the same.
+int splineEvalCubic3Deriv(double t, const double* u, const double* const* P, double* const* out) {
+    const double eps = AG_EPS;
+    auto weight = [&](double a, double b) {
+        return std::fabs(b - a) > eps ? (t - a) / (b - a) : 1.0;
+    };
+    // De Boor's weights: row r, column j takes a = u[j + r - 1], b = u[3 + j].
+    const double w10 = weight(u[0], u[3]), w11 = weight(u[1], u[4]), w12 = weight(u[2], u[5]);
+    const double w20 = weight(u[1], u[3]), w21 = weight(u[2], u[4]);
+    const double w30 = weight(u[2], u[3]);
+    const double e = u[3] - t;
+    const double g = std::fabs(e) > eps ? 3 / e : 0.0;
+    double* X = out[0];
+    double* D = out[1];
+    for (int k = 0; k < 3; ++k) {
+        const double q0 = (1.0 - w10) * P[0][k] + w10 * P[1][k];
+        const double q1 = (1.0 - w11) * P[1][k] + w11 * P[2][k];
+        const double q2 = (1.0 - w12) * P[2][k] + w12 * P[3][k];
+        const double r0 = (1.0 - w20) * q0 + w20 * q1;
+        const double r1 = (1.0 - w21) * q1 + w21 * q2;
+        const double s0 = (1.0 - w30) * r0 + w30 * r1;
+        const double d = g * (r1 - s0);
+        if (X != nullptr)
+            X[k] = s0;
+        if (D != nullptr)
+            D[k] = d;
+    }
+    return 0;
+}
+
+// The point and first derivative of the plain cubic in three coordinates
+// at bs->node's span: splineEvalSmallCore<3, 3> with nd 1.
+int splineEvalCubic3DerivAtNode(double t, AG_SPLINE* bs, double* const* out) {
+    double knots[6];
+    const double* points[4];
+    if (!splineEvalSmallGather<3>(bs, nullptr, knots, points) || !std::isfinite(t))
+        return -1;
+    const int flip = !(t - knots[2] <= knots[3] - t) ? 1 : 0;
+    double u[6];
+    for (int i = 0; i < 6; ++i)
+        u[i] = knots[i + flip * (5 - 2 * i)];
+    const double* P[4];
+    for (int j = 0; j < 4; ++j)
+        P[j] = points[j + flip * (3 - 2 * j)];
+    return splineEvalCubic3Deriv(t, u, P, out);
+}
+
 // ag_spline_eval_core for the point and its first nd derivatives (nd at
 // most the degree) of a spline of degree at most kSplineEvalSmallDegree and
 // at most four coordinates, without the working storage of the general
@@ -340,7 +380,9 @@ bool splineEvalSmallDerivs(double t, int nd, AG_SPLINE* bs, double* const* out, 
     if (bs->m < 1 || bs->m > kSplineEvalSmallDegree || nd > bs->m || bs->dim < 1 || bs->dim > 4 ||
         (bs->attr != nullptr && ag_spline_has_custom_eval(bs)))
         return false;
-    if (bs->m == 3 && bs->rat == 0)
+    if (bs->m == 3 && bs->rat == 0 && bs->dim == 3 && nd == 1)
+        status = splineEvalCubic3DerivAtNode(t, bs, out);
+    else if (bs->m == 3 && bs->rat == 0)
         status = bs->dim == 3   ? splineEvalSmallCore<3, 3>(t, bs, nd, out, nullptr)
                  : bs->dim == 2 ? splineEvalSmallCore<3, 2>(t, bs, nd, out, nullptr)
                                 : splineEvalSmallCore<3, 0>(t, bs, nd, out, nullptr);
@@ -384,51 +426,13 @@ bool splineSpanGather(AG_SPLINE* bs, int nd, SplineSpan* span) {
     return true;
 }
 
-namespace {
-
-// splineEvalSmallGathered<3, 3> for the point and first derivative, its
-// loops written out over the knots and points mirrored at the gather: each
-// value is made by the same operations on the same operands, so the bits
-// are the same.
-int splineSpanEvalCubic3(const SplineSpan& span, double t, double* const* out) {
-    if (!std::isfinite(t))
-        return -1;
-    const int flip = !(t - span.knots[2] <= span.knots[3] - t) ? 1 : 0;
-    const double* u = span.cubicKnots[flip];
-    const double* const* P = span.cubicPoints[flip];
-    const double eps = AG_EPS;
-    auto weight = [&](double a, double b) {
-        return std::fabs(b - a) > eps ? (t - a) / (b - a) : 1.0;
-    };
-    // De Boor's weights: row r, column j takes a = u[j + r - 1], b = u[3 + j].
-    const double w10 = weight(u[0], u[3]), w11 = weight(u[1], u[4]), w12 = weight(u[2], u[5]);
-    const double w20 = weight(u[1], u[3]), w21 = weight(u[2], u[4]);
-    const double w30 = weight(u[2], u[3]);
-    const double e = u[3] - t;
-    const double g = std::fabs(e) > eps ? 3 / e : 0.0;
-    double* X = out[0];
-    double* D = out[1];
-    for (int k = 0; k < 3; ++k) {
-        const double q0 = (1.0 - w10) * P[0][k] + w10 * P[1][k];
-        const double q1 = (1.0 - w11) * P[1][k] + w11 * P[2][k];
-        const double q2 = (1.0 - w12) * P[2][k] + w12 * P[3][k];
-        const double r0 = (1.0 - w20) * q0 + w20 * q1;
-        const double r1 = (1.0 - w21) * q1 + w21 * q2;
-        const double s0 = (1.0 - w30) * r0 + w30 * r1;
-        const double d = g * (r1 - s0);
-        if (X != nullptr)
-            X[k] = s0;
-        if (D != nullptr)
-            D[k] = d;
-    }
-    return 0;
-}
-
-} // namespace
-
 int splineSpanEval(const SplineSpan& span, double t, double* const* out) {
-    if (span.kind == 0 && span.nd == 1)
-        return splineSpanEvalCubic3(span, t, out);
+    if (span.kind == 0 && span.nd == 1) {
+        if (!std::isfinite(t))
+            return -1;
+        const int flip = !(t - span.knots[2] <= span.knots[3] - t) ? 1 : 0;
+        return splineEvalCubic3Deriv(t, span.cubicKnots[flip], span.cubicPoints[flip], out);
+    }
     switch (span.kind) {
     case 0:
         return splineEvalSmallGathered<3, 3>(t, span.bs, span.nd, out, span.knots, span.points);
