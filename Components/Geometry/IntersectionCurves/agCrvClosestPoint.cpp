@@ -45,6 +45,17 @@ AG_CNODE* ccUpper(AG_CNODE* n) {
 AG_CNODE* ccSpanOf(AG_SPLINE* bs, double t) {
     const double end = ccEnd(bs);
     AG_CNODE* n = ccNorm(bs->node0);
+    // The walk below visits the last node of each run of equal knots in
+    // turn; when the spline's current node (where its last evaluation left
+    // it) is in such a run past the first one, not beyond t and before the
+    // end, the walk would pass it: it starts there, so that searches along
+    // the curve do not walk it from its start each time.
+    if (AG_CNODE* c = bs->node; c != nullptr && c->t != nullptr) {
+        AG_CNODE* at = ccNorm(c);
+        const double k = ccKnot(at);
+        if (k > ccKnot(n) && k <= t && k < end)
+            n = at;
+    }
     for (int guard = 0; n != nullptr && guard < 1 << 24; ++guard) {
         AG_CNODE* up = ccUpper(n);
         if (up == nullptr || ccKnot(up) > t || ccKnot(up) >= end)
