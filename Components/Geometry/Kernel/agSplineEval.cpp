@@ -288,21 +288,26 @@ int splineEvalCubic3Deriv(double t, const double* u, const double* const* P, dou
     const double w30 = weight(u[2], u[3]);
     const double e = u[3] - t;
     const double g = std::fabs(e) > eps ? 3 / e : 0.0;
-    double* X = out[0];
-    double* D = out[1];
+    // Made in local rows first: the outputs may lie anywhere, even over the
+    // control points, which the compiler would otherwise check for.
+    const double *P0 = P[0], *P1 = P[1], *P2 = P[2], *P3 = P[3];
+    double X[3], D[3];
     for (int k = 0; k < 3; ++k) {
-        const double q0 = (1.0 - w10) * P[0][k] + w10 * P[1][k];
-        const double q1 = (1.0 - w11) * P[1][k] + w11 * P[2][k];
-        const double q2 = (1.0 - w12) * P[2][k] + w12 * P[3][k];
+        const double q0 = (1.0 - w10) * P0[k] + w10 * P1[k];
+        const double q1 = (1.0 - w11) * P1[k] + w11 * P2[k];
+        const double q2 = (1.0 - w12) * P2[k] + w12 * P3[k];
         const double r0 = (1.0 - w20) * q0 + w20 * q1;
         const double r1 = (1.0 - w21) * q1 + w21 * q2;
         const double s0 = (1.0 - w30) * r0 + w30 * r1;
-        const double d = g * (r1 - s0);
-        if (X != nullptr)
-            X[k] = s0;
-        if (D != nullptr)
-            D[k] = d;
+        X[k] = s0;
+        D[k] = g * (r1 - s0);
     }
+    if (double* o = out[0]; o != nullptr)
+        for (int k = 0; k < 3; ++k)
+            o[k] = X[k];
+    if (double* o = out[1]; o != nullptr)
+        for (int k = 0; k < 3; ++k)
+            o[k] = D[k];
     return 0;
 }
 
