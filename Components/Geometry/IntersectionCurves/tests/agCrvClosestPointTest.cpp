@@ -19,6 +19,7 @@ namespace {
 
 AG_SPLINE* ccSpline(int m, const std::vector<double>& knots, const std::vector<double>& pts) {
     const int n = static_cast<int>(knots.size()) - 2 * m + 1;
+    EXPECT_EQ(pts.size(), static_cast<size_t>(3 * (n + m)));
     int status = 0;
     AG_SPLINE* bs = ag_spline_from_data(m, n, knots.data(), 3, pts.data(), 3, 0, &status);
     EXPECT_EQ(status, 0);
@@ -263,4 +264,42 @@ TEST(agCrvClosestPoint, AnswersArePinnedBitForBit) {
         ag_spline_free(&span);
         ag_curve_free(&curve);
     }
+}
+
+// The span search may start at the spline's current node: wherever an
+// earlier evaluation left it (before the first span, on a double knot, at
+// the end, past it), a search gives what it gives from a spline whose
+// current node is its first.
+TEST(agCrvClosestPoint, TheSplinesCurrentNodeDoesNotChangeTheAnswer) {
+    AG_SPLINE* bs = ccSpline(3, {0, 0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 8},
+                             {0,   0,   0,   0.5, 1,  0.2,  1.2, -0.5, 0.4,  2,   0.3,  -0.2,
+                              2.6, 1,   0.6, 3.1, -1, 0.1,  3.9, 0.7,  -0.3, 4.4, -0.6, 0.5,
+                              5.2, 0.8, 0.2, 6,   0,  -0.1, 6.5, 1.1,  0.4,  7.2, 0.2,  -0.3});
+    AG_CURVE* curve = ag_curve_from_spline(bs);
+    std::vector<AG_CNODE*> nodes;
+    AG_CNODE* first = bs->node0;
+    while (first->prev != nullptr)
+        first = first->prev;
+    for (AG_CNODE* nd = first; nd != nullptr; nd = nd->next)
+        nodes.push_back(nd);
+    ASSERT_GE(nodes.size(), 14u);
+    const double points[][3] = {{0.3, 0.9, 0.1},  {2.2, -1, 0.4},  {3.5, 1.2, -0.6},
+                                {4.1, -0.4, 0.9}, {5.9, 0.5, 0.3}, {7, 2, -1}};
+    const double starts[] = {0.0, 0.7, 3.9999, 4.0, 4.5, 6.2, 8.0};
+    for (const auto& P : points)
+        for (double start : starts) {
+            bs->node = bs->node0;
+            double t0 = start, d0 = -1;
+            const int r0 = ag_crv_closest_point(P, curve, &t0, &d0);
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "point " << P[0] << " from " << start << ", current node " << i);
+                bs->node = nodes[i];
+                double t = start, d = -1;
+                EXPECT_EQ(ag_crv_closest_point(P, curve, &t, &d), r0);
+                EXPECT_EQ(t, t0);
+                EXPECT_EQ(d, d0);
+            }
+        }
+    ag_curve_free(&curve);
 }
