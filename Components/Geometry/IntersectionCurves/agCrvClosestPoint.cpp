@@ -108,72 +108,12 @@ bool ccMeet(AG_SPLINE* left, AG_SPLINE* right) {
     return d2 <= ag_tol_point * ag_tol_point;
 }
 
-// Moves a copy to t inside its span and evaluates it (code 0, or the end
-// code within the parameter tolerance of a span end).
-int ccMoveEval(AG_CRV_CP_STATE* s, double t) {
-    s->t = t;
-    if (t >= s->b - ag_tol_param) {
-        s->t = s->b;
-        s->code = ccRightCode(s);
-    } else if (t <= s->a + ag_tol_param) {
-        s->t = s->a;
-        s->code = ccLeftCode(s);
-    } else {
-        s->code = AG_CP_INSIDE;
-    }
-    return ag_cpstate_eval(s);
-}
-
-int ccDegree(const AG_CRV_CP_STATE* s) {
-    return std::max(1, s->spline->m);
-}
-
-using CcState = AG_CRV_CP_STATE;
-
-// The views of the two sides of the state's position: the state itself
-// for a side it already looks from, else *other made from it; has* false
-// for a side that is missing (it counts as rising away from the point).
-void ccViews(const CcState* s, CcState* other, const CcState** L, const CcState** R, bool* hasL,
-             bool* hasR) {
-    *L = *R = s;
-    *hasL = *hasR = true;
-    if (s->code == AG_CP_INSIDE)
-        return;
-    *other = *s;
-    if (s->code >= AG_CP_RIGHT_KNOT) {
-        *hasR = ag_cpstate_right_view(other) != 0;
-        *R = other;
-    } else {
-        *hasL = ag_cpstate_left_view(other) != 0;
-        *L = other;
-    }
-}
-
-int ccSlopeLeft(const CcState* L, bool has) {
-    const double e = ag_sqrt_eps;
-    if (!has)
-        return -1;
-    if (L->fp > e)
-        return 1;
-    if (L->fp < -e)
-        return -1;
-    CcState probe = *L;
-    const int r = ag_cpstate_probe_left(&probe);
-    return r == -2 ? 0 : r;
-}
-
-int ccSlopeRight(const CcState* R, bool has) {
-    const double e = ag_sqrt_eps;
-    if (!has)
-        return 1;
-    if (R->fp > e)
-        return 1;
-    if (R->fp < -e)
-        return -1;
-    CcState probe = *R;
-    const int r = ag_cpstate_probe_right(&probe);
-    return r == -2 ? 0 : r;
-}
+// The span a search evaluated last, gathered once for the evaluations that
+// follow on it (a descent's trials, the probes beside where it ended).
+struct CcCache {
+    agPrivate::SplineSpan span; ///< span.bs null: nothing gathered
+    AG_CNODE* node = nullptr;
+};
 
 // f = |X - P|^2 and f' = 2 (X - P) . D: false, with nothing written, when
 // either is not finite.
@@ -190,6 +130,110 @@ bool ccDistanceTerms(const double* P, int dim, const double* X, const double* D,
     *fOut = f;
     *fpOut = fp;
     return true;
+}
+
+// The cache made to hold s's span (gathered anew when it held another):
+// its span, or null when the span cannot be gathered.
+const agPrivate::SplineSpan* ccCacheFor(CcCache* cache, const AG_CRV_CP_STATE* s) {
+    s->spline->node = s->node;
+    if (cache->span.bs != s->spline || cache->node != s->node) {
+        cache->node = s->node;
+        if (!agPrivate::splineSpanGather(s->spline, 1, &cache->span))
+            cache->span.bs = nullptr;
+    }
+    return cache->span.bs != nullptr ? &cache->span : nullptr;
+}
+
+// ag_cpstate_eval, through the cache when there is one.
+int ccEvalState(CcCache* cache, AG_CRV_CP_STATE* s) {
+    const agPrivate::SplineSpan* span = cache != nullptr ? ccCacheFor(cache, s) : nullptr;
+    if (span == nullptr)
+        return ag_cpstate_eval(s);
+    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
+    double* out[2] = {X, D};
+    const int r = agPrivate::splineSpanEval(*span, s->t, out);
+    if (r < 0) {
+        s->status = r;
+        return r;
+    }
+    if (!ccDistanceTerms(s->P, s->curve->dim, X, D, &s->f, &s->fp)) {
+        s->status = -1;
+        return -1;
+    }
+    s->status = 1;
+    return 0;
+}
+
+// Moves a copy to t inside its span and evaluates it (code 0, or the end
+// code within the parameter tolerance of a span end).
+int ccMoveEval(CcCache* cache, AG_CRV_CP_STATE* s, double t) {
+    s->t = t;
+    if (t >= s->b - ag_tol_param) {
+        s->t = s->b;
+        s->code = ccRightCode(s);
+    } else if (t <= s->a + ag_tol_param) {
+        s->t = s->a;
+        s->code = ccLeftCode(s);
+    } else {
+        s->code = AG_CP_INSIDE;
+    }
+    return ccEvalState(cache, s);
+}
+
+int ccDegree(const AG_CRV_CP_STATE* s) {
+    return std::max(1, s->spline->m);
+}
+
+using CcState = AG_CRV_CP_STATE;
+
+int ccProbeRight(CcCache* cache, AG_CRV_CP_STATE* s);
+int ccProbeLeft(CcCache* cache, AG_CRV_CP_STATE* s);
+int ccLeftView(CcCache* cache, AG_CRV_CP_STATE* s);
+int ccRightView(CcCache* cache, AG_CRV_CP_STATE* s);
+
+// The views of the two sides of the state's position: the state itself
+// for a side it already looks from, else *other made from it; has* false
+// for a side that is missing (it counts as rising away from the point).
+void ccViews(CcCache* cache, const CcState* s, CcState* other, const CcState** L, const CcState** R,
+             bool* hasL, bool* hasR) {
+    *L = *R = s;
+    *hasL = *hasR = true;
+    if (s->code == AG_CP_INSIDE)
+        return;
+    *other = *s;
+    if (s->code >= AG_CP_RIGHT_KNOT) {
+        *hasR = ccRightView(cache, other) != 0;
+        *R = other;
+    } else {
+        *hasL = ccLeftView(cache, other) != 0;
+        *L = other;
+    }
+}
+
+int ccSlopeLeft(CcCache* cache, const CcState* L, bool has) {
+    const double e = ag_sqrt_eps;
+    if (!has)
+        return -1;
+    if (L->fp > e)
+        return 1;
+    if (L->fp < -e)
+        return -1;
+    CcState probe = *L;
+    const int r = ccProbeLeft(cache, &probe);
+    return r == -2 ? 0 : r;
+}
+
+int ccSlopeRight(CcCache* cache, const CcState* R, bool has) {
+    const double e = ag_sqrt_eps;
+    if (!has)
+        return 1;
+    if (R->fp > e)
+        return 1;
+    if (R->fp < -e)
+        return -1;
+    CcState probe = *R;
+    const int r = ccProbeRight(cache, &probe);
+    return r == -2 ? 0 : r;
 }
 
 // Where a search inside one span stands: the parts of a state that change
@@ -221,22 +265,20 @@ struct CcSpanSearch {
     const CcState* base;
     int leftCode;
     int rightCode;
-    agPrivate::SplineSpan span; ///< span.bs null: each evaluation through ag_cpstate_eval
+    const agPrivate::SplineSpan* span; ///< null: each evaluation through ag_cpstate_eval
 };
 
-void ccSpanSearchStart(const CcState* s, CcSpanSearch* ctx) {
+void ccSpanSearchStart(CcCache* cache, const CcState* s, CcSpanSearch* ctx) {
     ctx->base = s;
     ctx->leftCode = ccLeftCode(s);
     ctx->rightCode = ccRightCode(s);
     // Every evaluation of the search is on this span, so the spline's
     // current node is left where ag_cpstate_eval would leave it.
-    s->spline->node = s->node;
-    if (!agPrivate::splineSpanGather(s->spline, 1, &ctx->span))
-        ctx->span.bs = nullptr;
+    ctx->span = ccCacheFor(cache, s);
 }
 
 int ccEvalPt(const CcSpanSearch& ctx, CcPt* x) {
-    if (ctx.span.bs == nullptr) {
+    if (ctx.span == nullptr) {
         CcState s = *ctx.base;
         ccPtTo(*x, &s);
         const int r = ag_cpstate_eval(&s);
@@ -245,7 +287,7 @@ int ccEvalPt(const CcSpanSearch& ctx, CcPt* x) {
     }
     double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
     double* out[2] = {X, D};
-    const int r = agPrivate::splineSpanEval(ctx.span, x->t, out);
+    const int r = agPrivate::splineSpanEval(*ctx.span, x->t, out);
     if (r < 0) {
         x->status = r;
         return r;
@@ -546,11 +588,13 @@ double ag_cpstate_param(const AG_CRV_CP_STATE* s) {
     return s->t;
 }
 
-int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
+namespace {
+
+int ccProbeRight(CcCache* cache, AG_CRV_CP_STATE* s) {
     if (s->code >= AG_CP_RIGHT_KNOT)
         return -2;
     const double f0 = s->f;
-    if (ccMoveEval(s, s->t + (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
+    if (ccMoveEval(cache, s, s->t + (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
         return 0;
     if (s->f > f0 + ag_sqrt_eps)
         return 1;
@@ -559,11 +603,11 @@ int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
     return 0;
 }
 
-int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
+int ccProbeLeft(CcCache* cache, AG_CRV_CP_STATE* s) {
     if (s->code >= AG_CP_LEFT_KNOT && s->code <= AG_CP_CURVE_START)
         return -2;
     const double f0 = s->f;
-    if (ccMoveEval(s, s->t - (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
+    if (ccMoveEval(cache, s, s->t - (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
         return 0;
     if (s->f > f0 + ag_sqrt_eps)
         return -1;
@@ -572,7 +616,7 @@ int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
     return 0;
 }
 
-int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
+int ccLeftView(CcCache* cache, AG_CRV_CP_STATE* s) {
     const bool evaluated = s->status == 1;
     if (s->code == AG_CP_LEFT_KNOT) {
         AG_CNODE* p = s->node->prev;
@@ -596,11 +640,11 @@ int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
         return s->code == AG_CP_CURVE_START ? 0 : 1;
     }
     if (evaluated)
-        ag_cpstate_eval(s);
+        ccEvalState(cache, s);
     return 1;
 }
 
-int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
+int ccRightView(CcCache* cache, AG_CRV_CP_STATE* s) {
     const bool evaluated = s->status == 1;
     if (s->code == AG_CP_RIGHT_KNOT) {
         AG_CNODE* up = ccUpper(s->node);
@@ -622,17 +666,17 @@ int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
         return s->code == AG_CP_CURVE_END ? 0 : 1;
     }
     if (evaluated)
-        ag_cpstate_eval(s);
+        ccEvalState(cache, s);
     return 1;
 }
 
-int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
+int ccKnotTest(CcCache* cache, AG_CRV_CP_STATE* s, double tStart, int* dir) {
     CcState other;
     const CcState *L = nullptr, *R = nullptr;
     bool hasL = true, hasR = true;
-    ccViews(s, &other, &L, &R, &hasL, &hasR);
-    const int sL = ccSlopeLeft(L, hasL);
-    const int sR = ccSlopeRight(R, hasR);
+    ccViews(cache, s, &other, &L, &R, &hasL, &hasR);
+    const int sL = ccSlopeLeft(cache, L, hasL);
+    const int sR = ccSlopeRight(cache, R, hasR);
     auto become = [s](const CcState* v) {
         if (v != s)
             *s = *v;
@@ -657,10 +701,10 @@ int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
     return 0;
 }
 
-int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
+int ccDescend(CcCache* cache, AG_CRV_CP_STATE* s, int dir) {
     const double e = ag_sqrt_eps;
     CcSpanSearch ctx;
-    ccSpanSearchStart(s, &ctx);
+    ccSpanSearchStart(cache, s, &ctx);
     const CcPt start = ccPtOf(s);
     CcBracket br{start, start};
     int marchDir = 0;
@@ -703,6 +747,33 @@ int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
     return 0;
 }
 
+} // namespace
+
+int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
+    return ccProbeRight(nullptr, s);
+}
+
+int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
+    return ccProbeLeft(nullptr, s);
+}
+
+int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
+    return ccLeftView(nullptr, s);
+}
+
+int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
+    return ccRightView(nullptr, s);
+}
+
+int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
+    return ccKnotTest(nullptr, s, tStart, dir);
+}
+
+int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
+    CcCache cache;
+    return ccDescend(&cache, s, dir);
+}
+
 int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* dist) {
     if (P == nullptr || t == nullptr || curve == nullptr || curve->bs0 == nullptr)
         return -1;
@@ -719,7 +790,8 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
     const double S = ccStart(curve->bs0), E = ccEnd(ccLastSpline(curve));
     s->t = std::clamp(s->t, std::min(S, E), std::max(S, E));
     const double tStart = s->t;
-    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ag_cpstate_eval(s) < 0) {
+    CcCache cache;
+    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ccEvalState(&cache, s) < 0) {
         ag_cpstate_free(&s);
         return -1;
     }
@@ -730,12 +802,12 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
     int result = -1;
     for (int round = 0; round < 4 * spans + 8; ++round) {
         int dir = 0;
-        if (ag_cpstate_knot_test(s, tStart, &dir) == 1) {
+        if (ccKnotTest(&cache, s, tStart, &dir) == 1) {
             result = 1;
             break;
         }
         const double tBefore = s->t, fBefore = s->f;
-        if (ag_cpstate_descend(s, dir) != 1)
+        if (ccDescend(&cache, s, dir) != 1)
             break;
         // A descent that ends where it began found no lower ground on the
         // side the slope pointed to: the point is a minimum within the
