@@ -483,19 +483,31 @@ int ccMarch(const CcSpanSearch& ctx, int dir, CcBracket* br) {
 
 } // namespace
 
-AG_CRV_CP_STATE* ag_cpstate_new(const double* P, double t, AG_CURVE* curve) {
+namespace {
+
+// A fresh state at t (not yet located); false for unusable input.
+bool ccStateInit(AG_CRV_CP_STATE* s, const double* P, double t, AG_CURVE* curve) {
     if (P == nullptr || curve == nullptr || curve->bs0 == nullptr || curve->dim < 1 ||
         curve->dim > AG_CRV_CP_MAX_DIM)
-        return nullptr;
-    auto* s = static_cast<AG_CRV_CP_STATE*>(ag_alloc(sizeof(AG_CRV_CP_STATE)));
-    if (s == nullptr)
-        return nullptr;
+        return false;
     std::memset(static_cast<void*>(s), 0, sizeof(AG_CRV_CP_STATE));
     std::memcpy(s->P, P, static_cast<size_t>(curve->dim) * sizeof(double));
     s->t = t;
     s->curve = curve;
     s->spline = curve->bs0;
     s->code = AG_CP_OUTSIDE;
+    return true;
+}
+
+} // namespace
+
+AG_CRV_CP_STATE* ag_cpstate_new(const double* P, double t, AG_CURVE* curve) {
+    AG_CRV_CP_STATE probe;
+    if (!ccStateInit(&probe, P, t, curve))
+        return nullptr;
+    auto* s = static_cast<AG_CRV_CP_STATE*>(ag_alloc(sizeof(AG_CRV_CP_STATE)));
+    if (s != nullptr)
+        *s = probe;
     return s;
 }
 
@@ -782,8 +794,10 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
             return -1;
     if (!std::isfinite(*t))
         return -1;
-    AG_CRV_CP_STATE* s = ag_cpstate_new(P, *t, curve);
-    if (s == nullptr)
+    // The search's state lives in this frame: a search makes no allocation.
+    AG_CRV_CP_STATE state;
+    AG_CRV_CP_STATE* s = &state;
+    if (!ccStateInit(s, P, *t, curve))
         return -1;
     // A start outside the curve is clamped onto its domain: the views and
     // slopes of an outside point mean nothing.
@@ -791,10 +805,8 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
     s->t = std::clamp(s->t, std::min(S, E), std::max(S, E));
     const double tStart = s->t;
     CcCache cache;
-    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ccEvalState(&cache, s) < 0) {
-        ag_cpstate_free(&s);
+    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ccEvalState(&cache, s) < 0)
         return -1;
-    }
     int spans = 0;
     AG_SPLINE* bs = curve->bs0;
     for (int i = 0; i < std::max(1, curve->nbs) && bs != nullptr; ++i, bs = bs->next)
@@ -821,7 +833,6 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
     *t = s->t;
     if (dist != nullptr)
         *dist = ag_cpstate_dist(s);
-    ag_cpstate_free(&s);
     return result;
 }
 
