@@ -21,10 +21,17 @@
 // time / library time, above 1: the library is faster).
 // Measured (release, shared 8-core machine under heavy load (load average
 // about 22), 3 repetitions, medians): descent 1.78 and 1.71;
-// curve global 5.3, curve local 0.54 (SISL's plain Newton from a good
-// start is faster; from the same starts it lands on a farther point for
-// some queries, by up to 0.27). Found distances equal SISL's within
-// 2e-14 wherever both reach the same point.
+// curve global 5.3, curve local 0.54 (from the same starts SISL's Newton
+// lands on a farther point for some queries, by up to 0.27). Found
+// distances equal SISL's within 2e-14 wherever both reach the same point.
+// Curves, one core (taskset -c 11), load 4-8, two runs: local 0.60 -> 1.08
+// warm and 0.65 -> 1.0 in the first round (ratio_first: each side's first
+// 128 queries in the process, timed whole), global 7.9-8.3 -> 9.1, once a
+// descent reads its span's knots and points once for all its trials and
+// the span search starts at the spline's current node (4,843 instructions
+// a query, s1774 11,379). Left to the method: about 10 evaluations a query
+// where s1774's Newton steps make 6 (37% of our instructions), and the
+// bracket's divisions and square roots waiting on each other.
 // The tree, one core (taskset -c 0), load 28-40, medians of two runs: near
 // points 7.3-8.6 (polynomial) and 13.9-14.3 (rational), far points 4.3-4.7
 // and 7.4-7.9 (before its leaves waited for the best of all: 6.2-6.5,
