@@ -21,10 +21,17 @@
 // time / library time, above 1: the library is faster).
 // Measured (release, shared 8-core machine under heavy load (load average
 // about 22), 3 repetitions, medians): descent 1.78 and 1.71;
-// curve global 5.3, curve local 0.54 (SISL's plain Newton from a good
-// start is faster; from the same starts it lands on a farther point for
-// some queries, by up to 0.27). Found distances equal SISL's within
-// 2e-14 wherever both reach the same point.
+// curve global 5.3, curve local 0.54 (from the same starts SISL's Newton
+// lands on a farther point for some queries, by up to 0.27). Found
+// distances equal SISL's within 2e-14 wherever both reach the same point.
+// Curves, one core (taskset -c 11), load 4-8, two runs: local 0.60 -> 1.08
+// warm and 0.65 -> 1.0 in the first round (ratio_first: each side's first
+// 128 queries in the process, timed whole), global 7.9-8.3 -> 9.1, once a
+// descent reads its span's knots and points once for all its trials and
+// the span search starts at the spline's current node (4,843 instructions
+// a query, s1774 11,379). Left to the method: about 10 evaluations a query
+// where s1774's Newton steps make 6 (37% of our instructions), and the
+// bracket's divisions and square roots waiting on each other.
 // The tree, one core (taskset -c 0), load 28-40, medians of two runs: near
 // points 7.3-8.6 (polynomial) and 13.9-14.3 (rational), far points 4.3-4.7
 // and 7.4-7.9 (before its leaves waited for the best of all: 6.2-6.5,
@@ -347,32 +354,50 @@ void BM_CurveClosest(benchmark::State& state) {
     const bool global = state.range(0) != 0;
     const CpCurve& c = cpCurve();
     const size_t n = c.P.size() / 3;
+    using Clock = std::chrono::steady_clock;
     static bool checked[2] = {};
+    // The first round of each side in the process, each side's whole round
+    // timed on its own; the answers are compared after both.
+    static double firstLib[2] = {}, firstSisl[2] = {};
     if (!checked[global]) {
+        std::vector<double> lib2(n), tLib(n), tSisl(n), sisl2(n);
+        const auto t0 = Clock::now();
+        for (size_t i = 0; i < n; ++i) {
+            if (global) {
+                lib2[i] = cpLibCurveGlobal(c, &c.P[3 * i], &tLib[i]);
+            } else {
+                double t = c.feet[i] + 0.3, dist = 0;
+                const int r = ag_crv_closest_point(&c.P[3 * i], c.curve, &t, &dist);
+                lib2[i] = r == 1 ? dist * dist : -1;
+            }
+        }
+        const auto t1 = Clock::now();
+        for (size_t i = 0; i < n; ++i) {
+            if (global) {
+                sisl2[i] = cpSislCurveGlobal(c, &c.P[3 * i], &tSisl[i]);
+            } else {
+                int stat = 0;
+                s1774(c.sisl, const_cast<double*>(&c.P[3 * i]), 3, 1e-9, 0, kCpSpans,
+                      c.feet[i] + 0.3, &tSisl[i], &stat);
+            }
+        }
+        const auto t2 = Clock::now();
+        firstLib[global] = std::chrono::duration<double>(t1 - t0).count();
+        firstSisl[global] = std::chrono::duration<double>(t2 - t1).count();
         double lo = 0, hi = 0;
         for (size_t i = 0; i < n; ++i) {
-            double tl = 0, ts = 0;
-            if (global) {
-                cpCompare("curve", cpLibCurveGlobal(c, &c.P[3 * i], &tl),
-                          cpSislCurveGlobal(c, &c.P[3 * i], &ts), i, &lo, &hi);
-            } else {
-                double t = c.feet[i] + 0.3, dist = 0, g = 0;
-                int stat = 0;
-                const int r = ag_crv_closest_point(&c.P[3 * i], c.curve, &t, &dist);
-                s1774(c.sisl, const_cast<double*>(&c.P[3 * i]), 3, 1e-9, 0, kCpSpans,
-                      c.feet[i] + 0.3, &g, &stat);
+            if (!global) {
                 double X[3];
-                int left = 0;
-                s1227(c.sisl, 0, g, &left, X, &stat);
-                cpCompare("curve local", r == 1 ? dist * dist : -1, cpDist2(X, &c.P[3 * i]), i, &lo,
-                          &hi);
+                int left = 0, stat = 0;
+                s1227(c.sisl, 0, tSisl[i], &left, X, &stat);
+                sisl2[i] = cpDist2(X, &c.P[3 * i]);
             }
+            cpCompare(global ? "curve" : "curve local", lib2[i], sisl2[i], i, &lo, &hi);
         }
         std::fprintf(stderr, "curve %s: library - SISL distance in [%.3g, %.3g]\n",
                      global ? "global" : "local", lo, hi);
         checked[global] = true;
     }
-    using Clock = std::chrono::steady_clock;
     double libSec = 0, sislSec = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -400,6 +425,7 @@ void BM_CurveClosest(benchmark::State& state) {
     }
     cpReport(state, libSec, sislSec, n);
     GeometryBench::reportAgreed(state, 1e-6);
+    state.counters["ratio_first"] = firstSisl[global] / firstLib[global];
 }
 BENCHMARK(BM_CurveClosest)->ArgNames({"global"})->Arg(0)->Arg(1)->Repetitions(3);
 

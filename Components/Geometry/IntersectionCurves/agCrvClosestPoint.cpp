@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agCrvClosestPoint.h"
 
 #include "Components/Geometry/Kernel/agCurve.h"
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agSpline.h"
 #include "Components/Geometry/Kernel/agSplineEval.h"
@@ -44,6 +45,17 @@ AG_CNODE* ccUpper(AG_CNODE* n) {
 AG_CNODE* ccSpanOf(AG_SPLINE* bs, double t) {
     const double end = ccEnd(bs);
     AG_CNODE* n = ccNorm(bs->node0);
+    // The walk below visits the last node of each run of equal knots in
+    // turn; when the spline's current node (where its last evaluation left
+    // it) is in such a run past the first one, not beyond t and before the
+    // end, the walk would pass it: it starts there, so that searches along
+    // the curve do not walk it from its start each time.
+    if (AG_CNODE* c = bs->node; c != nullptr && c->t != nullptr) {
+        AG_CNODE* at = ccNorm(c);
+        const double k = ccKnot(at);
+        if (k > ccKnot(n) && k <= t && k < end)
+            n = at;
+    }
     for (int guard = 0; n != nullptr && guard < 1 << 24; ++guard) {
         AG_CNODE* up = ccUpper(n);
         if (up == nullptr || ccKnot(up) > t || ccKnot(up) >= end)
@@ -96,9 +108,65 @@ bool ccMeet(AG_SPLINE* left, AG_SPLINE* right) {
     return d2 <= ag_tol_point * ag_tol_point;
 }
 
+// The span a search evaluated last, gathered once for the evaluations that
+// follow on it (a descent's trials, the probes beside where it ended).
+struct CcCache {
+    agPrivate::SplineSpan span; ///< span.bs null: nothing gathered
+    AG_CNODE* node = nullptr;
+};
+
+// f = |X - P|^2 and f' = 2 (X - P) . D: false, with nothing written, when
+// either is not finite.
+bool ccDistanceTerms(const double* P, int dim, const double* X, const double* D, double* fOut,
+                     double* fpOut) {
+    double f = 0, fp = 0;
+    for (int i = 0; i < dim; ++i) {
+        const double e = X[i] - P[i];
+        f += e * e;
+        fp += 2 * e * D[i];
+    }
+    if (!std::isfinite(f) || !std::isfinite(fp))
+        return false;
+    *fOut = f;
+    *fpOut = fp;
+    return true;
+}
+
+// The cache made to hold s's span (gathered anew when it held another):
+// its span, or null when the span cannot be gathered.
+const agPrivate::SplineSpan* ccCacheFor(CcCache* cache, const AG_CRV_CP_STATE* s) {
+    s->spline->node = s->node;
+    if (cache->span.bs != s->spline || cache->node != s->node) {
+        cache->node = s->node;
+        if (!agPrivate::splineSpanGather(s->spline, 1, &cache->span))
+            cache->span.bs = nullptr;
+    }
+    return cache->span.bs != nullptr ? &cache->span : nullptr;
+}
+
+// ag_cpstate_eval, through the cache when there is one.
+int ccEvalState(CcCache* cache, AG_CRV_CP_STATE* s) {
+    const agPrivate::SplineSpan* span = cache != nullptr ? ccCacheFor(cache, s) : nullptr;
+    if (span == nullptr)
+        return ag_cpstate_eval(s);
+    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
+    double* out[2] = {X, D};
+    const int r = agPrivate::splineSpanEval(*span, s->t, out);
+    if (r < 0) {
+        s->status = r;
+        return r;
+    }
+    if (!ccDistanceTerms(s->P, s->curve->dim, X, D, &s->f, &s->fp)) {
+        s->status = -1;
+        return -1;
+    }
+    s->status = 1;
+    return 0;
+}
+
 // Moves a copy to t inside its span and evaluates it (code 0, or the end
 // code within the parameter tolerance of a span end).
-int ccMoveEval(AG_CRV_CP_STATE* s, double t) {
+int ccMoveEval(CcCache* cache, AG_CRV_CP_STATE* s, double t) {
     s->t = t;
     if (t >= s->b - ag_tol_param) {
         s->t = s->b;
@@ -109,7 +177,7 @@ int ccMoveEval(AG_CRV_CP_STATE* s, double t) {
     } else {
         s->code = AG_CP_INSIDE;
     }
-    return ag_cpstate_eval(s);
+    return ccEvalState(cache, s);
 }
 
 int ccDegree(const AG_CRV_CP_STATE* s) {
@@ -118,21 +186,31 @@ int ccDegree(const AG_CRV_CP_STATE* s) {
 
 using CcState = AG_CRV_CP_STATE;
 
-// Slope signs of the two sides of the state's position; a missing side
-// counts as rising away from the point.
-void ccViews(const CcState* s, CcState* L, CcState* R, bool* hasL, bool* hasR) {
-    *L = *s;
-    *R = *s;
+int ccProbeRight(CcCache* cache, AG_CRV_CP_STATE* s);
+int ccProbeLeft(CcCache* cache, AG_CRV_CP_STATE* s);
+int ccLeftView(CcCache* cache, AG_CRV_CP_STATE* s);
+int ccRightView(CcCache* cache, AG_CRV_CP_STATE* s);
+
+// The views of the two sides of the state's position: the state itself
+// for a side it already looks from, else *other made from it; has* false
+// for a side that is missing (it counts as rising away from the point).
+void ccViews(CcCache* cache, const CcState* s, CcState* other, const CcState** L, const CcState** R,
+             bool* hasL, bool* hasR) {
+    *L = *R = s;
     *hasL = *hasR = true;
     if (s->code == AG_CP_INSIDE)
         return;
-    if (s->code >= AG_CP_RIGHT_KNOT)
-        *hasR = ag_cpstate_right_view(R) != 0;
-    else
-        *hasL = ag_cpstate_left_view(L) != 0;
+    *other = *s;
+    if (s->code >= AG_CP_RIGHT_KNOT) {
+        *hasR = ccRightView(cache, other) != 0;
+        *R = other;
+    } else {
+        *hasL = ccLeftView(cache, other) != 0;
+        *L = other;
+    }
 }
 
-int ccSlopeLeft(CcState* L, bool has) {
+int ccSlopeLeft(CcCache* cache, const CcState* L, bool has) {
     const double e = ag_sqrt_eps;
     if (!has)
         return -1;
@@ -141,11 +219,11 @@ int ccSlopeLeft(CcState* L, bool has) {
     if (L->fp < -e)
         return -1;
     CcState probe = *L;
-    const int r = ag_cpstate_probe_left(&probe);
+    const int r = ccProbeLeft(cache, &probe);
     return r == -2 ? 0 : r;
 }
 
-int ccSlopeRight(CcState* R, bool has) {
+int ccSlopeRight(CcCache* cache, const CcState* R, bool has) {
     const double e = ag_sqrt_eps;
     if (!has)
         return 1;
@@ -154,26 +232,106 @@ int ccSlopeRight(CcState* R, bool has) {
     if (R->fp < -e)
         return -1;
     CcState probe = *R;
-    const int r = ag_cpstate_probe_right(&probe);
+    const int r = ccProbeRight(cache, &probe);
     return r == -2 ? 0 : r;
+}
+
+// Where a search inside one span stands: the parts of a state that change
+// while the bracket narrows (the span, spline and point stay the state's).
+struct CcPt {
+    double t;
+    double f;
+    double fp;
+    int code;
+    int status;
+};
+
+CcPt ccPtOf(const CcState* s) {
+    return {s->t, s->f, s->fp, s->code, s->status};
+}
+
+void ccPtTo(const CcPt& p, CcState* s) {
+    s->t = p.t;
+    s->f = p.f;
+    s->fp = p.fp;
+    s->code = p.code;
+    s->status = p.status;
+}
+
+// The search inside the span of one state: its end codes and the span
+// gathered once, so that each evaluation reads the knots and points from
+// it instead of walking the list (the same arithmetic as ag_cpstate_eval).
+struct CcSpanSearch {
+    const CcState* base;
+    int leftCode;
+    int rightCode;
+    const agPrivate::SplineSpan* span; ///< null: each evaluation through ag_cpstate_eval
+};
+
+void ccSpanSearchStart(CcCache* cache, const CcState* s, CcSpanSearch* ctx) {
+    ctx->base = s;
+    ctx->leftCode = ccLeftCode(s);
+    ctx->rightCode = ccRightCode(s);
+    // Every evaluation of the search is on this span, so the spline's
+    // current node is left where ag_cpstate_eval would leave it.
+    ctx->span = ccCacheFor(cache, s);
+}
+
+int ccEvalPt(const CcSpanSearch& ctx, CcPt* x) {
+    if (ctx.span == nullptr) {
+        CcState s = *ctx.base;
+        ccPtTo(*x, &s);
+        const int r = ag_cpstate_eval(&s);
+        *x = ccPtOf(&s);
+        return r;
+    }
+    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
+    double* out[2] = {X, D};
+    const int r = agPrivate::splineSpanEval(*ctx.span, x->t, out);
+    if (r < 0) {
+        x->status = r;
+        return r;
+    }
+    if (!ccDistanceTerms(ctx.base->P, ctx.base->curve->dim, X, D, &x->f, &x->fp)) {
+        x->status = -1;
+        return -1;
+    }
+    x->status = 1;
+    return 0;
+}
+
+// ccMoveEval for a point of the search's span.
+int ccMovePt(const CcSpanSearch& ctx, CcPt* x, double t) {
+    const CcState* s = ctx.base;
+    x->t = t;
+    if (t >= s->b - ag_tol_param) {
+        x->t = s->b;
+        x->code = ctx.rightCode;
+    } else if (t <= s->a + ag_tol_param) {
+        x->t = s->a;
+        x->code = ctx.leftCode;
+    } else {
+        x->code = AG_CP_INSIDE;
+    }
+    return ccEvalPt(ctx, x);
 }
 
 // The bracket [A, B] inside one span and its narrowing.
 struct CcBracket {
-    CcState A;
-    CcState B;
+    CcPt A;
+    CcPt B;
 };
 
 // A trial at t: 1 when it collapsed the bracket (converged at A), else 0.
-int ccTrial(CcBracket* br, double t) {
+int ccTrial(const CcSpanSearch& ctx, CcBracket* br, double t) {
     const double s = ag_sqrt_eps;
-    CcState X = br->A;
-    if (ccMoveEval(&X, t) < 0)
+    CcPt X = br->A;
+    if (ccMovePt(ctx, &X, t) < 0)
         return -1;
     const bool nearA = std::fabs(X.t - br->A.t) <= ag_tol_param;
     const bool nearB = std::fabs(X.t - br->B.t) <= ag_tol_param;
     if (nearA || nearB) {
-        CcState end = nearA ? br->A : br->B;
+        CcPt end = nearA ? br->A : br->B;
         if (std::fabs(X.fp) < std::fabs(end.fp))
             end.fp = X.fp;
         if (X.f < end.f)
@@ -198,8 +356,8 @@ int ccTrial(CcBracket* br, double t) {
 // 1 converged at A, 0 interpolate, 2 bisect, 3 flat search.
 int ccDecide(CcBracket* br) {
     const double s = ag_sqrt_eps;
-    CcState& A = br->A;
-    CcState& B = br->B;
+    CcPt& A = br->A;
+    CcPt& B = br->B;
     if (B.t - A.t < ag_tol_param || A.code >= AG_CP_RIGHT_KNOT ||
         (B.code >= AG_CP_LEFT_KNOT && B.code <= AG_CP_CURVE_START)) {
         B = A;
@@ -263,13 +421,13 @@ double ccCubicPoint(const CcBracket* br) {
 
 // Walks flat ground from A: 1 converged at A, 0 the bracket changed, -1
 // evaluation failure.
-int ccFlatSearch(CcBracket* br) {
+int ccFlatSearch(const CcSpanSearch& ctx, CcBracket* br) {
     const double s = ag_sqrt_eps;
     const double w = br->B.t - br->A.t;
     const double fA = br->A.f;
     for (int k = 1; k <= 4; ++k) {
-        CcState X = br->A;
-        if (ccMoveEval(&X, br->A.t + 0.2 * w * k) < 0)
+        CcPt X = br->A;
+        if (ccMovePt(ctx, &X, br->A.t + 0.2 * w * k) < 0)
             return -1;
         if (X.fp > s) {
             br->B = X;
@@ -291,16 +449,18 @@ int ccFlatSearch(CcBracket* br) {
     return 1;
 }
 
-// Marches through the span towards dir from s; fills the bracket.
-int ccMarch(const CcState* s, int dir, CcBracket* br) {
+// Marches through the span towards dir from the search's state; fills the
+// bracket.
+int ccMarch(const CcSpanSearch& ctx, int dir, CcBracket* br) {
+    const CcState* s = ctx.base;
     const double e = ag_sqrt_eps;
     const double h = (s->b - s->a) / (2.0 * ccDegree(s));
-    CcState nearS = *s, farS = *s;
+    CcPt nearS = ccPtOf(s), farS = nearS;
     for (int guard = 0; guard < 4 * ccDegree(s) + 4; ++guard) {
         const double t = nearS.t + dir * h;
         const bool atEnd = dir > 0 ? t >= s->b - ag_tol_param : t <= s->a + ag_tol_param;
-        CcState X = nearS;
-        if (ccMoveEval(&X, atEnd ? (dir > 0 ? s->b : s->a) : t) < 0)
+        CcPt X = nearS;
+        if (ccMovePt(ctx, &X, atEnd ? (dir > 0 ? s->b : s->a) : t) < 0)
             return -1;
         const bool falls = dir > 0 ? X.fp < -e : X.fp > e;
         if (atEnd) {
@@ -323,19 +483,31 @@ int ccMarch(const CcState* s, int dir, CcBracket* br) {
 
 } // namespace
 
-AG_CRV_CP_STATE* ag_cpstate_new(const double* P, double t, AG_CURVE* curve) {
+namespace {
+
+// A fresh state at t (not yet located); false for unusable input.
+bool ccStateInit(AG_CRV_CP_STATE* s, const double* P, double t, AG_CURVE* curve) {
     if (P == nullptr || curve == nullptr || curve->bs0 == nullptr || curve->dim < 1 ||
         curve->dim > AG_CRV_CP_MAX_DIM)
-        return nullptr;
-    auto* s = static_cast<AG_CRV_CP_STATE*>(ag_alloc(sizeof(AG_CRV_CP_STATE)));
-    if (s == nullptr)
-        return nullptr;
+        return false;
     std::memset(static_cast<void*>(s), 0, sizeof(AG_CRV_CP_STATE));
     std::memcpy(s->P, P, static_cast<size_t>(curve->dim) * sizeof(double));
     s->t = t;
     s->curve = curve;
     s->spline = curve->bs0;
     s->code = AG_CP_OUTSIDE;
+    return true;
+}
+
+} // namespace
+
+AG_CRV_CP_STATE* ag_cpstate_new(const double* P, double t, AG_CURVE* curve) {
+    AG_CRV_CP_STATE probe;
+    if (!ccStateInit(&probe, P, t, curve))
+        return nullptr;
+    auto* s = static_cast<AG_CRV_CP_STATE*>(ag_alloc(sizeof(AG_CRV_CP_STATE)));
+    if (s != nullptr)
+        *s = probe;
     return s;
 }
 
@@ -412,18 +584,10 @@ int ag_cpstate_eval(AG_CRV_CP_STATE* s) {
         s->status = r;
         return r;
     }
-    double f = 0, fp = 0;
-    for (int i = 0; i < s->curve->dim; ++i) {
-        const double e = X[i] - s->P[i];
-        f += e * e;
-        fp += 2 * e * D[i];
-    }
-    if (!std::isfinite(f) || !std::isfinite(fp)) {
+    if (!ccDistanceTerms(s->P, s->curve->dim, X, D, &s->f, &s->fp)) {
         s->status = -1;
         return -1;
     }
-    s->f = f;
-    s->fp = fp;
     s->status = 1;
     return 0;
 }
@@ -436,11 +600,13 @@ double ag_cpstate_param(const AG_CRV_CP_STATE* s) {
     return s->t;
 }
 
-int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
+namespace {
+
+int ccProbeRight(CcCache* cache, AG_CRV_CP_STATE* s) {
     if (s->code >= AG_CP_RIGHT_KNOT)
         return -2;
     const double f0 = s->f;
-    if (ccMoveEval(s, s->t + (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
+    if (ccMoveEval(cache, s, s->t + (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
         return 0;
     if (s->f > f0 + ag_sqrt_eps)
         return 1;
@@ -449,11 +615,11 @@ int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
     return 0;
 }
 
-int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
+int ccProbeLeft(CcCache* cache, AG_CRV_CP_STATE* s) {
     if (s->code >= AG_CP_LEFT_KNOT && s->code <= AG_CP_CURVE_START)
         return -2;
     const double f0 = s->f;
-    if (ccMoveEval(s, s->t - (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
+    if (ccMoveEval(cache, s, s->t - (s->b - s->a) / (10.0 * ccDegree(s))) < 0)
         return 0;
     if (s->f > f0 + ag_sqrt_eps)
         return -1;
@@ -462,7 +628,7 @@ int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
     return 0;
 }
 
-int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
+int ccLeftView(CcCache* cache, AG_CRV_CP_STATE* s) {
     const bool evaluated = s->status == 1;
     if (s->code == AG_CP_LEFT_KNOT) {
         AG_CNODE* p = s->node->prev;
@@ -486,11 +652,11 @@ int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
         return s->code == AG_CP_CURVE_START ? 0 : 1;
     }
     if (evaluated)
-        ag_cpstate_eval(s);
+        ccEvalState(cache, s);
     return 1;
 }
 
-int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
+int ccRightView(CcCache* cache, AG_CRV_CP_STATE* s) {
     const bool evaluated = s->status == 1;
     if (s->code == AG_CP_RIGHT_KNOT) {
         AG_CNODE* up = ccUpper(s->node);
@@ -512,77 +678,112 @@ int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
         return s->code == AG_CP_CURVE_END ? 0 : 1;
     }
     if (evaluated)
-        ag_cpstate_eval(s);
+        ccEvalState(cache, s);
     return 1;
 }
 
-int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
-    CcState L{}, R{};
+int ccKnotTest(CcCache* cache, AG_CRV_CP_STATE* s, double tStart, int* dir) {
+    CcState other;
+    const CcState *L = nullptr, *R = nullptr;
     bool hasL = true, hasR = true;
-    ccViews(s, &L, &R, &hasL, &hasR);
-    const int sL = ccSlopeLeft(&L, hasL);
-    const int sR = ccSlopeRight(&R, hasR);
+    ccViews(cache, s, &other, &L, &R, &hasL, &hasR);
+    const int sL = ccSlopeLeft(cache, L, hasL);
+    const int sR = ccSlopeRight(cache, R, hasR);
+    auto become = [s](const CcState* v) {
+        if (v != s)
+            *s = *v;
+    };
     if (sL <= 0) {
         if (sR != -1)
             return 1;
-        *s = R;
+        become(R);
         *dir = 1;
         return 0;
     }
     if (sR == -1) {
         // A local maximum at the knot: back towards the start, or downhill.
         const double e = ag_sqrt_eps;
-        const bool right = tStart > s->t + e || (!(tStart < s->t - e) && R.f <= L.f);
-        *s = right ? R : L;
+        const bool right = tStart > s->t + e || (!(tStart < s->t - e) && R->f <= L->f);
+        become(right ? R : L);
         *dir = right ? 1 : -1;
         return 0;
     }
-    *s = L;
+    become(L);
     *dir = -1;
     return 0;
 }
 
-int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
+int ccDescend(CcCache* cache, AG_CRV_CP_STATE* s, int dir) {
     const double e = ag_sqrt_eps;
-    CcBracket br{*s, *s};
+    CcSpanSearch ctx;
+    ccSpanSearchStart(cache, s, &ctx);
+    const CcPt start = ccPtOf(s);
+    CcBracket br{start, start};
     int marchDir = 0;
     if (s->fp < -e || (std::fabs(s->fp) <= e && dir > 0))
         marchDir = 1;
     else if (s->fp > e || (std::fabs(s->fp) <= e && dir < 0))
         marchDir = -1;
-    if (marchDir != 0 && ccMarch(s, marchDir, &br) != 0)
+    if (marchDir != 0 && ccMarch(ctx, marchDir, &br) != 0)
         return 0;
     for (int step = 0; step < 40; ++step) {
         const int d = ccDecide(&br);
         if (d == 1) {
-            *s = br.A;
+            ccPtTo(br.A, s);
             return 1;
         }
         int r = 0;
         if (d == 2) {
-            r = ccTrial(&br, 0.5 * (br.A.t + br.B.t));
+            r = ccTrial(ctx, &br, 0.5 * (br.A.t + br.B.t));
         } else if (d == 3) {
-            r = ccFlatSearch(&br);
+            r = ccFlatSearch(ctx, &br);
         } else {
             const double before = br.B.t - br.A.t;
             const double w = ccCubicPoint(&br);
-            r = ccTrial(&br, w);
+            r = ccTrial(ctx, &br, w);
             if (r == 0 && br.B.t - br.A.t > 0.99 * before) {
                 // The interpolant kept landing near one end: try closer in.
                 const bool nearA = w - br.A.t < br.B.t - w;
                 const double width = br.B.t - br.A.t;
-                r = ccTrial(&br, nearA ? br.A.t + 0.1 * width : br.B.t - 0.1 * width);
+                r = ccTrial(ctx, &br, nearA ? br.A.t + 0.1 * width : br.B.t - 0.1 * width);
             }
         }
         if (r < 0)
             break;
         if (r == 1) {
-            *s = br.A;
+            ccPtTo(br.A, s);
             return 1;
         }
     }
-    *s = br.A;
+    ccPtTo(br.A, s);
     return 0;
+}
+
+} // namespace
+
+int ag_cpstate_probe_right(AG_CRV_CP_STATE* s) {
+    return ccProbeRight(nullptr, s);
+}
+
+int ag_cpstate_probe_left(AG_CRV_CP_STATE* s) {
+    return ccProbeLeft(nullptr, s);
+}
+
+int ag_cpstate_left_view(AG_CRV_CP_STATE* s) {
+    return ccLeftView(nullptr, s);
+}
+
+int ag_cpstate_right_view(AG_CRV_CP_STATE* s) {
+    return ccRightView(nullptr, s);
+}
+
+int ag_cpstate_knot_test(AG_CRV_CP_STATE* s, double tStart, int* dir) {
+    return ccKnotTest(nullptr, s, tStart, dir);
+}
+
+int ag_cpstate_descend(AG_CRV_CP_STATE* s, int dir) {
+    CcCache cache;
+    return ccDescend(&cache, s, dir);
 }
 
 int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* dist) {
@@ -593,18 +794,19 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
             return -1;
     if (!std::isfinite(*t))
         return -1;
-    AG_CRV_CP_STATE* s = ag_cpstate_new(P, *t, curve);
-    if (s == nullptr)
+    // The search's state lives in this frame: a search makes no allocation.
+    AG_CRV_CP_STATE state;
+    AG_CRV_CP_STATE* s = &state;
+    if (!ccStateInit(s, P, *t, curve))
         return -1;
     // A start outside the curve is clamped onto its domain: the views and
     // slopes of an outside point mean nothing.
     const double S = ccStart(curve->bs0), E = ccEnd(ccLastSpline(curve));
     s->t = std::clamp(s->t, std::min(S, E), std::max(S, E));
     const double tStart = s->t;
-    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ag_cpstate_eval(s) < 0) {
-        ag_cpstate_free(&s);
+    CcCache cache;
+    if (ag_cpstate_locate(s) == AG_CP_OUTSIDE || ccEvalState(&cache, s) < 0)
         return -1;
-    }
     int spans = 0;
     AG_SPLINE* bs = curve->bs0;
     for (int i = 0; i < std::max(1, curve->nbs) && bs != nullptr; ++i, bs = bs->next)
@@ -612,12 +814,12 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
     int result = -1;
     for (int round = 0; round < 4 * spans + 8; ++round) {
         int dir = 0;
-        if (ag_cpstate_knot_test(s, tStart, &dir) == 1) {
+        if (ccKnotTest(&cache, s, tStart, &dir) == 1) {
             result = 1;
             break;
         }
         const double tBefore = s->t, fBefore = s->f;
-        if (ag_cpstate_descend(s, dir) != 1)
+        if (ccDescend(&cache, s, dir) != 1)
             break;
         // A descent that ends where it began found no lower ground on the
         // side the slope pointed to: the point is a minimum within the
@@ -631,7 +833,6 @@ int ag_crv_closest_point(const double* P, AG_CURVE* curve, double* t, double* di
     *t = s->t;
     if (dist != nullptr)
         *dist = ag_cpstate_dist(s);
-    ag_cpstate_free(&s);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "Components/Geometry/IntersectionCurves/agSplinePlane.h"
 
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPowerForm.h"
 #include "Components/Geometry/Kernel/agRoots.h"
@@ -135,11 +136,20 @@ int ag_span_plane_param(AG_SPLINE* bs, double* t, const double* P0, const double
         return 0;
     AG_CNODE* saved = bs->node;
     const double a = *bs->node->t, b = *bs->node->next->t;
+    // The span's knots and points read once for all the iteration's
+    // evaluations (the same arithmetic as ag_spline_eval_deriv's).
+    agPrivate::SplineSpan span;
+    const bool gathered = !planeIsPower(bs) && agPrivate::splineSpanGather(bs, 1, &span);
     double x = *t;
     const int k =
         planeIterate(bs, a, b, &x, P0, N, tol, false, [&](double u, double* C, double* D) {
             bs->node = saved;
-            planeEval(bs, u, C, D);
+            if (gathered) {
+                double* out[2] = {C, D};
+                agPrivate::splineSpanEval(span, u, out);
+            } else {
+                planeEval(bs, u, C, D);
+            }
         });
     if (k > 0)
         *t = x;

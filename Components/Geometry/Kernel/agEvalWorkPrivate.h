@@ -66,4 +66,29 @@ template <class F> __attribute__((noinline)) int withEvalWork(int m, int nd, int
 /// the nodes read by index.
 int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P);
 
+/// A span of a spline gathered once (its knots and control points read
+/// from the list) for many evaluations of the point and its first nd
+/// derivatives, as a search inside one span makes them.
+struct SplineSpan {
+    AG_SPLINE* bs = nullptr; ///< null when not gathered
+    int nd = 0;
+    int kind = 0; ///< which form of the small kernel evaluates it
+    double knots[16];
+    const double* points[9];
+    /// The plain cubic in three coordinates: the six knots and four points
+    /// in each half's order (1: mirrored, for the half nearer the end).
+    double cubicKnots[2][6];
+    const double* cubicPoints[2][4];
+};
+
+/// Gathers the span at bs->node for nd derivatives: false, with nothing
+/// gathered, when ag_spline_eval would not take its small kernel for that
+/// spline or the list does not hold the span (ag_spline_eval then gives the
+/// answer). Valid while the spline's knots and points are left as they are.
+bool splineSpanGather(AG_SPLINE* bs, int nd, SplineSpan* span);
+/// ag_spline_eval(t, span.nd, span.bs, out) with bs->node at the gathered
+/// span, on the gathered knots and points: the same operations, the same
+/// bits and the same status.
+int splineSpanEval(const SplineSpan& span, double t, double* const* out);
+
 } // namespace agPrivate

@@ -175,54 +175,55 @@ namespace {
 
 constexpr int kSplineEvalSmallDegree = 8;
 
-// ag_spline_eval_core for the point and its first nd derivatives (nd at
-// most the degree) of a spline of degree at most kSplineEvalSmallDegree and
-// at most four coordinates, without the working storage of the general
-// kernel: the same checks, the same knots and points, the same operations
-// in the same order, so the same bits. out holds nd + 1 outputs, any of
-// them null. M is the degree when known at compile time, else 0; D the
-// coordinates of a non-rational spline when known at compile time, else 0.
-// run, when given, is the node m - 1 before bs->node, the first of 2m nodes
-// that lie in an array in list order: the same nodes are read by index
-// instead of through the links.
-template <int M, int D>
-int splineEvalSmallCore(double t, AG_SPLINE* bs, int nd, double* const* out, AG_CNODE* run) {
+// The span's 2m knots and m + 1 control points as the list holds them,
+// with the checks the small kernel makes before it reads t: false when
+// the list does not hold them (the kernel then answers -1).
+template <int M>
+bool splineEvalSmallGather(AG_SPLINE* bs, AG_CNODE* run, double* knots, const double** points) {
     const int m = M > 0 ? M : bs->m;
-    const int dim = D > 0 ? D : bs->dim;
-    const bool rational = D > 0 ? false : bs->rat != 0;
-    const int dimh = D > 0 ? D : dim + (rational ? 1 : 0);
-    if (bs->rat < -1 || bs->rat > 1 || !std::isfinite(t))
-        return -1;
+    if (bs->rat < -1 || bs->rat > 1)
+        return false;
     AG_CNODE* N = bs->node;
     if (N == nullptr || N->next == nullptr || N->t == nullptr || N->next->t == nullptr)
-        return -1;
+        return false;
     if (*N->t == *N->next->t)
-        return -1;
-    // The span's 2m knots and m + 1 control points as the list holds them.
-    double knots[2 * kSplineEvalSmallDegree];
-    const double* points[kSplineEvalSmallDegree + 1];
+        return false;
     if (run != nullptr) {
         for (int i = 0; i < 2 * m; ++i) {
             if (run[i].t == nullptr)
-                return -1;
+                return false;
             knots[i] = *run[i].t;
         }
         for (int j = 0; j <= m; ++j) {
             points[j] = run[m - 1 + j].Pw;
             if (points[j] == nullptr)
-                return -1;
+                return false;
         }
-    } else {
-        if (!splineEvalGatherKnots(N, m, knots))
-            return -1;
-        AG_CNODE* p = N;
-        for (int j = 0; j <= m; ++j) {
-            if (p == nullptr || p->Pw == nullptr)
-                return -1;
-            points[j] = p->Pw;
-            p = p->next;
-        }
+        return true;
     }
+    if (!splineEvalGatherKnots(N, m, knots))
+        return false;
+    AG_CNODE* p = N;
+    for (int j = 0; j <= m; ++j) {
+        if (p == nullptr || p->Pw == nullptr)
+            return false;
+        points[j] = p->Pw;
+        p = p->next;
+    }
+    return true;
+}
+
+// The small kernel's arithmetic on a gathered span: the point and its
+// first nd derivatives at t.
+template <int M, int D>
+int splineEvalSmallGathered(double t, const AG_SPLINE* bs, int nd, double* const* out,
+                            const double* knots, const double* const* points) {
+    const int m = M > 0 ? M : bs->m;
+    const int dim = D > 0 ? D : bs->dim;
+    const bool rational = D > 0 ? false : bs->rat != 0;
+    const int dimh = D > 0 ? D : dim + (rational ? 1 : 0);
+    if (!std::isfinite(t))
+        return -1;
     // In the half of the span nearer its end the triangle runs from the
     // end: knots and points mirrored, chosen by index rather than by a
     // branch (the half is as random as the parameters).
@@ -272,6 +273,80 @@ int splineEvalSmallCore(double t, AG_SPLINE* bs, int nd, double* const* out, AG_
     return status;
 }
 
+// splineEvalSmallGathered<3, 3> for the point and first derivative, its
+// loops written out, on the knots u and points P already mirrored for t's
+// half: each value is made by the same operations on the same operands, so
+// the bits are the same.
+int splineEvalCubic3Deriv(double t, const double* u, const double* const* P, double* const* out) {
+    const double eps = AG_EPS;
+    auto weight = [&](double a, double b) {
+        return std::fabs(b - a) > eps ? (t - a) / (b - a) : 1.0;
+    };
+    // De Boor's weights: row r, column j takes a = u[j + r - 1], b = u[3 + j].
+    const double w10 = weight(u[0], u[3]), w11 = weight(u[1], u[4]), w12 = weight(u[2], u[5]);
+    const double w20 = weight(u[1], u[3]), w21 = weight(u[2], u[4]);
+    const double w30 = weight(u[2], u[3]);
+    const double e = u[3] - t;
+    const double g = std::fabs(e) > eps ? 3 / e : 0.0;
+    // Made in local rows first: the outputs may lie anywhere, even over the
+    // control points, which the compiler would otherwise check for.
+    const double *P0 = P[0], *P1 = P[1], *P2 = P[2], *P3 = P[3];
+    double X[3], D[3];
+    for (int k = 0; k < 3; ++k) {
+        const double q0 = (1.0 - w10) * P0[k] + w10 * P1[k];
+        const double q1 = (1.0 - w11) * P1[k] + w11 * P2[k];
+        const double q2 = (1.0 - w12) * P2[k] + w12 * P3[k];
+        const double r0 = (1.0 - w20) * q0 + w20 * q1;
+        const double r1 = (1.0 - w21) * q1 + w21 * q2;
+        const double s0 = (1.0 - w30) * r0 + w30 * r1;
+        X[k] = s0;
+        D[k] = g * (r1 - s0);
+    }
+    if (double* o = out[0]; o != nullptr)
+        for (int k = 0; k < 3; ++k)
+            o[k] = X[k];
+    if (double* o = out[1]; o != nullptr)
+        for (int k = 0; k < 3; ++k)
+            o[k] = D[k];
+    return 0;
+}
+
+// The point and first derivative of the plain cubic in three coordinates
+// at bs->node's span: splineEvalSmallCore<3, 3> with nd 1.
+int splineEvalCubic3DerivAtNode(double t, AG_SPLINE* bs, double* const* out) {
+    double knots[6];
+    const double* points[4];
+    if (!splineEvalSmallGather<3>(bs, nullptr, knots, points) || !std::isfinite(t))
+        return -1;
+    const int flip = !(t - knots[2] <= knots[3] - t) ? 1 : 0;
+    double u[6];
+    for (int i = 0; i < 6; ++i)
+        u[i] = knots[i + flip * (5 - 2 * i)];
+    const double* P[4];
+    for (int j = 0; j < 4; ++j)
+        P[j] = points[j + flip * (3 - 2 * j)];
+    return splineEvalCubic3Deriv(t, u, P, out);
+}
+
+// ag_spline_eval_core for the point and its first nd derivatives (nd at
+// most the degree) of a spline of degree at most kSplineEvalSmallDegree and
+// at most four coordinates, without the working storage of the general
+// kernel: the same checks, the same knots and points, the same operations
+// in the same order, so the same bits. out holds nd + 1 outputs, any of
+// them null. M is the degree when known at compile time, else 0; D the
+// coordinates of a non-rational spline when known at compile time, else 0.
+// run, when given, is the node m - 1 before bs->node, the first of 2m nodes
+// that lie in an array in list order: the same nodes are read by index
+// instead of through the links.
+template <int M, int D>
+int splineEvalSmallCore(double t, AG_SPLINE* bs, int nd, double* const* out, AG_CNODE* run) {
+    double knots[2 * kSplineEvalSmallDegree];
+    const double* points[kSplineEvalSmallDegree + 1];
+    if (!splineEvalSmallGather<M>(bs, run, knots, points) || !std::isfinite(t))
+        return -1;
+    return splineEvalSmallGathered<M, D>(t, bs, nd, out, knots, points);
+}
+
 template <int M, int D>
 int splineEvalSmallPoint(double t, AG_SPLINE* bs, double* P, AG_CNODE* run) {
     double* out[1] = {P};
@@ -310,7 +385,9 @@ bool splineEvalSmallDerivs(double t, int nd, AG_SPLINE* bs, double* const* out, 
     if (bs->m < 1 || bs->m > kSplineEvalSmallDegree || nd > bs->m || bs->dim < 1 || bs->dim > 4 ||
         (bs->attr != nullptr && ag_spline_has_custom_eval(bs)))
         return false;
-    if (bs->m == 3 && bs->rat == 0)
+    if (bs->m == 3 && bs->rat == 0 && bs->dim == 3 && nd == 1)
+        status = splineEvalCubic3DerivAtNode(t, bs, out);
+    else if (bs->m == 3 && bs->rat == 0)
         status = bs->dim == 3   ? splineEvalSmallCore<3, 3>(t, bs, nd, out, nullptr)
                  : bs->dim == 2 ? splineEvalSmallCore<3, 2>(t, bs, nd, out, nullptr)
                                 : splineEvalSmallCore<3, 0>(t, bs, nd, out, nullptr);
@@ -323,6 +400,55 @@ bool splineEvalSmallDerivs(double t, int nd, AG_SPLINE* bs, double* const* out, 
 } // namespace
 
 namespace agPrivate {
+
+bool splineSpanGather(AG_SPLINE* bs, int nd, SplineSpan* span) {
+    span->bs = nullptr;
+    if (bs == nullptr || nd < 1 || bs->m < 1 || bs->m > kSplineEvalSmallDegree || nd > bs->m ||
+        bs->dim < 1 || bs->dim > 4 || (bs->attr != nullptr && ag_spline_has_custom_eval(bs)))
+        return false;
+    // The kernel ag_spline_eval chooses for these derivatives.
+    int kind = 3;
+    if (bs->m == 3 && bs->rat == 0)
+        kind = bs->dim == 3 ? 0 : bs->dim == 2 ? 1 : 2;
+    else if (bs->m == 3)
+        kind = 2;
+    const bool ok = bs->m == 3 ? splineEvalSmallGather<3>(bs, nullptr, span->knots, span->points)
+                               : splineEvalSmallGather<0>(bs, nullptr, span->knots, span->points);
+    if (!ok)
+        return false;
+    span->bs = bs;
+    span->nd = nd;
+    span->kind = kind;
+    if (kind == 0 && nd == 1) {
+        // Both halves' mirrored knots and points, as the kernel picks them.
+        for (int flip = 0; flip < 2; ++flip) {
+            for (int i = 0; i < 6; ++i)
+                span->cubicKnots[flip][i] = span->knots[i + flip * (5 - 2 * i)];
+            for (int j = 0; j < 4; ++j)
+                span->cubicPoints[flip][j] = span->points[j + flip * (3 - 2 * j)];
+        }
+    }
+    return true;
+}
+
+int splineSpanEval(const SplineSpan& span, double t, double* const* out) {
+    if (span.kind == 0 && span.nd == 1) {
+        if (!std::isfinite(t))
+            return -1;
+        const int flip = !(t - span.knots[2] <= span.knots[3] - t) ? 1 : 0;
+        return splineEvalCubic3Deriv(t, span.cubicKnots[flip], span.cubicPoints[flip], out);
+    }
+    switch (span.kind) {
+    case 0:
+        return splineEvalSmallGathered<3, 3>(t, span.bs, span.nd, out, span.knots, span.points);
+    case 1:
+        return splineEvalSmallGathered<3, 2>(t, span.bs, span.nd, out, span.knots, span.points);
+    case 2:
+        return splineEvalSmallGathered<3, 0>(t, span.bs, span.nd, out, span.knots, span.points);
+    default:
+        return splineEvalSmallGathered<0, 0>(t, span.bs, span.nd, out, span.knots, span.points);
+    }
+}
 
 int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P) {
     int status = 0;

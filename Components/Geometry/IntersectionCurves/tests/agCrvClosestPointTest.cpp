@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 AG_SPLINE* ccSpline(int m, const std::vector<double>& knots, const std::vector<double>& pts) {
     const int n = static_cast<int>(knots.size()) - 2 * m + 1;
+    EXPECT_EQ(pts.size(), static_cast<size_t>(3 * (n + m)));
     int status = 0;
     AG_SPLINE* bs = ag_spline_from_data(m, n, knots.data(), 3, pts.data(), 3, 0, &status);
     EXPECT_EQ(status, 0);
@@ -168,4 +170,136 @@ TEST(agCrvClosestPoint, SingleSplineStartsFromItsSamples) {
     }
     EXPECT_EQ(counter.live(), 0);
     ag_spline_free(&bs);
+}
+
+namespace {
+
+// FNV-1a over the bytes of a value.
+void ccMix(uint64_t* h, const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) {
+        *h ^= b[i];
+        *h *= 1099511628211ull;
+    }
+}
+
+} // namespace
+
+// The searches' answers are pinned bit for bit: parameter, distance and
+// result of 24 searches on each of a table of random curves (the small
+// evaluation kernel's forms, a rational one, and ones the general kernel
+// evaluates), and of the single-span search the fitter makes on each span.
+// A change in the order of the steps or the evaluation's arithmetic shows.
+TEST(agCrvClosestPoint, AnswersArePinnedBitForBit) {
+    struct Case {
+        const char* name;
+        int m, dim, rational;
+        uint64_t curvePin, spanPin;
+    };
+    const Case cases[] = {
+        {"cubic 3-D", 3, 3, 0, 16823460437715936515ull, 10697539867132577558ull},
+        {"cubic 2-D", 3, 2, 0, 2700440570389852850ull, 12274104522538517450ull},
+        {"cubic 1-D", 3, 1, 0, 4065325412470385016ull, 16363652882629186420ull},
+        {"quadratic 3-D", 2, 3, 0, 845521025942441096ull, 7906205907637795134ull},
+        {"quintic 4-D", 5, 4, 0, 7713859820569009036ull, 3686597896176439876ull},
+        {"rational cubic 3-D", 3, 3, 1, 7142246848165100562ull, 16062297242463490833ull},
+        {"degree 9 3-D", 9, 3, 0, 16939942790290909736ull, 1303888390257990121ull},
+        {"cubic 6-D", 3, 6, 0, 8164785612739564669ull, 15753049973412684823ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7u + static_cast<unsigned>(c.m * 10 + c.dim));
+        auto U = [&] { return rng() / 4294967296.0; };
+        const int n = 12;
+        std::vector<double> knots, pts;
+        for (int i = 0; i < c.m; ++i)
+            knots.push_back(0);
+        for (int i = 1; i < n; ++i)
+            knots.push_back(i + 0.4 * (U() - 0.5));
+        for (int i = 0; i < c.m; ++i)
+            knots.push_back(n);
+        const int width = c.dim + c.rational;
+        for (int i = 0; i < n + c.m; ++i) {
+            pts.push_back(0.5 * i + 0.3 * U());
+            for (int k = 1; k < c.dim; ++k)
+                pts.push_back(2 * U() - 1);
+            if (c.rational)
+                pts.push_back(0.5 + U());
+        }
+        int status = 0;
+        AG_SPLINE* bs = ag_spline_from_data(c.m, n, knots.data(), width, pts.data(), c.dim,
+                                            c.rational, &status);
+        ASSERT_EQ(status, 0);
+        AG_CURVE* curve = ag_curve_from_spline(bs);
+        uint64_t hCurve = 1469598103934665603ull, hSpan = hCurve;
+        for (int q = 0; q < 24; ++q) {
+            double P[6];
+            const double foot = n * U();
+            ag_curve_point_at(foot, curve, P);
+            for (int k = 0; k < c.dim; ++k)
+                P[k] += 0.6 * (U() - 0.5);
+            double t = foot + 1.5 * (U() - 0.5), dist = -1;
+            const int r = ag_crv_closest_point(P, curve, &t, &dist);
+            ccMix(&hCurve, &r, sizeof r);
+            ccMix(&hCurve, &t, sizeof t);
+            ccMix(&hCurve, &dist, sizeof dist);
+        }
+        // One span on its own, as the fitter searches it.
+        AG_SPLINE* span =
+            ag_spline_from_data(c.m, 1, nullptr, width, pts.data(), c.dim, c.rational, &status);
+        ASSERT_EQ(status, 0);
+        for (int q = 0; q < 8; ++q) {
+            double P[6];
+            ag_spline_eval_point(U(), span, P);
+            for (int k = 0; k < c.dim; ++k)
+                P[k] += 0.4 * (U() - 0.5);
+            double t = -1, dist = -1;
+            const int r = ag_spline_closest_point(P, span, &t, &dist);
+            ccMix(&hSpan, &r, sizeof r);
+            ccMix(&hSpan, &t, sizeof t);
+            ccMix(&hSpan, &dist, sizeof dist);
+        }
+        EXPECT_EQ(hCurve, c.curvePin);
+        EXPECT_EQ(hSpan, c.spanPin);
+        ag_spline_free(&span);
+        ag_curve_free(&curve);
+    }
+}
+
+// The span search may start at the spline's current node: wherever an
+// earlier evaluation left it (before the first span, on a double knot, at
+// the end, past it), a search gives what it gives from a spline whose
+// current node is its first.
+TEST(agCrvClosestPoint, TheSplinesCurrentNodeDoesNotChangeTheAnswer) {
+    AG_SPLINE* bs = ccSpline(3, {0, 0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 8, 8},
+                             {0,   0,   0,   0.5, 1,  0.2,  1.2, -0.5, 0.4,  2,   0.3,  -0.2,
+                              2.6, 1,   0.6, 3.1, -1, 0.1,  3.9, 0.7,  -0.3, 4.4, -0.6, 0.5,
+                              5.2, 0.8, 0.2, 6,   0,  -0.1, 6.5, 1.1,  0.4,  7.2, 0.2,  -0.3});
+    AG_CURVE* curve = ag_curve_from_spline(bs);
+    std::vector<AG_CNODE*> nodes;
+    AG_CNODE* first = bs->node0;
+    while (first->prev != nullptr)
+        first = first->prev;
+    for (AG_CNODE* nd = first; nd != nullptr; nd = nd->next)
+        nodes.push_back(nd);
+    ASSERT_GE(nodes.size(), 14u);
+    const double points[][3] = {{0.3, 0.9, 0.1},  {2.2, -1, 0.4},  {3.5, 1.2, -0.6},
+                                {4.1, -0.4, 0.9}, {5.9, 0.5, 0.3}, {7, 2, -1}};
+    const double starts[] = {0.0, 0.7, 3.9999, 4.0, 4.5, 6.2, 8.0};
+    for (const auto& P : points)
+        for (double start : starts) {
+            bs->node = bs->node0;
+            double t0 = start, d0 = -1;
+            const int r0 = ag_crv_closest_point(P, curve, &t0, &d0);
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "point " << P[0] << " from " << start << ", current node " << i);
+                bs->node = nodes[i];
+                double t = start, d = -1;
+                EXPECT_EQ(ag_crv_closest_point(P, curve, &t, &d), r0);
+                EXPECT_EQ(t, t0);
+                EXPECT_EQ(d, d0);
+            }
+        }
+    ag_curve_free(&curve);
 }
