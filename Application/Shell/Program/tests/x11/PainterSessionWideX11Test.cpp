@@ -225,13 +225,28 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
     return total;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WIDE_SESSION_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WIDE_SESSION_SANITIZED 1
+#endif
+#endif
+
 // How long the idle program is watched after each step, and the share of
 // one core it may use meanwhile. A quarter of a second is enough to see it:
 // the threads' times are read to the nanosecond, a resting program uses
 // about 0.1 ms of a second (the reading itself), and a timer that repeats
 // within the watch shows as the turns of the loop it costs; the rest
-// before the watch already waits out whatever falls due within it.
+// before the watch already waits out whatever falls due within it. A
+// sanitized build is watched for a second, as its runtime's own thread (it
+// keeps the process's name, which none of the program's threads do) once
+// used 2.7 ms of a quarter of a second under the thread sanitizer.
+#ifdef WIDE_SESSION_SANITIZED
+constexpr UINT kIdleWindowMs = 1000;
+#else
 constexpr UINT kIdleWindowMs = 250;
+#endif
 constexpr double kIdleShare = 0.01;
 
 // What the program shows by design while it rests after a step.
@@ -243,13 +258,6 @@ enum class AtRest {
     // in the sanitized build, whose program code runs unoptimised).
     kSelectionMarches,
 };
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define WIDE_SESSION_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define WIDE_SESSION_SANITIZED 1
-#endif
-#endif
 #ifdef WIDE_SESSION_SANITIZED
 constexpr double kMarchShare = 0.25;
 #else
