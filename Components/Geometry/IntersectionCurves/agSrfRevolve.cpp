@@ -130,12 +130,15 @@ AG_SPLINE* revolveProfile(AG_SPLINE* profile, AG_SPLINE** owned) {
 // spline that only lends its points and knots to the new surface. Each
 // thread keeps a copy of each sense in plain storage, made from the
 // kernel's own circle the first time (so its values are the same bits),
-// and hands that out instead; nothing frees it and it never reaches a
+// and hands that out instead (made again when the tolerances its form was
+// judged under have changed); nothing frees it and it never reaches a
 // caller.
 struct RevolveCircleCopy {
     static constexpr int kNodes = 24;
     static constexpr int kWidth = 4;
     bool made = false;
+    // The tolerances its form was worked out under.
+    double tolPt = 0, tolT = 0;
     AG_SPLINE head{};
     AG_CNODE nodes[kNodes]{};
     double points[kNodes][kWidth]{};
@@ -200,6 +203,8 @@ bool revolveCopyCircle(AG_SPLINE* bs, RevolveCircleCopy* c) {
     c->head.node = c->head.node0;
     c->head.box = nullptr;
     c->head.attr = nullptr;
+    c->tolPt = AG_TOL_PT;
+    c->tolT = AG_TOL_T;
     c->made = true;
     return true;
 }
@@ -210,8 +215,9 @@ AG_SPLINE* revolveUnitCircle(int swap, bool* owned, int* status) {
     thread_local RevolveCircleCopy copies[2];
     RevolveCircleCopy& c = copies[swap != 0 ? 1 : 0];
     *owned = false;
-    if (c.made)
+    if (c.made && c.tolPt == AG_TOL_PT && c.tolT == AG_TOL_T)
         return &c.head;
+    c.made = false;
     const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
     AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, status)
                                   : ag_spline_circle_3pt(P1, Pa, Pb, 2, status);

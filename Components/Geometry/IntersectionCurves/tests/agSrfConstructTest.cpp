@@ -456,6 +456,7 @@ AG_SPLINE* srfConstructTurnProfile(const SrfConstructTurnCase& c) {
 struct SrfConstructTurnRef {
     std::vector<std::vector<double>> net; // rows along the profile
     std::vector<double> profileKnots, turnKnots;
+    int profileForm = 0, turnForm = 0;
 };
 
 SrfConstructTurnRef srfConstructTurnRef(const SrfConstructTurnCase& c) {
@@ -475,6 +476,8 @@ SrfConstructTurnRef srfConstructTurnRef(const SrfConstructTurnCase& c) {
         r.net = srfConstructNet(s);
         r.profileKnots = srfConstructKnots(s, true);
         r.turnKnots = srfConstructKnots(s, false);
+        r.profileForm = s->formu;
+        r.turnForm = s->formv;
     }
     ag_srf_free(&s);
     ag_spline_free(&circle);
@@ -493,6 +496,8 @@ void srfConstructExpectTurn(AG_SURFACE* got, const SrfConstructTurnCase& c,
     const std::vector<double> pk = srfConstructKnots(got, c.swap == 0),
                               tk = srfConstructKnots(got, c.swap != 0);
     EXPECT_EQ(pk, ref.profileKnots);
+    EXPECT_EQ(c.swap == 0 ? got->formu : got->formv, ref.profileForm);
+    EXPECT_EQ(c.swap == 0 ? got->formv : got->formu, ref.turnForm);
     ASSERT_EQ(tk.size(), ref.turnKnots.size());
     const double scale = (tk.back() - tk.front()) / (ref.turnKnots.back() - ref.turnKnots.front());
     for (size_t k = 0; k < tk.size(); ++k) {
@@ -560,6 +565,19 @@ TEST(agSrfConstruct, ExactTurnsHoldTheKernelsCircleEveryTimeOnEveryThread) {
         std::thread([&] { fromThread = turn(); }).join();
         srfConstructExpectTurn(fromThread, c, ref);
         ag_srf_free(&fromThread);
+        // Under other tolerances the turn is the one made under them.
+        {
+            const double savedPt = AG_TOL_PT;
+            ag_tol_derive_point(0.01);
+            const SrfConstructTurnRef coarse = srfConstructTurnRef(c);
+            AG_SURFACE* s = turn();
+            srfConstructExpectTurn(s, c, coarse);
+            ag_srf_free(&s);
+            ag_tol_derive_point(savedPt);
+        }
+        AG_SURFACE* back = turn();
+        srfConstructExpectTurn(back, c, ref);
+        ag_srf_free(&back);
         ag_spline_free(&prof);
     }
 }
