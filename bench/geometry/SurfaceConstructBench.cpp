@@ -42,8 +42,8 @@
 // lent each thread's copy of the kernel's unit circle instead of making one
 // (23 records) and freeing it record by record for every surface: 29.9 ->
 // 13.9 thousand instructions a surface with its free (s1302 34.5
-// thousand); two runs on core 11 (load 4.5-5 as they started), the main
-// branch's build beside this one: revolve 0.83-0.84 -> 1.65-1.67, the same
+// thousand); four runs on core 11 (load 4.5-7.5 as they started), the main
+// branch's build beside this one: revolve 0.83-0.84 -> 1.65-1.78, the same
 // surface bit for bit; its first surface in a process, one sample of about
 // 57 us a side, 0.18-1.06 before and 0.63-0.95 after in six runs, no
 // change shown.
