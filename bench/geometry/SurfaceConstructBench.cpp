@@ -38,7 +38,15 @@
 // 0.75-0.79 -> 0.80-0.82, its first surface in a process (first_ratio)
 // 0.67-0.69 -> 0.69; skin 0.38 -> 0.40, first 0.27-0.30 -> 0.26-0.31 (freeing
 // the node lists of its working splines, record by record, is 18% of its
-// instructions, where s1538 works in flat arrays).
+// instructions, where s1538 works in flat arrays). Then the exact full turn
+// lent each thread's copy of the kernel's unit circle instead of making one
+// (23 records) and freeing it record by record for every surface: 29.9 ->
+// 13.9 thousand instructions a surface with its free (s1302 34.5
+// thousand); four runs on core 11 (load 4.5-7.5 as they started), the main
+// branch's build beside this one: revolve 0.83-0.84 -> 1.65-1.78, the same
+// surface bit for bit; its first surface in a process, one sample of about
+// 57 us a side, 0.18-1.06 before and 0.63-0.95 after in six runs, no
+// change shown.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"

@@ -3,6 +3,7 @@
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agTolFit.h"
 #include "Components/Geometry/Kernel/agCircle.h"
+#include "Components/Geometry/Kernel/agCurve.h"
 #include "Components/Geometry/Kernel/agGeneric.h"
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
@@ -123,6 +124,116 @@ AG_SPLINE* revolveProfile(AG_SPLINE* profile, AG_SPLINE** owned) {
     return *owned;
 }
 
+// The exact full turn is the same unit circle in the plane every time (one
+// for each sense). Making it and freeing it was two fifths of a revolve's
+// instructions: a few dozen records allocated and freed one by one for a
+// spline that only lends its points and knots to the new surface. Each
+// thread keeps a copy of each sense in plain storage, made from the
+// kernel's own circle the first time (so its values are the same bits),
+// and hands that out instead (made again when the tolerances its form was
+// judged under have changed); nothing frees it and it never reaches a
+// caller.
+struct RevolveCircleCopy {
+    static constexpr int kNodes = 24;
+    static constexpr int kWidth = 4;
+    bool made = false;
+    // The tolerances its form was worked out under.
+    double tolPt = 0, tolT = 0;
+    AG_SPLINE head{};
+    AG_CNODE nodes[kNodes]{};
+    double points[kNodes][kWidth]{};
+    double knots[kNodes]{};
+};
+
+// The copy of bs into c: false, c left unmade, when bs does not fit it or
+// carries what a plain copy cannot hold (attributes).
+bool revolveCopyCircle(AG_SPLINE* bs, RevolveCircleCopy* c) {
+    const int width = ag_spline_width(bs);
+    AG_CNODE* first = ag_spline_first_node(bs);
+    if (first == nullptr || bs->attr != nullptr || width < 1 || width > RevolveCircleCopy::kWidth)
+        return false;
+    AG_CNODE* from[RevolveCircleCopy::kNodes];
+    int count = 0;
+    for (AG_CNODE* nd = first; nd != nullptr; nd = nd->next) {
+        if (count == RevolveCircleCopy::kNodes || (count > 0 && nd == first))
+            return false;
+        from[count++] = nd;
+    }
+    auto indexOf = [&](const AG_CNODE* nd) {
+        for (int k = 0; k < count; ++k)
+            if (from[k] == nd)
+                return k;
+        return -1;
+    };
+    const int i0 = indexOf(bs->node0), in = indexOf(bs->noden);
+    if (i0 < 0 || in < 0)
+        return false;
+    // Knot records shared by neighbouring nodes stay shared: the surface's
+    // builder reads a repeated knot from the sharing.
+    const double* knotFrom[RevolveCircleCopy::kNodes];
+    int knotCount = 0;
+    for (int k = 0; k < count; ++k) {
+        AG_CNODE& to = c->nodes[k];
+        to.prev = k > 0 ? &c->nodes[k - 1] : nullptr;
+        to.next = k + 1 < count ? &c->nodes[k + 1] : nullptr;
+        to.Pw = nullptr;
+        if (from[k]->Pw != nullptr) {
+            std::copy(from[k]->Pw.get(), from[k]->Pw.get() + width, c->points[k]);
+            to.Pw = c->points[k];
+        }
+        to.t = nullptr;
+        const double* t = from[k]->t;
+        if (t == nullptr)
+            continue;
+        int j = knotCount - 1;
+        if (j < 0 || knotFrom[j] != t) {
+            j = knotCount++;
+            knotFrom[j] = t;
+            c->knots[j] = *t;
+        }
+        to.t = &c->knots[j];
+    }
+    if (first->prev != nullptr)
+        return false;
+    c->head = *bs;
+    c->head.next = &c->head;
+    c->head.prev = &c->head;
+    c->head.node0 = &c->nodes[i0];
+    c->head.noden = &c->nodes[in];
+    c->head.node = c->head.node0;
+    c->head.box = nullptr;
+    c->head.attr = nullptr;
+    c->tolPt = AG_TOL_PT;
+    c->tolT = AG_TOL_T;
+    c->made = true;
+    return true;
+}
+
+// The unit circle of the exact full turn in the sense swap asks for, and
+// whether the caller owns it (to free) or it is the thread's copy.
+AG_SPLINE* revolveUnitCircle(int swap, bool* owned, int* status) {
+    thread_local RevolveCircleCopy copies[2];
+    RevolveCircleCopy& c = copies[swap != 0 ? 1 : 0];
+    *owned = false;
+    if (c.made && c.tolPt == AG_TOL_PT && c.tolT == AG_TOL_T)
+        return &c.head;
+    c.made = false;
+    const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
+    AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, status)
+                                  : ag_spline_circle_3pt(P1, Pa, Pb, 2, status);
+    if (circle == nullptr)
+        return nullptr;
+    // Its form is worked out on the kernel's spline, which may make its
+    // box for it; the copy keeps the answer and no box.
+    (void)ag_spline_form(circle);
+    if (revolveCopyCircle(circle, &c)) {
+        ag_spline_free(&circle);
+        return &c.head;
+    }
+    *owned = true;
+    return circle;
+}
+
 bool revolveAxis(const double* A, const double* U, AG_REVOLVE_AXIS* axis) {
     if (!revolveFinite(A) || !revolveFinite(U))
         return false;
@@ -162,10 +273,16 @@ AG_SURFACE* ag_srf_revolve(AG_SPLINE* profile, const double* A, const double* U,
         revolveStatus(status, 3);
         return nullptr;
     }
-    const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
     int cst = 0;
-    AG_SPLINE* circle = swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, &cst)
-                                  : ag_spline_circle_3pt(P1, Pa, Pb, 2, &cst);
+    bool circleOwned = true;
+    AG_SPLINE* circle = nullptr;
+    if (tol > 0) {
+        const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
+        circle = swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, &cst)
+                           : ag_spline_circle_3pt(P1, Pa, Pb, 2, &cst);
+    } else {
+        circle = revolveUnitCircle(swap, &circleOwned, &cst);
+    }
     if (circle == nullptr) {
         ag_spline_free(&owned);
         revolveStatus(status, 1);
@@ -182,7 +299,8 @@ AG_SURFACE* ag_srf_revolve(AG_SPLINE* profile, const double* A, const double* U,
         return nullptr;
     }
     AG_SURFACE* srf = revolveBuild(prof, circle, axis, swap, !(tol > 0));
-    ag_spline_free(&circle);
+    if (circleOwned)
+        ag_spline_free(&circle);
     ag_spline_free(&owned);
     return srf;
 }

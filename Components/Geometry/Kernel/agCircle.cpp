@@ -84,6 +84,21 @@ void appendPieceWith(AG_SPLINE* bs, const double* E0, const double* M, const dou
     ag_spline_cp_append(bs, nullptr, E1, 1.0);
 }
 
+// bs when every node of its list holds its knot, else null with bs freed:
+// a knot record that could not be made leaves its node without one, and
+// nothing that evaluates the spline survives that.
+AG_SPLINE* knotsComplete(AG_SPLINE* bs) {
+    if (bs == nullptr)
+        return nullptr;
+    int guard = bs->n + 2 * bs->m;
+    for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr && guard-- > 0; nd = nd->next)
+        if (nd->t == nullptr) {
+            ag_spline_free(&bs);
+            return nullptr;
+        }
+    return bs;
+}
+
 // A quadratic arc spline through the given piece ends (3-D, count + 1 of
 // them) about C.
 AG_SPLINE* arcThrough(const double (*E)[3], int count, const double* C, int dim, int form,
@@ -99,7 +114,7 @@ AG_SPLINE* arcThrough(const double (*E)[3], int count, const double* C, int dim,
     bs->node = bs->node0;
     if (flag != 0)
         setStatus(status, 3);
-    return bs;
+    return knotsComplete(bs);
 }
 
 } // namespace
@@ -474,7 +489,7 @@ AG_SPLINE* ag_spline_arc_angles(const double* C, const double* A, double r, cons
     }
     bs->node = bs->node0;
     bs->form = -2;
-    return bs;
+    return knotsComplete(bs);
 }
 
 AG_SPLINE* ag_spline_arc_angles_2d(const double* C, double r, const double* D, double s, double e) {
@@ -631,7 +646,7 @@ AG_SPLINE* ag_spline_circle_3pt_quartic(const double* P, const double* Q, const 
     }
     bs->node = bs->node0;
     bs->form = -2; // closed; computed on demand like the other full circles
-    return bs;
+    return knotsComplete(bs);
 }
 
 AG_CURVE* ag_curve_arc_3pt(const double* P, const double* Q, const double* R, int dim,

@@ -5,12 +5,14 @@
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
 #include "Components/Geometry/Surfaces/agSrfOrient.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -391,6 +393,238 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
         EXPECT_EQ(ag_srf_revolve_angles(p, A, U, 0, 1, 0, 0.0, &status), nullptr);
         EXPECT_EQ(status, 3);
         ag_spline_free(&p);
+    }
+}
+
+namespace {
+
+// The knots of a surface along one direction, node by node (a repeated
+// knot shows as repeated values).
+std::vector<double> srfConstructKnots(AG_SURFACE* s, bool alongU) {
+    std::vector<double> out;
+    auto knot = [alongU](const AG_SNODE* n) { return alongU ? n->u : n->v; };
+    for (AG_SNODE* n = s->node0; n != nullptr; n = alongU ? n->unext : n->vnext)
+        if (knot(n) != nullptr)
+            out.push_back(*knot(n));
+    for (AG_SNODE* n = s->node0 != nullptr ? (alongU ? s->node0->uprev : s->node0->vprev) : nullptr;
+         n != nullptr; n = alongU ? n->uprev : n->vprev)
+        if (knot(n) != nullptr)
+            out.insert(out.begin(), *knot(n));
+    return out;
+}
+
+struct SrfConstructTurnCase {
+    const char* name;
+    V3 P, Q; // the profile, a line, or the ends of an arc through M
+    bool arc;
+    V3 M;
+    V3 A, U; // the axis
+    int swap;
+};
+
+const SrfConstructTurnCase kSrfConstructTurns[] = {
+    {"line, profile along u", {2, 1, 1}, {4, 1, 3}, false, {}, {1, 1, 1}, {0, 0, 3}, 0},
+    {"line, turn along u", {2, 1, 1}, {4, 1, 3}, false, {}, {1, 1, 1}, {0, 0, 3}, 1},
+    {"arc, profile along u",
+     {4, 0, 0},
+     {3, 0, 1},
+     true,
+     {3.7071067811865475, 0, 0.7071067811865475},
+     {0, 0, 0},
+     {0, 0.2, 1},
+     0},
+    {"arc, turn along u",
+     {4, 0, 0},
+     {3, 0, 1},
+     true,
+     {3.7071067811865475, 0, 0.7071067811865475},
+     {0, 0, 0},
+     {0, 0.2, 1},
+     1},
+};
+
+AG_SPLINE* srfConstructTurnProfile(const SrfConstructTurnCase& c) {
+    if (!c.arc)
+        return srfConstructLine(c.P, c.Q);
+    int st = 0;
+    return ag_spline_arc_3pt(c.P.data(), c.M.data(), c.Q.data(), 3, &st);
+}
+
+// What an exact full turn must hold, made from a circle of the kernel's
+// own made for this turn alone: the net, and the turn's knots up to the
+// scale the revolve gives them.
+struct SrfConstructTurnRef {
+    std::vector<std::vector<double>> net; // rows along the profile
+    std::vector<double> profileKnots, turnKnots;
+    int profileForm = 0, turnForm = 0;
+};
+
+SrfConstructTurnRef srfConstructTurnRef(const SrfConstructTurnCase& c) {
+    SrfConstructTurnRef r;
+    AG_SPLINE* prof = srfConstructTurnProfile(c);
+    const double P1[2] = {1, 0}, Pa[2] = {0, 1}, Pb[2] = {0, -1};
+    int st = 0;
+    AG_SPLINE* circle = c.swap != 0 ? ag_spline_circle_3pt(P1, Pb, Pa, 2, &st)
+                                    : ag_spline_circle_3pt(P1, Pa, Pb, 2, &st);
+    AG_REVOLVE_AXIS axis{};
+    ag_v_copy(c.A.data(), axis.A, 3);
+    ag_v_copy(c.U.data(), axis.U, 3);
+    ag_v_normalize(axis.U, 3);
+    AG_SURFACE* s = ag_srf_from_crv_pair(prof, circle, ag_srf_revolve_eval, &axis);
+    EXPECT_NE(s, nullptr);
+    if (s != nullptr) {
+        r.net = srfConstructNet(s);
+        r.profileKnots = srfConstructKnots(s, true);
+        r.turnKnots = srfConstructKnots(s, false);
+        r.profileForm = s->formu;
+        r.turnForm = s->formv;
+    }
+    ag_srf_free(&s);
+    ag_spline_free(&circle);
+    ag_spline_free(&prof);
+    return r;
+}
+
+// got against the reference: the same net bit for bit (exchanged when the
+// turn runs along u), the profile's knots bit for bit, and the turn's
+// knots as many, repeated where the circle's are, at one scale.
+void srfConstructExpectTurn(AG_SURFACE* got, const SrfConstructTurnCase& c,
+                            const SrfConstructTurnRef& ref) {
+    ASSERT_NE(got, nullptr);
+    const std::vector<std::vector<double>> net = srfConstructNet(got);
+    ASSERT_EQ(net.size(), ref.net.size());
+    const std::vector<double> pk = srfConstructKnots(got, c.swap == 0),
+                              tk = srfConstructKnots(got, c.swap != 0);
+    EXPECT_EQ(pk, ref.profileKnots);
+    EXPECT_EQ(c.swap == 0 ? got->formu : got->formv, ref.profileForm);
+    EXPECT_EQ(c.swap == 0 ? got->formv : got->formu, ref.turnForm);
+    ASSERT_EQ(tk.size(), ref.turnKnots.size());
+    const double scale = (tk.back() - tk.front()) / (ref.turnKnots.back() - ref.turnKnots.front());
+    for (size_t k = 0; k < tk.size(); ++k) {
+        EXPECT_NEAR(tk[k] - tk.front(), scale * (ref.turnKnots[k] - ref.turnKnots.front()),
+                    1e-12 * std::fabs(tk.back()))
+            << "turn knot " << k;
+        if (k > 0) {
+            EXPECT_EQ(tk[k] == tk[k - 1], ref.turnKnots[k] == ref.turnKnots[k - 1])
+                << "turn knot " << k;
+        }
+    }
+    // The reference's rows run along the profile, one per turn control
+    // point; a surface whose u is the turn has them as its columns.
+    size_t nProfile = 0;
+    for (AG_SNODE* n = got->node0; n != nullptr && n->Pw != nullptr;
+         n = c.swap == 0 ? n->unext : n->vnext)
+        ++nProfile;
+    ASSERT_GT(nProfile, 0u);
+    const size_t nTurn = net.size() / nProfile;
+    ASSERT_EQ(nTurn * nProfile, net.size());
+    for (size_t j = 0; j < nTurn; ++j)
+        for (size_t i = 0; i < nProfile; ++i) {
+            const size_t at = c.swap == 0 ? j * nProfile + i : i * nTurn + j;
+            EXPECT_EQ(net[at], ref.net[j * nProfile + i]) << "control point " << i << ", " << j;
+        }
+}
+
+} // namespace
+
+// An exact full turn holds the net of the kernel's unit circle swept by
+// the profile, in either sense, every time it is asked for, on any thread
+// (the circle is made once for each and lent to every later turn).
+TEST(agSrfConstruct, ExactTurnsHoldTheKernelsCircleEveryTimeOnEveryThread) {
+    for (const SrfConstructTurnCase& c : kSrfConstructTurns) {
+        SCOPED_TRACE(c.name);
+        const SrfConstructTurnRef ref = srfConstructTurnRef(c);
+        AG_SPLINE* prof = srfConstructTurnProfile(c);
+        ASSERT_NE(prof, nullptr);
+        auto turn = [&] {
+            int st = -1;
+            AG_SURFACE* s = ag_srf_revolve(prof, c.A.data(), c.U.data(), c.swap, 0.0, &st);
+            EXPECT_EQ(st, 0);
+            return s;
+        };
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            AG_SURFACE* s = turn();
+            srfConstructExpectTurn(s, c, ref);
+            ag_srf_free(&s);
+        }
+        // A turn within the tolerance between them, and the exact turn in
+        // the other sense, leave the exact one as it was.
+        int st = -1;
+        AG_SURFACE* approx = ag_srf_revolve(prof, c.A.data(), c.U.data(), c.swap, 1e-3, &st);
+        EXPECT_NE(approx, nullptr);
+        ag_srf_free(&approx);
+        AG_SURFACE* other = ag_srf_revolve(prof, c.A.data(), c.U.data(), 1 - c.swap, 0.0, &st);
+        EXPECT_NE(other, nullptr);
+        ag_srf_free(&other);
+        AG_SURFACE* again = turn();
+        srfConstructExpectTurn(again, c, ref);
+        ag_srf_free(&again);
+        // A thread of its own makes its circle anew, first thing.
+        AG_SURFACE* fromThread = nullptr;
+        std::thread([&] { fromThread = turn(); }).join();
+        srfConstructExpectTurn(fromThread, c, ref);
+        ag_srf_free(&fromThread);
+        // Under other tolerances the turn is the one made under them.
+        {
+            const double savedPt = AG_TOL_PT;
+            ag_tol_derive_point(0.01);
+            const SrfConstructTurnRef coarse = srfConstructTurnRef(c);
+            AG_SURFACE* s = turn();
+            srfConstructExpectTurn(s, c, coarse);
+            ag_srf_free(&s);
+            ag_tol_derive_point(savedPt);
+        }
+        AG_SURFACE* back = turn();
+        srfConstructExpectTurn(back, c, ref);
+        ag_srf_free(&back);
+        ag_spline_free(&prof);
+    }
+}
+
+// A turn whose n-th allocation fails, each n in turn, on a thread that has
+// not made its circle yet and on one that has: no surface or the whole
+// one, and nothing left allocated once it is freed; the circle the thread
+// keeps is never given to the allocation hooks.
+TEST(agSrfConstruct, ExactTurnsFailingAnAllocationLeaveNothingBehind) {
+    const SrfConstructTurnCase& c = kSrfConstructTurns[2];
+    const SrfConstructTurnRef ref = srfConstructTurnRef(c);
+    for (const bool warm : {false, true}) {
+        SCOPED_TRACE(warm ? "circle made" : "first turn of the thread");
+        bool finished = false;
+        for (long n = 1; n < 400 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            std::thread([&] {
+                AG_SPLINE* prof = srfConstructTurnProfile(c);
+                ASSERT_NE(prof, nullptr);
+                int st = -1;
+                if (warm) {
+                    AG_SURFACE* first =
+                        ag_srf_revolve(prof, c.A.data(), c.U.data(), c.swap, 0.0, &st);
+                    ASSERT_NE(first, nullptr);
+                    ag_srf_free(&first);
+                }
+                {
+                    agalgtest::AllocCounter counter;
+                    counter.failAt(n);
+                    AG_SURFACE* s = ag_srf_revolve(prof, c.A.data(), c.U.data(), c.swap, 0.0, &st);
+                    if (s != nullptr) {
+                        finished = counter.calls() < n;
+                        if (finished)
+                            srfConstructExpectTurn(s, c, ref);
+                        ag_srf_free(&s);
+                    }
+                    EXPECT_EQ(counter.live(), 0);
+                    EXPECT_EQ(counter.sizeMismatches(), 0);
+                }
+                // The thread's next turn is whole.
+                AG_SURFACE* after = ag_srf_revolve(prof, c.A.data(), c.U.data(), c.swap, 0.0, &st);
+                srfConstructExpectTurn(after, c, ref);
+                ag_srf_free(&after);
+                ag_spline_free(&prof);
+            }).join();
+        }
+        EXPECT_TRUE(finished) << "the turn needs fewer than 400 allocations";
     }
 }
 

@@ -217,6 +217,78 @@ TEST_F(CircleFixture, FullCircles) {
     ag_free(&three);
 }
 
+// Each construction with each of its allocations failing in turn gives no
+// spline or a whole one: a knot record that could not be made no longer
+// leaves a node without its knot in a spline handed back as made.
+TEST_F(CircleFixture, ConstructionsFailingAnAllocationGiveNoneOrAWholeCircle) {
+    struct Case {
+        const char* name;
+        AG_SPLINE* (*make)();
+        double C[3];
+        double r;
+        int dim;
+    };
+    static const double p2[2] = {1, 0}, q2[2] = {0, 1}, s2[2] = {0, -1};
+    static const double p3[3] = {1, 0, 0}, q3[3] = {0, 1, 0}, s3[3] = {-1, 0, 0};
+    static const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1}, d3[3] = {1, 0, 0};
+    const Case cases[] = {
+        {"full circle, plane",
+         [] {
+             int st = 0;
+             return ag_spline_circle_3pt(p2, q2, s2, 2, &st);
+         },
+         {0, 0, 0},
+         1,
+         2},
+        {"full circle, space",
+         [] {
+             int st = 0;
+             return ag_spline_circle_3pt(p3, q3, s3, 3, &st);
+         },
+         {0, 0, 0},
+         1,
+         3},
+        {"quartic circle",
+         [] {
+             int st = 0;
+             return ag_spline_circle_3pt_quartic(p3, q3, s3, 3, &st);
+         },
+         {0, 0, 0},
+         1,
+         3},
+        {"arc by angles, plane",
+         [] { return ag_spline_arc_angles_2d(o, 1.0, q2, -2.5, 0.5); },
+         {0, 0, 0},
+         1,
+         2},
+        {"arc by angles, space",
+         [] { return ag_spline_arc_angles_3d(o, z, 2.0, d3, 0.2, 4.0); },
+         {0, 0, 0},
+         2,
+         3},
+        {"arc through three points",
+         [] {
+             int st = 0;
+             return ag_spline_arc_3pt(p3, q3, s3, 3, &st);
+         },
+         {0, 0, 0},
+         1,
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agtest::expectEachAllocationFailingInTurn(c.make, [&](AG_SPLINE* bs) {
+            int nodes = 0;
+            for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next, ++nodes)
+                EXPECT_NE(nd->t, nullptr) << "node " << nodes;
+            EXPECT_EQ(nodes, bs->n + 2 * bs->m - 1);
+            if (nodes == bs->n + 2 * bs->m - 1)
+                expectOnCircle(bs, c.C, c.r, c.dim);
+            ag_free(&bs);
+        });
+    }
+}
+
 TEST_F(CircleFixture, StatusesAndBadInput) {
     int status = 0;
     const double a[4] = {1, 0, 0, 0}, b[4] = {0, 1, 0, 0}, c[4] = {-1, 0, 0, 0};
