@@ -5,6 +5,8 @@
 // each side, then every iteration runs ours (the benchmark's manual time)
 // and the reference straight after it, so that the load of a shared machine
 // falls on both alike; register with UseManualTime() and a few repetitions.
+// Where one side takes microseconds and the other milliseconds, each side
+// runs in a loop of its own instead (timeSidesApart, Honesty::timeApart).
 // Counters:
 //   ours_ms        our milliseconds per run
 //   reference_ms   the reference's milliseconds per run
@@ -72,6 +74,38 @@ inline bool timeSidesInTurn(benchmark::State& state, const std::function<void()>
     return true;
 }
 
+/// The timed iterations where one side takes microseconds and the other
+/// milliseconds: in turn, the library's iteration count (picked for the
+/// fast side) would run the slow side as often and the row would take
+/// minutes. Here ours runs alone in the benchmark's loop (the manual time),
+/// then the reference alone in a loop of its own until it has run as long
+/// as ours did in all, at least once and never more often than ours; then
+/// ours_ms, reference_ms and ratio as timeSidesInTurn sets them.
+inline bool timeSidesApart(benchmark::State& state, const std::function<void()>& ours,
+                           const std::function<void()>& reference,
+                           const std::function<void()>& setup) {
+    double oursTotal = 0;
+    for (auto _ : state) {
+        const double t = secondsOfSide(ours, setup);
+        state.SetIterationTime(t);
+        oursTotal += t;
+    }
+    const double n = double(state.iterations());
+    if (n <= 0 || oursTotal <= 0)
+        return false;
+    double referenceTotal = 0, referenceRuns = 0;
+    do {
+        referenceTotal += secondsOfSide(reference, setup);
+        referenceRuns += 1;
+    } while (referenceTotal < oursTotal && referenceRuns < n);
+    const double oursPerRun = oursTotal / n, referencePerRun = referenceTotal / referenceRuns;
+    state.counters["ours_ms"] = 1e3 * oursPerRun;
+    state.counters["reference_ms"] = 1e3 * referencePerRun;
+    state.counters["reference_runs"] = referenceRuns;
+    state.counters["ratio"] = referencePerRun / oursPerRun;
+    return true;
+}
+
 inline void runBesideReference(benchmark::State& state, const std::function<void()>& ours,
                                const std::function<void()>& reference,
                                const std::function<void()>& setup = {}) {
@@ -123,6 +157,9 @@ struct Honesty {
     /// Where the first use is recorded; null: not printed.
     FirstUse* firstUse = nullptr;
     bool referenceSlowPath = false;
+    /// Time the sides in loops of their own (timeSidesApart) rather than in
+    /// turn: for a side of microseconds beside one of milliseconds.
+    bool timeApart = false;
 };
 
 inline void runBesideReference(benchmark::State& state, const std::function<void()>& ours,
@@ -143,7 +180,8 @@ inline void runBesideReference(benchmark::State& state, const std::function<void
             return;
         }
     }
-    if (!timeSidesInTurn(state, ours, reference, setup))
+    if (!(honesty.timeApart ? timeSidesApart(state, ours, reference, setup)
+                            : timeSidesInTurn(state, ours, reference, setup)))
         return;
     reportComparison(state, found);
     if (honesty.firstUse) {

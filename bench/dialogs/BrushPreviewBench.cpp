@@ -9,7 +9,12 @@
 // already current stack with the same paint parameters and undo suspended,
 // as the paint-undo stroke benchmark paints.
 // ratio = reference time / our time: how much of the preview is the stroke
-// itself (1 would mean the set-up, restore and clearing cost nothing).
+// itself (1 would mean the set-up, restore and clearing cost nothing); the
+// row's label says the reference is only that part of the work.
+// Before timing the preview's layer is compared with the canvas layer the
+// reference painted, over the preview's size: the same stroke, with pixels
+// along its edge apart (measured: 6.7% of the pixels by more than 16
+// steps, none by more than 128; above 10% stops the row).
 #include "Application/BrushTool/Model/BrushDefinitions.h"
 #include "Application/BrushTool/TpBrushSelection.h"
 #include "Application/Document/TpLayerStackView.h"
@@ -17,14 +22,19 @@
 #include "Application/Shell/TpPaintHostCallbacks.h"
 #include "Application/Shell/Win32/ViewerParms.h"
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Layers/Layer.h"
+#include "Components/PaintCore/Layers/LayerStack.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Manager/StrokeSettings.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintParams.h"
 
 #include "bench/BesideReference.h"
+#include "bench/PictureComparison.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -103,14 +113,29 @@ void BM_BrushPreviewStroke(benchmark::State& state) {
         manager.setPaintParams(paint, true);
         manager.setStrokeSettings(stroke);
     }
+    // Before timing: the preview's layer holds the stroke the reference
+    // leaves on the canvas's layer, over the preview's size.
+    auto layerPixels = [&](int32_t handle) {
+        std::vector<uint32_t> px(size_t(kWidth) * kHeight, 0u);
+        ilDKMemoryImg out(px.data(), ilSize(kWidth, kHeight, 1, 4), DataType::UChar,
+                          DimensionOrder::Interleaved);
+        (void)out.copyRegionFrom(0, 0, 0, kWidth, kHeight, 1,
+                                 manager.getStack(handle)->currentLayer->colorImage.get(), 0, 0, 0,
+                                 nullptr, true);
+        return px;
+    };
+    BenchComparison::Honesty honesty;
+    honesty.compare = [&] {
+        const std::vector<uint32_t> ours = layerPixels(bench.preview);
+        const std::vector<uint32_t> theirs = layerPixels(bench.canvas);
+        return BenchComparison::samePicture(ours.data(), theirs.data(), ours.size(), 16, 10.0);
+    };
     BenchComparison::runBesideReference(
-        state, [&] { bench.painter->render(); }, [&] { bench.referenceStroke(); },
+        state, [&] { bench.painter->render(); }, [&] { bench.referenceStroke(); }, honesty,
         [&] { manager.clearCurrentLayer(PaintManager::kCurrent); });
+    state.SetLabel("the reference is the stroke alone");
 }
 
 } // namespace
 
-BENCHMARK(BM_BrushPreviewStroke)
-    ->UseManualTime()
-    ->Repetitions(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrushPreviewStroke)->UseManualTime()->Repetitions(5)->Unit(benchmark::kMillisecond);

@@ -15,7 +15,8 @@
 // label says so: the plain loop writes one atan2's hue a pixel where the
 // disc averages 16 HSV colours (it is the least such a picture costs, not
 // the same picture), and beside the kept disc it stands for a window that
-// keeps nothing.
+// keeps nothing. The kept row times each side in a loop of its own (the
+// copy takes microseconds, the loop milliseconds).
 // Measured (release build, shared 8-core machine under a load of about
 // 36, 180 px, median of 5): BM_ColorWheelDiscKept ours 4.9 us, reference
 // 0.75 ms, ratio 152. BM_ColorWheelDisc (the first window's build) was
@@ -65,6 +66,10 @@ void BM_ColorWheelDiscKept(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<uint32_t> pixels(size_t(n) * size_t(n));
     (void)ktColorWheel::wheelPicture(n, 0xF0F0F0);
+    // The kept copy takes microseconds beside the loop's milliseconds: each
+    // side in a loop of its own, so the loop is not run as often as the copy.
+    BenchComparison::Honesty honesty;
+    honesty.timeApart = true;
     BenchComparison::runBesideReference(
         state,
         [&] {
@@ -75,7 +80,8 @@ void BM_ColorWheelDiscKept(benchmark::State& state) {
         [&] {
             plainAtanLoop(pixels.data(), n);
             benchmark::DoNotOptimize(pixels.data());
-        });
+        },
+        honesty);
     state.SetLabel("a floor loop, not the same picture");
 }
 

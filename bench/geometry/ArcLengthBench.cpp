@@ -188,6 +188,21 @@ BENCHMARK(BM_PenSampleLengthAndPoint)->Unit(benchmark::kMillisecond);
 
 void BM_SplineLengthCold(benchmark::State& state) {
     const Guide& g = guide();
+    // Before timing: a cold length (the kept attributes dropped first) and
+    // the fine polyline's agree, or the row stops instead of timing two
+    // different answers.
+    std::vector<double> poly, cumul;
+    {
+        ag_attr_free_all(&g.bs->attr);
+        int count = 0;
+        const double L = ag_spline_length(g.bs, 0, &count);
+        buildPolyline(g.bs, g.t0, g.t1, poly, cumul);
+        if (!(std::fabs(L - cumul.back()) <= 1e-3)) {
+            std::fprintf(stderr, "lengths disagree: %.9g vs %.9g\n", L, cumul.back());
+            state.SkipWithError("outputs differ: the lengths disagree by more than 1e-3");
+            return;
+        }
+    }
     int64_t calls = 0;
     const double kernelSec = secondsFor(1, [&] {
         for (auto _ : state) {
@@ -197,20 +212,15 @@ void BM_SplineLengthCold(benchmark::State& state) {
             ++calls;
         }
     });
-    std::vector<double> poly, cumul;
     const double refSec = secondsFor(calls, [&] {
         buildPolyline(g.bs, g.t0, g.t1, poly, cumul);
         benchmark::DoNotOptimize(cumul.back());
     });
-    int count = 0;
-    const double L = ag_spline_length(g.bs, 0, &count);
-    if (std::fabs(L - cumul.back()) > 1e-3) {
-        std::fprintf(stderr, "lengths disagree: %.9g vs %.9g\n", L, cumul.back());
-        std::abort();
-    }
     state.counters["kernel_queries_s"] = static_cast<double>(calls) / kernelSec;
     state.counters["polyline_queries_s"] = static_cast<double>(calls) / refSec;
     state.counters["ratio"] = refSec / kernelSec;
+    // The lengths agreed within 1e-3 before timing.
+    GeometryBench::reportAgreed(state, 1e-3);
 }
 BENCHMARK(BM_SplineLengthCold)->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,9 @@
 // nearest picked by evaluating each with s1424). Local: the patch descent
 // ag_srf_closest_point_descend over the whole domain from a start 5 % of
 // the domain away from the foot of a point on the surface, beside SISL's
-// s1958 (Newton from the same start).
+// s1958 (Newton from the same start); before timing each descent must
+// land on the known foot and no farther than SISL's point (within 1e-6),
+// and the largest distance apart is printed (sisl_spread).
 // Curves: a cubic of 50 spans in 3-D and 128 points around it. Global:
 // the curve search started from the nearest knot (51 evaluations) beside
 // SISL's s1953 (all closest points) followed by s1774 from the nearest of
@@ -212,6 +214,7 @@ void BM_SurfaceClosestDescend(benchmark::State& state) {
                                      std::clamp(c.uv[2 * i + 1] + 0.4, 0.0, 8.0)});
     const double rect[4] = {0, 0, 8, 8};
     static bool checked[2] = {};
+    static double spread[2] = {};
     if (!checked[rational]) {
         for (size_t i = 0; i < n; ++i) {
             double u = starts[2 * i], v = starts[2 * i + 1], d = -1;
@@ -219,11 +222,17 @@ void BM_SurfaceClosestDescend(benchmark::State& state) {
             double g[2] = {starts[2 * i], starts[2 * i + 1]}, sd = -1;
             int stat = 0;
             s1958(s.sisl, const_cast<double*>(&c.P[3 * i]), 3, 1e-15, 1e-9, g, &sd, &stat);
-            if (r != 1 || d > 1e-7 || std::fabs(u - c.uv[2 * i]) > 1e-6) {
-                std::fprintf(stderr, "descent %zu: (%g, %g) result %d distance %g, SISL %g\n", i, u,
-                             v, r, d, sd);
-                std::abort();
+            // The known foot, and no farther than SISL's point from the
+            // same start.
+            if (r != 1 || d > 1e-7 || std::fabs(u - c.uv[2 * i]) > 1e-6 || stat < 0 ||
+                !(d <= sd + 1e-6)) {
+                std::fprintf(stderr, "descent %zu: (%g, %g) result %d distance %g, SISL %g (%d)\n",
+                             i, u, v, r, d, sd, stat);
+                state.SkipWithError("outputs differ: a descent missed the foot or lies farther "
+                                    "than SISL's point");
+                return;
             }
+            spread[rational] = std::max(spread[rational], std::fabs(d - sd));
         }
         checked[rational] = true;
     }
@@ -248,6 +257,10 @@ void BM_SurfaceClosestDescend(benchmark::State& state) {
         sislSec += std::chrono::duration<double>(t2 - t1).count();
     }
     cpReport(state, libSec, sislSec, n);
+    // Each found distance within 1e-6 of SISL's (or nearer), checked
+    // before timing; the spread is printed.
+    GeometryBench::reportAgreed(state, 1e-6);
+    state.counters["sisl_spread"] = spread[rational];
 }
 BENCHMARK(BM_SurfaceClosestDescend)->ArgNames({"rational"})->Arg(0)->Arg(1)->Repetitions(3);
 

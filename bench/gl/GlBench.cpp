@@ -1,7 +1,9 @@
 // platPresentRect of 512 x 512 and 1920 x 1080 on a headless GL window
 // (EGL pbuffer read back into the window's backing store) beside a bare
 // glReadPixels of the same rectangle; the ratio is glReadPixels' time / ours
-// (above 1: we are faster).
+// (above 1: we are faster). The read back is only part of the present (which
+// also writes the backing store), so it bounds the work and nothing is
+// compared; the row's label says so.
 #include "Components/Platform/GL/OpenGL.h"
 #include "Components/Platform/GL/Wgl.h"
 #include "Components/Platform/Window/Windows.h"
@@ -48,6 +50,7 @@ void BM_PresentRect(benchmark::State& state) {
     });
     state.SetItemsProcessed(n * w * h);
     state.counters["ratio_vs_glReadPixels"] = reference / ours;
+    state.SetLabel("a bound: the read back alone");
     wglMakeCurrent(nullptr, nullptr);
     wglDeleteContext(context);
     ReleaseDC(window, dc);

@@ -11,7 +11,9 @@
 //   2048 x 2048 layer through the importer, beside the same points fed as
 //   1,000 strokes straight to the paint manager's beginStroke,
 //   addStrokePoint and endStroke (the stroke path the paint-strokes
-//   benchmark measures), same radius and opacity, undo suspended;
+//   benchmark measures), same radius and opacity, undo suspended; before
+//   timing each side paints a clear layer of its own once and the two
+//   layers must hold the same bytes (compared: equal);
 //
 // Each iteration runs ours and then the reference on the same file; a few
 // untimed runs come first. The file lives in a scratch folder for the run.
@@ -33,9 +35,12 @@
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/Stores/ilSmartImage.h"
 
+#include "bench/BesideReference.h"
+
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -309,16 +314,48 @@ void BM_InkPaint(benchmark::State& state) {
     d.append(inkLayer);
     d.loaded.set(true);
     ktKestraImporter importer;
-    compare(
-        state, [&] { importer.paintLayers(handle, d); },
-        [&] {
-            for (const std::vector<StrokePointData>& stroke : direct) {
-                m.beginStroke();
-                for (const StrokePointData& p : stroke)
-                    m.addStrokePoint(p.x, kPaintSide - p.y, 3, 1, 0, 0);
-                m.endStroke();
-            }
-        });
+    auto ours = [&] { importer.paintLayers(handle, d); };
+    auto reference = [&] {
+        for (const std::vector<StrokePointData>& stroke : direct) {
+            m.beginStroke();
+            for (const StrokePointData& p : stroke)
+                m.addStrokePoint(p.x, kPaintSide - p.y, 3, 1, 0, 0);
+            m.endStroke();
+        }
+    };
+    // Before timing: each side paints a clear layer of its own, and the two
+    // layers must hold the same pixels.
+    auto paintedAlone = [&](const std::function<void()>& side) {
+        ilImageRef fresh(new ilSmartImage(zeroPixelRGBA));
+        Layer* alone = new Layer(fresh.get(), nullptr, false, false, 0x1, 0, 0);
+        alone->ref();
+        stack->insertLayerAfter(alone, false, 0);
+        stack->currentLayer = alone;
+        side();
+        std::vector<uint32_t> px(size_t(kPaintSide) * size_t(kPaintSide), 0u);
+        ilDKMemoryImg out(px.data(), ilSize(kPaintSide, kPaintSide, 1, 4), DataType::UChar,
+                          DimensionOrder::Interleaved);
+        (void)out.copyRegionFrom(0, 0, 0, kPaintSide, kPaintSide, 1, fresh.get(), 0, 0, 0, nullptr,
+                                 true);
+        return px;
+    };
+    const std::vector<uint32_t> byImporter = paintedAlone(ours);
+    const std::vector<uint32_t> byStrokes = paintedAlone(reference);
+    stack->currentLayer = layer;
+    const BenchComparison::Comparison found = BenchComparison::compareBytes(
+        byImporter.data(), byStrokes.data(), byImporter.size() * 4, 0);
+    if (found.kind == BenchComparison::Comparison::Different ||
+        std::all_of(byImporter.begin(), byImporter.end(), [](uint32_t p) { return p == 0; })) {
+        const std::string why = found.kind == BenchComparison::Comparison::Different
+                                    ? found.detail
+                                    : std::string("neither side painted anything");
+        std::fprintf(stderr, "outputs differ: %s\n", why.c_str());
+        state.SkipWithError(("outputs differ: " + why).c_str());
+        m.setUndoSuspended(false);
+        return;
+    }
+    compare(state, ours, reference);
+    BenchComparison::reportComparison(state, found);
     state.SetItemsProcessed(state.iterations() * int64_t(kPaintStrokes) * kPointsPerStroke);
     m.setUndoSuspended(false);
 }

@@ -25,6 +25,8 @@
 // also makes the pointer messages that the window leaves to become mouse
 // input, which the mouse manager drops while the tablet pen is down.
 //
+// Each reference is a floor (it builds the records ours delivers, without
+// the delivery), so nothing is compared and each row's label says so.
 // Counters: our and the reference's time per sample, the ratio reference
 // time / our time (above 1: we are faster), and the allocations per sample
 // counted by a malloc hook (only in builds without a sanitizer, which owns
@@ -191,6 +193,7 @@ void BM_PenSamplesToPointerHistory(benchmark::State& state) {
     state.counters["ours_ns_per_sample"] = oursTotal / samples * 1e9;
     state.counters["loop_ns_per_sample"] = referenceTotal / samples * 1e9;
     state.counters["ratio_vs_plain_loop"] = referenceTotal / oursTotal;
+    state.SetLabel("a floor loop building the same records");
 #if !defined(KT_SANITIZED_BUILD)
     state.counters["allocations_per_sample"] = double(mallocs) / samples;
 #else
@@ -281,6 +284,7 @@ void BM_PenSamplesToPenEvents(benchmark::State& state) {
     state.counters["ours_ns_per_sample"] = oursTotal / samples * 1e9;
     state.counters["loop_ns_per_sample"] = referenceTotal / samples * 1e9;
     state.counters["ratio_vs_plain_loop"] = referenceTotal / oursTotal;
+    state.SetLabel("a floor loop building the same records");
     state.counters["events_per_sample"] = double(window.drags) / double((round)*kEventSamples);
 #if !defined(KT_SANITIZED_BUILD)
     state.counters["allocations_per_sample"] = double(mallocs) / samples;
@@ -373,6 +377,7 @@ void BM_PenSamplesThroughWintab(benchmark::State& state) {
     state.counters["ours_ns_per_sample"] = oursTotal / samples * 1e9;
     state.counters["loop_ns_per_sample"] = referenceTotal / samples * 1e9;
     state.counters["ratio_vs_plain_loop"] = referenceTotal / oursTotal;
+    state.SetLabel("a floor loop building the same records");
     state.counters["events_per_sample"] =
         double(window.drags - dragsBefore) / double((round - roundsBefore) * kEventSamples);
 #if !defined(KT_SANITIZED_BUILD)

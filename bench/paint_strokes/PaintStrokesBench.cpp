@@ -5,7 +5,11 @@
 // endStroke, beside libmypaint's brush engine (mypaint_brush_stroke_to)
 // drawing the same 2000 samples with the same radius and dab spacing on its
 // fixed tiled surface of the same size. The view is left to the host (no
-// display compositing), undo is suspended. Counters:
+// display compositing), undo is suspended. Before timing one stroke of each
+// on a clear canvas (the first use, printed) is compared by its cover: of
+// the pixels either side paints, the share whose alpha differs by more
+// than a half step (the engines shape the soft edge and smooth the samples
+// differently; measured 18-25%, above 30% stops the row). Counters:
 //   samples_s          our samples per second
 //   mypaint_samples_s  libmypaint's samples per second
 //   ratio_vs_mypaint   libmypaint's time / our time (above 1: we are faster)
@@ -35,12 +39,14 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BesideReference.h"
+#include "bench/PictureComparison.h"
 #include "bench/PixmanComparison.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -181,6 +187,60 @@ void strokeThroughManager(benchmark::State& state) {
         mypaint_surface_end_atomic(surface, &roi);
     };
 
+    // Before timing: one stroke of each on its clear canvas (the first use,
+    // printed), and what each covers. The two engines shape and smooth the
+    // stroke differently, so its soft edge differs: compared is the cover
+    // (alpha) of the pixels either side paints, a pixel differing when the
+    // two are more than a half step apart.
+    // The fixed surface comes with memory nobody cleared: without this its
+    // stroke lands on whatever was there, and the cover below reads it.
+    {
+        auto* clear = reinterpret_cast<MyPaintTiledSurface*>(fixed);
+        for (int ty = 0; ty < kCanvas / MYPAINT_TILE_SIZE; ++ty)
+            for (int tx = 0; tx < kCanvas / MYPAINT_TILE_SIZE; ++tx) {
+                MyPaintTileRequest request;
+                mypaint_tile_request_init(&request, 0, tx, ty, FALSE);
+                mypaint_tiled_surface_tile_request_start(clear, &request);
+                std::memset(request.buffer, 0, size_t(MYPAINT_TILE_SIZE) * MYPAINT_TILE_SIZE * 8);
+                mypaint_tiled_surface_tile_request_end(clear, &request);
+            }
+    }
+    const double oursFirst = BenchComparison::secondsFor(1, ours);
+    const double theirsFirst = BenchComparison::secondsFor(1, theirs);
+    std::vector<uint8_t> ourCover(size_t(kCanvas) * kCanvas, 0), theirCover(ourCover.size(), 0);
+    {
+        std::vector<uint32_t> painted(ourCover.size());
+        const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+        (void)canvas.layer->colorImage->readRegion(0, 0, 0, kCanvas, kCanvas, 1, painted.data(), 0,
+                                                   0, 0, kCanvas, kCanvas, 1, &four);
+        for (size_t i = 0; i < painted.size(); ++i)
+            ourCover[i] = uint8_t(painted[i] >> 24);
+        auto* tiled = reinterpret_cast<MyPaintTiledSurface*>(fixed);
+        const int tiles = kCanvas / MYPAINT_TILE_SIZE;
+        for (int ty = 0; ty < tiles; ++ty)
+            for (int tx = 0; tx < tiles; ++tx) {
+                MyPaintTileRequest request;
+                mypaint_tile_request_init(&request, 0, tx, ty, TRUE);
+                mypaint_tiled_surface_tile_request_start(tiled, &request);
+                for (int j = 0; j < MYPAINT_TILE_SIZE; ++j)
+                    for (int i = 0; i < MYPAINT_TILE_SIZE; ++i) {
+                        const uint32_t a = request.buffer[(j * MYPAINT_TILE_SIZE + i) * 4 + 3];
+                        theirCover[size_t(ty * MYPAINT_TILE_SIZE + j) * kCanvas +
+                                   size_t(tx * MYPAINT_TILE_SIZE + i)] =
+                            uint8_t((a * 255 + (1 << 14)) >> 15);
+                    }
+                mypaint_tiled_surface_tile_request_end(tiled, &request);
+            }
+    }
+    const BenchComparison::Comparison found = BenchComparison::sameCover(
+        ourCover.data(), 1, theirCover.data(), 1, ourCover.size(), 128, 30.0);
+    if (found.kind == BenchComparison::Comparison::Different) {
+        std::fprintf(stderr, "outputs differ: %s\n", found.detail.c_str());
+        state.SkipWithError(("outputs differ: " + found.detail).c_str());
+        mypaint_surface_unref(surface);
+        mypaint_brush_unref(brush);
+        return;
+    }
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();
@@ -192,6 +252,9 @@ void strokeThroughManager(benchmark::State& state) {
     state.counters["samples_s"] = double(n) * kSamples / oursSec;
     state.counters["mypaint_samples_s"] = double(n) * kSamples / theirsSec;
     state.counters["ratio_vs_mypaint"] = theirsSec / oursSec;
+    state.counters["first_ms"] = 1e3 * oursFirst;
+    state.counters["reference_first_ms"] = 1e3 * theirsFirst;
+    BenchComparison::reportComparison(state, found);
     mypaint_surface_unref(surface);
     mypaint_brush_unref(brush);
 }

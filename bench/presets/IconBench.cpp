@@ -18,7 +18,8 @@
 // against libpng's, work the reference had left out. Every icon ours
 // loads must hold the bytes libpng's loop leaves (compared: equal).
 // One warm-up of each side, then ours and the reference interleaved every
-// iteration, three repetitions.
+// iteration (the first loads), or each side in a loop of its own (the
+// cached loads, microseconds beside milliseconds), three repetitions.
 // Counters: ratio = reference time / our time (above 1: we are faster),
 // reference_ms the reference's time per iteration, icons the number of
 // files.
@@ -43,12 +44,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using ktString::IString;
-
-double iconSecondsOf(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 fs::path iconBenchFolder() {
     const char* tmp = std::getenv("TMPDIR");
@@ -134,27 +130,6 @@ std::vector<IString> factoryIconFiles(const fs::path& dir) {
     return files;
 }
 
-template <class Ours, class Reference>
-void runInterleaved(benchmark::State& state, Ours ours, Reference reference) {
-    ours();
-    reference();
-    double referenceSeconds = 0;
-    double oursSeconds = 0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        ours();
-        const double mine = iconSecondsOf(start);
-        state.SetIterationTime(mine);
-        oursSeconds += mine;
-        start = Clock::now();
-        reference();
-        referenceSeconds += iconSecondsOf(start);
-    }
-    const double n = double(state.iterations());
-    state.counters["reference_ms"] = referenceSeconds / n * 1e3;
-    state.counters["ratio"] = referenceSeconds / oursSeconds;
-}
-
 void BM_IconLoads(benchmark::State& state) {
     const bool cached = state.range(0) != 0;
     const fs::path dir = iconBenchFolder();
@@ -206,7 +181,15 @@ void BM_IconLoads(benchmark::State& state) {
         state.SkipWithError(("outputs differ: " + found.detail).c_str());
         return;
     }
-    runInterleaved(state, ours, reference);
+    ours();
+    reference();
+    // The cached loads take microseconds beside libpng's milliseconds: in
+    // turn, the iteration count picked for ours would run libpng as often
+    // and the row would take minutes, so there each side has a loop of its
+    // own.
+    if (!(cached ? BenchComparison::timeSidesApart(state, ours, reference, {})
+                 : BenchComparison::timeSidesInTurn(state, ours, reference, {})))
+        return;
     BenchComparison::reportComparison(state, found);
     if (!ok)
         state.SkipWithError("an icon could not be loaded");

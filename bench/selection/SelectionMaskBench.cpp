@@ -18,6 +18,7 @@
 //   ours        the paint core's scanline fill (ShapeFillRenderer) of the
 //               same points over their bounds into an 8-bit coverage mask
 //   reference   the same cairo fill as above
+// compared first alike: our coverage over the box against cairo's there.
 // Counters: ours_ms, reference_ms, ratio = reference time / ours (above 1:
 // we are faster). One untimed warm-up run of each side, then each
 // iteration runs ours and the reference straight after it; 5 repetitions.
@@ -44,6 +45,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,23 +122,27 @@ MaskCanvas* MaskCanvas::active = nullptr;
 
 void cairoEvenOddFill(cairo_surface_t* surface, const std::vector<float>& points);
 
-/// The lifted selection's mask against 255 minus cairo's coverage.
-BenchComparison::Comparison compareLiftedMask(MaskCanvas& canvas) {
-    ilImage* mask = thePaintManager().getSelectionMaskImage(canvas.handle);
-    if (!mask)
-        return BenchComparison::Comparison::different("no selection mask");
-    const int w = canvas.width, h = canvas.height;
-    std::vector<uint8_t> ours(size_t(w) * h, 0);
-    if (mask->readRegion(0, 0, 0, w, h, 1, ours.data(), 0, 0, 0, w, h, 1, nullptr) != 0)
-        return BenchComparison::Comparison::different("the mask cannot be read");
-    cairo_surface_flush(canvas.surface);
-    const uint8_t* coverage = cairo_image_surface_get_data(canvas.surface);
-    const int stride = cairo_image_surface_get_stride(canvas.surface);
+/// Coverage of `w` x `h` pixels (a mask read back at the canvas' x0, y0,
+/// inverted when `protectedIs255`) against cairo's A8 coverage there. The
+/// two rasterisers sample the outline differently, so pixels along it
+/// differ: different when a pixel differs by more than a half step (128) or
+/// more than 2% of the pixels differ at all; else within that percent.
+BenchComparison::Comparison compareCoverage(const std::vector<uint8_t>& ours, int x0, int y0, int w,
+                                            int h, bool protectedIs255, cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const uint8_t* coverage = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const int sw = cairo_image_surface_get_width(surface);
+    const int sh = cairo_image_surface_get_height(surface);
     int64_t differing = 0;
     int worst = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const int d = std::abs(int(ours[size_t(y) * w + x]) - (255 - coverage[y * stride + x]));
+            const int cx = x0 + x, cy = y0 + y;
+            int theirs = cx >= 0 && cy >= 0 && cx < sw && cy < sh ? coverage[cy * stride + cx] : 0;
+            if (protectedIs255)
+                theirs = 255 - theirs;
+            const int d = std::abs(int(ours[size_t(y) * w + x]) - theirs);
             differing += d != 0;
             worst = std::max(worst, d);
         }
@@ -146,6 +152,18 @@ BenchComparison::Comparison compareLiftedMask(MaskCanvas& canvas) {
             "a pixel differs by " + std::to_string(worst) + ", " + std::to_string(percent) +
             "% of the pixels differ");
     return BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent);
+}
+
+/// The lifted selection's mask against 255 minus cairo's coverage.
+BenchComparison::Comparison compareLiftedMask(MaskCanvas& canvas) {
+    ilImage* mask = thePaintManager().getSelectionMaskImage(canvas.handle);
+    if (!mask)
+        return BenchComparison::Comparison::different("no selection mask");
+    const int w = canvas.width, h = canvas.height;
+    std::vector<uint8_t> ours(size_t(w) * h, 0);
+    if (mask->readRegion(0, 0, 0, w, h, 1, ours.data(), 0, 0, 0, w, h, 1, nullptr) != 0)
+        return BenchComparison::Comparison::different("the mask cannot be read");
+    return compareCoverage(ours, 0, 0, w, h, true, canvas.surface);
 }
 
 void LassoOutlineToMask(benchmark::State& state) {
@@ -196,20 +214,33 @@ void LassoPolygonFill(benchmark::State& state) {
     }
     const ImageBox box(int32_t(minX) - 4, int32_t(minY) - 4, 0, int32_t(maxX) - int32_t(minX) + 8,
                        int32_t(maxY) - int32_t(minY) + 8, 1);
+    auto fill = [&] {
+        auto* edges = new ShapeEdge[kPoints];
+        for (int i = 0; i < kPoints; ++i) {
+            const int j = (i + 1) % kPoints;
+            edges[i] = {points[2 * size_t(i)], points[2 * size_t(i) + 1],
+                        points[2 * size_t(j)] - points[2 * size_t(i)],
+                        points[2 * size_t(j) + 1] - points[2 * size_t(i) + 1]};
+        }
+        return std::make_unique<ShapeFillRenderer>(edges, kPoints, box);
+    };
+    BenchComparison::Honesty honesty;
+    // Our coverage over the box against cairo's at the same pixels.
+    honesty.compare = [&] {
+        const std::unique_ptr<ShapeFillRenderer> renderer = fill();
+        if (!renderer->mask())
+            return BenchComparison::Comparison::different("no mask");
+        std::vector<uint8_t> ours(size_t(box.nx) * size_t(box.ny), 0);
+        // The buffer holds the box, its first byte at the box's corner.
+        if (renderer->mask()->readRegion(box.x, box.y, 0, box.nx, box.ny, 1, ours.data(), box.x,
+                                         box.y, 0, box.nx, box.ny, 1, nullptr) != 0)
+            return BenchComparison::Comparison::different("the mask cannot be read");
+        cairoEvenOddFill(surface, points);
+        return compareCoverage(ours, box.x, box.y, box.nx, box.ny, false, surface);
+    };
     BenchComparison::runBesideReference(
-        state,
-        [&] {
-            auto* edges = new ShapeEdge[kPoints];
-            for (int i = 0; i < kPoints; ++i) {
-                const int j = (i + 1) % kPoints;
-                edges[i] = {points[2 * size_t(i)], points[2 * size_t(i) + 1],
-                            points[2 * size_t(j)] - points[2 * size_t(i)],
-                            points[2 * size_t(j) + 1] - points[2 * size_t(i) + 1]};
-            }
-            ShapeFillRenderer renderer(edges, kPoints, box);
-            benchmark::DoNotOptimize(renderer.mask());
-        },
-        [&] { cairoEvenOddFill(surface, points); });
+        state, [&] { benchmark::DoNotOptimize(fill()->mask()); },
+        [&] { cairoEvenOddFill(surface, points); }, honesty);
     cairo_surface_destroy(surface);
 }
 

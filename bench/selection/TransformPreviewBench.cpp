@@ -7,6 +7,12 @@
 //               and PaintManager::applyLayerTransform on the layer's proxy
 //   reference   pixman's bilinear transformed composite of the same pixels,
 //               scaled and turned alike, centred in a canvas-sized target
+// Not like for like, and so not compared (the row's label says so): read
+// back, the layer our step leaves and pixman's target disagree on which
+// pixels the turned picture covers (6.5 against 8.0 million of the canvas'
+// 9.4 million, 30% of the covered pixels on one side only), so pixman's
+// placement is not the preview's and a comparison of the pixels would
+// only measure that.
 // Counters: ours_ms, reference_ms, ratio = reference time / ours (above 1:
 // we are faster). One untimed warm-up run of each side, then each
 // iteration runs ours and the reference straight after it; 5 repetitions.
@@ -143,6 +149,7 @@ void TransformPreviewStep(benchmark::State& state) {
                                  kPreviewCanvas);
     };
     BenchComparison::runBesideReference(state, ours, reference);
+    state.SetLabel("not like for like: pixman's placement is not the layer's");
     pixman_image_unref(dst);
     pixman_image_unref(src);
 }

@@ -13,6 +13,11 @@
 // Turn/pixman: the same proxy transform beside pixman's bilinear
 // transformed composite of the same pixels turned by the same angle into a
 // target of the turned layer's size. ratio_vs_pixman = pixman's time / ours.
+// Before timing, the pixels each side covers are compared (each picture
+// from the corner of what it covers; above 2% on one side only stops the
+// row; measured 0.5%). Not their values: pixman's placement is on whole
+// pixels and ours is not, and on random pixels the phase changes most of
+// them. The row's label says so.
 //
 // Each side has an untimed warm-up run, several repetitions, and the
 // reference runs straight after ours in every iteration.
@@ -38,9 +43,11 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,6 +169,53 @@ void turnStep(benchmark::State& state) {
     BenchComparison::runBesideReference(state, ours, reference, honesty);
 }
 
+/// The canvas-sized pixels of the current layer.
+std::vector<uint32_t> canvasPixelsOf(TransformCanvas& canvas) {
+    std::vector<uint32_t> px(size_t(kCanvas) * size_t(kCanvas), 0u);
+    ilDKMemoryImg out(px.data(), ilSize(kCanvas, kCanvas, 1, 4), DataType::UChar,
+                      DimensionOrder::Interleaved);
+    (void)out.copyRegionFrom(0, 0, 0, kCanvas, kCanvas, 1,
+                             canvas.stack->currentLayer->colorImage.get(), 0, 0, 0, nullptr, true);
+    return px;
+}
+
+/// Of the pixels either square picture covers (not 0), each taken from the
+/// corner of the box of what it covers, the share (percent) that only one
+/// covers; 100 when either covers nothing.
+double coverDifferencePercent(const std::vector<uint32_t>& a, int aSide,
+                              const std::vector<uint32_t>& b, int bSide) {
+    struct Corner {
+        int x = 1 << 30, y = 1 << 30;
+    };
+    auto cornerOf = [](const std::vector<uint32_t>& p, int n) {
+        Corner c;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                if (p[size_t(y) * size_t(n) + size_t(x)] != 0) {
+                    c.x = std::min(c.x, x);
+                    c.y = std::min(c.y, y);
+                }
+        return c;
+    };
+    const Corner ca = cornerOf(a, aSide), cb = cornerOf(b, bSide);
+    if (ca.x == 1 << 30 || cb.x == 1 << 30)
+        return 100.0;
+    const int n = std::max(aSide - std::min(ca.x, ca.y), bSide - std::min(cb.x, cb.y));
+    auto covered = [](const std::vector<uint32_t>& p, int side, int x, int y) {
+        return x >= 0 && y >= 0 && x < side && y < side &&
+               p[size_t(y) * size_t(side) + size_t(x)] != 0;
+    };
+    size_t either = 0, one = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const bool inA = covered(a, aSide, ca.x + x, ca.y + y);
+            const bool inB = covered(b, bSide, cb.x + x, cb.y + y);
+            either += inA || inB;
+            one += inA != inB;
+        }
+    return either == 0 ? 100.0 : 100.0 * double(one) / double(either);
+}
+
 void turnBesidePixman(benchmark::State& state) {
     TransformCanvas canvas;
     TurnUnderWay turn;
@@ -184,12 +238,32 @@ void turnBesidePixman(benchmark::State& state) {
     auto pixman = [&] {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, side, side);
     };
+    // Before timing: the pixels each side covers, each picture taken from
+    // the corner of what it covers. Their values are not compared: pixman
+    // places the turned picture on whole pixels, the layer's transform does
+    // not, and on random pixels half a pixel of phase changes most values.
+    ours();
+    pixman();
+    const std::vector<uint32_t> layer = canvasPixelsOf(canvas);
+    const double uncovered = coverDifferencePercent(layer, kCanvas, target, side);
+    if (!(uncovered <= 2.0)) {
+        state.SkipWithError(("outputs differ: " + std::to_string(uncovered) +
+                             "% of the covered pixels are covered by one side only")
+                                .c_str());
+        pixman_image_unref(dst);
+        pixman_image_unref(src);
+        return;
+    }
     for (auto _ : state) {
         ours();
         benchmark::ClobberMemory();
     }
     BenchComparison::reportBesidePixman(state, int64_t(kLayer) * kLayer, ours, pixman,
                                         target.data(), target.size() * 4);
+    state.counters["compared"] = 2;
+    state.counters["max_difference"] = uncovered;
+    state.counters["difference_unit"] = 1;
+    state.SetLabel("the covered pixels compared, not their values");
     pixman_image_unref(dst);
     pixman_image_unref(src);
 }

@@ -11,6 +11,11 @@
 //               bounding box.
 // Quads: the untouched layer box (identity) and a trapezoid whose top edge
 // is pulled in by a quarter on each side.
+// Compared before timing: at the identity the layer ours leaves holds the
+// bytes of pixman's target (equal); on the trapezoid only which pixels are
+// covered is compared (measured 1.0-1.1% covered by one side only, 2%
+// allowed), since nearest or Lanczos against bilinear changes most values
+// of random pixels. Each row's label says which.
 // Counters: ours_ms, reference_ms, ratio = reference time / ours (above 1:
 // we are faster). One untimed warm-up run of each side, then each iteration
 // runs ours and the reference straight after it; several repetitions.
@@ -181,7 +186,35 @@ void warpRender(benchmark::State& state, bool preview, bool trapezoid) {
     auto reference = [&] {
         pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSide, kSide);
     };
-    BenchComparison::runBesideReference(state, ours, reference);
+    // Before timing, the layer ours leaves against pixman's target. The
+    // identity must give the same bytes; the trapezoid only the same
+    // covered pixels (within 2%), since our filters (nearest for the
+    // preview, Lanczos for the commit) are not pixman's bilinear.
+    BenchComparison::Honesty honesty;
+    honesty.compare = [&] {
+        std::vector<uint32_t> layer(size_t(kSide) * kSide, 0u);
+        ilDKMemoryImg out(layer.data(), ilSize(kSide, kSide, 1, 4), DataType::UChar,
+                          DimensionOrder::Interleaved);
+        (void)out.copyRegionFrom(
+            0, 0, 0, kSide, kSide, 1,
+            thePaintManager().getCurrentStack()->currentLayer->colorImage.get(), 0, 0, 0, nullptr,
+            true);
+        if (!trapezoid)
+            return BenchComparison::compareBytes(layer.data(), target.data(), layer.size() * 4, 0);
+        size_t either = 0, one = 0;
+        for (size_t i = 0; i < layer.size(); ++i) {
+            either += layer[i] != 0 || target[i] != 0;
+            one += (layer[i] != 0) != (target[i] != 0);
+        }
+        const double percent = either ? 100.0 * double(one) / double(either) : 100.0;
+        if (!(percent <= 2.0))
+            return BenchComparison::Comparison::different(
+                std::to_string(percent) + "% of the covered pixels are covered by one side only");
+        return BenchComparison::Comparison::within(percent, BenchComparison::Comparison::Percent);
+    };
+    BenchComparison::runBesideReference(state, ours, reference, honesty);
+    state.SetLabel(trapezoid ? "the covered pixels compared, not their values (other filter)"
+                             : "pixman's identity path is a copy");
     pixman_image_unref(dst);
     pixman_image_unref(src);
     (void)engine.finish(false);
