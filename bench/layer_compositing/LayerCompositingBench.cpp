@@ -94,6 +94,17 @@
 // 57-375 ms as before. On one processor the worker's faults are paid
 // during the read instead; with a second processor beside the reader
 // they cost the painter nothing.
+// Later (release, taskset -c 13, load 24-25, this build and the one before
+// in turns, four runs): the span kernels ask for a layer's pixels 4 KB
+// ahead instead of 1 KB, which at one processor's rate of blending (about
+// 9 GB/s) was less than the memory's latency; 2 KB and 8 KB were slower.
+// FullRecomposite at 50 % 1.50-1.59 (before 1.37-1.43; ours 47-55 ms
+// against 53-61), at 100 % 1.12-1.17 (0.98-1.07), multiply 4.6-5.1
+// (3.9-4.5); BelowAfterChange 0.94-1.04 (0.86-0.88); DirtyBox 4.4-5.1
+// (4.4-4.6). Three runs at load 3.5-5.6 (both sides slower there: ours
+// 87-104 ms, pixman 145-155): at 50 % 1.64-1.69 (1.39-1.47), at 100 %
+// 1.14-1.19 (0.97-1.00), multiply 4.6-4.8 (4.2-4.5). The span kernels'
+// rows of bench_pixel_kernels stayed within their noise.
 // About 1.5 GB of memory; the page cache budget is raised so that nothing
 // is paged out.
 

@@ -235,11 +235,14 @@ template <class Lanes> struct SimdKernels {
     };
 
     // How far ahead of the group being blended a layer's pixels are asked
-    // for: a layer is read once, straight through, so its next kilobyte is
-    // on its way from memory while this group is worked (the processor's own
-    // prefetch stops at every 4 KB page). The bytes are a hint and change
-    // nothing; beyond the end of the source they are not touched.
-    static constexpr int kSourceAheadBytes = 1024;
+    // for: a layer is read once, straight through, so its next 4 KB are on
+    // their way from memory while this group is worked (the processor's own
+    // prefetch stops at every 4 KB page). A kilobyte ahead was less than the
+    // memory's latency at the rate one processor blends (about 9 GB/s): the
+    // full recomposite of ten canvas-sized layers waited on most of its
+    // lines; 2 KB and 8 KB were both slower than 4 KB. The bytes are a hint
+    // and change nothing; beyond the end of the source they are not touched.
+    static constexpr int kSourceAheadBytes = 4096;
 
     template <class Rule> struct SpanBody {
         void operator()(uint32_t* t, const uint32_t* s, const uint8_t*) const {
