@@ -239,9 +239,10 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
 // about 0.1 ms of a second (the reading itself), and a timer that repeats
 // within the watch shows as the turns of the loop it costs; the rest
 // before the watch already waits out whatever falls due within it. A
-// sanitized build is watched for a second, as its runtime's own thread (it
-// keeps the process's name, which none of the program's threads do) once
-// used 2.7 ms of a quarter of a second under the thread sanitizer.
+// sanitized build, whose work runs several times slower, is watched for a
+// second: under the thread sanitizer a thread of the process once used
+// 2.7 ms of a quarter of a second at rest, a share a second's watch spreads
+// below the bound.
 #ifdef WIDE_SESSION_SANITIZED
 constexpr UINT kIdleWindowMs = 1000;
 #else
