@@ -39,6 +39,19 @@
 // dashed, and in mode 0 pixman's bilinear composite of the same template
 // pixels by the same zoom and turn under it.
 //
+// Before timing, after one run of each side (printed as the first use):
+// the dotted lines alone (Paint/*, Ellipse/mode 1) by where each side inks,
+// of the pixels either inks strongly the share with no ink of the other
+// within a pixel (the two rasterise dots and edges otherwise; above 10%
+// stops the row); the turned pictures (Strip/turn, Ellipse/texture) and
+// the ellipse over its graphic (mode 0) by what each covers, each picture
+// from the corner of what it covers, the share covered by one side only
+// (the filters soften the edges otherwise; above 3% stops the row). Values
+// are not compared, and the labels say so. Not compared, and labelled not
+// like for like: Symmetry/axes (the tool draws its axes across the
+// document's canvas, empty here, while cairo draws them across the window)
+// and FrenchCurve (the reference's outline does not lie where ours does).
+//
 // ratio = reference time / ours (above 1: we are faster). Each side has an
 // untimed warm-up run, then every iteration runs ours and the reference
 // straight after it; several repetitions.
@@ -46,6 +59,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BesideReference.h"
+#include "bench/PictureComparison.h"
 #include "bench/PixmanPlacement.h"
 
 #include "Application/Document/TpLayerStackView.h"
@@ -65,6 +79,7 @@
 
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
+#include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/PaintCore/PaintOps/PaintManagerQueries.h"
 
@@ -74,6 +89,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -109,6 +125,112 @@ struct GuideBench {
     int32_t document = -1;
     std::unique_ptr<TpSketchViewController> controller;
 };
+
+using BenchComparison::Comparison;
+
+// Of the inked pixels of one side, the most (percent) with no ink of the
+// other within a pixel: the two rasterise the same dots and lines with
+// other edges and dot phases, so their values are not compared.
+constexpr double kMostLinePercent = 10.0;
+// Of the pixels either turned picture covers, the most (percent) covered by
+// one side only: the filters soften the edges differently.
+constexpr double kMostCoverPercent = 3.0;
+
+/// Our picture's pixels, empty when there is no picture or its size is not
+/// the one asked. Rows in memory order (`fromTop` false: what a resampling
+/// of the same source bytes gives both sides) or from the top as cairo
+/// counts them (true: what the guides draw, counting y upward).
+std::vector<uint32_t> pixelsOf(ilImage* image, int w, int h, bool fromTop) {
+    if (!image || image->getWidth() != w || image->getHeight() != h)
+        return {};
+    std::vector<uint32_t> rows(size_t(w) * size_t(h), 0u);
+    const PixelLayout four(DataType::UChar, DimensionOrder::Interleaved, 4);
+    (void)image->readRegion(0, 0, 0, w, h, 1, rows.data(), 0, 0, 0, w, h, 1, &four);
+    if (!fromTop)
+        return rows;
+    std::vector<uint32_t> top(rows.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&top[size_t(y) * size_t(w)], &rows[size_t(h - 1 - y) * size_t(w)],
+                    size_t(w) * 4);
+    return top;
+}
+
+/// A cairo image surface's pixels, rows packed.
+std::vector<uint32_t> pixelsOf(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    const int w = cairo_image_surface_get_width(surface),
+              h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&px[size_t(y) * size_t(w)], data + size_t(y) * size_t(stride), size_t(w) * 4);
+    return px;
+}
+
+/// The dotted lines of both sides (alpha only): where each side inks.
+Comparison sameGuideLines(ilImage* ours, cairo_surface_t* theirs) {
+    const int w = cairo_image_surface_get_width(theirs), h = cairo_image_surface_get_height(theirs);
+    const std::vector<uint32_t> mine = pixelsOf(ours, w, h, true);
+    if (mine.empty())
+        return Comparison::different("our picture is missing or not " + std::to_string(w) + " x " +
+                                     std::to_string(h));
+    const std::vector<uint32_t> reference = pixelsOf(theirs);
+    return BenchComparison::sameLines(mine.data(), reference.data(), w, h, kMostLinePercent);
+}
+
+/// Of the pixels either picture covers (alpha above 0), each taken from the
+/// corner of the box of what it covers (the two bounds may differ by a
+/// border), the share (percent) only one covers; different above
+/// kMostCoverPercent or when either covers nothing.
+Comparison sameCoverFromCorner(const std::vector<uint32_t>& a, int aw, int ah,
+                               const std::vector<uint32_t>& b, int bw, int bh) {
+    struct Corner {
+        int x = 1 << 30, y = 1 << 30;
+    };
+    auto covered = [](const std::vector<uint32_t>& p, int w, int h, int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && (p[size_t(y) * size_t(w) + size_t(x)] >> 24);
+    };
+    auto cornerOf = [&](const std::vector<uint32_t>& p, int w, int h) {
+        Corner c;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (covered(p, w, h, x, y)) {
+                    c.x = std::min(c.x, x);
+                    c.y = std::min(c.y, y);
+                }
+        return c;
+    };
+    if (a.size() != size_t(aw) * size_t(ah) || b.size() != size_t(bw) * size_t(bh))
+        return Comparison::different("a picture is missing");
+    const Corner ca = cornerOf(a, aw, ah), cb = cornerOf(b, bw, bh);
+    if (ca.x == 1 << 30 || cb.x == 1 << 30)
+        return Comparison::different("a side covers nothing");
+    const int nw = std::max(aw - ca.x, bw - cb.x), nh = std::max(ah - ca.y, bh - cb.y);
+    size_t either = 0, one = 0;
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) {
+            const bool inA = covered(a, aw, ah, ca.x + x, ca.y + y);
+            const bool inB = covered(b, bw, bh, cb.x + x, cb.y + y);
+            either += inA || inB;
+            one += inA != inB;
+        }
+    const double percent = 100.0 * double(one) / double(either);
+    if (percent > kMostCoverPercent)
+        return Comparison::different(std::to_string(percent) +
+                                     "% of the covered pixels are covered by one side only");
+    return one == 0 ? Comparison::equal() : Comparison::within(percent, Comparison::Percent);
+}
+
+/// The same for our picture beside the reference's rows (pixelsOf's
+/// `fromTop`).
+Comparison sameCoverFromCorner(ilImage* ours, bool fromTop, const std::vector<uint32_t>& theirs,
+                               int tw, int th) {
+    if (!ours)
+        return Comparison::different("no picture of ours");
+    const int w = ours->getWidth(), h = ours->getHeight();
+    return sameCoverFromCorner(pixelsOf(ours, w, h, fromTop), w, h, theirs, tw, th);
+}
 
 // The 45-degree line through the middle of the window, clipped to it (y
 // down), as both sides draw it.
@@ -156,12 +278,19 @@ void paintTemporary(benchmark::State& state) {
     const std::vector<float> line = diagonal(w, h);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surface);
+    ilImageRef picture;
+    static BenchComparison::FirstUse first;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &first;
+    honesty.compare = [&] { return sameGuideLines(picture.get(), surface); };
     BenchComparison::runBesideReference(
-        state, [&] { (void)renderer.render(); },
+        state, [&] { picture = renderer.render(); },
         [&] {
             cairoGuideLine(cr, line, false);
             cairo_surface_flush(surface);
-        });
+        },
+        honesty);
+    state.SetLabel("the inked pixels compared, not their values");
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
@@ -188,12 +317,18 @@ void paintKept(benchmark::State& state) {
     ilImageRef image;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(surface);
+    static BenchComparison::FirstUse first;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &first;
+    honesty.compare = [&] { return sameGuideLines(image.get(), surface); };
     BenchComparison::runBesideReference(
         state, [&] { (void)painter.paint(image, w, h, passes); },
         [&] {
             cairoGuideLine(cr, line, true);
             cairo_surface_flush(surface);
-        });
+        },
+        honesty);
+    state.SetLabel("the inked pixels compared, not their values");
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
@@ -222,9 +357,17 @@ void stripTurn(benchmark::State& state) {
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     const int left = -int(double(sh) * std::sin(radians)) - 1;
     BenchComparison::setPixmanPlacement(src, 1.0, kDegrees, left, -1);
-    BenchComparison::runBesideReference(state, ours, [&] {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, tw, th);
-    });
+    static BenchComparison::FirstUse first;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &first;
+    honesty.compare = [&] { return sameCoverFromCorner(turned.get(), false, target, tw, th); };
+    BenchComparison::runBesideReference(
+        state, ours,
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, tw, th);
+        },
+        honesty);
+    state.SetLabel("the covered pixels compared, not their values");
     pixman_image_unref(dst);
     pixman_image_unref(src);
 }
@@ -305,8 +448,20 @@ void ellipseRender(benchmark::State& state) {
         cairo_set_dash(cr, nullptr, 0, 0.0);
         cairo_surface_flush(surface);
     };
+    ilImageRef picture;
+    static BenchComparison::FirstUse first;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &first;
+    // The lines alone (mode 1) by where each side inks; over the graphic
+    // (mode 0) by what the whole picture covers.
+    honesty.compare = [&] {
+        return mode == 1 ? sameGuideLines(picture.get(), surface)
+                         : sameCoverFromCorner(picture.get(), true, pixelsOf(surface), w, h);
+    };
     BenchComparison::runBesideReference(
-        state, [&] { (void)renderer.render(); }, reference);
+        state, [&] { picture = renderer.render(); }, reference, honesty);
+    state.SetLabel(mode == 1 ? "the inked pixels compared, not their values"
+                             : "the covered pixels compared, not their values");
     cairo_surface_destroy(graphic);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -334,20 +489,29 @@ void ellipseTexture(benchmark::State& state) {
         pixman_image_create_bits(PIXMAN_a8b8g8r8, 1500, 1500, pixels.data(), 1500 * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    // Target → source: back to the target's centre, unturn, unscale, to the
+    // Target → source: back to the target's centre, unturn (the turn runs
+    // the way ours does over the rows in memory), unscale, to the
     // graphic's centre.
     pixman_f_transform_t f;
     pixman_f_transform_init_identity(&f);
     pixman_f_transform_translate(&f, nullptr, -tw / 2.0, -th / 2.0);
-    pixman_f_transform_rotate(&f, nullptr, std::cos(radians), std::sin(radians));
+    pixman_f_transform_rotate(&f, nullptr, std::cos(radians), std::sin(-radians));
     pixman_f_transform_scale(&f, nullptr, 1.0 / sx, 1.0 / sy);
     pixman_f_transform_translate(&f, nullptr, 750.0, 750.0);
     pixman_transform_t t;
     pixman_transform_from_pixman_f_transform(&t, &f);
     pixman_image_set_transform(src, &t);
-    BenchComparison::runBesideReference(state, ours, [&] {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, tw, th);
-    });
+    static BenchComparison::FirstUse first;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &first;
+    honesty.compare = [&] { return sameCoverFromCorner(turned.get(), false, target, tw, th); };
+    BenchComparison::runBesideReference(
+        state, ours,
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, tw, th);
+        },
+        honesty);
+    state.SetLabel("the covered pixels compared, not their values");
     pixman_image_unref(dst);
     pixman_image_unref(src);
 }
@@ -361,6 +525,12 @@ void symmetryAxes(benchmark::State& state) {
     cairo_t* cr = cairo_create(surface);
     const std::vector<float> across{0.0f, float(h) / 2, float(w), float(h) / 2};
     const std::vector<float> down{float(w) / 2, 0.0f, float(w) / 2, float(h)};
+    static BenchComparison::FirstUse first;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &first;
+    // Not compared: the tool draws its axes across the document's canvas,
+    // which this stack leaves empty (a few pixels inked), while cairo draws
+    // them across the window.
     BenchComparison::runBesideReference(
         state, [&] { tool.refresh(false); },
         [&] {
@@ -378,7 +548,9 @@ void symmetryAxes(benchmark::State& state) {
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0.0);
             cairo_surface_flush(surface);
-        });
+        },
+        honesty);
+    state.SetLabel("not like for like: ours spans the empty canvas, cairo the window");
     symmetryMirrorX = symmetryMirrorY = false;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -488,8 +660,16 @@ void frenchCurvePaint(benchmark::State& state) {
         cairo_set_dash(cr, nullptr, 0, 0.0);
         cairo_surface_flush(surface);
     };
+    ilImageRef picture;
+    static BenchComparison::FirstUse firstUse;
+    BenchComparison::Honesty honesty;
+    honesty.firstUse = &firstUse;
+    // Not compared: the reference's outline does not lie where ours does
+    // (of the inked pixels 14 to 63% have no ink of the other side near
+    // them, of the covered ones over half are covered by one side only).
     BenchComparison::runBesideReference(
-        state, [&] { (void)renderer.render(); }, reference);
+        state, [&] { picture = renderer.render(); }, reference, honesty);
+    state.SetLabel("not like for like: the reference's outline lies elsewhere");
     state.counters["width"] = double(w);
     state.counters["height"] = double(h);
     pixman_image_unref(dst);
