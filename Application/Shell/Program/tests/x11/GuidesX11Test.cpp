@@ -164,33 +164,7 @@ HWND openMenuHolding(HWND window, UINT command, RECT* item) {
         for (int index = 0; index < GetMenuItemCount(popup); ++index) {
             if (GetMenuItemID(popup, index) != command)
                 continue;
-            RECT title;
-            if (!GetMenuItemRect(window, bar, UINT(holder), &title))
-                return nullptr;
-            // A window manager that watches the button lets the press
-            // through in its own time, so each half of the click waits until
-            // the program has it; the popup counts as open once the display
-            // shows it where the program holds it.
-            if (!programX11::heldClickAt((title.left + title.right) / 2,
-                                         (title.top + title.bottom) / 2))
-                return nullptr;
-            HWND shown = nullptr;
-            (void)programX11::settleProgramUntil(
-                [&] {
-                    if (!GetMenuItemRect(window, popup, UINT(index), item))
-                        return false;
-                    HWND under = WindowFromPoint(
-                        POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
-                    if (!under || GetAncestor(under, GA_ROOT) == window ||
-                        !programX11::shownWhereHeld(under))
-                        return false;
-                    shown = under;
-                    return true;
-                },
-                10.0);
-            if (shown)
-                programX11::settleProgram(4);
-            return shown;
+            return programX11::openMenuBarPopup(window, holder, index, item);
         }
     }
     return nullptr;

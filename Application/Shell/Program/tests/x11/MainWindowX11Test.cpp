@@ -488,31 +488,7 @@ protected:
     // program has it; the popup counts as open once the display shows it
     // where the program holds it.
     HWND openPopup(int holder, int index, RECT* item) {
-        HMENU bar = GetMenu(window_);
-        RECT title;
-        if (!GetMenuItemRect(window_, bar, UINT(holder), &title))
-            return nullptr;
-        HMENU popup = GetSubMenu(bar, holder);
-        if (!programX11::heldClickAt((title.left + title.right) / 2,
-                                     (title.top + title.bottom) / 2))
-            return nullptr;
-        HWND shown = nullptr;
-        (void)programX11::settleProgramUntil(
-            [&] {
-                if (!GetMenuItemRect(window_, popup, UINT(index), item))
-                    return false;
-                HWND under = WindowFromPoint(
-                    POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
-                if (!under || GetAncestor(under, GA_ROOT) == window_ ||
-                    !programX11::shownWhereHeld(under))
-                    return false;
-                shown = under;
-                return true;
-            },
-            10.0);
-        if (shown)
-            settle(4);
-        return shown;
+        return programX11::openMenuBarPopup(window_, holder, index, item);
     }
 
     std::string home_;

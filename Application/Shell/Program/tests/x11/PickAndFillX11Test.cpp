@@ -117,39 +117,7 @@ void answerCanvasSize(HWND dialog, uint32_t) {
     if (gCanvasSize.opened)
         return;
     gCanvasSize.opened = true;
-    HWND field = nullptr;
-    EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM into) -> BOOL {
-            if (GetDlgCtrlID(w) == 1003 && IsWindowVisible(w)) {
-                *reinterpret_cast<HWND*>(into) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&field));
-    if (field) {
-        programX11::clickItemCentre(field);
-        if (programX11::pumpDialogUntil(
-                dialog, [&] { return GetFocus() == field; }, 10.0)) {
-            programX11::tapKey(VK_END);
-            for (int i = 0; i < 12; ++i)
-                programX11::tapKey(VK_BACK);
-            for (char c : gCanvasSize.width)
-                programX11::tapKey(UINT(c));
-            gCanvasSize.typed = programX11::pumpDialogUntil(
-                dialog,
-                [&] {
-                    char16_t text[32] = {};
-                    GetWindowTextW(field, text, 31);
-                    std::string narrow;
-                    for (const char16_t* t = text; *t; ++t)
-                        narrow += char(*t);
-                    return narrow == gCanvasSize.width;
-                },
-                20.0);
-        }
-    }
+    gCanvasSize.typed = programX11::retypeDialogField(dialog, 1003, gCanvasSize.width);
     programX11::clickItemCentre(GetDlgItem(dialog, gCanvasSize.typed ? IDOK : IDCANCEL));
     if (!programX11::pumpDialogUntil(
             dialog, [&] { return platDialogEnded(dialog); }, 20.0))

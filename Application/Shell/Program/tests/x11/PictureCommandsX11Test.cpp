@@ -100,26 +100,6 @@ bool atRest() {
     return !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-// The dialog's descendant of that id (fields may sit on a page inside it).
-HWND descendantById(HWND dialog, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumChildWindows(
-        dialog,
-        [](HWND w, LPARAM into) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(into);
-            if (GetDlgCtrlID(w) == s->id && IsWindowVisible(w)) {
-                s->found = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // What the dialog's run saw, for the test to report after its loop ended.
 struct DialogRun {
     bool opened = false;
@@ -135,33 +115,9 @@ void answerDialog(HWND dialog, uint32_t) {
     if (gRun.opened)
         return;
     gRun.opened = true;
-    HWND field = descendantById(dialog, gRun.command->field);
-    if (field) {
-        programX11::clickItemCentre(field);
-        if (programX11::pumpDialogUntil(
-                dialog, [&] { return GetFocus() == field; }, 10.0)) {
-            programX11::tapKey(VK_END);
-            for (int i = 0; i < 12; ++i)
-                programX11::tapKey(VK_BACK);
-            for (const char* c = gRun.command->typed; *c; ++c)
-                // A letter's key is its capital; unshifted it types the
-                // small letter.
-                programX11::tapKey(*c == '-'                  ? VK_OEM_MINUS
-                                   : (*c >= 'a' && *c <= 'z') ? UINT(*c - 'a' + 'A')
-                                                              : UINT(*c));
-            auto shown = [&] {
-                char16_t text[64] = {};
-                GetWindowTextW(field, text, 63);
-                std::string narrow;
-                for (const char16_t* t = text; *t; ++t)
-                    narrow += char(*t);
-                return narrow == gRun.command->typed;
-            };
-            gRun.typed = programX11::pumpDialogUntil(dialog, shown, 20.0) &&
-                         programX11::pumpDialogUntil(
-                             dialog, [] { return atRest(); }, 20.0);
-        }
-    }
+    gRun.typed = programX11::retypeDialogField(dialog, gRun.command->field, gRun.command->typed) &&
+                 programX11::pumpDialogUntil(
+                     dialog, [] { return atRest(); }, 20.0);
     programX11::clickItemCentre(GetDlgItem(dialog, gRun.confirm ? IDOK : IDCANCEL));
     if (!programX11::pumpDialogUntil(
             dialog, [&] { return platDialogEnded(dialog); }, 20.0))

@@ -245,6 +245,74 @@ bool heldClickAt(int x, int y, double seconds) {
     return pressed && released;
 }
 
+HWND openMenuBarPopup(HWND window, int holder, int index, RECT* item) {
+    HMENU bar = GetMenu(window);
+    HMENU popup = GetSubMenu(bar, holder);
+    RECT title;
+    if (!popup || !GetMenuItemRect(window, bar, UINT(holder), &title))
+        return nullptr;
+    if (!heldClickAt((title.left + title.right) / 2, (title.top + title.bottom) / 2))
+        return nullptr;
+    HWND shown = nullptr;
+    (void)settleProgramUntil(
+        [&] {
+            if (!GetMenuItemRect(window, popup, UINT(index), item))
+                return false;
+            HWND under = WindowFromPoint(
+                POINT{(item->left + item->right) / 2, (item->top + item->bottom) / 2});
+            if (!under || GetAncestor(under, GA_ROOT) == window || !shownWhereHeld(under))
+                return false;
+            shown = under;
+            return true;
+        },
+        10.0);
+    if (shown)
+        settleProgram(4);
+    return shown;
+}
+
+bool retypeDialogField(HWND dialog, int id, const std::string& text) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumChildWindows(
+        dialog,
+        [](HWND w, LPARAM into) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(into);
+            if (GetDlgCtrlID(w) == s->id && IsWindowVisible(w)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    HWND field = search.found;
+    if (!field)
+        return false;
+    clickItemCentre(field);
+    if (!pumpDialogUntil(
+            dialog, [&] { return GetFocus() == field; }, 10.0))
+        return false;
+    tapKey(VK_END);
+    for (int i = 0; i < 12; ++i)
+        tapKey(VK_BACK);
+    // A letter's key is its capital; unshifted it types the small letter.
+    for (char c : text)
+        tapKey(c == '-' ? VK_OEM_MINUS : (c >= 'a' && c <= 'z') ? UINT(c - 'a' + 'A') : UINT(c));
+    return pumpDialogUntil(
+        dialog,
+        [&] {
+            char16_t shown[64] = {};
+            GetWindowTextW(field, shown, 63);
+            std::string narrow;
+            for (const char16_t* t = shown; *t; ++t)
+                narrow += char(*t);
+            return narrow == text;
+        },
+        20.0);
+}
+
 bool heldClickInDialogAt(HWND dialog, POINT point, double seconds) {
     HWND top = GetAncestor(dialog, GA_ROOT);
     if (!pumpDialogUntil(dialog, [&] { return shownWhereHeld(top ? top : dialog); }, seconds))

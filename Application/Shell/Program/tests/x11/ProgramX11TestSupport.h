@@ -88,6 +88,19 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds = 3.0);
 // moment later), then the release let go. True when every step arrived
 // within `seconds`.
 bool heldClickAt(int x, int y, double seconds = 10.0);
+
+// The popup of the window's menu bar item `holder`, opened by a held click
+// on its title; `item` gets the screen box of the popup's item `index`. It
+// counts as open once the display shows the popup where the program holds
+// it (a window manager maps it in its own time). Null when it did not open.
+HWND openMenuBarPopup(HWND window, int holder, int index, RECT* item);
+
+// Inside a dialog's loop: the dialog's shown descendant of that id (a field
+// may sit on a page inside it), clicked, emptied and given `text` typed key
+// by key (a letter's key is its capital, '-' the minus key). True once the
+// field shows the text; false when there is no such field, it took no
+// focus or never showed the text.
+bool retypeDialogField(HWND dialog, int id, const std::string& text);
 // The same inside a modal dialog's hook, once the display shows the dialog
 // where the layer holds it (under a load the manager may map it late, and
 // a click given before would go to whatever lay there): the item's centre
