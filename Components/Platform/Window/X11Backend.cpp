@@ -1004,6 +1004,22 @@ public:
         return names;
     }
 
+    // The root's child under the pointer or, where that is not one of ours
+    // (a manager's frame holds the client), the window under the pointer
+    // one level down; 0 when there is none.
+    ::Window windowUnderPointer() {
+        ::Window rootReturn, child = 0;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
+            return 0;
+        ::Window inner = 0;
+        if (child && !windows_.count(child) &&
+            XQueryPointer(display_, child, &rootReturn, &inner, &rx, &ry, &wx, &wy, &mask))
+            return inner;
+        return child;
+    }
+
     // The keyboard goes to one of the process's windows: the focus is on
     // one (or on a native window inside one, the OpenGL drawable), or
     // follows the pointer while the pointer is over one.
@@ -1011,19 +1027,8 @@ public:
         ::Window focus = 0;
         int revert = 0;
         XGetInputFocus(display_, &focus, &revert);
-        if (focus == PointerRoot) {
-            ::Window rootReturn, child = 0;
-            int rx, ry, wx, wy;
-            unsigned mask;
-            if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
-                return false;
-            focus = child;
-            // A manager's frame holds the client: look one level down.
-            ::Window inner = 0;
-            if (focus && !windows_.count(focus) &&
-                XQueryPointer(display_, focus, &rootReturn, &inner, &rx, &ry, &wx, &wy, &mask))
-                focus = inner;
-        }
+        if (focus == PointerRoot)
+            focus = windowUnderPointer();
         for (int depth = 0; focus && focus != root_ && depth < 8; ++depth) {
             if (windows_.count(focus))
                 return true;
@@ -1038,24 +1043,11 @@ public:
         return false;
     }
 
-    // The process's top-level window the display shows under the pointer:
-    // the root's child there, or the client a manager's frame holds; null
-    // when it is none of ours (another client's, or a frame whose client
-    // was taken down and that the manager has not taken away yet).
+    // The process's top-level window the display shows under the pointer;
+    // null when it is none of ours (another client's, or a frame whose
+    // client was taken down and that the manager has not taken away yet).
     HWND topLevelUnderPointer() {
-        ::Window rootReturn, child = 0;
-        int rx, ry, wx, wy;
-        unsigned mask;
-        if (!XQueryPointer(display_, root_, &rootReturn, &child, &rx, &ry, &wx, &wy, &mask) ||
-            !child)
-            return nullptr;
-        if (!windows_.count(child)) {
-            ::Window inner = 0;
-            if (!XQueryPointer(display_, child, &rootReturn, &inner, &rx, &ry, &wx, &wy, &mask))
-                return nullptr;
-            child = inner;
-        }
-        const auto found = windows_.find(child);
+        const auto found = windows_.find(windowUnderPointer());
         return found == windows_.end() ? nullptr : found->second;
     }
 
