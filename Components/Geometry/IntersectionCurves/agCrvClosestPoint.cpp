@@ -144,14 +144,9 @@ const agPrivate::SplineSpan* ccCacheFor(CcCache* cache, const AG_CRV_CP_STATE* s
     return cache->span.bs != nullptr ? &cache->span : nullptr;
 }
 
-// ag_cpstate_eval, through the cache when there is one.
-int ccEvalState(CcCache* cache, AG_CRV_CP_STATE* s) {
-    const agPrivate::SplineSpan* span = cache != nullptr ? ccCacheFor(cache, s) : nullptr;
-    if (span == nullptr)
-        return ag_cpstate_eval(s);
-    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
-    double* out[2] = {X, D};
-    const int r = agPrivate::splineSpanEval(*span, s->t, out);
+// The state's distance terms from an evaluation's point X and derivative D
+// (code r: negative for a failed evaluation), with its status.
+int ccStateFromEval(AG_CRV_CP_STATE* s, int r, const double* X, const double* D) {
     if (r < 0) {
         s->status = r;
         return r;
@@ -162,6 +157,17 @@ int ccEvalState(CcCache* cache, AG_CRV_CP_STATE* s) {
     }
     s->status = 1;
     return 0;
+}
+
+// ag_cpstate_eval, through the cache when there is one.
+int ccEvalState(CcCache* cache, AG_CRV_CP_STATE* s) {
+    const agPrivate::SplineSpan* span = cache != nullptr ? ccCacheFor(cache, s) : nullptr;
+    if (span == nullptr)
+        return ag_cpstate_eval(s);
+    double X[AG_CRV_CP_MAX_DIM], D[AG_CRV_CP_MAX_DIM];
+    double* out[2] = {X, D};
+    const int r = agPrivate::splineSpanEval(*span, s->t, out);
+    return ccStateFromEval(s, r, X, D);
 }
 
 // Moves a copy to t inside its span and evaluates it (code 0, or the end
@@ -580,16 +586,7 @@ int ag_cpstate_eval(AG_CRV_CP_STATE* s) {
     double* out[2] = {X, D};
     s->spline->node = s->node;
     const int r = ag_spline_eval(s->t, 1, s->spline, out);
-    if (r < 0) {
-        s->status = r;
-        return r;
-    }
-    if (!ccDistanceTerms(s->P, s->curve->dim, X, D, &s->f, &s->fp)) {
-        s->status = -1;
-        return -1;
-    }
-    s->status = 1;
-    return 0;
+    return ccStateFromEval(s, r, X, D);
 }
 
 double ag_cpstate_dist(const AG_CRV_CP_STATE* s) {

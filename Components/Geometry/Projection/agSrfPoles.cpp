@@ -59,6 +59,19 @@ bool polesCurveOnCurve(AG_SPLINE* a, AG_SPLINE* b, int dim) {
     return true;
 }
 
+// Whether two control points lie within half the point tolerance of each
+// other, their weights (after the dim coordinates) equal where `weighted`.
+bool polesSamePoint(const double* a, const double* b, int dim, bool weighted) {
+    if (weighted && !(a[dim] == b[dim]))
+        return false;
+    double d2 = 0.0;
+    for (int c = 0; c < dim; ++c) {
+        const double e = a[c] - b[c];
+        d2 += e * e;
+    }
+    return d2 <= 0.25 * ag_tol_point2;
+}
+
 // Whether a and b have the same degree, spans, knot values and weights and
 // control points no farther apart than half the point tolerance. Then
 // a(t) - b(t) is the basis-weighted mean of the control points' differences
@@ -78,14 +91,7 @@ bool polesSameNet(const AG_SPLINE* a, const AG_SPLINE* b, int dim) {
             return false;
         if (p->Pw == nullptr)
             continue;
-        if (a->rat != 0 && !(p->Pw[dim] == q->Pw[dim]))
-            return false;
-        double d2 = 0.0;
-        for (int c = 0; c < dim; ++c) {
-            const double e = p->Pw[c] - q->Pw[c];
-            d2 += e * e;
-        }
-        if (!(d2 <= 0.25 * ag_tol_point2))
+        if (!polesSamePoint(p->Pw, q->Pw, dim, a->rat != 0))
             return false;
     }
     return p == nullptr && q == nullptr;
@@ -117,14 +123,7 @@ template <bool U> bool polesSameBoundaryNets(AG_SURFACE* S) {
     const int dim = S->dim;
     for (; p != nullptr && q != nullptr && p->Pw != nullptr && q->Pw != nullptr;
          p = D::across(p), q = D::across(q)) {
-        if (kind != 0 && !(p->Pw[dim] == q->Pw[dim]))
-            return false;
-        double d2 = 0.0;
-        for (int c = 0; c < dim; ++c) {
-            const double e = p->Pw[c] - q->Pw[c];
-            d2 += e * e;
-        }
-        if (!(d2 <= 0.25 * ag_tol_point2))
+        if (!polesSamePoint(p->Pw, q->Pw, dim, kind != 0))
             return false;
     }
     const bool pEnds = p == nullptr || p->Pw == nullptr, qEnds = q == nullptr || q->Pw == nullptr;
