@@ -5,11 +5,32 @@
 #include "Components/PaintCore/Manager/TilePixelCursor.h"
 #include "Components/PaintCore/Memory/ilImage.h"
 #include "Components/PaintCore/Memory/ilPixelTypes.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Components/PaintCore/Pixel/FloatRounding.h"
+#include "Components/PaintCore/Stores/SmartPageHandle.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
+
+namespace {
+
+/// The box holding both; an empty box adds nothing.
+ImageBox joined(const ImageBox& a, const ImageBox& b) {
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    ImageBox both;
+    return both.unite(a, b);
+}
+
+ImageBox movedBy(const ImageBox& box, int32_t dx, int32_t dy) {
+    return ImageBox(box.x + dx, box.y + dy, 0, box.nx, box.ny, 1);
+}
+
+} // namespace
 
 FloodFillOperation::FloodFillOperation(ilImage* tested, ilImage* written, int32_t offsetX,
                                        int32_t offsetY, float tolerance, uint32_t color)
-    : offsetX_(offsetX), offsetY_(offsetY), color_(color), written_(written) {
+    : offsetX_(offsetX), offsetY_(offsetY), color_(color), tested_(tested), written_(written) {
     const int32_t level = Pixel::roundHalfAway(tolerance * 255.0f);
     tolerance_ = level < 0 ? 0 : (level > 255 ? 255 : level);
     // The cursor subtracts its offset: the written pixel of (x, y) lies at
@@ -69,6 +90,9 @@ void FloodFillOperation::fill(int32_t x, int32_t y, int32_t minX, int32_t minY, 
     seeds_.clear();
     if (x < minX || x > maxX || y < minY || y > maxY)
         return;
+    // Taken before the fill writes: a fill in place grows the data where it
+    // steps beyond it.
+    const ImageBox data = extend ? imageDataBounds(tested_) : ImageBox();
     // The seed's word (a one-channel image's byte in the alpha place).
     const uint32_t seed =
         testCursor_ ? testCursor_->read(x, y) : writeCursor_->read(x + offsetX_, y + offsetY_);
@@ -105,27 +129,48 @@ void FloodFillOperation::fill(int32_t x, int32_t y, int32_t minX, int32_t minY, 
             }
         }
     }
-    if (extend && (left_ <= minX_ || top_ <= minY_ || right_ >= maxX_ || bottom_ >= maxY_)) {
+    // Only a pixel beyond the data proves that the fill value is inside:
+    // limits met within the data, or at its edge, say nothing of what lies
+    // beyond it.
+    if (extend && (data.isEmpty() || !data.contains(getBounds()))) {
         reached_ = true;
-        extendBeyond(getBounds());
+        extendBeyond(getBounds(), data);
     }
 }
 
-// The fill reached its limits, beyond which the image holds its fill value
-// everywhere: the whole tiles around the filled box take the colour, and so
-// does the fill value.
-void FloodFillOperation::extendBeyond(const ImageBox& box) {
+// The fill reached the fill value, which holds all around the tested data
+// (box and data in the tested image's coordinates): everything beyond the
+// data takes the colour, in the whole tiles around it and as the written
+// image's fill value, and the data keeps what the fill left of it.
+void FloodFillOperation::extendBeyond(const ImageBox& box, const ImageBox& data) {
     writeCursor_->invalidate();
     if (testCursor_)
         testCursor_->invalidate();
     static_assert(kTile == 128, "the fill's tiles are the image library's");
-    ImageBox tiles = box;
+    const ImageBox inside = movedBy(data, offsetX_, offsetY_);
+    ImageBox tiles = joined(movedBy(box, offsetX_, offsetY_), inside);
+    tiles = joined(tiles, imageDataBounds(written_));
     ImageBox::alignToTiles(&tiles);
-    const ImageBox inside(box.x + offsetX_, box.y + offsetY_, 0, box.nx, box.ny, 1);
+    // Pages of the data never written read the fill value, and would read
+    // the colour once it changes though the fill never reached them: they
+    // are given the old value as pages of their own first.
+    if (ilSmartImage* smart = asSmartImage(written_); smart && !inside.isEmpty()) {
+        ImageBox pages = inside;
+        ImageBox::alignToTiles(&pages);
+        const PixelValue old = written_->getFillValue();
+        for (int32_t py = pages.y; py < pages.y + pages.ny; py += kTile) {
+            for (int32_t px = pages.x; px < pages.x + pages.nx; px += kTile) {
+                const SmartPageHandle* page = smart->directory.pageAt(px, py, false);
+                if (page->page == smart->directory.fillPage->page)
+                    (void)written_->fillRegion(px, py, 0, kTile, kTile, 1, old.samples, nullptr,
+                                               nullptr);
+            }
+        }
+    }
     uint8_t samples[4];
     TilePixelCursor::storeWord(samples, color_);
     const uint8_t* value = writeSingle_ ? samples + 3 : samples;
-    (void)written_->fillRegion(tiles.x + offsetX_, tiles.y + offsetY_, 0, tiles.nx, tiles.ny, 1,
-                               value, nullptr, &inside);
+    (void)written_->fillRegion(tiles.x, tiles.y, 0, tiles.nx, tiles.ny, 1, value, nullptr,
+                               inside.isEmpty() ? nullptr : &inside);
     (void)written_->setFillValue(PixelValue(DataType::UChar, writeSingle_ ? 1 : 4, value));
 }

@@ -12,10 +12,12 @@ class ilImage;
 /// differs from the seed's by at most the tolerance, and it is set to the
 /// packed colour. The test reads one image and the fill writes another (or
 /// the same) at an offset; a one-channel image reads (and takes) the alpha
-/// byte alone. A fill that reaches its limits, when asked to extend, also
-/// paints the whole tiles around its box and makes the colour the written
-/// image's fill value, so that all that lies beyond the data reads as the
-/// colour.
+/// byte alone. A fill asked to extend that takes a pixel beyond the tested
+/// image's data has reached the fill value, which holds everywhere out
+/// there: it also paints what lies beyond the data in the whole tiles
+/// around it and makes the colour the written image's fill value, so that
+/// all that lies beyond the data reads as the colour. Pixels of the data
+/// the fill did not take keep what they read, written pages or not.
 /// Ownership: holds no reference on the images, which outlive it.
 /// Threads: the UI thread.
 class FloodFillOperation : public FloodFill {
@@ -38,17 +40,19 @@ public:
     /// The filled extent (inclusive corners as x, y and x + nx - 1, ...);
     /// empty when nothing was filled.
     ImageBox getBounds() const;
+    /// The fill took a pixel beyond the tested image's data, and extended.
     bool reachedLimits() const { return reached_; }
 
 private:
     /// Inside and not set yet: a pixel the fill still has to take.
     bool takes(int32_t x, int32_t y) { return isInside(x, y) && !isSet(x, y); }
-    void extendBeyond(const ImageBox& box);
+    void extendBeyond(const ImageBox& box, const ImageBox& data);
 
     uint32_t seedValue_ = 0;
     int32_t offsetX_, offsetY_;
     int32_t tolerance_;
     uint32_t color_;
+    ilImage* tested_;
     ilImage* written_;
     std::unique_ptr<TilePixelCursor> testCursor_;
     std::unique_ptr<TilePixelCursor> writeCursor_;

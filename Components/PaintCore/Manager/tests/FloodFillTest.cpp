@@ -135,7 +135,7 @@ TEST(TilePixelCursor, TheThirtyThirdTileReplacesTheSlotBeforeTheCurrentOne) {
 TEST(SketchFloodFillOperation, DistancesGiveTheFringeValues) {
     const struct {
         int32_t distance, value;
-    } cases[] = {{1, 254}, {2, 253},  {10, 245}, {50, 205}, {100, 154}, {128, 126},
+    } cases[] = {{1, 254},  {2, 253}, {10, 245}, {50, 205}, {100, 154}, {128, 126},
                  {200, 54}, {250, 4}, {253, 1},  {254, 1},  {255, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
@@ -368,18 +368,143 @@ TEST(FloodFillOperation, ToleranceIsPerByte) {
     }
 }
 
-TEST(FloodFillOperation, ReachingALimitFillsTheSurroundingTilesAndTheFillValue) {
-    ilImageRef image = colourImage(areaBox(100, 100, 10, 10), kFillWhite);
-    FloodFillOperation fill(image.get(), image.get(), 0, 0, 0.0f, 0xFF00FF00u);
-    fill.fill(104, 104, 100, 100, 109, 109, true);
-    EXPECT_TRUE(fill.reachedLimits());
-    const ImageBox b = fill.getBounds();
-    EXPECT_EQ(b.x, 100);
-    EXPECT_EQ(b.nx, 10);
-    EXPECT_EQ(pixelAt(image.get(), 105, 105), 0xFF00FF00u);
-    EXPECT_EQ(pixelAt(image.get(), 0, 0), 0xFF00FF00u);     // the surrounding tile
-    EXPECT_EQ(pixelAt(image.get(), 127, 127), 0xFF00FF00u); // ditto
-    EXPECT_EQ(pixelAt(image.get(), 1000, -500), 0xFF00FF00u); // beyond: the fill value
+namespace {
+
+/// A pixel of an exact fill's result and the value it must hold.
+struct Probe {
+    int32_t x, y;
+    uint32_t want;
+};
+
+/// The limits a fill is given: its image's data, or the data and the one
+/// pixel around it where the fill value shows (as the layer stack asks).
+enum class Limits { Data, DataAndMargin };
+
+} // namespace
+
+// The fill reaches beyond the image's data only where the data's edge lets
+// the seed's colour through into the fill value; then all that lies beyond
+// the data is the colour. A fill that stops at its limits inside the data,
+// or on a colour the fill value is not, leaves what lies beyond alone,
+// whatever the tiles under it hold.
+TEST(FloodFillOperation, ExtendingReachesBeyondTheDataOnlyWhereTheSeedsColourDoes) {
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    constexpr uint32_t kNearWhite = 0xFFF8F8F8u; // within 0.1 of white
+    struct Case {
+        const char* name;
+        uint32_t fill; // the image's fill value
+        std::vector<std::pair<ImageBox, uint32_t>> paint;
+        int32_t seedX, seedY;
+        Limits limits;
+        float tolerance;
+        bool reached;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"a square filled to its own edge on a clear layer",
+         0,
+         {{areaBox(100, 100, 10, 10), kFillWhite}},
+         104,
+         104,
+         Limits::Data,
+         0.0f,
+         false,
+         {{105, 105, kGreen},
+          {109, 109, kGreen},
+          {99, 104, 0},
+          {0, 0, 0},
+          {127, 127, 0},
+          {110, 100, 0},
+          {1000, -500, 0}}},
+        {"a square filled to its edge, the clear layer within no tolerance of it",
+         0,
+         {{areaBox(100, 100, 10, 10), kFillWhite}},
+         104,
+         104,
+         Limits::DataAndMargin,
+         0.5f,
+         false,
+         {{105, 105, kGreen}, {99, 104, 0}, {0, 0, 0}, {127, 127, 0}, {1000, -500, 0}}},
+        {"a stripe stopped by the limits inside the data",
+         0,
+         {{areaBox(0, 0, 300, 20), kFillWhite}, {areaBox(0, 10, 300, 1), kFillBlack}},
+         150,
+         5,
+         Limits::Data,
+         0.0f,
+         false,
+         {{150, 0, kGreen},
+          {299, 9, kGreen},
+          {150, 10, kFillBlack},
+          {150, 15, kFillWhite},
+          {150, -1, 0},
+          {0, 127, 0},
+          {1000, -500, 0}}},
+        {"the fill value reached through the margin",
+         kFillWhite,
+         {{areaBox(100, 100, 10, 10), kFillBlack}, {areaBox(104, 104, 2, 2), kFillWhite}},
+         99,
+         99,
+         Limits::DataAndMargin,
+         0.0f,
+         true,
+         {{99, 99, kGreen},
+          {0, 0, kGreen},
+          {127, 127, kGreen},
+          {100, 100, kFillBlack},
+          {104, 104, kFillWhite},
+          {1000, -500, kGreen}}},
+        {"the fill value reached within the tolerance",
+         kNearWhite,
+         {{areaBox(100, 100, 10, 10), kFillWhite}, {areaBox(120, 100, 10, 10), kFillBlack}},
+         104,
+         104,
+         Limits::DataAndMargin,
+         0.1f,
+         true,
+         {{105, 105, kGreen},
+          {99, 104, kGreen},
+          {0, 0, kGreen},
+          {125, 105, kFillBlack},
+          {200, 200, kGreen},
+          {1000, -500, kGreen}}},
+        {"a hole of pages never written, walled off from the margin",
+         0,
+         {{areaBox(0, 0, 512, 128), kFillBlack},
+          {areaBox(0, 384, 512, 128), kFillBlack},
+          {areaBox(0, 128, 128, 256), kFillBlack},
+          {areaBox(384, 128, 128, 256), kFillBlack},
+          {areaBox(600, 600, 1, 1), kFillWhite}},
+         601,
+         0,
+         Limits::DataAndMargin,
+         0.0f,
+         true,
+         {{601, 0, kGreen},
+          {550, 550, kGreen},
+          {10, 10, kFillBlack},
+          {200, 200, 0},
+          {300, 300, 0},
+          {600, 600, kFillWhite},
+          {-5, -5, kGreen},
+          {1000, -500, kGreen}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ilImageRef image(new ilSmartImage(PixelValue(DataType::UChar, 4, &c.fill)));
+        for (const auto& [box, value] : c.paint)
+            fillBox(image.get(), box, value);
+        ImageBox limits = imageDataBounds(image.get());
+        if (c.limits == Limits::DataAndMargin)
+            limits = ImageBox(limits.x - 1, limits.y - 1, 0, limits.nx + 2, limits.ny + 2, 1);
+        FloodFillOperation fill(image.get(), image.get(), 0, 0, c.tolerance, kGreen);
+        fill.fill(c.seedX, c.seedY, limits.x, limits.y, limits.x + limits.nx - 1,
+                  limits.y + limits.ny - 1, true);
+        EXPECT_EQ(fill.reachedLimits(), c.reached);
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(pixelAt(image.get(), p.x, p.y), p.want) << "at " << p.x << "," << p.y;
+        }
+    }
 }
 
 TEST(FloodFillOperation, AOneChannelImageTestsAndTakesTheAlpha) {
@@ -446,8 +571,8 @@ ilImageRef sceneImage(const FillScene& s) {
             }
             if (int32_t(random() % 100) < s.noisePercent) {
                 for (int c = 0; c < 32; c += 8) {
-                    int v = int((p >> c) & 0xFF) +
-                            int(random() % uint32_t(2 * s.spread + 1)) - s.spread;
+                    int v = int((p >> c) & 0xFF) + int(random() % uint32_t(2 * s.spread + 1)) -
+                            s.spread;
                     v = v < 0 ? 0 : (v > 255 ? 255 : v);
                     if (c == 24 && s.spread < 40)
                         v = 255;
@@ -473,28 +598,28 @@ ilImageRef sceneImage(const FillScene& s) {
 
 TEST(SketchFloodFillOperation, WholeResultsStayByteForByte) {
     const FillScene scenes[] = {
-        {"smooth disc", 300, 0, 0, true, false, 0.0f, false, 150, 150,
-         0x21f6fa73fc42ba8cull, 0xb9d818cbca3df3ccull, false},
-        {"disc outside", 300, 0, 0, true, false, 0.0f, false, 5, 5,
-         0xe99bf0d4479a6f2cull, 0xf399064b6f135e98ull, false},
-        {"light noise", 300, 3, 6, false, false, 0.0f, false, 150, 150,
-         0xf6c96eafb300ac8aull, 0x4305c13346ea6dc8ull, false},
-        {"heavy noise", 300, 25, 10, false, false, 0.0f, false, 150, 150,
-         0x9edf97f468151779ull, 0xaca27c217946afcdull, true},
+        {"smooth disc", 300, 0, 0, true, false, 0.0f, false, 150, 150, 0x21f6fa73fc42ba8cull,
+         0xb9d818cbca3df3ccull, false},
+        {"disc outside", 300, 0, 0, true, false, 0.0f, false, 5, 5, 0xe99bf0d4479a6f2cull,
+         0xf399064b6f135e98ull, false},
+        {"light noise", 300, 3, 6, false, false, 0.0f, false, 150, 150, 0xf6c96eafb300ac8aull,
+         0x4305c13346ea6dc8ull, false},
+        {"heavy noise", 300, 25, 10, false, false, 0.0f, false, 150, 150, 0x9edf97f468151779ull,
+         0xaca27c217946afcdull, true},
         {"noise within tolerance", 300, 25, 10, true, false, 0.1f, false, 20, 20,
          0xd45313beb5fb4650ull, 0x7ef4f4187ca37101ull, false},
         {"translucent noise", 260, 30, 60, true, false, 0.05f, false, 130, 130,
          0x48f95451cbc9030full, 0x3c1895c56e1af82full, false},
-        {"forced basic", 260, 2, 30, true, false, 0.0f, true, 130, 130,
-         0x34954d31a5dfe631ull, 0x93454610bf20881full, true},
-        {"one channel", 280, 10, 20, true, true, 0.02f, false, 140, 140,
-         0x979bf7c1bf27c3c4ull, 0x9c368811d67d5474ull, true},
+        {"forced basic", 260, 2, 30, true, false, 0.0f, true, 130, 130, 0x34954d31a5dfe631ull,
+         0x93454610bf20881full, true},
+        {"one channel", 280, 10, 20, true, true, 0.02f, false, 140, 140, 0x979bf7c1bf27c3c4ull,
+         0x9c368811d67d5474ull, true},
         {"one channel edge seed", 280, 10, 20, true, true, 0.0f, false, 0, 279,
          0xcc0abf7e6b884d95ull, 0xabf8d2c23050c460ull, false},
-        {"uniform pages", 600, 0, 0, false, false, 0.0f, false, 300, 300,
-         0xf57c423df06a6313ull, 0x324e823c90fbcf03ull, false},
-        {"pages around a disc", 700, 0, 0, true, false, 0.0f, false, 10, 690,
-         0x9209ee155f0137c4ull, 0x29207a812d92fb98ull, false},
+        {"uniform pages", 600, 0, 0, false, false, 0.0f, false, 300, 300, 0xf57c423df06a6313ull,
+         0x324e823c90fbcf03ull, false},
+        {"pages around a disc", 700, 0, 0, true, false, 0.0f, false, 10, 690, 0x9209ee155f0137c4ull,
+         0x29207a812d92fb98ull, false},
         {"light noise over pages", 520, 1, 30, true, false, 0.0f, false, 5, 5,
          0x07f5ddec410221b9ull, 0xc0fc256c64867a60ull, false},
     };
@@ -509,8 +634,8 @@ TEST(SketchFloodFillOperation, WholeResultsStayByteForByte) {
         for (uint8_t v : regionBytes(op.mask(), areaBox(-3, -3, s.side + 8, s.side + 8), 1))
             mask = fnv(mask, v);
         const ImageBox b = op.getBounds();
-        mask = fnv(fnv(fnv(fnv(mask, uint32_t(b.x)), uint32_t(b.y)), uint32_t(b.nx)),
-                   uint32_t(b.ny));
+        mask =
+            fnv(fnv(fnv(fnv(mask, uint32_t(b.x)), uint32_t(b.y)), uint32_t(b.nx)), uint32_t(b.ny));
         ilImageRef target(new ilSmartImage(image.get()));
         op.applyFill(ktColor(0.9f, 0.1f, 0.2f, 1.0f), target.get());
         uint64_t filled = 1469598103934665603ull;
@@ -663,7 +788,7 @@ uint32_t basicScenePixel(const BasicScene& s, std::mt19937& random, int32_t x, i
     case BasicLayer::Stairs:
         // Diagonal bands, a pixel step per row, of three colours.
         return ((x + 2 * y) / 9) % 3 == 0 ? 0xFF000000u
-                                           : (((x + 2 * y) / 9) % 3 == 1 ? base : 0xFFF0F0F0u);
+                                          : (((x + 2 * y) / 9) % 3 == 1 ? base : 0xFFF0F0F0u);
     case BasicLayer::Checker:
         return (x + y) % 2 == 0 ? base : 0xFF808080u;
     }
@@ -733,8 +858,8 @@ TEST(SketchFloodFillOperation, BasicFillResultsStayByteForByte) {
         for (uint8_t v : regionBytes(op.mask(), around, 1))
             mask = fnv(mask, v);
         const ImageBox b = op.getBounds();
-        mask = fnv(fnv(fnv(fnv(mask, uint32_t(b.x)), uint32_t(b.y)), uint32_t(b.nx)),
-                   uint32_t(b.ny));
+        mask =
+            fnv(fnv(fnv(fnv(mask, uint32_t(b.x)), uint32_t(b.y)), uint32_t(b.nx)), uint32_t(b.ny));
         ilImageRef target(new ilSmartImage(image.get()));
         op.applyFill(ktColor(0.2f, 0.7f, 0.4f, 1.0f), target.get());
         uint64_t filled = 1469598103934665603ull;
@@ -970,11 +1095,11 @@ ilImageRef plainSceneImage(const PlainScene& s) {
             words[size_t(y) * size_t(s.width) + size_t(x)] = plainScenePixel(s, x, y);
     if (s.singleChannel) {
         std::vector<uint8_t> bytes(words.begin(), words.end());
-        image->writeRegion(0, 0, 0, s.width, s.height, 1, bytes.data(), 0, 0, 0, s.width,
-                           s.height, 1, nullptr);
+        image->writeRegion(0, 0, 0, s.width, s.height, 1, bytes.data(), 0, 0, 0, s.width, s.height,
+                           1, nullptr);
     } else {
-        image->writeRegion(0, 0, 0, s.width, s.height, 1, words.data(), 0, 0, 0, s.width,
-                           s.height, 1, nullptr);
+        image->writeRegion(0, 0, 0, s.width, s.height, 1, words.data(), 0, 0, 0, s.width, s.height,
+                           1, nullptr);
     }
     return image;
 }
@@ -1033,10 +1158,8 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         {"serpentine across bands", Layout::Serpentine, 61, 1100, false, 0.0f, 0, 700},
         {"serpentine, middling tolerance", Layout::Serpentine, 61, 700, false, 0.05f, 30, 0},
         // Many bands of rows, the search coming back to each again and again.
-        {"serpentine over many bands", Layout::Serpentine, 31, 2700, false, 0.0f,
-         15, 1300},
-        {"open floor over many bands", Layout::Open, 23, 2500, false, 0.0f, 11,
-         2000},
+        {"serpentine over many bands", Layout::Serpentine, 31, 2700, false, 0.0f, 15, 1300},
+        {"open floor over many bands", Layout::Open, 23, 2500, false, 0.0f, 11, 2000},
         {"diagonal corners", Layout::Diagonals, 90, 90, false, 0.0f, 44, 44},
         {"diagonal corners, one channel", Layout::Diagonals, 90, 90, true, 0.02f, 1, 1},
         {"holes", Layout::Holes, 200, 170, false, 0.0f, 1, 1},
@@ -1046,8 +1169,7 @@ TEST(SketchFloodFillOperation, TheSearchReachesWhatThePlainDefinitionReaches) {
         {"edge passages, seed on the corner", Layout::EdgeChannels, 140, 400, false, 0.0f, 139,
          399},
         {"rings", Layout::Rings, 260, 260, false, 0.02f, 130, 130},
-        {"rings, one channel, middling tolerance", Layout::Rings, 260, 260, true, 0.5f, 130,
-         130},
+        {"rings, one channel, middling tolerance", Layout::Rings, 260, 260, true, 0.5f, 130, 130},
         {"rings, whole range", Layout::Rings, 260, 260, false, 1.0f, 0, 0},
     };
     for (const PlainScene& s : scenes) {
@@ -1092,7 +1214,7 @@ TEST(SketchFloodFillOperation, TheTargetMakesItsOwnPagesOnlyWhereTheFillWrites) 
     const struct {
         const char* name;
         int32_t x0, y0, x1, y1; ///< the walled room (inclusive), the seed in its middle
-            int32_t privatePages; ///< pages with pixels of the target's own
+        int32_t privatePages;   ///< pages with pixels of the target's own
     } rooms[] = {
         {"inside one page", 140, 150, 240, 230, 1},
         {"across four pages", 200, 200, 300, 300, 4},
@@ -1130,8 +1252,8 @@ TEST(SketchFloodFillOperation, TheTargetMakesItsOwnPagesOnlyWhereTheFillWrites) 
                 const SmartPageHandle* h = smart->directory.pageAt(px, py, false);
                 ASSERT_TRUE(h && h->page);
                 // A page kept as one value holds no pixels of its own.
-                const bool shared = h->page->refCount > 1 ||
-                                    h->page->state == SmartPage::StateConstant;
+                const bool shared =
+                    h->page->refCount > 1 || h->page->state == SmartPage::StateConstant;
                 const bool touchesRoom = px <= room.x1 + 1 && px + page > room.x0 - 1 &&
                                          py <= room.y1 + 1 && py + page > room.y0 - 1;
                 if (!shared) {
