@@ -216,9 +216,12 @@ bool layeredPixelHidden(const Window* w, POINT screen) {
 
 Window* PlatWin::windowAt(Window* start, POINT screen, const std::vector<Window*>* skip) {
     const std::vector<Window*>& list = start ? start->children : desktop()->children;
-    for (Window* w : list)
-        if (Window* hit = windowWithin(w, screen, skip))
-            return hit;
+    // Group boxes lie beneath the other children: they are looked at last.
+    for (bool beneath : {false, true})
+        for (Window* w : list)
+            if (liesBeneathSiblings(w) == beneath)
+                if (Window* hit = windowWithin(w, screen, skip))
+                    return hit;
     return nullptr;
 }
 

@@ -155,6 +155,14 @@ POINT storeOrigin(const Window* top);
 /// Rectangles in the backing store coordinates of the window's root.
 RECT clientInStore(const Window* w);
 RECT windowInStore(const Window* w);
+/// A group box: a frame drawn beneath its siblings whichever of them was
+/// made first, so that it neither hides the controls it holds nor takes
+/// the pointer where they lie, though it comes first among them (as a
+/// dialog's tab order puts it).
+bool liesBeneathSiblings(const Window* w);
+/// Whether sibling s, coming before w in their parent's list when
+/// `sBefore`, lies above w.
+bool siblingAbove(const Window* s, const Window* w, bool sBefore);
 /// What shows of the window's client area (or whole area) inside its
 /// root's store: clipped by the ancestors' client areas, minus the
 /// siblings above it and its ancestors' siblings above them, minus its

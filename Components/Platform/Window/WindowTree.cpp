@@ -120,6 +120,29 @@ RECT windowInStore(const Window* w) {
     return inStore(w, windowOrigin(w), w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
 }
 
+bool liesBeneathSiblings(const Window* w) {
+    constexpr DWORD kTypeMask = 0x000F, kGroupBox = 0x0007;
+    if (!w->cls || !(w->style & WS_CHILD) || (w->style & kTypeMask) != kGroupBox)
+        return false;
+    const std::u16string& name = w->cls->name;
+    static constexpr std::u16string_view kButton = u"button";
+    if (name.size() != kButton.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i] >= u'A' && name[i] <= u'Z' ? char16_t(name[i] + 32) : name[i];
+        if (c != kButton[i])
+            return false;
+    }
+    return true;
+}
+
+bool siblingAbove(const Window* s, const Window* w, bool sBefore) {
+    const bool sBeneath = liesBeneathSiblings(s), wBeneath = liesBeneathSiblings(w);
+    if (sBeneath == wBeneath)
+        return sBefore;
+    return wBeneath;
+}
+
 PlatRegion visibleRegion(const Window* w, bool clientOnly, bool clipChildren) {
     PlatRegion region;
     if (w->isDesktop || !visibleChain(w))
@@ -130,10 +153,11 @@ PlatRegion visibleRegion(const Window* w, bool clientOnly, bool clipChildren) {
     for (const Window* x = w; !isTopLevel(x); x = x->parent) {
         const Window* p = x->parent;
         region.intersect(clientInStore(p));
+        bool before = true;
         for (const Window* s : p->children) {
             if (s == x)
-                break;
-            if (s->style & WS_VISIBLE)
+                before = false;
+            else if ((s->style & WS_VISIBLE) && siblingAbove(s, x, before))
                 region.subtract(windowInStore(s));
         }
     }

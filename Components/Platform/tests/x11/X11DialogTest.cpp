@@ -1009,3 +1009,66 @@ TEST_F(X11Dialog, AFixedSizeDialogCannotBeMaximisedOrMinimisedThroughItsManager)
         settleX11();
     }
 }
+
+// A group box is a frame drawn beneath the controls it holds, whichever of
+// them was made first: the screen shows a button inside it, face and text,
+// and a click on the button reaches it. The box's frame shows all the same.
+TEST_F(X11Dialog, ControlsInsideAGroupBoxShowAndTakeClicksWhicheverWasMadeFirst) {
+    constexpr int kLeft = 200, kTop = 200, kButtonId = 7;
+    for (const bool boxFirst : {true, false}) {
+        SCOPED_TRACE(boxFirst ? "the box made first" : "the box made last");
+        HWND holder = popup(kLeft, kTop, 300, 200);
+        ASSERT_NE(holder, nullptr);
+        const auto makeBox = [&] {
+            return CreateWindowExW(0, u"BUTTON", u"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 10,
+                                   10, 280, 180, holder, nullptr, nullptr, nullptr);
+        };
+        HWND box = boxFirst ? makeBox() : nullptr;
+        HWND button = CreateWindowExW(
+            0, u"BUTTON", u"WWWW", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 70, 140, 60, holder,
+            reinterpret_cast<HMENU>(static_cast<intptr_t>(kButtonId)), nullptr, nullptr);
+        if (!boxFirst)
+            box = makeBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(button, nullptr);
+        settleX11();
+
+        // What the server shows, in the holder's client coordinates, once
+        // the server shows the holder.
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
+        ASSERT_TRUE(
+            settleUntil([&] { return platReadNativeWindow(holder, &shown, &width, &height); }));
+        settleX11();
+        ASSERT_TRUE(platReadNativeWindow(holder, &shown, &width, &height));
+        ASSERT_EQ(width, 300);
+        const auto at = [&](int x, int y) {
+            return shown[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu;
+        };
+        const uint32_t face = snapshotColour(COLOR_BTNFACE) & 0xFFFFFFu;
+        const uint32_t paper = snapshotColour(COLOR_WINDOW) & 0xFFFFFFu;
+        ASSERT_NE(face, paper);
+        EXPECT_EQ(at(70, 75), face) << "the button's face";
+        EXPECT_EQ(at(190, 125), face) << "the button's face";
+        EXPECT_EQ(at(130, 50), paper) << "the box's inside, around the button";
+        int dark = 0;
+        for (int y = 85; y < 115; ++y)
+            for (int x = 90; x < 170; ++x) {
+                const uint32_t p = at(x, y);
+                dark += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200;
+            }
+        EXPECT_GT(dark, 20) << "the button's text";
+        EXPECT_NE(at(10, 150), paper) << "the box's frame";
+        EXPECT_NE(at(289, 150), paper) << "the box's frame";
+
+        recorder().entries.clear();
+        clickX11(kLeft + 130, kTop + 100);
+        int clicked = 0;
+        for (const Entry& e : recorder().entries)
+            clicked += e.window == holder && e.message == WM_COMMAND &&
+                       LOWORD(e.wParam) == kButtonId && HIWORD(e.wParam) == BN_CLICKED;
+        EXPECT_EQ(clicked, 1) << "the click reaches the button";
+        DestroyWindow(holder);
+        settleX11();
+    }
+}
