@@ -613,6 +613,16 @@ int ag_srf_point(double u, double v, AG_SURFACE* srf, double* P) {
         return ag_srf_bilinear_point(u, v, srf, P);
     const int found = ag_srf_locate_patch(srf, &u, &v);
     double* list[1] = {P};
+    // The checks ag_srf_patch_eval would repeat are settled here (a usable
+    // surface, finite parameters, order 0) for the common surface, which
+    // goes straight to the patch kernel.
+    if (!srfHasCustomEval(srf) && srfWidth(srf) <= kEntry && srfPatchReady(srf) &&
+        srfWorkSize(srf, 0, 0) <= kSmallWork) {
+        const int r = srfWithSmallWork(srfWorkSize(srf, 0, 0), [&](AG_SRF_EVAL_WORK& w) {
+            return ag_srf_patch_eval_core(u, v, 0, 0, srf, list, &w);
+        });
+        return r != 0 ? -1 : found;
+    }
     if (ag_srf_patch_eval(u, v, 0, 0, srf, list) != 0)
         return -1;
     return found;
