@@ -38,6 +38,19 @@
 // on the overlap it takes about twice as long, every span pair of the copy
 // running its end tests); BM_SpanPairIntersect ratio_sisl 2.2 (wiggles), 1.8
 // (touch), 1.06 (one crossing), 4.1 (near-parallel 3-D).
+// Then the Newton steps read a polynomial span's points straight from its
+// nodes (the nested multiplication of the power-form evaluation without
+// its work record and output list) and the tangent step took each power of
+// its shift once: the same operations on the same values. Instructions per
+// touching pair 466 thousand -> 369 thousand (s1857 294 thousand); two runs
+// on one processor (core 14, load 8-17), the main branch's build beside
+// this one: ratio_sisl crossings 0.97-0.98 -> 1.07, touch 0.56 -> 0.65-0.66.
+// What holds the touch back is the method: damped Newton (a tenth, three
+// and seven tenths of the first three steps) whose steps near the touch
+// are second-order steps over the common tangent, each solving its cubic
+// by the splitting root finder (Brent's method down to rounding): Newton
+// 59% of our instructions on the pair, the tangent steps 35%, their cubic
+// roots 25%.
 //
 // Counters: lib_pairs_s, sisl_pairs_s, closed_pairs_s and the ratios
 // ratio_sisl, ratio_closed (reference time / library time; above 1 the

@@ -21,6 +21,18 @@
 // pass over the 4096 pairs in a process (first_ratio_vs_sisl) 0.65-0.68
 // -> 0.82-0.86 polynomial. What is left is finding the patch along the
 // node list and the loads from the nodes.
+// Then bicubic patches got the kernel and the load with their degrees
+// known to the compiler, the load picked its links (before or after, for
+// the side of the patch's middle the point lies on) once instead of by a
+// branch per point, and the point entry went from the patch search
+// straight to the kernel: the same operations on the same values (a test
+// compares every order with the general kernel bit for bit). Instructions
+// per point, sorted, polynomial: 2,014 -> 1,578 (s1421 1,915). Two runs on
+// one processor (core 14, load 8-17), the main branch's build beside this
+// one, point only: sorted 0.90-0.92 -> 1.08-1.12 polynomial, 0.98-1.00 ->
+// 1.15-1.24 rational; random 0.84-0.88 -> 0.97-1.00 and 0.96-0.98 ->
+// 1.10-1.12; the first pass, sorted polynomial, 0.71-0.93 -> 1.11-1.14.
+// Orders 1 and 2 moved with it (one run: 1.22-1.40 -> 1.27-1.61).
 
 #include "bench/geometry/BenchSurfaces.h"
 

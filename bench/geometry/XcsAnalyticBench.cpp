@@ -29,6 +29,18 @@
 // instructions on the sphere (its iso circles against every span that
 // comes near them, which the reference does not intersect): the step that
 // holds the sphere back.
+// Then the span's distance polynomials (its rows, squares, products and
+// Wronskians against each iso circle) kept their coefficients in their own
+// records instead of a block each (a cubic's stay within 32), and
+// polynomial products summed each coefficient in a register in the order
+// the row-by-row product adds it: the same bits. Instructions per
+// intersection on the sphere 2.91 million -> 2.64 million (s1371 3.29
+// million); two runs on one processor (core 14, load 8-17), the main
+// branch's build beside this one: sphere 0.93-0.94 -> 1.00-1.02, torus
+// 1.06 -> 1.17. What is left on the sphere is the method's: the knot-line
+// pass is still half of our instructions, and the roots of the distance
+// and foot polynomials (the splitting root finder's Brent brackets, whose
+// divisions wait on each other) a fifth.
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"

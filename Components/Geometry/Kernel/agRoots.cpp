@@ -156,11 +156,16 @@ void ag_poly_mul(const double* A, int dA, const double* B, int dB, double* dst, 
             *outD = -1;
         return;
     }
-    for (int i = 0; i <= dA + dB; ++i)
-        dst[i] = 0.0;
-    for (int i = 0; i <= dA; ++i)
-        for (int j = 0; j <= dB; ++j)
-            dst[i + j] += A[i] * B[j];
+    // Each coefficient summed in a register, its products taken in the
+    // order of increasing i from a zero start, as adding them into dst row
+    // by row would: the same sums without a store and reload per product.
+    for (int k = 0; k <= dA + dB; ++k) {
+        const int lo = k > dB ? k - dB : 0, hi = k < dA ? k : dA;
+        double sum = 0.0;
+        for (int i = lo; i <= hi; ++i)
+            sum += A[i] * B[k - i];
+        dst[k] = sum;
+    }
     if (outD != nullptr)
         *outD = dA + dB;
 }

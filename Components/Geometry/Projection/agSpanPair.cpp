@@ -35,10 +35,64 @@ long gSppSearchSteps = 0;
 
 // Point and derivatives up to order nd of a power-form span at t into
 // out[k * 4 .. k * 4 + dim - 1]; false when it cannot be evaluated.
+// Polynomial spans up to this degree are evaluated in place by
+// sppPowerEvalPlain.
+constexpr int kSppPlainDegree = 7;
+
+// ag_spline_eval_power_core's polynomial case read straight from the nodes
+// into out: the same nested multiplication, derivative passes and scaling
+// on the same values, without the work record and output list that were
+// most of an evaluation's cost in the Newton steps. The caller has checked
+// the span (no custom evaluator, degree and order in range, two nodes).
+bool sppPowerEvalPlain(AG_SPLINE* bs, double t, int nd, double* out) {
+    const int m = bs->m, dim = bs->dim;
+    const double* a[kSppPlainDegree + 1];
+    const AG_CNODE* node = bs->node0;
+    for (int i = 0; i <= m; ++i, node = node->next) {
+        if (node == nullptr || node->Pw == nullptr)
+            return false;
+        a[i] = node->Pw;
+    }
+    const double t0 = ag_knot(bs->node0), t1 = ag_knot(bs->node0->next);
+    double s = 1.0, u = t;
+    if (bs->ctype != AG_CTYPE_POWER01) {
+        s = 1.0 / (t1 - t0);
+        u = (t - t0) * s;
+    }
+    double Q[kSppPlainDegree + 1][4];
+    for (int k = 0; k < dim; ++k)
+        Q[m][k] = a[m][k];
+    for (int i = m - 1; i >= 0; --i)
+        for (int k = 0; k < dim; ++k)
+            Q[i][k] = a[i][k] + u * Q[i + 1][k];
+    const int c = nd < m ? nd : m;
+    for (int r = 1; r <= c; ++r)
+        if (r < m)
+            for (int i = m - 1; i >= r; --i)
+                for (int k = 0; k < dim; ++k)
+                    Q[i][k] += u * Q[i + 1][k];
+    // Q_k = f^(k)(u) / k!; orders above the degree stay zero.
+    constexpr double kFactorial[4] = {1.0, 1.0, 2.0, 6.0};
+    double sk = 1.0;
+    for (int k = 0; k <= nd; ++k) {
+        if (k <= m) {
+            const double f = kFactorial[k] * sk;
+            for (int g = 0; g < dim; ++g)
+                out[4 * k + g] = f * Q[k][g];
+        }
+        sk *= s;
+    }
+    return true;
+}
+
 bool sppPowerEval(AG_SPLINE* bs, double t, int nd, double* out) {
-    AG_OUT_NODE e[4];
     for (int i = 0; i < 16; ++i)
         out[i] = 0.0;
+    if (bs != nullptr && bs->rat == 0 && bs->m >= 0 && bs->m <= kSppPlainDegree && bs->dim >= 1 &&
+        bs->dim <= 4 && nd >= 0 && nd <= 3 && bs->node0 != nullptr && bs->node0->next != nullptr &&
+        ag_spline_has_custom_eval(bs) == 0)
+        return sppPowerEvalPlain(bs, t, nd, out);
+    AG_OUT_NODE e[4];
     ag_out_list_init(e, out, nd, 4);
     return bs != nullptr && ag_spline_eval_power(t, nd, bs, e) >= 0;
 }
@@ -978,11 +1032,14 @@ void ag_span_pair_tangent_step(const double* QB, const double* PA, int dim, int 
         if (skipConst)
             tay[0] = 0.0;
         const double binom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+        // The powers of -x0 taken once: pow gives 1 and -x0 exactly for the
+        // exponents 0 and 1, so only the squares and cubes need it.
+        const double pw[4] = {1.0, -x0, std::pow(-x0, 2), std::pow(-x0, 3)};
         for (int j = 0; j < 4; ++j)
             c[j] = 0.0;
         for (int k = 0; k < 4; ++k)
             for (int j = 0; j <= k; ++j)
-                c[j] += tay[k] * binom[k][j] * std::pow(-x0, k - j);
+                c[j] += tay[k] * binom[k][j] * pw[k - j];
     };
     double cyB[4], cyA[4], cdB[4], cdA[4], F[4];
     shift(yB, tB[0], false, cyB);

@@ -25,11 +25,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace {
 
-using XccPoly = std::vector<double>;
+// A polynomial's coefficients, constant first. Up to kInline of them live
+// in the record itself: the rows, products and Wronskians of a cubic span's
+// distance polynomials (at most 24 coefficients) are made for every span
+// that comes near a knot line, and a block for each was a third of the
+// candidates' work. Higher degrees fall back to a vector.
+class XccPoly {
+public:
+    XccPoly() = default;
+    explicit XccPoly(size_t n) { assign(n, 0.0); }
+    XccPoly(size_t n, double v) { assign(n, v); }
+    XccPoly(std::initializer_list<double> values) {
+        assign(values.size(), 0.0);
+        std::copy(values.begin(), values.end(), data());
+    }
+    XccPoly(const XccPoly& o) { *this = o; }
+    XccPoly& operator=(const XccPoly& o) {
+        if (this != &o) {
+            assign(o.n_, 0.0);
+            std::copy(o.data(), o.data() + o.n_, data());
+        }
+        return *this;
+    }
+    void assign(size_t n, double v) {
+        n_ = n;
+        if (n > kInline) {
+            heap_.assign(n, v);
+        } else {
+            heap_.clear();
+            std::fill(inline_, inline_ + n, v);
+        }
+    }
+    size_t size() const { return n_; }
+    double* data() { return n_ > kInline ? heap_.data() : inline_; }
+    const double* data() const { return n_ > kInline ? heap_.data() : inline_; }
+    double& operator[](size_t i) { return data()[i]; }
+    double operator[](size_t i) const { return data()[i]; }
+    double* begin() { return data(); }
+    double* end() { return data() + n_; }
+    const double* begin() const { return data(); }
+    const double* end() const { return data() + n_; }
+
+private:
+    static constexpr size_t kInline = 32;
+    size_t n_ = 0;
+    double inline_[kInline];
+    std::vector<double> heap_;
+};
 
 // Below this the two segments' directions count as parallel.
 constexpr double kXccZeroLength = 2.220446049250313e-15;

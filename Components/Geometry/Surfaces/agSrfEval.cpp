@@ -59,13 +59,15 @@ template <int GC> inline void srfBlendEntry(double* p, const double* q, double a
 }
 
 // The patch kernel for GC values per entry (0: the surface's width, read at
-// run time). Every path performs the same operations in the same order,
-// so the written-out widths give the general path's bits.
-template <int GC>
+// run time) and degrees MU, MV (0: the surface's, read at run time). Every
+// path performs the same operations in the same order, so the written-out
+// widths and degrees give the general path's bits; bicubic patches, the
+// common case, get their loops laid out by the compiler.
+template <int GC, int MU = 0, int MV = 0>
 void srfEvalKernel(double u, double v, int ku, int kv, const AG_SURFACE* srf, double** list,
                    AG_SRF_EVAL_WORK* work) {
     const int G = GC != 0 ? GC : srfWidth(srf);
-    const int mu = srf->mu, mv = srf->mv;
+    const int mu = MU != 0 ? MU : srf->mu, mv = MV != 0 ? MV : srf->mv;
     const int K = ku > kv ? ku : kv;
     const int cu = mu < ku ? mu : ku, cv = mv < kv ? mv : kv;
     const double* A = work->uknots;
@@ -375,9 +377,15 @@ namespace {
 
 // The (mu + 1) x (mv + 1) control points of a patch from its first column
 // `col` into the work rows, as ag_srf_patch_load copies them: G values a
-// point, the coordinates multiplied by the weight first when Weighted.
-template <int G, bool Weighted>
-int patchLoadPoints(AG_SNODE* col, int mu, int mv, bool revU, bool revV, double** rows) {
+// point, the coordinates multiplied by the weight first when Weighted; MU
+// and MV above 0 are the degrees known to the compiler (the same copies).
+template <int G, bool Weighted, int MU = 0, int MV = 0>
+int patchLoadPoints(AG_SNODE* col, int muRun, int mvRun, bool revU, bool revV, double** rows) {
+    const int mu = MU != 0 ? MU : muRun, mv = MV != 0 ? MV : mvRun;
+    // The walk's links chosen once: a side picked per point by a branch is
+    // mispredicted whenever evaluations cross a patch's middle.
+    AG_SNODE* AG_SNODE::*const alongU = revU ? &AG_SNODE::uprev : &AG_SNODE::unext;
+    AG_SNODE* AG_SNODE::*const alongV = revV ? &AG_SNODE::vprev : &AG_SNODE::vnext;
     for (int i = 0; i <= mu; ++i) {
         if (col == nullptr)
             return -1;
@@ -396,9 +404,9 @@ int patchLoadPoints(AG_SNODE* col, int mu, int mv, bool revU, bool revV, double*
                 for (int g = 0; g < G; ++g)
                     e[g] = P[g];
             }
-            p = revV ? p->vprev : p->vnext;
+            p = p->*alongV;
         }
-        col = revU ? col->uprev : col->unext;
+        col = col->*alongU;
     }
     return 0;
 }
@@ -412,25 +420,31 @@ int ag_srf_patch_load(AG_SURFACE* srf, double u, double v, double* A, double* B,
     const double va = *nd->v, vb = *nd->vnext->v;
     const bool revU = !(u - ua < ub - u);
     const bool revV = !(v - va < vb - v);
+    AG_SNODE* AG_SNODE::*const alongU = revU ? &AG_SNODE::uprev : &AG_SNODE::unext;
+    AG_SNODE* AG_SNODE::*const alongV = revV ? &AG_SNODE::vprev : &AG_SNODE::vnext;
     // Knots: from mu - 1 nodes before the patch node to mu after it.
     AG_SNODE* k = stepU(nd, revU ? mu : -(mu - 1));
     for (int i = 0; i < 2 * mu; ++i) {
         if (k == nullptr || k->u == nullptr)
             return -1;
         A[i] = *k->u;
-        k = revU ? k->uprev : k->unext;
+        k = k->*alongU;
     }
     k = stepV(nd, revV ? mv : -(mv - 1));
     for (int j = 0; j < 2 * mv; ++j) {
         if (k == nullptr || k->v == nullptr)
             return -1;
         B[j] = *k->v;
-        k = revV ? k->vprev : k->vnext;
+        k = k->*alongV;
     }
     AG_SNODE* col = stepV(stepU(nd, revU ? mu : 0), revV ? mv : 0);
     const bool rational = srfRational(srf);
     const bool weighted = rational && !srfHomogeneous(srf);
     // The common widths with the copy unrolled; the same values.
+    if (dim == 3 && !rational && mu == 3 && mv == 3)
+        return patchLoadPoints<3, false, 3, 3>(col, mu, mv, revU, revV, rows);
+    if (dim == 3 && weighted && mu == 3 && mv == 3)
+        return patchLoadPoints<4, true, 3, 3>(col, mu, mv, revU, revV, rows);
     if (dim == 3 && !rational)
         return patchLoadPoints<3, false>(col, mu, mv, revU, revV, rows);
     if (dim == 3 && weighted)
@@ -456,9 +470,9 @@ int ag_srf_patch_load(AG_SURFACE* srf, double u, double v, double* A, double* B,
                 for (int g = 0; g < G; ++g)
                     e[g] = P[g];
             }
-            p = revV ? p->vprev : p->vnext;
+            p = p->*alongV;
         }
-        col = revU ? col->uprev : col->unext;
+        col = col->*alongU;
     }
     return 0;
 }
@@ -499,8 +513,13 @@ int ag_srf_patch_eval_core(double u, double v, int ku, int kv, AG_SURFACE* srf, 
     if (ag_srf_patch_load(srf, u, v, work->uknots, work->vknots, work->rows) != 0)
         return -1;
     const int G = srfWidth(srf);
+    const bool bicubic = srf->mu == 3 && srf->mv == 3;
     if (gSrfEvalGeneral)
         srfEvalKernel<0>(u, v, ku, kv, srf, list, work);
+    else if (G == 3 && bicubic)
+        srfEvalKernel<3, 3, 3>(u, v, ku, kv, srf, list, work);
+    else if (G == 4 && bicubic)
+        srfEvalKernel<4, 3, 3>(u, v, ku, kv, srf, list, work);
     else if (G == 3)
         srfEvalKernel<3>(u, v, ku, kv, srf, list, work);
     else if (G == 4)
@@ -594,6 +613,16 @@ int ag_srf_point(double u, double v, AG_SURFACE* srf, double* P) {
         return ag_srf_bilinear_point(u, v, srf, P);
     const int found = ag_srf_locate_patch(srf, &u, &v);
     double* list[1] = {P};
+    // The checks ag_srf_patch_eval would repeat are settled here (a usable
+    // surface, finite parameters, order 0) for the common surface, which
+    // goes straight to the patch kernel.
+    if (!srfHasCustomEval(srf) && srfWidth(srf) <= kEntry && srfPatchReady(srf) &&
+        srfWorkSize(srf, 0, 0) <= kSmallWork) {
+        const int r = srfWithSmallWork(srfWorkSize(srf, 0, 0), [&](AG_SRF_EVAL_WORK& w) {
+            return ag_srf_patch_eval_core(u, v, 0, 0, srf, list, &w);
+        });
+        return r != 0 ? -1 : found;
+    }
     if (ag_srf_patch_eval(u, v, 0, 0, srf, list) != 0)
         return -1;
     return found;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <lapacke.h>
 #include <limits>
 
@@ -444,6 +445,42 @@ TEST(SmallSolvers, PolynomialRootsWhereFewPartsOfTheIntervalHoldThem) {
     }
 }
 
+// Products of polynomials carry the sums of the schoolbook product added
+// row by row, bit for bit (the distance polynomials of the intersections
+// and their pinned results are built from them), for degrees from 0 to 40,
+// with signed zeros and values of mixed sizes.
+TEST(SmallSolvers, PolynomialProductsKeepTheRowByRowSums) {
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<double> value(-1.0, 1.0), scale(-30.0, 30.0);
+    for (auto [dA, dB] : {std::pair{0, 0}, {0, 5}, {3, 3}, {3, 6}, {7, 2}, {12, 12}, {40, 17}}) {
+        SCOPED_TRACE(std::to_string(dA) + " x " + std::to_string(dB));
+        for (int round = 0; round < 20; ++round) {
+            std::vector<double> A(static_cast<size_t>(dA) + 1), B(static_cast<size_t>(dB) + 1);
+            for (double& x : A)
+                x = value(rng) * std::exp2(scale(rng));
+            for (double& x : B)
+                x = value(rng) * std::exp2(scale(rng));
+            if (round == 0) {
+                A[0] = -0.0;
+                B.back() = -0.0;
+            }
+            std::vector<double> want(A.size() + B.size() - 1, 0.0), got(want.size(), 7.0);
+            for (size_t i = 0; i < A.size(); ++i)
+                for (size_t j = 0; j < B.size(); ++j)
+                    want[i + j] += A[i] * B[j];
+            int d = -2;
+            ag_poly_mul(A.data(), dA, B.data(), dB, got.data(), &d);
+            EXPECT_EQ(d, dA + dB);
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(double) * want.size()), 0);
+        }
+    }
+    int d = 5;
+    double out[1] = {3.0};
+    ag_poly_mul(out, -1, out, 2, out, &d);
+    EXPECT_EQ(d, -1) << "a missing factor makes no product";
+    EXPECT_EQ(out[0], 3.0);
+}
+
 // The Bernstein bound's claim that a polynomial keeps above a level: made
 // only where it holds, and for a dip at an interior point or at an end,
 // beyond the interval, or of a tiny depth below the level it is not made.
@@ -572,8 +609,8 @@ TEST(SmallSolvers, PolynomialRootsOfHighDegreesAgreeWithExtendedPrecision) {
         int outside; // real roots in [-2, -0.2] or [1.2, 3]
         unsigned seed;
     };
-    const Case cases[] = {{17, 5, 2, 1},  {18, 6, 0, 2},   {19, 3, 4, 3},   {20, 8, 0, 4},
-                          {21, 7, 2, 5},  {22, 4, 6, 6},   {23, 9, 2, 7},   {23, 1, 0, 8},
+    const Case cases[] = {{17, 5, 2, 1},  {18, 6, 0, 2},   {19, 3, 4, 3},  {20, 8, 0, 4},
+                          {21, 7, 2, 5},  {22, 4, 6, 6},   {23, 9, 2, 7},  {23, 1, 0, 8},
                           {20, 0, 2, 9},  {21, 11, 0, 10}, {22, 2, 2, 11}, {23, 12, 0, 12},
                           {19, 10, 3, 13}};
     for (const Case& cs : cases) {

@@ -161,20 +161,34 @@ TEST(SurfaceEvaluation, WrittenOutKernelsGiveTheGeneralKernelsBits) {
         SCOPED_TRACE(width);
         const Flat f = randomFlat(rng, 3, 3, 3, 3, 2, width == 4);
         AG_SURFACE* S = build(f);
-        for (auto [u, v] : samples(rng, f, 200)) {
-            std::vector<double> fast(30, 0.0), general(30, 0.0);
-            double* lf[10];
-            double* lg[10];
-            for (int i = 0; i < 10; ++i) {
-                lf[i] = &fast[static_cast<size_t>(3 * i)];
-                lg[i] = &general[static_cast<size_t>(3 * i)];
+        for (int order = 0; order <= 3; ++order) {
+            SCOPED_TRACE(order);
+            for (auto [u, v] : samples(rng, f, 200)) {
+                std::vector<double> fast(30, 0.0), general(30, 0.0);
+                double* lf[10];
+                double* lg[10];
+                for (int i = 0; i < 10; ++i) {
+                    lf[i] = &fast[static_cast<size_t>(3 * i)];
+                    lg[i] = &general[static_cast<size_t>(3 * i)];
+                }
+                ag_srf_locate_patch(S, &u, &v);
+                ASSERT_EQ(ag_srf_patch_eval(u, v, order, order, S, lf), 0);
+                ag_srf_eval_pin_general(1);
+                ASSERT_EQ(ag_srf_patch_eval(u, v, order, order, S, lg), 0);
+                ag_srf_eval_pin_general(0);
+                EXPECT_EQ(std::memcmp(fast.data(), general.data(), sizeof(double) * 30), 0);
             }
+        }
+        // The plain point entry gives the general kernel's point.
+        for (auto [u, v] : samples(rng, f, 50)) {
+            double P[3] = {}, Q[3] = {};
+            ASSERT_GE(ag_srf_point(u, v, S, P), 0);
+            double* lg[1] = {Q};
             ag_srf_locate_patch(S, &u, &v);
-            ASSERT_EQ(ag_srf_patch_eval(u, v, 3, 3, S, lf), 0);
             ag_srf_eval_pin_general(1);
-            ASSERT_EQ(ag_srf_patch_eval(u, v, 3, 3, S, lg), 0);
+            ASSERT_EQ(ag_srf_patch_eval(u, v, 0, 0, S, lg), 0);
             ag_srf_eval_pin_general(0);
-            EXPECT_EQ(std::memcmp(fast.data(), general.data(), sizeof(double) * 30), 0);
+            EXPECT_EQ(std::memcmp(P, Q, sizeof P), 0);
         }
         freeSrf(S);
     }
