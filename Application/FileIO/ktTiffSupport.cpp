@@ -879,8 +879,10 @@ bool tiffSupportWriteSlot(TiffSupportStripPass& s, const TiffSupportStripSlot& s
 }
 
 /// Strips of about this many bytes of rows make a batch: the rows read
-/// from a source are held for one batch at a time.
-constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
+/// from a source are held for one batch at a time. A batch this small is
+/// still in the processor's cache when its strips are predicted (batches
+/// of 8 MB went out to memory and were read back from it).
+constexpr size_t kTiffSupportBatchBytes = size_t(512) << 10;
 
 /// How many strips of `rowsPerStrip` rows cover `height` rows, without
 /// wrapping for libtiff's one-strip default (0 rows a strip: none).
