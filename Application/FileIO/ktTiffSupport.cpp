@@ -430,6 +430,15 @@ bool tiffSupportLongZeroRuns(const uint8_t* p, size_t size, std::vector<TiffSupp
     return inRuns * 2 >= size;
 }
 
+/// The Adler-32 of `adler` followed by `count` zero bytes: the byte sum
+/// stays, and the sum of sums gains it once for each byte.
+uint32_t tiffSupportAdlerOfZeros(uint32_t adler, size_t count) {
+    constexpr uint64_t kBase = 65521;
+    const uint64_t a = adler & 0xffffu;
+    const uint64_t b = ((adler >> 16) + (uint64_t(count) % kBase) * a) % kBase;
+    return uint32_t(b << 16 | a);
+}
+
 /// Deflates strips that are mostly long runs of zeros: the transparent
 /// canvas around what is painted, in a canvas-wide composite, and flat
 /// colour, which the predictor turns into zeros. libdeflate's matcher
@@ -492,9 +501,16 @@ public:
         buffer[1] = uint8_t(header);
         size_t at = 2, from = 0;
         const size_t room = bound - 4;
+        // The check covers every byte; the runs' zeros are counted, not
+        // read.
+        uint32_t adler = 1;
         for (size_t k = 0; k <= runs.size(); ++k) {
             const bool last = k == runs.size();
             const size_t to = last ? size : runs[k].begin;
+            if (to > from)
+                adler = libdeflate_adler32(adler, rows + from, to - from);
+            if (!last)
+                adler = tiffSupportAdlerOfZeros(adler, runs[k].end - runs[k].begin);
             if (to > from || last) {
                 pieces_.next_in = const_cast<Bytef*>(rows + from);
                 pieces_.avail_in = uInt(to - from);
@@ -515,7 +531,6 @@ public:
             at += block.size();
             from = runs[k].end;
         }
-        const uint32_t adler = libdeflate_adler32(1, rows, size);
         for (int shift = 24; shift >= 0; shift -= 8)
             buffer[at++] = uint8_t(adler >> shift);
         out.assign(buffer, buffer + at);
@@ -864,8 +879,10 @@ bool tiffSupportWriteSlot(TiffSupportStripPass& s, const TiffSupportStripSlot& s
 }
 
 /// Strips of about this many bytes of rows make a batch: the rows read
-/// from a source are held for one batch at a time.
-constexpr size_t kTiffSupportBatchBytes = size_t(8) << 20;
+/// from a source are held for one batch at a time. A batch this small is
+/// still in the processor's cache when its strips are predicted (batches
+/// of 8 MB went out to memory and were read back from it).
+constexpr size_t kTiffSupportBatchBytes = size_t(512) << 10;
 
 /// How many strips of `rowsPerStrip` rows cover `height` rows, without
 /// wrapping for libtiff's one-strip default (0 rows a strip: none).

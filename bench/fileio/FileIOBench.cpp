@@ -36,7 +36,45 @@
 // images libtiff decoded, the planes inflated or the runs unpacked by the
 // reference.
 //
+// Like with like: the layers are deflated by libdeflate at level 7 with
+// the horizontal predictor on both sides (our strips are the very bytes
+// libtiff writes, checked at the first save); the composite, which the
+// reference does not write, has its painted pieces deflated by zlib at
+// level 3 and its long zero runs copied as blocks made once.
+//
 // What holds the layered TIFF save of the patches back now (one processor,
+// release, perf on processor 12 over 40 saves from the stack on the
+// saving thread, 97 ms a save, ours alone): zlib's Deflate of the
+// composite's painted pieces 39% of our processor time, libdeflate's
+// Deflate of the layers 38% (the reference's whole work), the predictor
+// 4%, the scan for zero runs 1.2%, the stack's rows 3%, the kernel 10.5%
+// (the file's writes and fsync, fresh pages of the gathered layers, and
+// about half of it the stack's set-up before the first save). Removed
+// this time: the Adler-32 of a strip deflated with its runs apart counts
+// the runs' zeros instead of reading them (callgrind: 12 M of a save's
+// 660 M instructions -> 3 M), and the rows read from a source come half a
+// megabyte at a time, not in 8 MB batches that went out to memory and
+// back (the predictor 5.5% -> 4%; through the stack on one thread, three
+// rounds in turn at load 7-8: 113-115 against 118-119 ms).
+// Timed in turns with the build before on processor 12 of the shared
+// machine (load 11-14), both builds gave 0.41-0.51: the whole change is
+// below the noise there. A fused predictor that found the runs as it
+// wrote the rows was tried and dropped: it took more instructions than
+// the predictor and the scan apart (3.9 G against 3.7 G over 40 saves),
+// as the strip it scans is still in the cache. The composite's
+// 4.6 MB of painted bytes lie in 2550 row pieces between the runs. In a
+// plain loop on the same processor, zlib takes 36-49 ms for them at level
+// 3, a full flush after each piece (33-43 ms at level 1 for 3% more
+// bytes, 31-36 ms with fixed codes for 15% more); joined without the runs
+// between, 28-34 ms, so the flush of each piece is a quarter to a third;
+// libdeflate at level 1 would take about 15 ms joined, but it cannot end
+// a piece on a byte boundary, and each piece deflated alone took it 26 ms
+// (its tables made for each). So with the program's libraries the composite costs at
+// least about 30 ms beside the layers' 40-50 ms, and the row stays near
+// 0.5: the goal of 0.67 needs a Deflate that both flushes and runs at
+// libdeflate's fastest speed, or a file without the canvas-wide composite.
+//
+// Before that (one processor,
 // release, ours alone profiled over saves from the stack on the
 // saving thread): the composite's canvas-wide strips are deflated with
 // their long zero runs apart (the runs as blocks made once for each

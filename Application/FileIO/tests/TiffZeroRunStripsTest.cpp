@@ -3,12 +3,17 @@
 // very bytes, wherever the runs lie, however long they are and however
 // many lengths a strip holds; strips without such runs keep their whole
 // Deflate.
+#include "Application/FileIO/ktFilePixels.h"
 #include "Application/FileIO/ktTiffSupportPrivate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,4 +138,121 @@ TEST(TiffZeroRunStrips, RunsCostLittle) {
     ASSERT_TRUE(ktTiffSupport::deflateStrip(painted.data(), painted.size(), alone));
     ASSERT_TRUE(ktTiffSupport::deflateStrip(strip.data(), strip.size(), whole));
     EXPECT_LT(whole.size(), alone.size() + 5 * 64) << alone.size();
+}
+
+namespace {
+
+/// The file rows of `image` as the horizontal predictor leaves them: each
+/// byte less the same byte of the pixel before it in its row.
+std::vector<uint8_t> predictedFileRows(const ktDocumentImage& image) {
+    std::vector<uint8_t> rows = ktFilePixels::toFileRows(image, ktFilePixels::Alpha::Associated);
+    const size_t stride = image.rowBytes();
+    for (size_t at = 0; at < rows.size(); at += stride)
+        for (size_t i = stride - 1; i >= 4; --i)
+            rows[at + i] = uint8_t(rows[at + i] - rows[at + i - 4]);
+    return rows;
+}
+
+/// Sets pixel (x, y) of a four-channel image, counted from its top row.
+void setPixel(ktDocumentImage& image, int32_t x, int32_t y, const uint8_t (&bgra)[4]) {
+    std::memcpy(image.row(image.height - 1 - y) + size_t(x) * 4, bgra, 4);
+}
+
+} // namespace
+
+TEST(TiffZeroRunStrips, AnImagesStripsAreItsPredictedRowsDeflatedWithTheirRunsApart) {
+    // Each strip the writer writes must be the very stream its predicted
+    // bytes get from `deflateStrip` and inflate back to them, whatever the
+    // image: the writer's predictor, its runs and the check sum it counts
+    // over pieces and runs together. The cases put run ends on every byte
+    // of a pixel and of a 16-byte vector, runs across row ends, rows whose
+    // width leaves a tail of pixels, flat colour (zeros after the
+    // predictor) and runs just short of and at the least length.
+    ZeroRunsRestore restore;
+    const uint8_t paint[4] = {40, 90, 160, 200};
+    const uint8_t blueOnly[4] = {7, 0, 0, 0};
+    const uint8_t alphaOnly[4] = {0, 0, 0, 9};
+    const struct {
+        const char* name;
+        int32_t width, height;
+        std::function<void(ktDocumentImage&)> draw;
+    } cases[] = {
+        {"a patch through a wide canvas", 3001, 40,
+         [&](ktDocumentImage& image) {
+             for (int32_t y = 3; y < 37; ++y)
+                 for (int32_t x = 1203 + y % 5; x < 1603 + y % 3; ++x)
+                     setPixel(image, x, y, paint);
+         }},
+        {"single pixels whose zero channels end runs", 1283, 24,
+         [&](ktDocumentImage& image) {
+             for (int32_t y = 0; y < 24; ++y) {
+                 setPixel(image, (y * 97) % 1283, y, y % 2 ? blueOnly : alphaOnly);
+                 setPixel(image, (y * 389 + 5) % 1283, y, y % 3 ? alphaOnly : paint);
+             }
+         }},
+        {"paint at the row ends, runs across them", 1025, 32,
+         [&](ktDocumentImage& image) {
+             for (int32_t y = 0; y < 32; ++y) {
+                 setPixel(image, 0, y, paint);
+                 setPixel(image, 1024, y, y % 2 ? blueOnly : paint);
+             }
+         }},
+        {"flat paper and its edges", 2002, 20,
+         [&](ktDocumentImage& image) {
+             for (int32_t y = 0; y < 20; ++y)
+                 for (int32_t x = 0; x < 2002; ++x)
+                     setPixel(image, x, y, x < 700 + y || y % 7 == 0 ? paint : alphaOnly);
+         }},
+        {"gaps around the least run length", 4000, 16,
+         [&](ktDocumentImage& image) {
+             // Paint every 512 to 516 pixels: zero runs of 2040 to 2056
+             // bytes between (the pixel after a painted one is not zero).
+             for (int32_t y = 0; y < 16; ++y) {
+                 int32_t k = y;
+                 for (int32_t x = 0; x < 4000; x += 512 + (k++ * 2) % 5)
+                     setPixel(image, x, y, paint);
+             }
+         }},
+    };
+    const std::string path = ::testing::TempDir() + "zero-run-strips.tif";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ktDocumentImage image;
+        ktString::CString error;
+        ASSERT_TRUE(image.allocate(c.width, c.height, 4, error));
+        std::fill(image.pixels.begin(), image.pixels.end(), uint8_t(0));
+        c.draw(image);
+        const uint64_t before = ktTiffSupport::zeroRunStripsDeflated();
+        {
+            ktTiffSupport::TiffFile file;
+            ASSERT_TRUE(file.open(path.c_str(), "w"));
+            ASSERT_TRUE(ktTiffSupport::setImageTags(file.get(), image));
+            ASSERT_TRUE(ktTiffSupport::writeStrips(file.get(), image, {}));
+            ASSERT_TRUE(TIFFWriteDirectory(file.get()));
+            ASSERT_TRUE(file.close());
+        }
+        const uint64_t apart = ktTiffSupport::zeroRunStripsDeflated() - before;
+        const std::vector<uint8_t> predicted = predictedFileRows(image);
+        TIFF* t = TIFFOpen(path.c_str(), "r");
+        ASSERT_NE(t, nullptr);
+        const size_t stripBytes = size_t(TIFFStripSize(t));
+        for (uint32_t s = 0; s < TIFFNumberOfStrips(t); ++s) {
+            SCOPED_TRACE("strip " + std::to_string(s));
+            const size_t from = size_t(s) * stripBytes;
+            const size_t size = std::min(stripBytes, predicted.size() - from);
+            std::vector<uint8_t> written(size_t(TIFFRawStripSize(t, s)));
+            ASSERT_EQ(TIFFReadRawStrip(t, s, written.data(), tmsize_t(written.size())),
+                      tmsize_t(written.size()));
+            std::vector<uint8_t> expected;
+            ASSERT_TRUE(ktTiffSupport::deflateStrip(predicted.data() + from, size, expected));
+            EXPECT_TRUE(written == expected);
+            EXPECT_TRUE(inflated(written, size) ==
+                        std::vector<uint8_t>(predicted.begin() + ptrdiff_t(from),
+                                             predicted.begin() + ptrdiff_t(from + size)));
+        }
+        TIFFClose(t);
+        // Each case must reach the path it is about.
+        EXPECT_GT(apart, 0u);
+    }
+    std::remove(path.c_str());
 }
