@@ -55,6 +55,12 @@ struct AG_FIT_ROW_CACHE {
 
 /// ag_fit_row_lsq with the entries found through the cache (may be null).
 void ag_fit_row_lsq_cached(struct AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CACHE* cache);
+/// ag_fit_row_lsq_cached for a row held in the caller's arrays instead of
+/// the system's row buffer (which must be empty, with no parameter row):
+/// n distinct columns (at most AG_FIT_ROW_CACHE::kMaxCols) with their
+/// coefficients, and the right-hand side b of the system's length.
+void ag_fit_row_lsq_terms(struct AG_FIT_SYS* sys, int n, const int* cols, const double* vals,
+                          const double* b, double w, int* status, AG_FIT_ROW_CACHE* cache);
 /// ag_fit_point_lsq with the entries found through the cache (may be null).
 void ag_fit_point_lsq_cached(struct AG_FIT* fit, double x, const double* value, int block,
                              const double* param, const int* deriv, double w, int* status,

@@ -345,10 +345,82 @@ void ag_fit_row_dot(AG_FIT* fit, double x, const double* v, int block, const dou
 
 namespace {
 
+// A least-squares point row of a non-rational curve block in vector mode,
+// built in local arrays and handed to the system whole: the terms, the
+// fixed control points taken to the right-hand side and the tied columns
+// summed in the order ag_fit_row_add takes them, so the system gets the
+// same row as through its row buffer. False (nothing changed but the span
+// hint) for a row this does not cover; the caller then builds it the
+// general way.
+bool rowsPointDirect(AG_FIT* fit, double x, const double* value, int block, const double* param,
+                     const int* deriv, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    constexpr int kMax = AG_FIT_ROW_CACHE::kMaxCols;
+    constexpr int kMaxLen = 16;
+    AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    if (fit->vector == 0 || sys->prow != nullptr || sys->nbuf != 0 || sys->len > kMaxLen ||
+        B == nullptr || B->ndir != 1 || B->rat != 0 || B->degree[0] < 0 ||
+        B->degree[0] + 1 > kMax || param == nullptr)
+        return false;
+    int cps[kMax];
+    double coefs[kMax];
+    const int d = deriv != nullptr ? deriv[0] : 0;
+    const int n = rowsCurveTerms(B, param[0], d, cps, coefs, kMax, &cache->spanHint);
+    if (n < 0)
+        return false;
+    const int len = sys->len;
+    // Whatever a caller put into the row's right-hand side before goes
+    // the general way with it.
+    for (int k = 0; k < len; ++k)
+        if (sys->b[k] != 0)
+            return false;
+    double b[kMaxLen] = {};
+    int cols[kMax];
+    double vals[kMax];
+    int nc = 0;
+    for (int i = 0; i < n; ++i) {
+        const double c = x * coefs[i];
+        if (c == 0)
+            continue;
+        const int u = fit->start[block] + cps[i];
+        if (u < 0 || u >= fit->nunknowns)
+            return false;
+        const int m = fit->mark[u];
+        if (m == -1) {
+            const double* v = ag_fit_value(u, fit);
+            if (v == nullptr)
+                return false;
+            for (int k = 0; k < len; ++k)
+                b[k] -= c * v[k];
+        } else if (m >= 0 && m < sys->ncols) {
+            int pos = 0;
+            while (pos < nc && cols[pos] != m)
+                ++pos;
+            if (pos == nc) {
+                cols[nc] = m;
+                vals[nc++] = 0;
+            }
+            vals[pos] += c;
+        } else {
+            return false;
+        }
+    }
+    if (value != nullptr)
+        for (int k = 0; k < len; ++k)
+            b[k] += value[k];
+    int st = 0;
+    ag_fit_row_lsq_terms(sys, nc, cols, vals, b, w, &st, cache);
+    ag_fit_status(status, st > 0 ? st : 0);
+    return true;
+}
+
 void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const double* param,
                const int* deriv, const double* w, int* status, AG_FIT_ROW_CACHE* cache = nullptr) {
     ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks)
+        return;
+    if (w != nullptr && cache != nullptr &&
+        rowsPointDirect(fit, x, value, block, param, deriv, *w, status, cache))
         return;
     const int rows = fit->vector != 0 ? 1 : fit->blocks[block]->dim;
     // Every coordinate's row has the same basis terms: they are found once.

@@ -491,17 +491,19 @@ int* fitRowOrder(AG_FIT_SYS* sys, int* local, int localSize) {
     return local;
 }
 
-// The cache slot holding the entries of the row's columns, found or made;
-// null when the row is too long to cache or an entry could not be had.
-double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_CACHE* cache) {
-    const int n = sys->nbuf;
+// The cache slot holding the entries of a row's n columns (colAt(i), in
+// ascending order), found or made; null when the row is too long to cache
+// or an entry could not be had.
+template <class ColAt>
+double* const* fitRowCacheEntriesOf(AG_FIT_SYS* sys, int n, ColAt&& colAt,
+                                    AG_FIT_ROW_CACHE* cache) {
     if (cache == nullptr || n > AG_FIT_ROW_CACHE::kMaxCols)
         return nullptr;
     for (int s = 0; s < AG_FIT_ROW_CACHE::kSlots; ++s) {
         if (cache->ncols[s] != n)
             continue;
         int i = 0;
-        while (i < n && cache->cols[s][i] == sys->bufcol[order[i]])
+        while (i < n && cache->cols[s][i] == colAt(i))
             ++i;
         if (i == n)
             return cache->entry[s];
@@ -510,10 +512,10 @@ double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_
     cache->ncols[s] = -1;
     int k = 0;
     for (int i = 0; i < n; ++i) {
-        const int f = sys->bufcol[order[i]];
+        const int f = colAt(i);
         cache->cols[s][i] = f;
         for (int j = 0; j <= i; ++j) {
-            double* v = ag_spmat_ref(sys->mat, f, sys->bufcol[order[j]]);
+            double* v = ag_spmat_ref(sys->mat, f, colAt(j));
             if (v == nullptr)
                 return nullptr;
             cache->entry[s][k++] = v;
@@ -522,6 +524,11 @@ double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_
     cache->ncols[s] = n;
     cache->nextSlot = (s + 1) % AG_FIT_ROW_CACHE::kSlots;
     return cache->entry[s];
+}
+
+double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_CACHE* cache) {
+    return fitRowCacheEntriesOf(
+        sys, sys->nbuf, [&](int i) { return sys->bufcol[order[i]]; }, cache);
 }
 
 } // namespace
@@ -560,6 +567,69 @@ void ag_fit_row_lsq_cached(AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CA
         }
     }
     fitRowClear(sys);
+    if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
+        st = 911;
+    ag_fit_status(status, st);
+}
+
+void ag_fit_row_lsq_terms(AG_FIT_SYS* sys, int n, const int* cols, const double* vals,
+                          const double* b, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    // The steps of ag_fit_row_lsq_cached on the row's own arrays: the same
+    // sums in the same order, so the same system bit for bit.
+    constexpr int kMax = AG_FIT_ROW_CACHE::kMaxCols;
+    int st = std::isfinite(w) ? 0 : 2;
+    int kept = 0;
+    int keptCol[kMax];
+    double keptVal[kMax];
+    if (st == 0) {
+        double sumA = 0, sumB = 0;
+        bool finite = true;
+        for (int i = 0; i < n; ++i) {
+            sumA += std::fabs(vals[i]);
+            finite = finite && std::isfinite(vals[i]);
+        }
+        for (int k = 0; k < sys->len; ++k) {
+            sumB += std::fabs(b[k]);
+            finite = finite && std::isfinite(b[k]);
+        }
+        if (!finite) {
+            st = 2;
+        } else {
+            const double t = 100 * ag_eps * (sumA + sumB / (100.0 * sys->len)) + ag_eps;
+            // Kept in ascending column order (the columns are distinct).
+            for (int i = 0; i < n; ++i) {
+                if (std::fabs(vals[i]) <= t)
+                    continue;
+                int j = kept++;
+                while (j > 0 && keptCol[j - 1] > cols[i]) {
+                    keptCol[j] = keptCol[j - 1];
+                    keptVal[j] = keptVal[j - 1];
+                    --j;
+                }
+                keptCol[j] = cols[i];
+                keptVal[j] = vals[i];
+            }
+            if (kept == 0)
+                st = sumB > ag_eps ? 2 : 1;
+        }
+    }
+    if (st == 0) {
+        double* const* entries = fitRowCacheEntriesOf(
+            sys, kept, [&](int i) { return keptCol[i]; }, cache);
+        int k = 0;
+        for (int i = 0; i < kept; ++i) {
+            const int f = keptCol[i];
+            const double g = 2 * w * keptVal[i];
+            for (int j = 0; j <= i; ++j) {
+                double* v =
+                    entries != nullptr ? entries[k++] : ag_spmat_ref(sys->mat, f, keptCol[j]);
+                if (v != nullptr)
+                    *v += g * keptVal[j];
+            }
+            for (int c = 0; c < sys->len; ++c)
+                sys->rhs[f][c] += g * b[c];
+        }
+    }
     if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
         st = 911;
     ag_fit_status(status, st);
