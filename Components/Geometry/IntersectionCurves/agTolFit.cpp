@@ -335,6 +335,8 @@ int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
     C.assign(static_cast<size_t>(dim), 0.0);
     const double tol = std::max(AG_TOL_PT, 1e-3 * x);
     tolFitBisectionOrder(static_cast<int>(inside.size()), frames.order, frames.seen);
+    // Every datum searches the same span: it is read once for them all.
+    AgSpanPlaneSearch search(F);
     for (int k : frames.order) {
         const size_t i = inside[static_cast<size_t>(k) - 1];
         const double tk = rb[i];
@@ -348,7 +350,7 @@ int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
         double t = a + (b - a) * (tk - a) / std::max(b - a, AG_EPS);
         t = std::clamp(t, a, b);
         F->node = saved;
-        const int found = ag_span_plane_param(F, &t, P, D, C.data(), tol);
+        const int found = search.find(&t, P, D, C.data(), tol);
         F->node = saved;
         if (found == 0 || !(ag_v_dist2(C.data(), P, dim) < x * x))
             return 0;
