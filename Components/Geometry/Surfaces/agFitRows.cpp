@@ -352,23 +352,21 @@ namespace {
 // same row as through its row buffer. False (nothing changed but the span
 // hint) for a row this does not cover; the caller then builds it the
 // general way.
-bool rowsPointDirect(AG_FIT* fit, double x, const double* value, int block, const double* param,
-                     const int* deriv, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+constexpr int kRowsDirectMaxLen = 16;
+
+// The body of rowsPointDirect for a system of length L (0: its own).
+template <int L>
+bool rowsPointDirectLen(AG_FIT* fit, AG_FIT_SYS* sys, const AG_FIT_BLOCK* B, double x,
+                        const double* value, int block, const double* param, int d, double w,
+                        int* status, AG_FIT_ROW_CACHE* cache) {
     constexpr int kMax = AG_FIT_ROW_CACHE::kMaxCols;
-    constexpr int kMaxLen = 16;
-    AG_FIT_SYS* sys = fit->sys;
-    const AG_FIT_BLOCK* B = fit->blocks[block];
-    if (fit->vector == 0 || sys->prow != nullptr || sys->nbuf != 0 || sys->len > kMaxLen ||
-        B == nullptr || B->ndir != 1 || B->rat != 0 || B->degree[0] < 0 ||
-        B->degree[0] + 1 > kMax || param == nullptr)
-        return false;
+    constexpr int kMaxLen = L > 0 ? L : kRowsDirectMaxLen;
     int cps[kMax];
     double coefs[kMax];
-    const int d = deriv != nullptr ? deriv[0] : 0;
     const int n = rowsCurveTerms(B, param[0], d, cps, coefs, kMax, &cache->spanHint);
     if (n < 0)
         return false;
-    const int len = sys->len;
+    const int len = L > 0 ? L : sys->len;
     // Whatever a caller put into the row's right-hand side before goes
     // the general way with it.
     for (int k = 0; k < len; ++k)
@@ -412,6 +410,22 @@ bool rowsPointDirect(AG_FIT* fit, double x, const double* value, int block, cons
     ag_fit_row_lsq_terms(sys, nc, cols, vals, b, w, &st, cache);
     ag_fit_status(status, st > 0 ? st : 0);
     return true;
+}
+
+bool rowsPointDirect(AG_FIT* fit, double x, const double* value, int block, const double* param,
+                     const int* deriv, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    if (fit->vector == 0 || sys->prow != nullptr || sys->nbuf != 0 ||
+        sys->len > kRowsDirectMaxLen || B == nullptr || B->ndir != 1 || B->rat != 0 ||
+        B->degree[0] < 0 || B->degree[0] + 1 > AG_FIT_ROW_CACHE::kMaxCols || param == nullptr)
+        return false;
+    const int d = deriv != nullptr ? deriv[0] : 0;
+    if (sys->len == 3)
+        return rowsPointDirectLen<3>(fit, sys, B, x, value, block, param, d, w, status, cache);
+    if (sys->len == 2)
+        return rowsPointDirectLen<2>(fit, sys, B, x, value, block, param, d, w, status, cache);
+    return rowsPointDirectLen<0>(fit, sys, B, x, value, block, param, d, w, status, cache);
 }
 
 void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const double* param,

@@ -572,10 +572,13 @@ void ag_fit_row_lsq_cached(AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CA
     ag_fit_status(status, st);
 }
 
-void ag_fit_row_lsq_terms(AG_FIT_SYS* sys, int n, const int* cols, const double* vals,
-                          const double* b, double w, int* status, AG_FIT_ROW_CACHE* cache) {
-    // The steps of ag_fit_row_lsq_cached on the row's own arrays: the same
-    // sums in the same order, so the same system bit for bit.
+namespace {
+
+// ag_fit_row_lsq_terms for a system of length L (0: its own length).
+template <int L>
+void fitRowLsqTerms(AG_FIT_SYS* sys, int n, const int* cols, const double* vals, const double* b,
+                    double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    const int len = L > 0 ? L : sys->len;
     constexpr int kMax = AG_FIT_ROW_CACHE::kMaxCols;
     int st = std::isfinite(w) ? 0 : 2;
     int kept = 0;
@@ -588,14 +591,14 @@ void ag_fit_row_lsq_terms(AG_FIT_SYS* sys, int n, const int* cols, const double*
             sumA += std::fabs(vals[i]);
             finite = finite && std::isfinite(vals[i]);
         }
-        for (int k = 0; k < sys->len; ++k) {
+        for (int k = 0; k < len; ++k) {
             sumB += std::fabs(b[k]);
             finite = finite && std::isfinite(b[k]);
         }
         if (!finite) {
             st = 2;
         } else {
-            const double t = 100 * ag_eps * (sumA + sumB / (100.0 * sys->len)) + ag_eps;
+            const double t = 100 * ag_eps * (sumA + sumB / (100.0 * len)) + ag_eps;
             // Kept in ascending column order (the columns are distinct).
             for (int i = 0; i < n; ++i) {
                 if (std::fabs(vals[i]) <= t)
@@ -616,23 +619,77 @@ void ag_fit_row_lsq_terms(AG_FIT_SYS* sys, int n, const int* cols, const double*
     if (st == 0) {
         double* const* entries = fitRowCacheEntriesOf(
             sys, kept, [&](int i) { return keptCol[i]; }, cache);
-        int k = 0;
-        for (int i = 0; i < kept; ++i) {
-            const int f = keptCol[i];
-            const double g = 2 * w * keptVal[i];
-            for (int j = 0; j <= i; ++j) {
-                double* v =
-                    entries != nullptr ? entries[k++] : ag_spmat_ref(sys->mat, f, keptCol[j]);
-                if (v != nullptr)
-                    *v += g * keptVal[j];
+        if (L == 3 && kept == 4 && entries != nullptr) {
+            // A cubic's row in three coordinates, written out: each entry
+            // and right-hand side gets the one product the loop below
+            // would add to it.
+            const double v0 = keptVal[0], v1 = keptVal[1], v2 = keptVal[2], v3 = keptVal[3];
+            const double g0 = 2 * w * v0, g1 = 2 * w * v1, g2 = 2 * w * v2, g3 = 2 * w * v3;
+            const double p0 = g0 * v0;
+            const double p1 = g1 * v0, p2 = g1 * v1;
+            const double p3 = g2 * v0, p4 = g2 * v1, p5 = g2 * v2;
+            const double p6 = g3 * v0, p7 = g3 * v1, p8 = g3 * v2, p9 = g3 * v3;
+            *entries[0] += p0;
+            *entries[1] += p1;
+            *entries[2] += p2;
+            *entries[3] += p3;
+            *entries[4] += p4;
+            *entries[5] += p5;
+            *entries[6] += p6;
+            *entries[7] += p7;
+            *entries[8] += p8;
+            *entries[9] += p9;
+            const double b0 = b[0], b1 = b[1], b2 = b[2];
+            double* r0 = sys->rhs[keptCol[0]];
+            double* r1 = sys->rhs[keptCol[1]];
+            double* r2 = sys->rhs[keptCol[2]];
+            double* r3 = sys->rhs[keptCol[3]];
+            r0[0] += g0 * b0;
+            r0[1] += g0 * b1;
+            r0[2] += g0 * b2;
+            r1[0] += g1 * b0;
+            r1[1] += g1 * b1;
+            r1[2] += g1 * b2;
+            r2[0] += g2 * b0;
+            r2[1] += g2 * b1;
+            r2[2] += g2 * b2;
+            r3[0] += g3 * b0;
+            r3[1] += g3 * b1;
+            r3[2] += g3 * b2;
+        } else {
+            int k = 0;
+            for (int i = 0; i < kept; ++i) {
+                const int f = keptCol[i];
+                const double g = 2 * w * keptVal[i];
+                for (int j = 0; j <= i; ++j) {
+                    double* v =
+                        entries != nullptr ? entries[k++] : ag_spmat_ref(sys->mat, f, keptCol[j]);
+                    if (v != nullptr)
+                        *v += g * keptVal[j];
+                }
+                double* r = sys->rhs[f];
+                for (int c = 0; c < len; ++c)
+                    r[c] += g * b[c];
             }
-            for (int c = 0; c < sys->len; ++c)
-                sys->rhs[f][c] += g * b[c];
         }
     }
     if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
         st = 911;
     ag_fit_status(status, st);
+}
+
+} // namespace
+
+void ag_fit_row_lsq_terms(AG_FIT_SYS* sys, int n, const int* cols, const double* vals,
+                          const double* b, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    // The steps of ag_fit_row_lsq_cached on the row's own arrays: the same
+    // sums in the same order, so the same system bit for bit.
+    if (sys->len == 3)
+        fitRowLsqTerms<3>(sys, n, cols, vals, b, w, status, cache);
+    else if (sys->len == 2)
+        fitRowLsqTerms<2>(sys, n, cols, vals, b, w, status, cache);
+    else
+        fitRowLsqTerms<0>(sys, n, cols, vals, b, w, status, cache);
 }
 
 void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {
