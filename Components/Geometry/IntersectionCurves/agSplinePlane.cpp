@@ -151,7 +151,10 @@ int planeSpanFind(AG_SPLINE* bs, AG_CNODE* saved, const agPrivate::SplineSpan& s
         *t = x;
     if (P != nullptr) {
         bs->node = saved;
-        planeEval(bs, *t, P, nullptr);
+        if (gathered)
+            agPrivate::splineSpanEvalPoint(span, *t, P);
+        else
+            planeEval(bs, *t, P, nullptr);
     }
     bs->node = saved;
     return k;

@@ -450,6 +450,20 @@ int splineSpanEval(const SplineSpan& span, double t, double* const* out) {
     }
 }
 
+int splineSpanEvalPoint(const SplineSpan& span, double t, double* P) {
+    double* out[1] = {P};
+    switch (span.kind) {
+    case 0:
+        return splineEvalSmallGathered<3, 3>(t, span.bs, 0, out, span.knots, span.points);
+    case 1:
+        return splineEvalSmallGathered<3, 2>(t, span.bs, 0, out, span.knots, span.points);
+    case 2:
+        return splineEvalSmallGathered<3, 0>(t, span.bs, 0, out, span.knots, span.points);
+    default:
+        return splineEvalSmallGathered<0, 0>(t, span.bs, 0, out, span.knots, span.points);
+    }
+}
+
 int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P) {
     int status = 0;
     if (splineEvalSmall(t, bs, P, run, status))
