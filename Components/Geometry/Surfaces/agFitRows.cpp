@@ -557,6 +557,84 @@ void ag_fit_point_lsq_cached(AG_FIT* fit, double x, const double* value, int blo
     rowsPoint(fit, x, value, block, param, deriv, &w, status, cache);
 }
 
+namespace {
+
+// Whether a batch of point rows of weight w on the block can be built by
+// rowsPointCubic3: a non-rational cubic curve of whole three-coordinate
+// points, with the system's row buffer empty and no parameter unknowns.
+// Every row, built either way, leaves the buffer empty again.
+bool rowsBatchCubic3(const AG_FIT* fit, int block, double w) {
+    if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks ||
+        fit->vector == 0 || !std::isfinite(w))
+        return false;
+    const AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    if (sys->prow != nullptr || sys->nbuf != 0 || sys->len != 3 || B == nullptr || B->ndir != 1 ||
+        B->rat != 0 || B->degree[0] != 3)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (sys->b[k] != 0)
+            return false;
+    return true;
+}
+
+// rowsPointDirectLen<3> for a data point of weight w (x 1, no derivative)
+// of a batch that rowsBatchCubic3 passed: the same span, basis values,
+// terms and sums. False, with nothing changed but the span hint, for a
+// row it does not cover.
+bool rowsPointCubic3(AG_FIT* fit, const double* P, int block, double param, double w, int* status,
+                     AG_FIT_ROW_CACHE* cache) {
+    if (!std::isfinite(param))
+        return false;
+    AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    int span = 0;
+    double t = 0;
+    rowsSpan(B->knots[0], B->spans[0], B->periodic[0], param, &span, &t, 0, &cache->spanHint);
+    double N[4];
+    rowsCubicValues(B->knots[0] + span, t, N);
+    double b[3] = {0, 0, 0};
+    int cols[4];
+    double vals[4];
+    int nc = 0;
+    const int base = fit->start[block] + span;
+    for (int i = 0; i < 4; ++i) {
+        const double c = 1.0 * N[i];
+        if (c == 0)
+            continue;
+        const int u = base + i;
+        if (u < 0 || u >= fit->nunknowns)
+            return false;
+        const int m = fit->mark[u];
+        if (m == -1) {
+            const double* v = ag_fit_value(u, fit);
+            if (v == nullptr)
+                return false;
+            for (int k = 0; k < 3; ++k)
+                b[k] -= c * v[k];
+        } else if (m >= 0 && m < sys->ncols) {
+            int pos = 0;
+            while (pos < nc && cols[pos] != m)
+                ++pos;
+            if (pos == nc) {
+                cols[nc] = m;
+                vals[nc++] = 0;
+            }
+            vals[pos] += c;
+        } else {
+            return false;
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        b[k] += P[k];
+    int st = 0;
+    ag_fit_row_lsq_terms(sys, nc, cols, vals, b, w, &st, cache);
+    ag_fit_status(status, st > 0 ? st : 0);
+    return true;
+}
+
+} // namespace
+
 void ag_fit_points_lsq1(AG_FIT* fit, int count, double* const* points, int block,
                         const double* params, double w, int* status) {
     ag_fit_status(status, 0);
@@ -564,11 +642,13 @@ void ag_fit_points_lsq1(AG_FIT* fit, int count, double* const* points, int block
         return;
     AG_FIT_ROW_CACHE cache;
     int worst = 0;
+    const bool cubic3 = rowsBatchCubic3(fit, block, w);
     for (int i = 0; i < count; ++i) {
         if (points[i] == nullptr)
             continue;
         int st = 0;
-        rowsPoint(fit, 1, points[i], block, &params[i], ag_fit_no_deriv, &w, &st, &cache);
+        if (!cubic3 || !rowsPointCubic3(fit, points[i], block, params[i], w, &st, &cache))
+            rowsPoint(fit, 1, points[i], block, &params[i], ag_fit_no_deriv, &w, &st, &cache);
         if (st > worst)
             worst = st;
     }
