@@ -50,6 +50,7 @@ struct AG_FIT_ROW_CACHE {
     int cols[kSlots][kMaxCols] = {};
     double* entry[kSlots][kMaxCols * (kMaxCols + 1) / 2] = {};
     int nextSlot = 0;
+    int lastSlot = -1; ///< the slot the last row used, tried first
     int spanHint = -1;
 };
 

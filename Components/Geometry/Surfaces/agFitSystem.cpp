@@ -499,14 +499,22 @@ double* const* fitRowCacheEntriesOf(AG_FIT_SYS* sys, int n, ColAt&& colAt,
                                     AG_FIT_ROW_CACHE* cache) {
     if (cache == nullptr || n > AG_FIT_ROW_CACHE::kMaxCols)
         return nullptr;
-    for (int s = 0; s < AG_FIT_ROW_CACHE::kSlots; ++s) {
+    auto holds = [&](int s) {
         if (cache->ncols[s] != n)
-            continue;
+            return false;
         int i = 0;
         while (i < n && cache->cols[s][i] == colAt(i))
             ++i;
-        if (i == n)
+        return i == n;
+    };
+    // The rows of one span come in runs: the slot of the last row first.
+    if (cache->lastSlot >= 0 && holds(cache->lastSlot))
+        return cache->entry[cache->lastSlot];
+    for (int s = 0; s < AG_FIT_ROW_CACHE::kSlots; ++s) {
+        if (holds(s)) {
+            cache->lastSlot = s;
             return cache->entry[s];
+        }
     }
     const int s = cache->nextSlot;
     cache->ncols[s] = -1;
@@ -523,6 +531,7 @@ double* const* fitRowCacheEntriesOf(AG_FIT_SYS* sys, int n, ColAt&& colAt,
     }
     cache->ncols[s] = n;
     cache->nextSlot = (s + 1) % AG_FIT_ROW_CACHE::kSlots;
+    cache->lastSlot = s;
     return cache->entry[s];
 }
 
