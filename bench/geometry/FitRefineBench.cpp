@@ -28,17 +28,21 @@
 // not settled near their parameter 8%). The row stays far below 1 while
 // the fit refines in passes.
 // A curve's whole-point rows are now built in their own arrays and handed
-// to the system whole (the same sums in the same order: same fit bit for
-// bit), without the row buffer's per-entry bookkeeping: 19.4 -> 17.1
-// million instructions a fit (1,436 -> 1,210 a data row), s1356 1.2
-// million; ratio_sisl 0.082-0.088 before and 0.081-0.088 after on
-// processor 11 (load 4.5, the other processors building), within the
-// spread. What holds the row back is the method's: 9 passes here, each a
-// fresh least-squares system of all 1,000 data rows (the smoothing rows'
-// weights depend on the span count, so no pass can reuse the last one's
-// sums) and a test of every datum; the data rows are 63% of the fit's
-// instructions, the smoothing rows 11%, the span tests 13%. Reaching
-// s1356 would need about 70 instructions a datum and pass for everything.
+// to the system whole, a batch of data points on a cubic in space made
+// from each span's basis values at once, the sums of a cubic's four
+// columns written out, and the span test's de Casteljau and the item
+// checks made with their loops and bounds fixed (the same sums in the
+// same order: same fit bit for bit): 19.4 -> 12.0 million instructions a
+// fit (1,436 -> 770 a data row), s1356 1.2 million; ratio_sisl
+// 0.075-0.078 -> 0.102-0.114 on processor 11 (two runs each, load 16, the
+// other processors building). What holds the row back is the method's: 9
+// passes here, each a fresh least-squares system of all 1,000 data rows
+// (the smoothing rows' weights depend on the span count, so no pass can
+// reuse the last one's sums) and a test of every datum; the data rows are
+// 58% of the fit's instructions (row judging and normal-equation sums
+// 29%, basis values 8%), the smoothing rows 13%, the span tests 12%, the
+// solves 5%. Reaching s1356 would need about 140 instructions a datum and
+// pass for rows, solve and test together.
 
 #include "bench/geometry/BenchCurves.h"
 

@@ -26,15 +26,17 @@
 // frames 17%; the interpolant itself 10%. The crossings now read their
 // span's knots and points once for all their evaluations: 10% fewer
 // instructions a fit, ratio_sisl 0.12-0.13 as before (one core, load 4-8).
-// The span test now reads its span once for all its data's crossings
-// (the same evaluations: same fit bit for bit): 8.05 -> 7.51 million
-// instructions a fit (s1356 1.2 million, our own interpolant 0.69 million
-// of them); ratio_sisl 0.130-0.132 before and 0.138-0.142 after on
-// processor 11 (load 4.5, the other processors building). What holds it
-// back is the method's: every pass refits and tests each datum of every
-// span again by its normal-plane crossing, three evaluations of the span
-// and one of the point found a datum; the crossings are 49% of the fit's
-// instructions, the span tests around them 74%.
+// The span test now reads its span once for all its data's crossings,
+// and each crossing evaluates the point it found on that gathered span
+// by the kernel the spline's own evaluation takes (the same evaluations:
+// same fit bit for bit): 8.05 -> 6.9 million instructions a fit (s1356
+// 1.2 million, our own interpolant 0.69 million of them); ratio_sisl
+// 0.130-0.134 -> 0.143-0.144 on processor 11 (two runs each, load 16, the
+// other processors building). What holds it back is the method's: every
+// pass refits and tests each datum of every span again by its
+// normal-plane crossing, about two evaluations of the span and one of
+// the point found a datum; the crossings are 45% of the fit's
+// instructions, the span tests around them 71%, the interpolant 10%.
 
 #include "bench/geometry/BenchCurves.h"
 
