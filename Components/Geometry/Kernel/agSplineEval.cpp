@@ -451,6 +451,16 @@ int splineSpanEval(const SplineSpan& span, double t, double* const* out) {
 }
 
 int splineSpanEvalPoint(const SplineSpan& span, double t, double* P) {
+    if (span.kind == 0 && span.nd == 1) {
+        // The de Boor triangle of the point does not depend on the
+        // derivatives asked for: the written-out cubic's point is the one
+        // the kernel makes.
+        if (!std::isfinite(t))
+            return -1;
+        const int flip = !(t - span.knots[2] <= span.knots[3] - t) ? 1 : 0;
+        double* pd[2] = {P, nullptr};
+        return splineEvalCubic3Deriv(t, span.cubicKnots[flip], span.cubicPoints[flip], pd);
+    }
     double* out[1] = {P};
     switch (span.kind) {
     case 0:
