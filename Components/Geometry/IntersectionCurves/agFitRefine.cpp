@@ -241,17 +241,27 @@ struct FitRefineDriver {
     int maxPasses = -1;        ///< passes before the spline is taken as it is
 };
 
-AG_SPLINE* fitRefineCopy(AG_SPLINE* bs, double a, double b, FitRefineCopyKind kind) {
-    ag_spline_locate_span(0.5 * (a + b), bs);
-    if (kind == kFitRefineBezier)
-        return ag_spline_span_bezier(bs, nullptr);
-    AG_SPLINE* second = nullptr;
-    return ag_spline_span_power(bs, nullptr, &second);
-}
-
 void fitRefineFree(AG_SPLINE*& s) {
     if (s != nullptr)
         ag_spline_free(&s);
+}
+
+// The copy of the span [a, b]; a Bezier copy is made in spare (the copy
+// that fell out of the window) when there is one, which is freed when it
+// cannot be used.
+AG_SPLINE* fitRefineCopy(AG_SPLINE* bs, double a, double b, FitRefineCopyKind kind,
+                         AG_SPLINE* spare = nullptr) {
+    ag_spline_locate_span(0.5 * (a + b), bs);
+    if (kind == kFitRefineBezier) {
+        AG_SPLINE* out = spare != nullptr ? ag_spline_span_bezier(bs, spare) : nullptr;
+        if (out != nullptr)
+            return out;
+        fitRefineFree(spare);
+        return ag_spline_span_bezier(bs, nullptr);
+    }
+    fitRefineFree(spare);
+    AG_SPLINE* second = nullptr;
+    return ag_spline_span_power(bs, nullptr, &second);
 }
 
 // The spline's form afterwards: a periodic spline stays marked periodic,
@@ -286,12 +296,14 @@ int fitRefineRun(FitRefineDriver& d) {
             spans.empty() ? nullptr : fitRefineCopy(bs, spans[0].first, spans[0].second, d.copies);
         int result = -1;
         for (size_t s = 0; s < spans.size() && result < 0; ++s) {
-            fitRefineFree(prev);
+            AG_SPLINE* spare = prev;
             prev = cur;
             cur = next;
-            next = s + 1 < spans.size()
-                       ? fitRefineCopy(bs, spans[s + 1].first, spans[s + 1].second, d.copies)
-                       : nullptr;
+            next = nullptr;
+            if (s + 1 < spans.size())
+                next = fitRefineCopy(bs, spans[s + 1].first, spans[s + 1].second, d.copies, spare);
+            else
+                fitRefineFree(spare);
             const bool ok = !splitAll && cur != nullptr && d.test(prev, cur, next) != 0;
             if (!ok) {
                 const int before = bs->n;
