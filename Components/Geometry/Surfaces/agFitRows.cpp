@@ -593,11 +593,25 @@ bool rowsPointCubic3(AG_FIT* fit, const double* P, int block, double param, doub
     rowsSpan(B->knots[0], B->spans[0], B->periodic[0], param, &span, &t, 0, &cache->spanHint);
     double N[4];
     rowsCubicValues(B->knots[0] + span, t, N);
+    const int base = fit->start[block] + span;
+    // The usual row: four free control points in consecutive columns.
+    if (N[0] != 0 && N[1] != 0 && N[2] != 0 && N[3] != 0 && base >= 0 &&
+        base + 3 < fit->nunknowns) {
+        const int m0 = fit->mark[base];
+        if (m0 >= 0 && m0 + 3 < sys->ncols && fit->mark[base + 1] == m0 + 1 &&
+            fit->mark[base + 2] == m0 + 2 && fit->mark[base + 3] == m0 + 3) {
+            const double vals[4] = {1.0 * N[0], 1.0 * N[1], 1.0 * N[2], 1.0 * N[3]};
+            int st = 0;
+            if (ag_fit_row_lsq_cubic3(sys, m0, vals, P, w, &st, cache)) {
+                ag_fit_status(status, st);
+                return true;
+            }
+        }
+    }
     double b[3] = {0, 0, 0};
     int cols[4];
     double vals[4];
     int nc = 0;
-    const int base = fit->start[block] + span;
     for (int i = 0; i < 4; ++i) {
         const double c = 1.0 * N[i];
         if (c == 0)
