@@ -20,8 +20,8 @@
 // normal to each half's mid tangent, to 0.01 x the point tolerance) 47%,
 // the halves' mid points by Brent's method to 2 eps |t| 32% (Brent's own
 // steps 22%), the curve's evaluator 10%. Both the check and the Brent
-// solve to that tolerance are the method's; ratio 0.24-0.27 before and
-// 0.27 after on processor 11 (load 16).
+// solve to that tolerance are the method's; ratio 0.24-0.25 before and
+// 0.26 after on processor 11 (two runs each, load 12-13).
 //
 // BM_PointListInterpolation: the natural cubic through 200 points of a
 // noisy 3-D spiral with chord-length parameters, by ag_cpl_interp_cubic
