@@ -345,13 +345,7 @@ void ag_fit_row_dot(AG_FIT* fit, double x, const double* v, int block, const dou
 
 namespace {
 
-// A least-squares point row of a non-rational curve block in vector mode,
-// built in local arrays and handed to the system whole: the terms, the
-// fixed control points taken to the right-hand side and the tied columns
-// summed in the order ag_fit_row_add takes them, so the system gets the
-// same row as through its row buffer. False (nothing changed but the span
-// hint) for a row this does not cover; the caller then builds it the
-// general way.
+// Coordinates a direct row holds at most.
 constexpr int kRowsDirectMaxLen = 16;
 
 // The body of rowsPointDirect for a system of length L (0: its own).
@@ -412,6 +406,13 @@ bool rowsPointDirectLen(AG_FIT* fit, AG_FIT_SYS* sys, const AG_FIT_BLOCK* B, dou
     return true;
 }
 
+// A least-squares point row of a non-rational curve block in vector mode,
+// built in local arrays and handed to the system whole: the terms, the
+// fixed control points taken to the right-hand side and the tied columns
+// summed in the order ag_fit_row_add takes them, so the system gets the
+// same row as through its row buffer. False (nothing changed but the span
+// hint) for a row this does not cover; the caller then builds it the
+// general way.
 bool rowsPointDirect(AG_FIT* fit, double x, const double* value, int block, const double* param,
                      const int* deriv, double w, int* status, AG_FIT_ROW_CACHE* cache) {
     AG_FIT_SYS* sys = fit->sys;
