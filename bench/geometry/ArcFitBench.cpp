@@ -14,6 +14,14 @@
 // The fit splits the curve and solves each half's middle point by Brent's
 // method on the span's plane (ag_arc_mid_solve_3d and ag_span_plane_param,
 // 60% of its profile): the evaluations alone cannot be reached.
+// Profile of the fit now (instructions, 176,000 a round of three curves,
+// 1% fewer since the crossings evaluate their point on the span they
+// gathered): the check of each split arc (where the arc crosses the plane
+// normal to each half's mid tangent, to 0.01 x the point tolerance) 47%,
+// the halves' mid points by Brent's method to 2 eps |t| 32% (Brent's own
+// steps 22%), the curve's evaluator 10%. Both the check and the Brent
+// solve to that tolerance are the method's; ratio 0.24-0.25 before and
+// 0.26 after on processor 11 (two runs each, load 12-13).
 //
 // BM_PointListInterpolation: the natural cubic through 200 points of a
 // noisy 3-D spiral with chord-length parameters, by ag_cpl_interp_cubic

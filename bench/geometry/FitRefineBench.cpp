@@ -27,6 +27,24 @@
 // smoothing rows 10%, the span tests 17% (of which the searches of the data
 // not settled near their parameter 8%). The row stays far below 1 while
 // the fit refines in passes.
+// A curve's whole-point rows are now built in their own arrays and handed
+// to the system whole: a batch of data points on a cubic in space made
+// from each span's basis values at once, its usual row (four free control
+// points in consecutive columns whose terms all stay) judged and summed in
+// one written-out step; the span test's de Casteljau and the item checks
+// run with their loops and bounds fixed and the span copies reuse the one
+// that leaves the window (the same sums in the same order: same fit bit
+// for bit): 19.4 -> 10.4 million instructions a fit (1,436 -> 608 a data
+// row), s1356 1.2 million; ratio_sisl 0.079-0.082 -> 0.117-0.120 on
+// processor 11 (two runs each, load 12-13, the other processors
+// building). What holds the row back is the method's: 9 passes here, each
+// a fresh least-squares system of all 1,000 data rows (the smoothing rows'
+// weights depend on the span count, so no pass can reuse the last one's
+// sums) and a test of every datum; the data rows are 52% of the fit's
+// instructions (row judging and normal-equation sums 26%, basis values
+// 9%), the smoothing rows 15%, the span tests 13%, the solves 6%.
+// Reaching s1356 would need about 140 instructions a datum and pass for
+// rows, solve and test together.
 
 #include "bench/geometry/BenchCurves.h"
 

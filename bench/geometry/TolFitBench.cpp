@@ -26,6 +26,18 @@
 // frames 17%; the interpolant itself 10%. The crossings now read their
 // span's knots and points once for all their evaluations: 10% fewer
 // instructions a fit, ratio_sisl 0.12-0.13 as before (one core, load 4-8).
+// The span test now reads its span once for all its data's crossings,
+// each crossing evaluates the point it found on that gathered span by the
+// kernel the spline's own evaluation takes, and the samples of the
+// interpolant stay in blocks reused from pass to pass (the same
+// evaluations: same fit bit for bit): 8.05 -> 6.5 million instructions a
+// fit (s1356 1.2 million, our own interpolant 0.69 million of them);
+// ratio_sisl 0.132 -> 0.152 on processor 11 (two runs each, load 12-13,
+// the other processors building). What holds it back is the method's:
+// every pass refits and tests each datum of every span again by its
+// normal-plane crossing, about two evaluations of the span and one of the
+// point found a datum; the crossings are 47% of the fit's instructions,
+// the span tests around them 75%, the interpolant 11%.
 
 #include "bench/geometry/BenchCurves.h"
 

@@ -161,28 +161,38 @@ struct FitRefineBezierSpan {
 
     // Point and first two derivatives in u of [0, 1] by de Casteljau: the
     // last three levels give the second differences, the last two the
-    // first.
-    void eval(double u, double* C, double* Cu, double* Cuu) const {
+    // first. M and D are the degree and dimension, 0 for the span's own.
+    template <int M, int D> void evalAs(double u, double* C, double* Cu, double* Cuu) const {
+        const int mm = M > 0 ? M : m;
+        const int dd = D > 0 ? D : dim;
         double w[(kMaxDegree + 1) * kMaxDim];
-        for (int k = 0; k < (m + 1) * dim; ++k)
+        for (int k = 0; k < (mm + 1) * dd; ++k)
             w[k] = cp[k];
         const double v = 1 - u;
-        for (int level = m; level >= 1; --level) {
+        for (int level = mm; level >= 1; --level) {
             if (level == 2)
-                for (int c = 0; c < dim; ++c)
-                    Cuu[c] = m * (m - 1) * (w[c] - 2 * w[dim + c] + w[2 * dim + c]);
+                for (int c = 0; c < dd; ++c)
+                    Cuu[c] = mm * (mm - 1) * (w[c] - 2 * w[dd + c] + w[2 * dd + c]);
             if (level == 1)
-                for (int c = 0; c < dim; ++c)
-                    Cu[c] = m * (w[dim + c] - w[c]);
+                for (int c = 0; c < dd; ++c)
+                    Cu[c] = mm * (w[dd + c] - w[c]);
             for (int j = 0; j < level; ++j)
-                for (int c = 0; c < dim; ++c)
-                    w[j * dim + c] = v * w[j * dim + c] + u * w[(j + 1) * dim + c];
+                for (int c = 0; c < dd; ++c)
+                    w[j * dd + c] = v * w[j * dd + c] + u * w[(j + 1) * dd + c];
         }
-        if (m < 2)
-            for (int c = 0; c < dim; ++c)
+        if (mm < 2)
+            for (int c = 0; c < dd; ++c)
                 Cuu[c] = 0;
-        for (int c = 0; c < dim; ++c)
+        for (int c = 0; c < dd; ++c)
             C[c] = w[c];
+    }
+
+    // The same steps with the loops fixed for the usual cubic in space.
+    void eval(double u, double* C, double* Cu, double* Cuu) const {
+        if (m == 3 && dim == 3)
+            evalAs<3, 3>(u, C, Cu, Cuu);
+        else
+            evalAs<0, 0>(u, C, Cu, Cuu);
     }
 
     // True when some point of the span lies within tol of P: its point at
@@ -231,17 +241,27 @@ struct FitRefineDriver {
     int maxPasses = -1;        ///< passes before the spline is taken as it is
 };
 
-AG_SPLINE* fitRefineCopy(AG_SPLINE* bs, double a, double b, FitRefineCopyKind kind) {
-    ag_spline_locate_span(0.5 * (a + b), bs);
-    if (kind == kFitRefineBezier)
-        return ag_spline_span_bezier(bs, nullptr);
-    AG_SPLINE* second = nullptr;
-    return ag_spline_span_power(bs, nullptr, &second);
-}
-
 void fitRefineFree(AG_SPLINE*& s) {
     if (s != nullptr)
         ag_spline_free(&s);
+}
+
+// The copy of the span [a, b]; a Bezier copy is made in spare (the copy
+// that fell out of the window) when there is one, which is freed when it
+// cannot be used.
+AG_SPLINE* fitRefineCopy(AG_SPLINE* bs, double a, double b, FitRefineCopyKind kind,
+                         AG_SPLINE* spare = nullptr) {
+    ag_spline_locate_span(0.5 * (a + b), bs);
+    if (kind == kFitRefineBezier) {
+        AG_SPLINE* out = spare != nullptr ? ag_spline_span_bezier(bs, spare) : nullptr;
+        if (out != nullptr)
+            return out;
+        fitRefineFree(spare);
+        return ag_spline_span_bezier(bs, nullptr);
+    }
+    fitRefineFree(spare);
+    AG_SPLINE* second = nullptr;
+    return ag_spline_span_power(bs, nullptr, &second);
 }
 
 // The spline's form afterwards: a periodic spline stays marked periodic,
@@ -276,12 +296,14 @@ int fitRefineRun(FitRefineDriver& d) {
             spans.empty() ? nullptr : fitRefineCopy(bs, spans[0].first, spans[0].second, d.copies);
         int result = -1;
         for (size_t s = 0; s < spans.size() && result < 0; ++s) {
-            fitRefineFree(prev);
+            AG_SPLINE* spare = prev;
             prev = cur;
             cur = next;
-            next = s + 1 < spans.size()
-                       ? fitRefineCopy(bs, spans[s + 1].first, spans[s + 1].second, d.copies)
-                       : nullptr;
+            next = nullptr;
+            if (s + 1 < spans.size())
+                next = fitRefineCopy(bs, spans[s + 1].first, spans[s + 1].second, d.copies, spare);
+            else
+                fitRefineFree(spare);
             const bool ok = !splitAll && cur != nullptr && d.test(prev, cur, next) != 0;
             if (!ok) {
                 const int before = bs->n;

@@ -130,16 +130,12 @@ int ag_spline_plane_param(AG_SPLINE* bs, double* t, const double* P0, const doub
     return k;
 }
 
-int ag_span_plane_param(AG_SPLINE* bs, double* t, const double* P0, const double* N, double* P,
-                        double tol) {
-    if (!planeUsable(bs, t, P0, N, tol) || bs->node == nullptr || bs->node->next == nullptr)
-        return 0;
-    AG_CNODE* saved = bs->node;
-    const double a = *bs->node->t, b = *bs->node->next->t;
-    // The span's knots and points read once for all the iteration's
-    // evaluations (the same arithmetic as ag_spline_eval_deriv's).
-    agPrivate::SplineSpan span;
-    const bool gathered = !planeIsPower(bs) && agPrivate::splineSpanGather(bs, 1, &span);
+namespace {
+
+// ag_span_plane_param's body on a span at bs->node (saved) gathered or not.
+int planeSpanFind(AG_SPLINE* bs, AG_CNODE* saved, const agPrivate::SplineSpan& span, bool gathered,
+                  double* t, const double* P0, const double* N, double* P, double tol) {
+    const double a = *saved->t, b = *saved->next->t;
     double x = *t;
     const int k =
         planeIterate(bs, a, b, &x, P0, N, tol, false, [&](double u, double* C, double* D) {
@@ -155,10 +151,39 @@ int ag_span_plane_param(AG_SPLINE* bs, double* t, const double* P0, const double
         *t = x;
     if (P != nullptr) {
         bs->node = saved;
-        planeEval(bs, *t, P, nullptr);
+        if (gathered)
+            agPrivate::splineSpanEvalPoint(span, *t, P);
+        else
+            planeEval(bs, *t, P, nullptr);
     }
     bs->node = saved;
     return k;
+}
+
+} // namespace
+
+int ag_span_plane_param(AG_SPLINE* bs, double* t, const double* P0, const double* N, double* P,
+                        double tol) {
+    if (!planeUsable(bs, t, P0, N, tol) || bs->node == nullptr || bs->node->next == nullptr)
+        return 0;
+    // The span's knots and points read once for all the iteration's
+    // evaluations (the same arithmetic as ag_spline_eval_deriv's).
+    agPrivate::SplineSpan span;
+    const bool gathered = !planeIsPower(bs) && agPrivate::splineSpanGather(bs, 1, &span);
+    return planeSpanFind(bs, bs->node, span, gathered, t, P0, N, P, tol);
+}
+
+AgSpanPlaneSearch::AgSpanPlaneSearch(AG_SPLINE* bs)
+    : bs_(bs), node_(bs != nullptr ? bs->node : nullptr) {
+    if (bs_ != nullptr && node_ != nullptr && node_->next != nullptr && !planeIsPower(bs_))
+        gathered_ = agPrivate::splineSpanGather(bs_, 1, &span_);
+}
+
+int AgSpanPlaneSearch::find(double* t, const double* P0, const double* N, double* P, double tol) {
+    if (!planeUsable(bs_, t, P0, N, tol) || node_ == nullptr || node_->next == nullptr)
+        return 0;
+    bs_->node = node_;
+    return planeSpanFind(bs_, node_, span_, gathered_, t, P0, N, P, tol);
 }
 
 int ag_span_plane_param_list(AG_SPLINE* bs, double* t, double tol, const double* P0,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 #include "Components/Geometry/Kernel/agRecords.h"
 
 /// The parameter where a B-spline crosses a plane (point P0, normal N):
@@ -36,4 +37,21 @@ struct AG_SPLINE_PLANE_CTX {
     AG_SPLINE* bs;
     const double* P0;
     const double* N;
+};
+
+/// ag_span_plane_param against many planes on one span: the span at
+/// bs->node is read once, when the search is made, for the iterations of
+/// every find (the same evaluations, so the same answers). Valid while the
+/// spline's knots, points and current span are left as they were.
+class AgSpanPlaneSearch {
+public:
+    explicit AgSpanPlaneSearch(AG_SPLINE* bs);
+    /// ag_span_plane_param(bs, t, P0, N, P, tol).
+    int find(double* t, const double* P0, const double* N, double* P, double tol);
+
+private:
+    AG_SPLINE* bs_;
+    AG_CNODE* node_;
+    agPrivate::SplineSpan span_;
+    bool gathered_ = false;
 };

@@ -97,46 +97,51 @@ std::vector<std::vector<double>> tolFitSamples(AG_SPLINE* R, const std::vector<d
 // Points of R at increasing breaks, the ones at breaks of the previous
 // call taken from it: a bisection pass keeps every break and adds
 // middles. A point depends on its parameter alone, so it is the same
-// point the evaluation would give again.
+// point the evaluation would give again. The points lie dim doubles each
+// in blocks kept from pass to pass.
 class TolFitSampleRun {
 public:
-    explicit TolFitSampleRun(AG_SPLINE* R) : R_(R) {}
+    explicit TolFitSampleRun(AG_SPLINE* R) : R_(R), dim_(static_cast<size_t>(R->dim)) {}
 
-    std::vector<std::vector<double>> samples(const std::vector<double>& breaks) {
-        std::vector<std::vector<double>> out(breaks.size());
+    // The points at the breaks in a block the caller may change (the
+    // points kept for the next call are not).
+    std::vector<double>& samples(const std::vector<double>& breaks) {
+        next_.resize(breaks.size() * dim_);
         size_t j = 0;
         for (size_t k = 0; k < breaks.size(); ++k) {
             while (j < lastBreaks_.size() && lastBreaks_[j] < breaks[k])
                 ++j;
-            if (j < lastBreaks_.size() && lastBreaks_[j] == breaks[k]) {
-                out[k] = lastSamples_[j];
-            } else {
-                out[k].resize(static_cast<size_t>(R_->dim));
-                tolFitEval(R_, breaks[k], out[k].data(), nullptr);
-            }
+            double* out = &next_[k * dim_];
+            if (j < lastBreaks_.size() && lastBreaks_[j] == breaks[k])
+                std::copy_n(&last_[j * dim_], dim_, out);
+            else
+                tolFitEval(R_, breaks[k], out, nullptr);
         }
         lastBreaks_ = breaks;
-        lastSamples_ = out;
-        return out;
+        last_.swap(next_);
+        work_ = last_;
+        return work_;
     }
 
 private:
     AG_SPLINE* R_;
+    size_t dim_;
     std::vector<double> lastBreaks_;
-    std::vector<std::vector<double>> lastSamples_;
+    std::vector<double> last_, next_, work_;
 };
 
-// A private chain of nodes over sample rows for the tridiagonal solvers.
-std::vector<AG_CNODE> tolFitChain(std::vector<std::vector<double>>& rows, size_t from,
-                                  size_t count) {
-    std::vector<AG_CNODE> nodes(count);
+// A private chain of nodes over count sample rows of dim doubles from row
+// from on, for the tridiagonal solvers.
+void tolFitChainFlat(std::vector<double>& rows, size_t dim, size_t from, size_t count,
+                     std::vector<AG_CNODE>& nodes) {
+    nodes.clear();
+    nodes.resize(count);
     for (size_t i = 0; i < count; ++i) {
-        nodes[i].Pw = rows[from + i].data();
+        nodes[i].Pw = &rows[(from + i) * dim];
         nodes[i].t = nullptr;
         nodes[i].prev = i > 0 ? &nodes[i - 1] : nullptr;
         nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
     }
-    return nodes;
 }
 
 // Whether breaks can be searched by bisection: finite and not decreasing.
@@ -335,6 +340,8 @@ int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
     C.assign(static_cast<size_t>(dim), 0.0);
     const double tol = std::max(AG_TOL_PT, 1e-3 * x);
     tolFitBisectionOrder(static_cast<int>(inside.size()), frames.order, frames.seen);
+    // Every datum searches the same span: it is read once for them all.
+    AgSpanPlaneSearch search(F);
     for (int k : frames.order) {
         const size_t i = inside[static_cast<size_t>(k) - 1];
         const double tk = rb[i];
@@ -348,7 +355,7 @@ int tolFitSpanOk(AG_SPLINE* F, TolFitFrames& frames, double x) {
         double t = a + (b - a) * (tk - a) / std::max(b - a, AG_EPS);
         t = std::clamp(t, a, b);
         F->node = saved;
-        const int found = ag_span_plane_param(F, &t, P, D, C.data(), tol);
+        const int found = search.find(&t, P, D, C.data(), tol);
         F->node = saved;
         if (found == 0 || !(ag_v_dist2(C.data(), P, dim) < x * x))
             return 0;
@@ -410,6 +417,7 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
         breaks.push_back(k == g + 1 ? T : t0 + (T - t0) * k / (g + 1));
     TolFitFrames frames(R);
     TolFitSampleRun sampleRun(R);
+    std::vector<AG_CNODE> chain;
     for (;;) {
         if (static_cast<int>(breaks.size()) - 1 >= rSpans)
             return R;
@@ -418,14 +426,15 @@ AG_SPLINE* ag_cpl_fit_open(AG_CP_LIST* cpl, double x, const double* T0, int code
             ag_spline_destroy(&R);
             return nullptr;
         }
-        std::vector<std::vector<double>> samples = sampleRun.samples(breaks);
+        std::vector<double>& samples = sampleRun.samples(breaks);
+        const size_t rows = breaks.size();
         // The ends are R's own end points.
-        samples.front() = P0;
-        samples.back() = P1;
+        std::copy(P0.begin(), P0.end(), samples.begin());
+        std::copy(P1.begin(), P1.end(), samples.end() - dim);
         ag_c2_set_end_tangents(A, P0.data(), D0.data(), P1.data(), D1.data(), 3);
-        const size_t inner = samples.size() - 2;
+        const size_t inner = rows - 2;
         if (inner > 0) {
-            std::vector<AG_CNODE> chain = tolFitChain(samples, 1, inner);
+            tolFitChainFlat(samples, static_cast<size_t>(dim), 1, inner, chain);
             int err = 0;
             A->node = A->node0;
             ag_c2_solve_open(A, static_cast<int>(inner), chain.data(), 1, 1, &err);

@@ -90,5 +90,9 @@ bool splineSpanGather(AG_SPLINE* bs, int nd, SplineSpan* span);
 /// span, on the gathered knots and points: the same operations, the same
 /// bits and the same status.
 int splineSpanEval(const SplineSpan& span, double t, double* const* out);
+/// ag_spline_eval(t, 0, span.bs, {P}) with bs->node at the gathered span:
+/// the point alone, by the kernel that evaluation takes, on the gathered
+/// knots and points (the same bits and the same status).
+int splineSpanEvalPoint(const SplineSpan& span, double t, double* P);
 
 } // namespace agPrivate

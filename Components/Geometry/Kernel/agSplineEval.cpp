@@ -450,6 +450,30 @@ int splineSpanEval(const SplineSpan& span, double t, double* const* out) {
     }
 }
 
+int splineSpanEvalPoint(const SplineSpan& span, double t, double* P) {
+    if (span.kind == 0 && span.nd == 1) {
+        // The de Boor triangle of the point does not depend on the
+        // derivatives asked for: the written-out cubic's point is the one
+        // the kernel makes.
+        if (!std::isfinite(t))
+            return -1;
+        const int flip = !(t - span.knots[2] <= span.knots[3] - t) ? 1 : 0;
+        double* pd[2] = {P, nullptr};
+        return splineEvalCubic3Deriv(t, span.cubicKnots[flip], span.cubicPoints[flip], pd);
+    }
+    double* out[1] = {P};
+    switch (span.kind) {
+    case 0:
+        return splineEvalSmallGathered<3, 3>(t, span.bs, 0, out, span.knots, span.points);
+    case 1:
+        return splineEvalSmallGathered<3, 2>(t, span.bs, 0, out, span.knots, span.points);
+    case 2:
+        return splineEvalSmallGathered<3, 0>(t, span.bs, 0, out, span.knots, span.points);
+    default:
+        return splineEvalSmallGathered<0, 0>(t, span.bs, 0, out, span.knots, span.points);
+    }
+}
+
 int splineEvalPointInRun(double t, AG_SPLINE* bs, AG_CNODE* run, double* P) {
     int status = 0;
     if (splineEvalSmall(t, bs, P, run, status))

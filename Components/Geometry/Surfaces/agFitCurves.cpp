@@ -60,27 +60,30 @@ bool curvesFinite(const double* v, int n) {
     return true;
 }
 
-// Parameters finite and, for an open spline, inside its domain.
-bool curvesParamOk(const AG_SPLINE* bs, double t) {
-    if (!std::isfinite(t))
-        return false;
-    if (bs->form == 2)
-        return true;
-    const double t0 = *bs->node0->t, t1 = *bs->noden->t;
-    const double slack = 1e-10 * (std::fabs(t0) + std::fabs(t1) + 1);
-    return t >= t0 - slack && t <= t1 + slack;
-}
-
 // Items of one kind: every given entry must be finite with a usable
 // parameter.
 bool curvesItemsOk(const AG_SPLINE* bs, int count, double* const* items, const double* params) {
     if (items == nullptr)
         return true;
+    // Parameters finite and, for an open spline, inside its domain (with a
+    // slack worked out once for all the items).
+    const bool open = bs->form != 2;
+    const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+    const double slack = 1e-10 * (std::fabs(t0) + std::fabs(t1) + 1);
+    const double lo = t0 - slack, hi = t1 + slack;
+    const int dim = bs->dim;
     for (int i = 0; i < count; ++i) {
-        if (items[i] == nullptr)
+        const double* v = items[i];
+        if (v == nullptr)
             continue;
-        if (params == nullptr || !curvesParamOk(bs, params[i]) || !curvesFinite(items[i], bs->dim))
+        if (params == nullptr)
             return false;
+        const double t = params[i];
+        if (!std::isfinite(t) || (open && !(t >= lo && t <= hi)))
+            return false;
+        for (int k = 0; k < dim; ++k)
+            if (!std::isfinite(v[k]))
+                return false;
     }
     return true;
 }

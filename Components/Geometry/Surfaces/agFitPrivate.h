@@ -50,11 +50,26 @@ struct AG_FIT_ROW_CACHE {
     int cols[kSlots][kMaxCols] = {};
     double* entry[kSlots][kMaxCols * (kMaxCols + 1) / 2] = {};
     int nextSlot = 0;
+    int lastSlot = -1; ///< the slot the last row used, tried first
     int spanHint = -1;
 };
 
 /// ag_fit_row_lsq with the entries found through the cache (may be null).
 void ag_fit_row_lsq_cached(struct AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CACHE* cache);
+/// ag_fit_row_lsq_cached for a row held in the caller's arrays instead of
+/// the system's row buffer (which must be empty, with no parameter row):
+/// n distinct columns (at most AG_FIT_ROW_CACHE::kMaxCols) with their
+/// coefficients, and the right-hand side b of the system's length.
+void ag_fit_row_lsq_terms(struct AG_FIT_SYS* sys, int n, const int* cols, const double* vals,
+                          const double* b, double w, int* status, AG_FIT_ROW_CACHE* cache);
+/// ag_fit_row_lsq_terms for the usual row of a cubic in three coordinates:
+/// the four columns col0 .. col0 + 3 with the coefficients vals (none
+/// zero) and the right-hand side P. False, with nothing added (the cache
+/// may hold the row's entries), when the row is not that usual one (a
+/// coefficient the judgement drops, a value not finite, an entry that
+/// cannot be had): the caller then hands it to ag_fit_row_lsq_terms.
+bool ag_fit_row_lsq_cubic3(struct AG_FIT_SYS* sys, int col0, const double* vals, const double* P,
+                           double w, int* status, AG_FIT_ROW_CACHE* cache);
 /// ag_fit_point_lsq with the entries found through the cache (may be null).
 void ag_fit_point_lsq_cached(struct AG_FIT* fit, double x, const double* value, int block,
                              const double* param, const int* deriv, double w, int* status,

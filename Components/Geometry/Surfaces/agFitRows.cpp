@@ -345,10 +345,97 @@ void ag_fit_row_dot(AG_FIT* fit, double x, const double* v, int block, const dou
 
 namespace {
 
+// Coordinates a direct row holds at most.
+constexpr int kRowsDirectMaxLen = 16;
+
+// The body of rowsPointDirect for a system of length L (0: its own).
+template <int L>
+bool rowsPointDirectLen(AG_FIT* fit, AG_FIT_SYS* sys, const AG_FIT_BLOCK* B, double x,
+                        const double* value, int block, const double* param, int d, double w,
+                        int* status, AG_FIT_ROW_CACHE* cache) {
+    constexpr int kMax = AG_FIT_ROW_CACHE::kMaxCols;
+    constexpr int kMaxLen = L > 0 ? L : kRowsDirectMaxLen;
+    int cps[kMax];
+    double coefs[kMax];
+    const int n = rowsCurveTerms(B, param[0], d, cps, coefs, kMax, &cache->spanHint);
+    if (n < 0)
+        return false;
+    const int len = L > 0 ? L : sys->len;
+    // Whatever a caller put into the row's right-hand side before goes
+    // the general way with it.
+    for (int k = 0; k < len; ++k)
+        if (sys->b[k] != 0)
+            return false;
+    double b[kMaxLen] = {};
+    int cols[kMax];
+    double vals[kMax];
+    int nc = 0;
+    for (int i = 0; i < n; ++i) {
+        const double c = x * coefs[i];
+        if (c == 0)
+            continue;
+        const int u = fit->start[block] + cps[i];
+        if (u < 0 || u >= fit->nunknowns)
+            return false;
+        const int m = fit->mark[u];
+        if (m == -1) {
+            const double* v = ag_fit_value(u, fit);
+            if (v == nullptr)
+                return false;
+            for (int k = 0; k < len; ++k)
+                b[k] -= c * v[k];
+        } else if (m >= 0 && m < sys->ncols) {
+            int pos = 0;
+            while (pos < nc && cols[pos] != m)
+                ++pos;
+            if (pos == nc) {
+                cols[nc] = m;
+                vals[nc++] = 0;
+            }
+            vals[pos] += c;
+        } else {
+            return false;
+        }
+    }
+    if (value != nullptr)
+        for (int k = 0; k < len; ++k)
+            b[k] += value[k];
+    int st = 0;
+    ag_fit_row_lsq_terms(sys, nc, cols, vals, b, w, &st, cache);
+    ag_fit_status(status, st > 0 ? st : 0);
+    return true;
+}
+
+// A least-squares point row of a non-rational curve block in vector mode,
+// built in local arrays and handed to the system whole: the terms, the
+// fixed control points taken to the right-hand side and the tied columns
+// summed in the order ag_fit_row_add takes them, so the system gets the
+// same row as through its row buffer. False (nothing changed but the span
+// hint) for a row this does not cover; the caller then builds it the
+// general way.
+bool rowsPointDirect(AG_FIT* fit, double x, const double* value, int block, const double* param,
+                     const int* deriv, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    if (fit->vector == 0 || sys->prow != nullptr || sys->nbuf != 0 ||
+        sys->len > kRowsDirectMaxLen || B == nullptr || B->ndir != 1 || B->rat != 0 ||
+        B->degree[0] < 0 || B->degree[0] + 1 > AG_FIT_ROW_CACHE::kMaxCols || param == nullptr)
+        return false;
+    const int d = deriv != nullptr ? deriv[0] : 0;
+    if (sys->len == 3)
+        return rowsPointDirectLen<3>(fit, sys, B, x, value, block, param, d, w, status, cache);
+    if (sys->len == 2)
+        return rowsPointDirectLen<2>(fit, sys, B, x, value, block, param, d, w, status, cache);
+    return rowsPointDirectLen<0>(fit, sys, B, x, value, block, param, d, w, status, cache);
+}
+
 void rowsPoint(AG_FIT* fit, double x, const double* value, int block, const double* param,
                const int* deriv, const double* w, int* status, AG_FIT_ROW_CACHE* cache = nullptr) {
     ag_fit_status(status, 1);
     if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks)
+        return;
+    if (w != nullptr && cache != nullptr &&
+        rowsPointDirect(fit, x, value, block, param, deriv, *w, status, cache))
         return;
     const int rows = fit->vector != 0 ? 1 : fit->blocks[block]->dim;
     // Every coordinate's row has the same basis terms: they are found once.
@@ -471,6 +558,98 @@ void ag_fit_point_lsq_cached(AG_FIT* fit, double x, const double* value, int blo
     rowsPoint(fit, x, value, block, param, deriv, &w, status, cache);
 }
 
+namespace {
+
+// Whether a batch of point rows of weight w on the block can be built by
+// rowsPointCubic3: a non-rational cubic curve of whole three-coordinate
+// points, with the system's row buffer empty and no parameter unknowns.
+// Every row, built either way, leaves the buffer empty again.
+bool rowsBatchCubic3(const AG_FIT* fit, int block, double w) {
+    if (fit == nullptr || fit->sys == nullptr || block < 0 || block >= fit->nblocks ||
+        fit->vector == 0 || !std::isfinite(w))
+        return false;
+    const AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    if (sys->prow != nullptr || sys->nbuf != 0 || sys->len != 3 || B == nullptr || B->ndir != 1 ||
+        B->rat != 0 || B->degree[0] != 3)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        if (sys->b[k] != 0)
+            return false;
+    return true;
+}
+
+// rowsPointDirectLen<3> for a data point of weight w (x 1, no derivative)
+// of a batch that rowsBatchCubic3 passed: the same span, basis values,
+// terms and sums. False, with nothing changed but the span hint, for a
+// row it does not cover.
+bool rowsPointCubic3(AG_FIT* fit, const double* P, int block, double param, double w, int* status,
+                     AG_FIT_ROW_CACHE* cache) {
+    if (!std::isfinite(param))
+        return false;
+    AG_FIT_SYS* sys = fit->sys;
+    const AG_FIT_BLOCK* B = fit->blocks[block];
+    int span = 0;
+    double t = 0;
+    rowsSpan(B->knots[0], B->spans[0], B->periodic[0], param, &span, &t, 0, &cache->spanHint);
+    double N[4];
+    rowsCubicValues(B->knots[0] + span, t, N);
+    const int base = fit->start[block] + span;
+    // The usual row: four free control points in consecutive columns.
+    if (N[0] != 0 && N[1] != 0 && N[2] != 0 && N[3] != 0 && base >= 0 &&
+        base + 3 < fit->nunknowns) {
+        const int m0 = fit->mark[base];
+        if (m0 >= 0 && m0 + 3 < sys->ncols && fit->mark[base + 1] == m0 + 1 &&
+            fit->mark[base + 2] == m0 + 2 && fit->mark[base + 3] == m0 + 3) {
+            const double vals[4] = {1.0 * N[0], 1.0 * N[1], 1.0 * N[2], 1.0 * N[3]};
+            int st = 0;
+            if (ag_fit_row_lsq_cubic3(sys, m0, vals, P, w, &st, cache)) {
+                ag_fit_status(status, st);
+                return true;
+            }
+        }
+    }
+    double b[3] = {0, 0, 0};
+    int cols[4];
+    double vals[4];
+    int nc = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double c = 1.0 * N[i];
+        if (c == 0)
+            continue;
+        const int u = base + i;
+        if (u < 0 || u >= fit->nunknowns)
+            return false;
+        const int m = fit->mark[u];
+        if (m == -1) {
+            const double* v = ag_fit_value(u, fit);
+            if (v == nullptr)
+                return false;
+            for (int k = 0; k < 3; ++k)
+                b[k] -= c * v[k];
+        } else if (m >= 0 && m < sys->ncols) {
+            int pos = 0;
+            while (pos < nc && cols[pos] != m)
+                ++pos;
+            if (pos == nc) {
+                cols[nc] = m;
+                vals[nc++] = 0;
+            }
+            vals[pos] += c;
+        } else {
+            return false;
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        b[k] += P[k];
+    int st = 0;
+    ag_fit_row_lsq_terms(sys, nc, cols, vals, b, w, &st, cache);
+    ag_fit_status(status, st > 0 ? st : 0);
+    return true;
+}
+
+} // namespace
+
 void ag_fit_points_lsq1(AG_FIT* fit, int count, double* const* points, int block,
                         const double* params, double w, int* status) {
     ag_fit_status(status, 0);
@@ -478,11 +657,13 @@ void ag_fit_points_lsq1(AG_FIT* fit, int count, double* const* points, int block
         return;
     AG_FIT_ROW_CACHE cache;
     int worst = 0;
+    const bool cubic3 = rowsBatchCubic3(fit, block, w);
     for (int i = 0; i < count; ++i) {
         if (points[i] == nullptr)
             continue;
         int st = 0;
-        rowsPoint(fit, 1, points[i], block, &params[i], ag_fit_no_deriv, &w, &st, &cache);
+        if (!cubic3 || !rowsPointCubic3(fit, points[i], block, params[i], w, &st, &cache))
+            rowsPoint(fit, 1, points[i], block, &params[i], ag_fit_no_deriv, &w, &st, &cache);
         if (st > worst)
             worst = st;
     }

@@ -491,29 +491,39 @@ int* fitRowOrder(AG_FIT_SYS* sys, int* local, int localSize) {
     return local;
 }
 
-// The cache slot holding the entries of the row's columns, found or made;
-// null when the row is too long to cache or an entry could not be had.
-double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_CACHE* cache) {
-    const int n = sys->nbuf;
+// The cache slot holding the entries of a row's n columns (colAt(i), in
+// ascending order), found or made; null when the row is too long to cache
+// or an entry could not be had.
+template <class ColAt>
+double* const* fitRowCacheEntriesOf(AG_FIT_SYS* sys, int n, ColAt&& colAt,
+                                    AG_FIT_ROW_CACHE* cache) {
     if (cache == nullptr || n > AG_FIT_ROW_CACHE::kMaxCols)
         return nullptr;
-    for (int s = 0; s < AG_FIT_ROW_CACHE::kSlots; ++s) {
+    auto holds = [&](int s) {
         if (cache->ncols[s] != n)
-            continue;
+            return false;
         int i = 0;
-        while (i < n && cache->cols[s][i] == sys->bufcol[order[i]])
+        while (i < n && cache->cols[s][i] == colAt(i))
             ++i;
-        if (i == n)
+        return i == n;
+    };
+    // The rows of one span come in runs: the slot of the last row first.
+    if (cache->lastSlot >= 0 && holds(cache->lastSlot))
+        return cache->entry[cache->lastSlot];
+    for (int s = 0; s < AG_FIT_ROW_CACHE::kSlots; ++s) {
+        if (holds(s)) {
+            cache->lastSlot = s;
             return cache->entry[s];
+        }
     }
     const int s = cache->nextSlot;
     cache->ncols[s] = -1;
     int k = 0;
     for (int i = 0; i < n; ++i) {
-        const int f = sys->bufcol[order[i]];
+        const int f = colAt(i);
         cache->cols[s][i] = f;
         for (int j = 0; j <= i; ++j) {
-            double* v = ag_spmat_ref(sys->mat, f, sys->bufcol[order[j]]);
+            double* v = ag_spmat_ref(sys->mat, f, colAt(j));
             if (v == nullptr)
                 return nullptr;
             cache->entry[s][k++] = v;
@@ -521,7 +531,13 @@ double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_
     }
     cache->ncols[s] = n;
     cache->nextSlot = (s + 1) % AG_FIT_ROW_CACHE::kSlots;
+    cache->lastSlot = s;
     return cache->entry[s];
+}
+
+double* const* fitRowCacheEntries(AG_FIT_SYS* sys, const int* order, AG_FIT_ROW_CACHE* cache) {
+    return fitRowCacheEntriesOf(
+        sys, sys->nbuf, [&](int i) { return sys->bufcol[order[i]]; }, cache);
 }
 
 } // namespace
@@ -563,6 +579,167 @@ void ag_fit_row_lsq_cached(AG_FIT_SYS* sys, double w, int* status, AG_FIT_ROW_CA
     if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
         st = 911;
     ag_fit_status(status, st);
+}
+
+namespace {
+
+// The sums of a row of four columns in three coordinates, written out:
+// each entry and right-hand side gets the one product the general loop
+// of fitRowLsqTerms would add to it.
+void fitRowSumsCubic3(AG_FIT_SYS* sys, double* const* entries, const int* cols, const double* vals,
+                      const double* b, double w) {
+    const double v0 = vals[0], v1 = vals[1], v2 = vals[2], v3 = vals[3];
+    const double g0 = 2 * w * v0, g1 = 2 * w * v1, g2 = 2 * w * v2, g3 = 2 * w * v3;
+    const double p0 = g0 * v0;
+    const double p1 = g1 * v0, p2 = g1 * v1;
+    const double p3 = g2 * v0, p4 = g2 * v1, p5 = g2 * v2;
+    const double p6 = g3 * v0, p7 = g3 * v1, p8 = g3 * v2, p9 = g3 * v3;
+    *entries[0] += p0;
+    *entries[1] += p1;
+    *entries[2] += p2;
+    *entries[3] += p3;
+    *entries[4] += p4;
+    *entries[5] += p5;
+    *entries[6] += p6;
+    *entries[7] += p7;
+    *entries[8] += p8;
+    *entries[9] += p9;
+    const double b0 = b[0], b1 = b[1], b2 = b[2];
+    double* r0 = sys->rhs[cols[0]];
+    double* r1 = sys->rhs[cols[1]];
+    double* r2 = sys->rhs[cols[2]];
+    double* r3 = sys->rhs[cols[3]];
+    r0[0] += g0 * b0;
+    r0[1] += g0 * b1;
+    r0[2] += g0 * b2;
+    r1[0] += g1 * b0;
+    r1[1] += g1 * b1;
+    r1[2] += g1 * b2;
+    r2[0] += g2 * b0;
+    r2[1] += g2 * b1;
+    r2[2] += g2 * b2;
+    r3[0] += g3 * b0;
+    r3[1] += g3 * b1;
+    r3[2] += g3 * b2;
+}
+
+// ag_fit_row_lsq_terms for a system of length L (0: its own length).
+template <int L>
+void fitRowLsqTerms(AG_FIT_SYS* sys, int n, const int* cols, const double* vals, const double* b,
+                    double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    const int len = L > 0 ? L : sys->len;
+    constexpr int kMax = AG_FIT_ROW_CACHE::kMaxCols;
+    int st = std::isfinite(w) ? 0 : 2;
+    int kept = 0;
+    int keptCol[kMax];
+    double keptVal[kMax];
+    if (st == 0) {
+        double sumA = 0, sumB = 0;
+        bool finite = true;
+        for (int i = 0; i < n; ++i) {
+            sumA += std::fabs(vals[i]);
+            finite = finite && std::isfinite(vals[i]);
+        }
+        for (int k = 0; k < len; ++k) {
+            sumB += std::fabs(b[k]);
+            finite = finite && std::isfinite(b[k]);
+        }
+        if (!finite) {
+            st = 2;
+        } else {
+            const double t = 100 * ag_eps * (sumA + sumB / (100.0 * len)) + ag_eps;
+            // Kept in ascending column order (the columns are distinct).
+            for (int i = 0; i < n; ++i) {
+                if (std::fabs(vals[i]) <= t)
+                    continue;
+                int j = kept++;
+                while (j > 0 && keptCol[j - 1] > cols[i]) {
+                    keptCol[j] = keptCol[j - 1];
+                    keptVal[j] = keptVal[j - 1];
+                    --j;
+                }
+                keptCol[j] = cols[i];
+                keptVal[j] = vals[i];
+            }
+            if (kept == 0)
+                st = sumB > ag_eps ? 2 : 1;
+        }
+    }
+    if (st == 0) {
+        double* const* entries = fitRowCacheEntriesOf(
+            sys, kept, [&](int i) { return keptCol[i]; }, cache);
+        if (L == 3 && kept == 4 && entries != nullptr) {
+            fitRowSumsCubic3(sys, entries, keptCol, keptVal, b, w);
+        } else {
+            int k = 0;
+            for (int i = 0; i < kept; ++i) {
+                const int f = keptCol[i];
+                const double g = 2 * w * keptVal[i];
+                for (int j = 0; j <= i; ++j) {
+                    double* v =
+                        entries != nullptr ? entries[k++] : ag_spmat_ref(sys->mat, f, keptCol[j]);
+                    if (v != nullptr)
+                        *v += g * keptVal[j];
+                }
+                double* r = sys->rhs[f];
+                for (int c = 0; c < len; ++c)
+                    r[c] += g * b[c];
+            }
+        }
+    }
+    if (st == 0 && ++gFitLsqRows % 100 == 0 && fitPollStop())
+        st = 911;
+    ag_fit_status(status, st);
+}
+
+} // namespace
+
+void ag_fit_row_lsq_terms(AG_FIT_SYS* sys, int n, const int* cols, const double* vals,
+                          const double* b, double w, int* status, AG_FIT_ROW_CACHE* cache) {
+    // The steps of ag_fit_row_lsq_cached on the row's own arrays: the same
+    // sums in the same order, so the same system bit for bit.
+    if (sys->len == 3)
+        fitRowLsqTerms<3>(sys, n, cols, vals, b, w, status, cache);
+    else if (sys->len == 2)
+        fitRowLsqTerms<2>(sys, n, cols, vals, b, w, status, cache);
+    else
+        fitRowLsqTerms<0>(sys, n, cols, vals, b, w, status, cache);
+}
+
+bool ag_fit_row_lsq_cubic3(AG_FIT_SYS* sys, int col0, const double* vals, const double* P, double w,
+                           int* status, AG_FIT_ROW_CACHE* cache) {
+    // fitRowLsqTerms<3> for the usual row, whose four terms all stay: the
+    // same judgement and sums. b is the buffer's 0 plus the point.
+    const double b[3] = {0.0 + P[0], 0.0 + P[1], 0.0 + P[2]};
+    if (!std::isfinite(w))
+        return false;
+    double sumA = 0, sumB = 0;
+    bool finite = true;
+    for (int i = 0; i < 4; ++i) {
+        sumA += std::fabs(vals[i]);
+        finite = finite && std::isfinite(vals[i]);
+    }
+    for (int k = 0; k < 3; ++k) {
+        sumB += std::fabs(b[k]);
+        finite = finite && std::isfinite(b[k]);
+    }
+    if (!finite)
+        return false;
+    const double t = 100 * ag_eps * (sumA + sumB / (100.0 * 3)) + ag_eps;
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(vals[i]) <= t)
+            return false;
+    const int cols[4] = {col0, col0 + 1, col0 + 2, col0 + 3};
+    double* const* entries = fitRowCacheEntriesOf(
+        sys, 4, [&](int i) { return cols[i]; }, cache);
+    if (entries == nullptr)
+        return false;
+    fitRowSumsCubic3(sys, entries, cols, vals, b, w);
+    int st = 0;
+    if (++gFitLsqRows % 100 == 0 && fitPollStop())
+        st = 911;
+    ag_fit_status(status, st);
+    return true;
 }
 
 void ag_fit_row_lsq(AG_FIT_SYS* sys, double w, int* status) {

@@ -1,4 +1,5 @@
 #include "Components/Geometry/Kernel/tests/agTestSupport.h"
+#include "Components/Geometry/Kernel/agEvalWorkPrivate.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,8 @@ TEST_F(EvalFixture, DerivativesOfSmallDegreesMatchTheGeneralKernelBitForBit) {
                 cases.push_back({m, dim, rat});
     agtest::Random rnd(181);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "degree " << c.m << " dim " << c.dim << " rat " << c.rat);
+        SCOPED_TRACE(testing::Message()
+                     << "degree " << c.m << " dim " << c.dim << " rat " << c.rat);
         const int n = 4;
         std::vector<double> knots{0};
         for (int i = 1; i < n + 2 * c.m - 1; ++i)
@@ -302,4 +304,68 @@ TEST_F(EvalFixture, DerivativesOfSmallDegreesMatchTheGeneralKernelBitForBit) {
         }
         ag_free(&bs);
     }
+}
+
+TEST_F(EvalFixture, AGatheredSpanEvaluatesAsTheSplineDoes) {
+    // A search inside one span gathers it once and evaluates it many times:
+    // the point alone and the point with its first derivative must be the
+    // bits and the status of the spline's own evaluation on that span, for
+    // every form of spline the gathering takes, in both halves of a span
+    // and at its knots.
+    struct Case {
+        int m, dim, rat;
+    };
+    std::vector<Case> cases;
+    for (int m : {1, 2, 3, 4, 5, 8})
+        for (int dim : {1, 2, 3, 4})
+            for (int rat : {0, 1, -1})
+                cases.push_back({m, dim, rat});
+    agtest::Random rnd(1810);
+    int gathered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "degree " << c.m << " dim " << c.dim << " rat " << c.rat);
+        const int n = 4;
+        std::vector<double> knots{0};
+        for (int i = 1; i < n + 2 * c.m - 1; ++i)
+            knots.push_back(knots.back() + rnd.next(0.5, 1.5));
+        std::vector<double> pts;
+        for (int i = 0; i < n + c.m; ++i) {
+            for (int k = 0; k < c.dim; ++k)
+                pts.push_back(rnd.next(-2, 2));
+            if (c.rat != 0)
+                pts.push_back(rnd.next(0.5, 2));
+        }
+        AG_SPLINE* bs = agtest::spline(c.m, n, knots, pts, c.dim, c.rat != 0);
+        ASSERT_NE(bs, nullptr);
+        if (c.rat == -1)
+            ag_spline_to_homogeneous(bs);
+        const double t0 = knots[static_cast<size_t>(c.m - 1)];
+        const double t1 = knots[static_cast<size_t>(c.m - 1 + n)];
+        for (double t : agtest::params(t0, t1, 8 * n + 1)) {
+            ag_spline_locate_span(t, bs);
+            agPrivate::SplineSpan span;
+            if (!agPrivate::splineSpanGather(bs, 1, &span))
+                continue;
+            ++gathered;
+            AG_CNODE* at = bs->node;
+            // The span's own parameters and one beyond each end.
+            const double a = *at->t, b = *at->next->t;
+            for (double u : {t, a, b, 0.5 * (a + b), a - 0.25, b + 0.25}) {
+                double P[4], D[4], Q[4], E[4];
+                double* spanOut[2] = {Q, E};
+                bs->node = at;
+                const int pointStatus = ag_spline_eval_point(u, bs, P);
+                ASSERT_EQ(agPrivate::splineSpanEvalPoint(span, u, Q), pointStatus) << "u " << u;
+                ASSERT_EQ(std::memcmp(P, Q, sizeof(double) * c.dim), 0) << "point at " << u;
+                bs->node = at;
+                const int derivStatus = ag_spline_eval_deriv(u, bs, P, D);
+                ASSERT_EQ(agPrivate::splineSpanEval(span, u, spanOut), derivStatus) << "u " << u;
+                ASSERT_EQ(std::memcmp(P, Q, sizeof(double) * c.dim), 0) << "point at " << u;
+                ASSERT_EQ(std::memcmp(D, E, sizeof(double) * c.dim), 0) << "derivative at " << u;
+            }
+        }
+        ag_free(&bs);
+    }
+    EXPECT_GT(gathered, 0);
 }

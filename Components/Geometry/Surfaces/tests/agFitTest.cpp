@@ -868,11 +868,13 @@ TEST(FitCurves, SmoothingRowsOnlyWhenAsked) {
 }
 
 TEST(FitRows, ABatchOfPointsAddsTheRowsOneByOneWouldAdd) {
-    // The batch finds each run's matrix entries once and tries the last
-    // span first; the system it builds, and so the fit, must be the one the
-    // rows added one at a time build, bit for bit: dense and tree-stored
-    // normal blocks, whole-point and per-coordinate unknowns, a fixed
-    // control point, data out of order, repeated and missing.
+    // The batch finds each run's matrix entries once, tries the last span
+    // first and, for whole-point unknowns of a curve, builds each row in
+    // its own arrays instead of the system's row buffer; the system it
+    // builds, and so the fit, must be the one the rows added one at a time
+    // build, bit for bit: dense and tree-stored normal blocks, whole-point
+    // and per-coordinate unknowns, a fixed control point taken to the
+    // right-hand side, data out of order, repeated and missing.
     struct Case {
         const char* name;
         int m, spans, dim, mode;
@@ -884,6 +886,8 @@ TEST(FitRows, ABatchOfPointsAddsTheRowsOneByOneWouldAdd) {
         {"cubic per coordinate, fixed start", 3, 30, 2, 0, true, false, true},
         {"quadratic, shuffled", 2, 35, 3, 1, false, true, false},
         {"quintic, shuffled with holes", 5, 28, 1, 1, true, true, true},
+        {"cubic whole points, fixed start, tree rows", 3, 40, 3, 1, true, false, false},
+        {"cubic whole points, fixed start, shuffled with holes", 3, 9, 2, 1, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
