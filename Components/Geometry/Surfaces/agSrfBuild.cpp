@@ -390,27 +390,49 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
             std::fill(pts, pts + points * width, 0.0);
         bool failed = false;
         AG_SNODE* nd = array;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c, ++nd) {
-                double* Pw = nullptr;
-                if (c >= mu - 1 && r >= mv - 1) {
-                    if (pts != nullptr) {
-                        Pw = pts;
-                        pts += width;
-                    } else if ((Pw = ag_dbl_alloc(width)) != nullptr) {
-                        std::fill(Pw, Pw + width, 0.0);
-                    } else {
-                        failed = true;
-                    }
+        if (pts != nullptr) {
+            // Row by row: the links are the neighbours in the array, the
+            // points go to the nodes past the first mu - 1 columns and
+            // mv - 1 rows in order.
+            for (int r = 0; r < rows; ++r) {
+                AG_SNODE* const row = array + static_cast<size_t>(r) * static_cast<size_t>(cols);
+                AG_SNODE* const up = r + 1 < rows ? row + cols : nullptr;
+                AG_SNODE* const down = r > 0 ? row - cols : nullptr;
+                const int firstPoint = r >= mv - 1 ? mu - 1 : cols;
+                for (int c = 0; c < cols; ++c) {
+                    const bool point = c >= firstPoint;
+                    row[c] = AG_SNODE{row + c + 1,
+                                      row + c - (c > 0 ? 1 : 0),
+                                      up != nullptr ? up + c : nullptr,
+                                      down != nullptr ? down + c : nullptr,
+                                      point ? pts : nullptr,
+                                      nullptr,
+                                      nullptr};
+                    pts += point ? width : 0;
                 }
-                *nd = AG_SNODE{c + 1 < cols ? nd + 1 : nullptr,
-                               c > 0 ? nd - 1 : nullptr,
-                               r + 1 < rows ? nd + cols : nullptr,
-                               r > 0 ? nd - cols : nullptr,
-                               Pw,
-                               nullptr,
-                               nullptr};
+                row[0].uprev = nullptr;
+                row[cols - 1].unext = nullptr;
             }
+        } else {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c, ++nd) {
+                    double* Pw = nullptr;
+                    if (c >= mu - 1 && r >= mv - 1) {
+                        if ((Pw = ag_dbl_alloc(width)) != nullptr) {
+                            std::fill(Pw, Pw + width, 0.0);
+                        } else {
+                            failed = true;
+                        }
+                    }
+                    *nd = AG_SNODE{c + 1 < cols ? nd + 1 : nullptr,
+                                   c > 0 ? nd - 1 : nullptr,
+                                   r + 1 < rows ? nd + cols : nullptr,
+                                   r > 0 ? nd - cols : nullptr,
+                                   Pw,
+                                   nullptr,
+                                   nullptr};
+                }
+        }
         S->node0 = S->noden = S->node = array;
         if (failed) {
             buildFree(&S);
@@ -725,6 +747,17 @@ AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S) {
     if (C == nullptr)
         return nullptr;
     const size_t width = static_cast<size_t>(srfWidth(S));
+    // Three and four values, the common widths, copied without a loop.
+    auto copyPoint = [width](double* to, const double* P) {
+        if (width == 3) {
+            to[0] = P[0], to[1] = P[1], to[2] = P[2];
+        } else if (width == 4) {
+            to[0] = P[0], to[1] = P[1], to[2] = P[2], to[3] = P[3];
+        } else {
+            for (size_t g = 0; g < width; ++g)
+                to[g] = P[g];
+        }
+    };
     bool ok = true;
     AG_SNODE* srcRow = from;
     for (AG_SNODE* dstRow = srfCorner(C); dstRow != nullptr && ok;
@@ -736,8 +769,7 @@ AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S) {
                     ok = false;
                     break;
                 }
-                for (size_t g = 0; g < width; ++g)
-                    dst->Pw[g] = src->Pw[g];
+                copyPoint(dst->Pw, src->Pw);
             }
         }
     }
