@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -451,8 +452,8 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
     const size_t L = static_cast<size_t>(first->n + first->m);
     std::vector<std::vector<const double*>> cps(curves.size());
     for (size_t i = 0; i < curves.size(); ++i) {
-        cps[i] = std::vector<const double*>(srfConstructCps(curves[i]).size());
         const std::vector<AG_CNODE*> nodes = srfConstructCps(curves[i]);
+        cps[i] = std::vector<const double*>(nodes.size());
         if (nodes.size() != L)
             return fail();
         for (size_t j = 0; j < L; ++j) {
@@ -462,6 +463,9 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
         }
     }
     const int spans = a - 1;
+    // The cross curves and their compatible copies are made and freed here:
+    // each takes one block instead of records node by node.
+    const agPrivate::SmallSplineBlocks workingBlocks;
     std::vector<AG_SPLINE*> cross;
     auto freeCross = [&]() {
         for (AG_SPLINE*& c : cross)

@@ -729,6 +729,18 @@ SplineBlock* blockNewBytes(size_t need, size_t least = kSplineBlockPage / 2) {
 
 } // namespace
 
+namespace {
+thread_local int tSmallSplineBlocks = 0;
+} // namespace
+
+SmallSplineBlocks::SmallSplineBlocks() {
+    ++tSmallSplineBlocks;
+}
+
+SmallSplineBlocks::~SmallSplineBlocks() {
+    --tSmallSplineBlocks;
+}
+
 SplineBlock* splineBlockNew(int m, int n, int width) {
     if (m < 1 || n < 1 || width < 1)
         return nullptr;
@@ -737,7 +749,8 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
     const size_t need = nodes * sizeof(AG_CNODE) + points * static_cast<size_t>(width) * 8 +
                         nodes * sizeof(double) + sizeof(AG_BOX) +
                         2 * 8 * static_cast<size_t>(width);
-    SplineBlock* b = blockNewBytes(need);
+    SplineBlock* b =
+        blockNewBytes(need, tSmallSplineBlocks > 0 && n > 1 ? 1 : kSplineBlockPage / 2);
     if (b == nullptr)
         return nullptr;
     b->m = m;
