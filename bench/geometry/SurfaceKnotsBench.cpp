@@ -59,6 +59,20 @@
 // against its neighbours and the knot records gathered before the block
 // goes), making the two grids and copying the spans into them 37%, the
 // clamp of the cut side 20%, where s1711 copies two flat arrays.
+// Then a grid still laid out as its block made it is checked by place in
+// one pass, its links two at a time, and goes with its block without a
+// list of its nodes; a grid from a block is linked row by row; the copy of
+// spans copies points without a loop; up to eight freed blocks are kept
+// for the next of their sizes (the second grid of a split took an aligned
+// allocation each time). Same bits. A split with its frees 66.7 -> 49.4
+// thousand instructions (s1711 with its frees 6.2 thousand); two runs on
+// one processor (core 13, load 7-8), the main branch's build beside this
+// one: 0.153-0.157 -> 0.200-0.203 polynomial, 0.323-0.331 -> 0.391-0.396
+// rational, first call 0.17-0.26 -> 0.24-0.27 and 0.25 -> 0.85-0.96. What
+// holds it back is still the linked grid: of our instructions the copy of
+// the spans 37% (the new grid's links and zeroed points 18%, then the copy
+// through the links), the clamp 27% (its blends, the ones s1711 makes,
+// 12%), the free 26% (one pass over the seven fields of every node).
 
 #include "bench/geometry/BenchSurfaces.h"
 
