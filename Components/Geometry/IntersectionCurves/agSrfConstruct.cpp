@@ -473,14 +473,20 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
     };
     std::vector<char> collapsed(L, 0);
     std::vector<std::vector<double>> params;
+    cross.reserve(L);
+    params.reserve(L);
+    std::vector<const double*> D;
+    D.reserve(curves.size());
     for (size_t j = 0; j < L; ++j) {
-        std::vector<const double*> D;
+        D.clear();
         for (size_t i = 0; i < curves.size(); ++i)
             D.push_back(cps[i][j]);
         // Each cross curve on its own knots: the chord lengths of its data
         // (each step at least the point tolerance), or 0, 1, ... with the
         // uniform flag. The set is made compatible afterwards.
-        std::vector<double> knots{0.0};
+        std::vector<double> knots;
+        knots.reserve(D.size());
+        knots.push_back(0.0);
         for (size_t i = 1; i < D.size(); ++i)
             knots.push_back(
                 knots.back() +
@@ -497,7 +503,7 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
         for (size_t k = 0; k < knots.size() && nd != nullptr; ++k, nd = nd->next)
             *nd->t = knots[k];
         cross.push_back(c);
-        params.push_back(knots);
+        params.push_back(std::move(knots));
         // A collapsed row (all data within the point tolerance): a pole.
         double run = 0;
         for (size_t i = 1; i < D.size(); ++i)

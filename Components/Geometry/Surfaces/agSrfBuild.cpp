@@ -341,8 +341,12 @@ void ag_snode_share_v(AG_SNODE* dst, const AG_SNODE* src) {
         dst->v = src->v;
 }
 
-AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
-                       int formu, int formv) {
+namespace {
+
+// ag_srf_new; with `zero` false the points of a grid from a block are left
+// for the caller, which writes every one of them.
+AG_SURFACE* srfNewGrid(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                       int formu, int formv, bool zero) {
     if (!buildArgsOk(dim, mu, mv, nu, nv, ratu, ratv, formu, formv))
         return nullptr;
     auto* S = static_cast<AG_SURFACE*>(ag_create(AG_SURFACE_ID));
@@ -386,7 +390,7 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
     if (array != nullptr) {
         auto* pts = static_cast<double*>(agPrivate::splineBlockTakeMany(
             block, width * sizeof(double), static_cast<long>(points)));
-        if (pts != nullptr)
+        if (pts != nullptr && zero)
             std::fill(pts, pts + points * width, 0.0);
         bool failed = false;
         AG_SNODE* nd = array;
@@ -480,6 +484,13 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
     S->node0 = S->node = stepV(stepU(corner, mu - 1), mv - 1);
     S->noden = stepV(stepU(S->node0, nu), nv);
     return S;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                       int formu, int formv) {
+    return srfNewGrid(dim, stype, mu, mv, nu, nv, ratu, ratv, formu, formv, true);
 }
 
 AG_SURFACE* ag_srf_new_from_splines(int dim, AG_SPLINE* A, AG_SPLINE* B) {
@@ -743,7 +754,8 @@ AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S) {
     AG_SNODE* from = stepV(stepU(S->node, -(mu - 1)), -(mv - 1));
     if (from == nullptr || stepV(stepU(S->node, nu + mu - 1), nv + mv - 1) == nullptr)
         return nullptr;
-    AG_SURFACE* C = ag_srf_new(S->dim, S->stype, mu, mv, nu, nv, S->ratu, S->ratv, 0, 0);
+    // Every point of the copy is written below, or the copy is freed.
+    AG_SURFACE* C = srfNewGrid(S->dim, S->stype, mu, mv, nu, nv, S->ratu, S->ratv, 0, 0, false);
     if (C == nullptr)
         return nullptr;
     const size_t width = static_cast<size_t>(srfWidth(S));
