@@ -47,17 +47,18 @@
 // surface bit for bit; its first surface in a process, one sample of about
 // 57 us a side, 0.18-1.06 before and 0.63-0.95 after in six runs, no
 // change shown. Then the skin's cross curves and their compatible copies
-// took one block each (three heap records per node before) and up to
-// eight freed blocks were kept for the next of their sizes: 131 -> 102
-// thousand instructions a surface (s1538: 45 thousand), the same surface
-// bit for bit; two runs on core 13 (load 7-8), the main branch's build
-// beside this one: skin 0.364-0.372 -> 0.444-0.458 (four more runs
-// 0.39-0.40 -> 0.46), first surface 0.19-0.32 -> 0.16-0.27, no change
-// shown. What holds it back are the steps s1538 does not make: checking
-// every section against the cross curves (their evaluations 24% of ours),
-// the end tangents (13%, the four-point estimates 10%) and the compatible
-// refit (13%); then the cross curves' solve 14%, the working splines' frees
-// 11% and the working lists' heap records 8%.
+// took one block each (three heap records per node before), up to eight
+// freed blocks were kept for the next of their sizes and the skin's
+// working lists were reserved once: 131 -> 96 thousand instructions a
+// surface (s1538: 45 thousand), the same surface bit for bit; two runs on
+// core 13 (load 13-15), the main branch's build beside this one: skin
+// 0.361-0.366 -> 0.480-0.487, first surface (one sample a run, four runs)
+// 0.18-0.32 -> 0.16-0.27, no change shown. What holds it back are the steps
+// s1538 does not make: checking every section against the cross curves
+// (their evaluations 25% of ours), the end tangents (13%, the four-point
+// estimates 11%) and the compatible refit (13%); then the cross curves'
+// solve 15%, the working splines' frees 12% and the working lists' heap
+// records 4%.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"

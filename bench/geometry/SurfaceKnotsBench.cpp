@@ -62,17 +62,20 @@
 // Then a grid still laid out as its block made it is checked by place in
 // one pass, its links two at a time, and goes with its block without a
 // list of its nodes; a grid from a block is linked row by row; the copy of
-// spans copies points without a loop; up to eight freed blocks are kept
-// for the next of their sizes (the second grid of a split took an aligned
-// allocation each time). Same bits. A split with its frees 66.7 -> 49.4
-// thousand instructions (s1711 with its frees 6.2 thousand); two runs on
-// one processor (core 13, load 7-8), the main branch's build beside this
-// one: 0.153-0.157 -> 0.200-0.203 polynomial, 0.323-0.331 -> 0.391-0.396
-// rational, first call 0.17-0.26 -> 0.24-0.27 and 0.25 -> 0.85-0.96. What
-// holds it back is still the linked grid: of our instructions the copy of
-// the spans 37% (the new grid's links and zeroed points 18%, then the copy
-// through the links), the clamp 27% (its blends, the ones s1711 makes,
-// 12%), the free 26% (one pass over the seven fields of every node).
+// spans leaves its points unzeroed for the copy and copies them without a
+// loop; up to eight freed blocks are kept for the next of their sizes (the
+// second grid of a split took an aligned allocation each time). Same bits.
+// A split with its frees 66.7 -> 47.3 thousand instructions (s1711 with
+// its frees 12.4 thousand); two runs on one processor (core 13, load
+// 13-15), the main branch's build beside this one: 0.164-0.168 ->
+// 0.239-0.240 polynomial, 0.305-0.333 -> 0.469-0.470 rational; the first
+// call (one sample a run, four runs) 0.17-0.34 -> 0.12-0.27, no change
+// shown, and 0.23-0.25 -> 0.77-0.96. What holds it back is still the
+// linked grid: of our instructions the copy of the spans 34% (the new
+// grid's links, then the points copied through the links), the clamp 29%
+// (its blends, the ones s1711 makes, 13%; the lists of the lines and the
+// knot records shared beyond the ends the rest), the free 27% (one pass
+// over the seven fields of every node).
 
 #include "bench/geometry/BenchSurfaces.h"
 
