@@ -52,7 +52,7 @@
 // working lists were reserved once: 131 -> 96 thousand instructions a
 // surface (s1538: 45 thousand), the same surface bit for bit; two runs on
 // core 13 (load 13-15), the main branch's build beside this one: skin
-// 0.361-0.366 -> 0.480-0.487, first surface (one sample a run, four runs)
+// 0.361-0.372 -> 0.480-0.487, first surface (one sample a run, four runs)
 // 0.18-0.32 -> 0.16-0.27, no change shown. What holds it back are the steps
 // s1538 does not make: checking every section against the cross curves
 // (their evaluations 25% of ours), the end tangents (13%, the four-point
