@@ -392,17 +392,29 @@ long freeLaidPieces(const AG_SURFACE* S, AG_SNODE* base, agPrivate::SplineBlock*
             }
         }
     }
+    // A record shared by neighbouring lines is listed once; the list is
+    // sorted and made distinct only when it is not already increasing (the
+    // records of a grid from a block lie in the order they were made).
+    auto gather = [&](double* k) {
+        if (knots.empty() || knots.back() != k)
+            knots.push_back(k);
+    };
     for (long c = 0; c < cols; ++c)
-        knots.push_back(base[c].u);
+        gather(base[c].u);
     for (long r = 0; r < rows; ++r)
-        knots.push_back(base[r * cols].v);
+        gather(base[r * cols].v);
+    bool increasing = true;
+    for (size_t k = 1; k < knots.size() && increasing; ++k)
+        increasing = std::less<double*>()(knots[k - 1], knots[k]);
     const long points = (S->nu + mu) * (S->nv + mv);
     if (P != first + static_cast<size_t>(points) * width ||
         !inRoom(pointRoom, reinterpret_cast<uintptr_t>(first)) ||
         !inRoom(pointRoom, reinterpret_cast<uintptr_t>(P - width)))
         return 0;
-    std::sort(knots.begin(), knots.end(), std::less<double*>());
-    knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    if (!increasing) {
+        std::sort(knots.begin(), knots.end(), std::less<double*>());
+        knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    }
     const agPrivate::BlockRoom knotRoom = agPrivate::blockRoomFor(b, sizeof(double));
     for (const double* k : knots)
         if (!knotRoom.in(k))
