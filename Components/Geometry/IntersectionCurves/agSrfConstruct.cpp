@@ -345,14 +345,23 @@ double srfSkinSectionMiss(const std::vector<AG_SPLINE*>& cross,
                           const std::vector<char>& collapsed, double v0, double v1) {
     const size_t L = cross.size(), a = cps.size();
     double worst = 0;
+    // Columns often give a section the same parameter (every column gives
+    // the first and the last theirs): a parameter met before for the
+    // section would give the same bound again, and is passed over.
+    std::vector<double> tried;
+    tried.reserve(L);
     for (size_t i = 0; i < a; ++i) {
         double best = HUGE_VAL;
+        tried.clear();
         for (size_t jc = 0; jc < L; ++jc) {
             if (collapsed[jc] != 0)
                 continue;
             const std::vector<double>& k = params[jc];
             const double span = k.back() - k.front();
             const double v = span > 0 ? v0 + (k[i] - k.front()) / span * (v1 - v0) : v0;
+            if (std::find(tried.begin(), tried.end(), v) != tried.end())
+                continue;
+            tried.push_back(v);
             double far = 0;
             for (size_t j = 0; j < L && far < best; ++j) {
                 double X[3];
