@@ -40,13 +40,14 @@ V3 srfConstructAt(AG_SURFACE* s, double u, double v) {
 }
 
 // f(P) at an n x n grid of the surface's domain: the largest |f|.
-template <typename F> double srfConstructWorst(AG_SURFACE* s, int n, F f) {
+template <typename F>
+double srfConstructWorst(AG_SURFACE* s, int n, F f) {
     const SrfConstructDomain d = srfConstructDomainOf(s);
     double worst = 0;
     for (int i = 0; i <= n; ++i)
         for (int j = 0; j <= n; ++j) {
             const V3 P = srfConstructAt(s, d.u[0] + (d.u[1] - d.u[0]) * i / n,
-                                        d.v[0] + (d.v[1] - d.v[0]) * j / n);
+                               d.v[0] + (d.v[1] - d.v[0]) * j / n);
             worst = std::max(worst, std::fabs(f(P)));
         }
     return worst;
@@ -122,8 +123,7 @@ TEST(agSrfConstruct, TranslationalCircleAlongLineIsACylinder) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ratu, 1);
     EXPECT_EQ(s->ratv, 0);
-    EXPECT_LT(srfConstructWorst(s, 31, [](const V3& P) { return std::hypot(P[0], P[1]) - 1.5; }),
-              1e-12);
+    EXPECT_LT(srfConstructWorst(s, 31, [](const V3& P) { return std::hypot(P[0], P[1]) - 1.5; }), 1e-12);
     AG_SURFACE* k = ag_srf_translational(circle, line);
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(srfConstructNet(s), srfConstructNet(k));
@@ -225,8 +225,7 @@ TEST(agSrfConstruct, PlanarAndBilinearPatches) {
     EXPECT_NE(s->polev & 1, 0);
     ag_srf_free(&s);
     // A plane over a parameter rectangle; short vectors give nothing.
-    const double A[3] = {1, 0, 0}, B[3] = {0, 2, 0}, rect[4] = {-1, 0, 1, 2},
-                 tiny[3] = {1e-12, 0, 0};
+    const double A[3] = {1, 0, 0}, B[3] = {0, 2, 0}, rect[4] = {-1, 0, 1, 2}, tiny[3] = {1e-12, 0, 0};
     s = ag_srf_plane_rect(O, A, B, rect);
     ASSERT_NE(s, nullptr);
     const V3 X = srfConstructAt(s, 0.5, 1.5);
@@ -268,11 +267,9 @@ TEST(agSrfConstruct, ExactPrimitives) {
     ASSERT_NE(cyl, nullptr);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(cyl->stype, 2);
-    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 2.0; }),
-              1e-12);
-    EXPECT_LT(
-        srfConstructWorst(cyl, 40, [](const V3& X) { return X[2] < -1e-12 || X[2] > 10 + 1e-12; }),
-        0.5);
+    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 2.0; }), 1e-12);
+    EXPECT_LT(srfConstructWorst(cyl, 40, [](const V3& X) { return X[2] < -1e-12 || X[2] > 10 + 1e-12; }),
+              0.5);
     EXPECT_EQ(ag_srf_analytic_type(cyl), 2);
     ag_srf_free(&cyl);
 
@@ -280,8 +277,7 @@ TEST(agSrfConstruct, ExactPrimitives) {
     AG_SURFACE* cone = ag_srf_cone_cyl(P, Q, 0.0, 3.0, &status);
     ASSERT_NE(cone, nullptr);
     EXPECT_EQ(cone->stype, 3);
-    EXPECT_LT(srfConstructWorst(cone, 40,
-                                [](const V3& X) { return std::hypot(X[0], X[1]) - 0.3 * X[2]; }),
+    EXPECT_LT(srfConstructWorst(cone, 40, [](const V3& X) { return std::hypot(X[0], X[1]) - 0.3 * X[2]; }),
               1e-12);
     EXPECT_EQ(ag_srf_analytic_type(cone), 3);
     ag_srf_free(&cone);
@@ -291,10 +287,9 @@ TEST(agSrfConstruct, ExactPrimitives) {
     ASSERT_NE(sph, nullptr);
     EXPECT_EQ(sph->stype, 4);
     EXPECT_LT(srfConstructWorst(sph, 40,
-                                [&](const V3& X) {
-                                    return srfConstructLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) -
-                                           1.5;
-                                }),
+                       [&](const V3& X) {
+                           return srfConstructLen(X[0] - C[0], X[1] - C[1], X[2] - C[2]) - 1.5;
+                       }),
               1e-12);
     EXPECT_EQ(ag_srf_analytic_type(sph), 4);
     ag_srf_free(&sph);
@@ -329,9 +324,7 @@ TEST(agSrfConstruct, PrimitivesWithinTolerance) {
     AG_SURFACE* sph = ag_srf_sphere_tol(C, 2.0, 0.001, &status);
     ASSERT_NE(sph, nullptr);
     EXPECT_EQ(sph->stype, 0);
-    EXPECT_LT(srfConstructWorst(
-                  sph, 60, [](const V3& X) { return srfConstructLen(X[0], X[1], X[2]) - 2.0; }),
-              0.001);
+    EXPECT_LT(srfConstructWorst(sph, 60, [](const V3& X) { return srfConstructLen(X[0], X[1], X[2]) - 2.0; }), 0.001);
     ag_srf_free(&sph);
 }
 
@@ -344,10 +337,9 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
     AG_SURFACE* cone = ag_srf_revolve(line, A, U, 0, 0.0, &status);
     ASSERT_NE(cone, nullptr);
     EXPECT_EQ(cone->stype, 6);
-    EXPECT_LT(
-        srfConstructWorst(
-            cone, 30, [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
-        1e-12);
+    EXPECT_LT(srfConstructWorst(cone, 30,
+                       [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
+              1e-12);
     // Unswapped: u follows the profile; the turn's knots (two chords of
     // each eighth of the unit circle) are scaled by the mean end radius
     // (of 1 and 3).
@@ -358,10 +350,9 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
     AG_SURFACE* half = ag_srf_revolve_angles(line, A, U, 0, kSrfConstructPi, 0, 0.0, &status);
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(
-        srfConstructWorst(
-            half, 30, [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
-        1e-12);
+    EXPECT_LT(srfConstructWorst(half, 30,
+                       [](const V3& X) { return std::hypot(X[0] - 1, X[1] - 1) - (X[2] - 1) - 1; }),
+              1e-12);
     // Unswapped, v runs from the end of the turn back to the profile, by
     // way of the quarter turn right-handed about z.
     const SrfConstructDomain h = srfConstructDomainOf(half);
@@ -384,10 +375,9 @@ TEST(agSrfConstruct, RevolutionsOfLinesAndArcs) {
     ASSERT_NE(arc, nullptr);
     AG_SURFACE* tor = ag_srf_revolve(arc, O, U, 1, 0.0, &status);
     ASSERT_NE(tor, nullptr);
-    EXPECT_LT(
-        srfConstructWorst(
-            tor, 30, [](const V3& X) { return std::hypot(std::hypot(X[0], X[1]) - 3, X[2]) - 1; }),
-        1e-12);
+    EXPECT_LT(srfConstructWorst(tor, 30,
+                       [](const V3& X) { return std::hypot(std::hypot(X[0], X[1]) - 3, X[2]) - 1; }),
+              1e-12);
     ag_srf_free(&tor);
     ag_spline_free(&arc);
     // A profile on the axis (along it, or off it by less than the point
@@ -809,10 +799,10 @@ TEST(agSrfConstruct, ZonesAndQuarticTurns) {
     ASSERT_NE(tz, nullptr);
     EXPECT_EQ(tz->stype, 5);
     EXPECT_LT(srfConstructWorst(tz, 30,
-                                [&](const V3& X) {
-                                    const double rho = std::hypot(X[0] - C[0], X[1] - C[1]);
-                                    return std::hypot(rho - 3.0, X[2] - C[2]) - 1.0;
-                                }),
+                       [&](const V3& X) {
+                           const double rho = std::hypot(X[0] - C[0], X[1] - C[1]);
+                           return std::hypot(rho - 3.0, X[2] - C[2]) - 1.0;
+                       }),
               1e-12);
     ag_srf_free(&tz);
     EXPECT_EQ(ag_srf_torus_zone(C, Ax, 3.0, 1.0, C, 0.0, 2.0, -1.0, 1.0, &status), nullptr);
@@ -823,9 +813,8 @@ TEST(agSrfConstruct, ZonesAndQuarticTurns) {
     AG_SURFACE* q = ag_srf_revolve_seam(line, A, U, 0.3, 1, &status);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->stype, 6);
-    EXPECT_LT(
-        srfConstructWorst(q, 30, [](const V3& X) { return std::hypot(X[0], X[1]) - (1 + X[2]); }),
-        1e-12);
+    EXPECT_LT(srfConstructWorst(q, 30, [](const V3& X) { return std::hypot(X[0], X[1]) - (1 + X[2]); }),
+              1e-12);
     ag_srf_free(&q);
     ag_spline_free(&line);
 }
@@ -849,9 +838,9 @@ struct SrfConstructTurn {
 // the axis as the full turn's does.
 TEST(agSrfConstruct, PartialTurnsCoverTheirAnglesAboutTheAxis) {
     const SrfConstructTurn turns[] = {
-        {0, 90, 0, 0},       {0, 90, 1, 0},      {-30, 120, 0, 0}, {-30, 120, 1, 0},
-        {-150, -20, 0, 0},   {-150, -20, 1, 0},  {45, 300, 0, 0},  {45, 300, 1, 0},
-        {-200, 10, 1, 0},    {170, 190, 0, 0},   {0, 360, 0, 0},   {-90, 270, 1, 0},
+        {0, 90, 0, 0},     {0, 90, 1, 0},     {-30, 120, 0, 0},   {-30, 120, 1, 0},
+        {-150, -20, 0, 0}, {-150, -20, 1, 0}, {45, 300, 0, 0},    {45, 300, 1, 0},
+        {-200, 10, 1, 0},  {170, 190, 0, 0},  {0, 360, 0, 0},     {-90, 270, 1, 0},
         {-30, 120, 1, 1e-6}, {20, 250, 0, 1e-6},
     };
     // A tilted axis and a profile leaning towards it (a cone zone).
@@ -868,12 +857,12 @@ TEST(agSrfConstruct, PartialTurnsCoverTheirAnglesAboutTheAxis) {
     AG_SPLINE* line = srfConstructLine(along(-0.5, 1.5), along(1.5, 0.5));
     auto dot = [](const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
     for (const SrfConstructTurn& t : turns) {
-        SCOPED_TRACE(::testing::Message()
-                     << t.start << " .. " << t.end << " swap " << t.swap << " tol " << t.tol);
+        SCOPED_TRACE(::testing::Message() << t.start << " .. " << t.end << " swap " << t.swap
+                                          << " tol " << t.tol);
         const double s = t.start * kSrfConstructPi / 180, e = t.end * kSrfConstructPi / 180;
         int status = -1;
-        AG_SURFACE* srf =
-            ag_srf_revolve_angles(line, A.data(), U.data(), s, e, t.swap, t.tol, &status);
+        AG_SURFACE* srf = ag_srf_revolve_angles(line, A.data(), U.data(), s, e, t.swap, t.tol,
+                                                &status);
         ASSERT_NE(srf, nullptr);
         EXPECT_EQ(status, 0);
         const SrfConstructDomain d = srfConstructDomainOf(srf);
