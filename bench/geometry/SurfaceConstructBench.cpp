@@ -46,7 +46,20 @@
 // branch's build beside this one: revolve 0.83-0.84 -> 1.65-1.78, the same
 // surface bit for bit; its first surface in a process, one sample of about
 // 57 us a side, 0.18-1.06 before and 0.63-0.95 after in six runs, no
-// change shown.
+// change shown. Then the skin's cross curves and their compatible copies
+// took one block each (three heap records per node before), up to eight
+// freed blocks were kept for the next of their sizes, the skin's working
+// lists were reserved once and its section check passed over parameters
+// it had tried: 131 -> 91 thousand instructions a surface (s1538: 45
+// thousand), the same surface bit for bit; four runs on core 13 (two at
+// load 13-15, two at 3), the main branch's build beside this one: skin
+// 0.361-0.372 -> 0.480-0.504, first surface (one sample a run) 0.18-0.32
+// -> 0.16-0.27, no change shown. What holds it back are the steps s1538
+// does not make: checking every section against the cross curves (their
+// evaluations 21% of ours), the end tangents (14%, the four-point
+// estimates 11%) and the compatible refit (14%); then the cross curves'
+// solve 16%, the working splines' frees 13% and the working lists' heap
+// records 5%.
 
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfCoons.h"

@@ -59,6 +59,23 @@
 // against its neighbours and the knot records gathered before the block
 // goes), making the two grids and copying the spans into them 37%, the
 // clamp of the cut side 20%, where s1711 copies two flat arrays.
+// Then a grid still laid out as its block made it is checked by place in
+// one pass, its links two at a time, and goes with its block without a
+// list of its nodes or a sort of its knot records; a grid from a block is
+// linked row by row; the copy of spans leaves its points unzeroed for the
+// copy and copies them without a loop; up to eight freed blocks are kept
+// for the next of their sizes (the second grid of a split took an aligned
+// allocation each time). Same bits. A split with its frees 66.7 -> 46.2
+// thousand instructions (s1711 with its frees 12.4 thousand); four runs on
+// one processor (core 13, two at load 13-15, two at 3), the main branch's
+// build beside this one: 0.151-0.168 -> 0.204-0.240 polynomial,
+// 0.305-0.339 -> 0.419-0.470 rational; the first call (one sample a run)
+// 0.20-0.34 -> 0.12-0.28, no change shown, and 0.21-0.25 -> 0.77-1.03.
+// What holds it back is still the linked grid: of our instructions the
+// copy of the spans 34% (the new grid's links, then the points copied
+// through the links), the clamp 29% (its blends, the ones s1711 makes,
+// 14%; the lists of the lines and the knot records shared beyond the ends
+// the rest), the free 25% (one pass over the seven fields of every node).
 
 #include "bench/geometry/BenchSurfaces.h"
 

@@ -113,7 +113,7 @@ AG_SPLINE* ag_conic_bezier(const double* P0, const double* apex, double w, const
     ag_spline_cp_append(bs, &t2, apex, w);
     ag_spline_cp_append(bs, nullptr, P2, 1.0);
     bs->node = bs->node0;
-    return bs;
+    return ag_spline_filled_or_free(bs);
 }
 
 int ag_arc_mid_solve(double a, double b, const double* M, const double* D, int dim, double* Pm,

@@ -290,5 +290,5 @@ AG_SPLINE* ag_cubic_rational_bezier(const double* P0, const double* P1, const do
     ag_spline_cp_append(bs, nullptr, P2, w2);
     ag_spline_cp_append(bs, nullptr, P3, 1.0);
     bs->node = bs->node0;
-    return bs;
+    return ag_spline_filled_or_free(bs);
 }

@@ -10,6 +10,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Kernel/agTolerance.h"
 #include "Components/Geometry/Kernel/agVector.h"
@@ -344,14 +345,23 @@ double srfSkinSectionMiss(const std::vector<AG_SPLINE*>& cross,
                           const std::vector<char>& collapsed, double v0, double v1) {
     const size_t L = cross.size(), a = cps.size();
     double worst = 0;
+    // Columns often give a section the same parameter (every column gives
+    // the first and the last theirs): a parameter met before for the
+    // section would give the same bound again, and is passed over.
+    std::vector<double> tried;
+    tried.reserve(L);
     for (size_t i = 0; i < a; ++i) {
         double best = HUGE_VAL;
+        tried.clear();
         for (size_t jc = 0; jc < L; ++jc) {
             if (collapsed[jc] != 0)
                 continue;
             const std::vector<double>& k = params[jc];
             const double span = k.back() - k.front();
             const double v = span > 0 ? v0 + (k[i] - k.front()) / span * (v1 - v0) : v0;
+            if (std::find(tried.begin(), tried.end(), v) != tried.end())
+                continue;
+            tried.push_back(v);
             double far = 0;
             for (size_t j = 0; j < L && far < best; ++j) {
                 double X[3];
@@ -451,8 +461,8 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
     const size_t L = static_cast<size_t>(first->n + first->m);
     std::vector<std::vector<const double*>> cps(curves.size());
     for (size_t i = 0; i < curves.size(); ++i) {
-        cps[i] = std::vector<const double*>(srfConstructCps(curves[i]).size());
         const std::vector<AG_CNODE*> nodes = srfConstructCps(curves[i]);
+        cps[i] = std::vector<const double*>(nodes.size());
         if (nodes.size() != L)
             return fail();
         for (size_t j = 0; j < L; ++j) {
@@ -462,6 +472,9 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
         }
     }
     const int spans = a - 1;
+    // The cross curves and their compatible copies are made and freed here:
+    // each takes one block instead of records node by node.
+    const agPrivate::SmallSplineBlocks workingBlocks;
     std::vector<AG_SPLINE*> cross;
     auto freeCross = [&]() {
         for (AG_SPLINE*& c : cross)
@@ -469,14 +482,20 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
     };
     std::vector<char> collapsed(L, 0);
     std::vector<std::vector<double>> params;
+    cross.reserve(L);
+    params.reserve(L);
+    std::vector<const double*> D;
+    D.reserve(curves.size());
     for (size_t j = 0; j < L; ++j) {
-        std::vector<const double*> D;
+        D.clear();
         for (size_t i = 0; i < curves.size(); ++i)
             D.push_back(cps[i][j]);
         // Each cross curve on its own knots: the chord lengths of its data
         // (each step at least the point tolerance), or 0, 1, ... with the
         // uniform flag. The set is made compatible afterwards.
-        std::vector<double> knots{0.0};
+        std::vector<double> knots;
+        knots.reserve(D.size());
+        knots.push_back(0.0);
         for (size_t i = 1; i < D.size(); ++i)
             knots.push_back(
                 knots.back() +
@@ -493,7 +512,7 @@ AG_SURFACE* ag_srf_skin_curves(int a, AG_SPLINE* first, double x, AG_CP_LIST* st
         for (size_t k = 0; k < knots.size() && nd != nullptr; ++k, nd = nd->next)
             *nd->t = knots[k];
         cross.push_back(c);
-        params.push_back(knots);
+        params.push_back(std::move(knots));
         // A collapsed row (all data within the point tolerance): a pole.
         double run = 0;
         for (size_t i = 1; i < D.size(); ++i)

@@ -240,6 +240,10 @@ void ag_spline_cp_append(AG_SPLINE* bs, const double* t, const double* P, double
     }
 }
 
+AG_SPLINE* ag_spline_filled_or_free(AG_SPLINE* bs) {
+    return knotsComplete(bs);
+}
+
 void ag_spline_cp_copy_list(AG_SPLINE* bs, int count, AG_PNODE* first) {
     if (bs == nullptr)
         return;

@@ -45,6 +45,10 @@ double ag_arc_knot_step(const double* E0, const double* M, const double* E1, dou
 // Filling node lists.
 int ag_spline_cp_start(AG_SPLINE* bs, double t, const double* P, double w);
 void ag_spline_cp_append(AG_SPLINE* bs, const double* t, const double* P, double w);
+/// bs when every node of its list holds its knot record, else null with bs
+/// freed: a start or append whose knot record could not be made leaves its
+/// node without one, and the first evaluation of such a spline crashes.
+AG_SPLINE* ag_spline_filled_or_free(AG_SPLINE* bs);
 void ag_spline_cp_copy_list(AG_SPLINE* bs, int count, AG_PNODE* first);
 
 /// Brings *p into [a, b] by whole periods b - a (nothing for an empty range

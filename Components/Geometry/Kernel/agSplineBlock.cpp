@@ -50,16 +50,23 @@ constexpr int kSplineBlockRecent = 2;
 const AG_SPLINE* gSplineBlockRecentSpline[kSplineBlockRecent] = {};
 SplineBlock* gSplineBlockRecentBlock[kSplineBlockRecent] = {};
 int gSplineBlockRecentNext = 0;
-// The block freed last, up to kSplineBlockSpareLimit bytes, kept for the
-// next block of its size: copies made and freed one after another would
-// otherwise take an aligned allocation from the C heap and give it back
-// each time. It stays poisoned while kept, so the address checker still
-// sees any use of the freed block. Its pages stay in the registry, which
-// does not name it (splineBlockFind), so that taking it back costs no
-// registry work.
-SplineBlock* gSplineBlockSpare = nullptr;
-size_t gSplineBlockSpareBytes = 0;
+// The blocks freed last, together up to kSplineBlockSpareLimit bytes and
+// at most kSplineBlockSpares of them, kept for the next blocks of their
+// sizes: copies made and freed one after another, and the few working
+// splines of one operation, would otherwise take an aligned allocation from
+// the C heap and give it back each time. They stay poisoned while kept, so
+// the address checker still sees any use of a freed block. Their pages stay
+// in the registry, marked spare so that it does not name them
+// (splineBlockFind), and taking one back costs only that mark.
+constexpr int kSplineBlockSpares = 8;
+SplineBlock* gSplineBlockSpare[kSplineBlockSpares] = {};
+size_t gSplineBlockSpareBytes[kSplineBlockSpares] = {};
+int gSplineBlockSpareCount = 0; // the oldest first
+size_t gSplineBlockSpareTotal = 0;
 constexpr size_t kSplineBlockSpareLimit = 64 * 1024;
+// The mark of a spare block's pages: the low bit of the stored address,
+// which a block's page-aligned address never has.
+constexpr uintptr_t kSplineBlockSpareMark = 1;
 
 size_t splineBlockHashOf(uintptr_t page) {
     return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
@@ -126,8 +133,8 @@ SplineBlock* splineBlockFind(uintptr_t address) {
     for (size_t i = splineBlockHashOf(page) & mask;; i = (i + 1) & mask) {
         const SplineBlockSlot& s = gSplineBlockSlots[i];
         if (s.page == page) {
-            auto* b = reinterpret_cast<SplineBlock*>(s.block ^ kSplineBlockScramble);
-            return b != gSplineBlockSpare ? b : nullptr;
+            const uintptr_t b = s.block ^ kSplineBlockScramble;
+            return (b & kSplineBlockSpareMark) == 0 ? reinterpret_cast<SplineBlock*>(b) : nullptr;
         }
         if (s.page == 0)
             return nullptr;
@@ -150,6 +157,24 @@ void splineBlockErasePages(const void* b, size_t bytes) {
     const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
     for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
         splineBlockErasePage(first + k);
+}
+
+// The spare mark of the registry's entries for b's pages set or cleared.
+void splineBlockMarkPages(const void* b, size_t bytes, bool spare) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(b) / kSplineBlockPage;
+    const size_t mask = gSplineBlockCapacity - 1;
+    for (size_t k = 0; k < bytes / kSplineBlockPage; ++k)
+        for (size_t i = splineBlockHashOf(first + k) & mask;; i = (i + 1) & mask) {
+            SplineBlockSlot& s = gSplineBlockSlots[i];
+            if (s.page == first + k) {
+                const uintptr_t block = s.block ^ kSplineBlockScramble;
+                s.block = (spare ? block | kSplineBlockSpareMark : block & ~kSplineBlockSpareMark) ^
+                          kSplineBlockScramble;
+                break;
+            }
+            if (s.page == 0)
+                break;
+        }
 }
 
 // agSplineBlockPrivate.h's room test (blockPieceIn) reads the same header.
@@ -191,6 +216,22 @@ void splineBlockCheckNotGiven(const void* p) {
 #endif
 }
 
+// The oldest spare block given back to the C heap.
+void splineBlockDropOldestSpare() {
+    SplineBlock* b = gSplineBlockSpare[0];
+    const size_t bytes = gSplineBlockSpareBytes[0];
+    for (int k = 1; k < gSplineBlockSpareCount; ++k) {
+        gSplineBlockSpare[k - 1] = gSplineBlockSpare[k];
+        gSplineBlockSpareBytes[k - 1] = gSplineBlockSpareBytes[k];
+    }
+    --gSplineBlockSpareCount;
+    gSplineBlockSpare[gSplineBlockSpareCount] = nullptr;
+    gSplineBlockSpareTotal -= bytes;
+    splineBlockErasePages(b, bytes);
+    splineBlockUnpoison(b, bytes);
+    std::free(b);
+}
+
 void splineBlockRelease(SplineBlock* b) {
     for (int k = 0; k < kSplineBlockRecent; ++k)
         if (gSplineBlockRecentBlock[k] == b) {
@@ -200,14 +241,16 @@ void splineBlockRelease(SplineBlock* b) {
     --gSplineBlockLive;
     const size_t bytes = b->bytes;
     if (bytes <= kSplineBlockSpareLimit) {
-        if (gSplineBlockSpare != nullptr) {
-            splineBlockErasePages(gSplineBlockSpare, gSplineBlockSpareBytes);
-            splineBlockUnpoison(gSplineBlockSpare, gSplineBlockSpareBytes);
-            std::free(gSplineBlockSpare);
-        }
+        while (gSplineBlockSpareCount > 0 &&
+               (gSplineBlockSpareCount == kSplineBlockSpares ||
+                gSplineBlockSpareTotal + bytes > kSplineBlockSpareLimit))
+            splineBlockDropOldestSpare();
+        splineBlockMarkPages(b, bytes, true);
         splineBlockPoison(b, bytes);
-        gSplineBlockSpare = b;
-        gSplineBlockSpareBytes = bytes;
+        gSplineBlockSpare[gSplineBlockSpareCount] = b;
+        gSplineBlockSpareBytes[gSplineBlockSpareCount] = bytes;
+        ++gSplineBlockSpareCount;
+        gSplineBlockSpareTotal += bytes;
         return;
     }
     splineBlockErasePages(b, bytes);
@@ -691,11 +734,21 @@ SplineBlock* blockNewBytes(size_t need, size_t least = kSplineBlockPage / 2) {
     const size_t bytes =
         (kSplineBlockHeader + need + kSplineBlockPage - 1) / kSplineBlockPage * kSplineBlockPage;
     SplineBlock* b = nullptr;
-    if (gSplineBlockSpare != nullptr && gSplineBlockSpareBytes == bytes) {
+    int spare = gSplineBlockSpareCount - 1;
+    while (spare >= 0 && gSplineBlockSpareBytes[spare] != bytes)
+        --spare;
+    if (spare >= 0) {
         // Its pages are still in the registry.
-        b = gSplineBlockSpare;
-        gSplineBlockSpare = nullptr;
+        b = gSplineBlockSpare[spare];
+        for (int k = spare + 1; k < gSplineBlockSpareCount; ++k) {
+            gSplineBlockSpare[k - 1] = gSplineBlockSpare[k];
+            gSplineBlockSpareBytes[k - 1] = gSplineBlockSpareBytes[k];
+        }
+        --gSplineBlockSpareCount;
+        gSplineBlockSpare[gSplineBlockSpareCount] = nullptr;
+        gSplineBlockSpareTotal -= bytes;
         splineBlockUnpoison(b, bytes);
+        splineBlockMarkPages(b, bytes, false);
     } else {
         b = static_cast<SplineBlock*>(std::aligned_alloc(kSplineBlockPage, bytes));
         if (b == nullptr)
@@ -729,6 +782,18 @@ SplineBlock* blockNewBytes(size_t need, size_t least = kSplineBlockPage / 2) {
 
 } // namespace
 
+namespace {
+thread_local int tSmallSplineBlocks = 0;
+} // namespace
+
+SmallSplineBlocks::SmallSplineBlocks() {
+    ++tSmallSplineBlocks;
+}
+
+SmallSplineBlocks::~SmallSplineBlocks() {
+    --tSmallSplineBlocks;
+}
+
 SplineBlock* splineBlockNew(int m, int n, int width) {
     if (m < 1 || n < 1 || width < 1)
         return nullptr;
@@ -737,7 +802,8 @@ SplineBlock* splineBlockNew(int m, int n, int width) {
     const size_t need = nodes * sizeof(AG_CNODE) + points * static_cast<size_t>(width) * 8 +
                         nodes * sizeof(double) + sizeof(AG_BOX) +
                         2 * 8 * static_cast<size_t>(width);
-    SplineBlock* b = blockNewBytes(need);
+    SplineBlock* b =
+        blockNewBytes(need, tSmallSplineBlocks > 0 && n > 1 ? 1 : kSplineBlockPage / 2);
     if (b == nullptr)
         return nullptr;
     b->m = m;

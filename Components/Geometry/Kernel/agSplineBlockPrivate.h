@@ -57,6 +57,19 @@ void splineBlockListChanged(SplineBlock* b, bool knownBefore, bool exact, long a
 
 constexpr size_t kSplineBlockPage = 4096;
 
+/// While one lives on the thread, splineBlockNew gives a block to a spline
+/// of more than one span however small: for the working splines one
+/// operation makes and frees, whose records would otherwise be three heap
+/// allocations and releases per node. One-span splines keep their records,
+/// which the spline pool reuses.
+class SmallSplineBlocks {
+public:
+    SmallSplineBlocks();
+    ~SmallSplineBlocks();
+    SmallSplineBlocks(const SmallSplineBlocks&) = delete;
+    SmallSplineBlocks& operator=(const SmallSplineBlocks&) = delete;
+};
+
 /// A block for a spline of degree m, n spans and control-point width w,
 /// with room for its nodes, points and knot records; null when no block is
 /// used (small spline, installed hooks, no memory). The nodes are not made.

@@ -12,6 +12,7 @@
 #include "Components/Geometry/Objects/agSurfaceGridPrivate.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 
@@ -273,6 +274,154 @@ bool freeGridNodes(const AG_SURFACE* S, std::vector<AG_SNODE*>& nodes, std::vect
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCheckEachPiece = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCheckEachPiece = true;
+#else
+constexpr bool kCheckEachPiece = false;
+#endif
+#else
+constexpr bool kCheckEachPiece = false;
+#endif
+
+// The pieces of S's grid when it is still laid out as a grid from a block
+// is made: its nodes one array from the corner, rows from the bottom, each
+// linked to its neighbours by place; the points of the nodes past the
+// first mu - 1 columns and mv - 1 rows one array in the same order, the
+// other nodes without one; every node's u record the one of the node below
+// and its v record the one of the node to its left; node0, noden and the
+// current node where they belong; every piece in the room of b. Each node
+// is read once, reached through links already checked, and the count
+// comes from the sizes instead of a list of the nodes; the distinct knot
+// records (those of the bottom row and the left column) go to knots. 0
+// when any of it does not hold, which the full check then takes apart.
+long freeLaidPieces(const AG_SURFACE* S, AG_SNODE* base, agPrivate::SplineBlock* b,
+                    std::vector<double*>& knots) {
+    knots.clear();
+    const long mu = S->mu, mv = S->mv, cols = agsgrid::uCount(S), rows = agsgrid::vCount(S);
+    const long count = cols * rows;
+    // Addresses are compared as numbers until the links show they are
+    // nodes of the grid: a slot of the array may have been given back.
+    const uintptr_t origin = reinterpret_cast<uintptr_t>(base);
+    auto inRoom = [](const agPrivate::BlockRoom& room, uintptr_t p) {
+        return room.any && p - room.lo <= room.last;
+    };
+    auto slot = [&](long k) { return origin + static_cast<uintptr_t>(k) * sizeof(AG_SNODE); };
+    const agPrivate::BlockRoom nodeRoom = agPrivate::blockRoomFor(b, sizeof(AG_SNODE));
+    if (!inRoom(nodeRoom, origin) || !inRoom(nodeRoom, slot(count - 1)))
+        return 0;
+    const uintptr_t node = reinterpret_cast<uintptr_t>(S->node) - origin;
+    if (reinterpret_cast<uintptr_t>(S->node0) != slot((mv - 1) * cols + (mu - 1)) ||
+        reinterpret_cast<uintptr_t>(S->noden) != slot((mv - 1 + S->nv) * cols + (mu - 1 + S->nu)) ||
+        node % sizeof(AG_SNODE) != 0 || node / sizeof(AG_SNODE) >= static_cast<uintptr_t>(count))
+        return 0;
+    const size_t width = static_cast<size_t>(agsgrid::width(S));
+    const double* const first = S->node0->Pw;
+    if (first == nullptr)
+        return 0;
+    const double* P = first;
+    const agPrivate::BlockRoom pointRoom = agPrivate::blockRoomFor(b, sizeof(double) * width);
+    // One node against the layout: nonzero when it is not as laid out. P
+    // is the point it must hold, or null.
+    const uintptr_t step = sizeof(AG_SNODE), rowBytes = static_cast<uintptr_t>(cols) * step;
+    auto word = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    auto nodeBad = [&](const AG_SNODE* nd, long r, long c, const double* at) {
+        const uintptr_t a = word(nd);
+        return (word(nd->unext) ^ (c + 1 < cols ? a + step : 0)) |
+               (word(nd->uprev) ^ (c > 0 ? a - step : 0)) |
+               (word(nd->vnext) ^ (r + 1 < rows ? a + rowBytes : 0)) |
+               (word(nd->vprev) ^ (r > 0 ? a - rowBytes : 0)) | (word(nd->Pw) ^ word(at)) |
+               (r > 0 ? word(nd->u) ^ word(nd[-cols].u) : uintptr_t{nd->u == nullptr}) |
+               (c > 0 ? word(nd->v) ^ word(nd[-1].v) : uintptr_t{nd->v == nullptr});
+    };
+    using Words = uintptr_t __attribute__((vector_size(2 * sizeof(uintptr_t))));
+    auto load = [](const void* p) {
+        Words w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    // The bottom row's nodes are reached along unext: each is checked
+    // before the next is read. Every other row is reached through the
+    // checked vnext links of the row below, so its inner nodes are checked
+    // together, their links two at a time, and judged at the row's end.
+    for (long r = 0; r < rows; ++r) {
+        const AG_SNODE* const row = base + r * cols;
+        const long firstPoint = r >= mv - 1 ? mu - 1 : cols;
+        const double* const rowP = P;
+        auto pointAt = [&](long c) {
+            const double* at = c >= firstPoint ? P : nullptr;
+            P += c >= firstPoint ? width : 0;
+            return at;
+        };
+        if (r == 0 || cols < 3) {
+            for (long c = 0; c < cols; ++c)
+                if (nodeBad(row + c, r, c, pointAt(c)) != 0)
+                    return 0;
+        } else {
+            uintptr_t bad = nodeBad(row, r, 0, pointAt(0));
+            const uintptr_t a = word(row + 1), v = word(row->v);
+            Words linksU = {a + step, a - step}, linksV = {a + rowBytes, a - rowBytes};
+            const Words inc = {step, step},
+                        side = {r + 1 < rows ? ~uintptr_t{0} : 0, ~uintptr_t{0}};
+            Words badLinks = {0, 0};
+            const long split = std::clamp(firstPoint, 1L, cols - 1);
+            long c = 1;
+            for (; c < split; ++c, linksU += inc, linksV += inc) {
+                const AG_SNODE* nd = row + c;
+                badLinks |= (load(&nd->unext) ^ linksU) | (load(&nd->vnext) ^ (linksV & side));
+                bad |= word(nd->Pw) | (word(nd->u) ^ word(nd[-cols].u)) | (word(nd->v) ^ v);
+            }
+            for (; c < cols - 1; ++c, linksU += inc, linksV += inc, P += width) {
+                const AG_SNODE* nd = row + c;
+                badLinks |= (load(&nd->unext) ^ linksU) | (load(&nd->vnext) ^ (linksV & side));
+                bad |= (word(nd->Pw) ^ word(P)) | (word(nd->u) ^ word(nd[-cols].u)) |
+                       (word(nd->v) ^ v);
+            }
+            bad |= nodeBad(row + (cols - 1), r, cols - 1, pointAt(cols - 1));
+            if ((bad | badLinks[0] | badLinks[1]) != 0)
+                return 0;
+        }
+        if (kCheckEachPiece) {
+            const double* at = rowP;
+            for (long c = 0; c < cols; ++c) {
+                if (!nodeRoom.in(row + c) || (c >= firstPoint && !pointRoom.in(at)))
+                    return 0;
+                at += c >= firstPoint ? width : 0;
+            }
+        }
+    }
+    // A record shared by neighbouring lines is listed once; the list is
+    // sorted and made distinct only when it is not already increasing (the
+    // records of a grid from a block lie in the order they were made).
+    auto gather = [&](double* k) {
+        if (knots.empty() || knots.back() != k)
+            knots.push_back(k);
+    };
+    for (long c = 0; c < cols; ++c)
+        gather(base[c].u);
+    for (long r = 0; r < rows; ++r)
+        gather(base[r * cols].v);
+    bool increasing = true;
+    for (size_t k = 1; k < knots.size() && increasing; ++k)
+        increasing = std::less<double*>()(knots[k - 1], knots[k]);
+    const long points = (S->nu + mu) * (S->nv + mv);
+    if (P != first + static_cast<size_t>(points) * width ||
+        !inRoom(pointRoom, reinterpret_cast<uintptr_t>(first)) ||
+        !inRoom(pointRoom, reinterpret_cast<uintptr_t>(P - width)))
+        return 0;
+    if (!increasing) {
+        std::sort(knots.begin(), knots.end(), std::less<double*>());
+        knots.erase(std::unique(knots.begin(), knots.end()), knots.end());
+    }
+    const agPrivate::BlockRoom knotRoom = agPrivate::blockRoomFor(b, sizeof(double));
+    for (const double* k : knots)
+        if (!knotRoom.in(k))
+            return 0;
+    return count + points + static_cast<long>(knots.size());
+}
+
 // Lists kept from one free to the next, so that freeing a surface asks for
 // no memory; a free reached while another runs on the thread gets lists of
 // its own.
@@ -303,6 +452,15 @@ int freeOb(void** obp) {
             tFreeKnots.swap(knots);
         }
     } giveListsBack{grid, knots};
+    // A grid still laid out as made goes with its block after one pass.
+    if (AG_SNODE* base = S->nu >= 1 && S->nv >= 1 ? agsgrid::corner(S) : nullptr) {
+        agPrivate::SplineBlock* b = agPrivate::splineBlockOf(base);
+        const long pieces = b != nullptr ? freeLaidPieces(S, base, b, knots) : 0;
+        if (pieces > 0 && agPrivate::blockReleaseHolding(b, pieces)) {
+            ag_dealloc(obp, sizeof(AG_SURFACE));
+            return 0;
+        }
+    }
     agPrivate::SplineBlock* block = nullptr;
     bool held = false;
     if (freeGridNodes(S, grid, knots, &block, &held)) {

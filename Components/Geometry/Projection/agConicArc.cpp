@@ -320,7 +320,7 @@ AG_SPLINE* ag_conic_arc_weight(const double* P0, const double* P1, const double*
     ag_conic_span_next(bs, nullptr, P2, 1.0);
     bs->node = bs->node0;
     bs->form = 0;
-    return bs;
+    return ag_spline_filled_or_free(bs);
 }
 
 AG_CURVE* ag_conic_arc_weight_curve(const double* P0, const double* P1, const double* P2, double w,

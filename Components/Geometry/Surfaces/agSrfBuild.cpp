@@ -341,8 +341,12 @@ void ag_snode_share_v(AG_SNODE* dst, const AG_SNODE* src) {
         dst->v = src->v;
 }
 
-AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
-                       int formu, int formv) {
+namespace {
+
+// ag_srf_new; with `zero` false the points of a grid from a block are left
+// for the caller, which writes every one of them.
+AG_SURFACE* srfNewGrid(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                       int formu, int formv, bool zero) {
     if (!buildArgsOk(dim, mu, mv, nu, nv, ratu, ratv, formu, formv))
         return nullptr;
     auto* S = static_cast<AG_SURFACE*>(ag_create(AG_SURFACE_ID));
@@ -386,31 +390,53 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
     if (array != nullptr) {
         auto* pts = static_cast<double*>(agPrivate::splineBlockTakeMany(
             block, width * sizeof(double), static_cast<long>(points)));
-        if (pts != nullptr)
+        if (pts != nullptr && zero)
             std::fill(pts, pts + points * width, 0.0);
         bool failed = false;
         AG_SNODE* nd = array;
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c, ++nd) {
-                double* Pw = nullptr;
-                if (c >= mu - 1 && r >= mv - 1) {
-                    if (pts != nullptr) {
-                        Pw = pts;
-                        pts += width;
-                    } else if ((Pw = ag_dbl_alloc(width)) != nullptr) {
-                        std::fill(Pw, Pw + width, 0.0);
-                    } else {
-                        failed = true;
-                    }
+        if (pts != nullptr) {
+            // Row by row: the links are the neighbours in the array, the
+            // points go to the nodes past the first mu - 1 columns and
+            // mv - 1 rows in order.
+            for (int r = 0; r < rows; ++r) {
+                AG_SNODE* const row = array + static_cast<size_t>(r) * static_cast<size_t>(cols);
+                AG_SNODE* const up = r + 1 < rows ? row + cols : nullptr;
+                AG_SNODE* const down = r > 0 ? row - cols : nullptr;
+                const int firstPoint = r >= mv - 1 ? mu - 1 : cols;
+                for (int c = 0; c < cols; ++c) {
+                    const bool point = c >= firstPoint;
+                    row[c] = AG_SNODE{row + c + 1,
+                                      row + c - (c > 0 ? 1 : 0),
+                                      up != nullptr ? up + c : nullptr,
+                                      down != nullptr ? down + c : nullptr,
+                                      point ? pts : nullptr,
+                                      nullptr,
+                                      nullptr};
+                    pts += point ? width : 0;
                 }
-                *nd = AG_SNODE{c + 1 < cols ? nd + 1 : nullptr,
-                               c > 0 ? nd - 1 : nullptr,
-                               r + 1 < rows ? nd + cols : nullptr,
-                               r > 0 ? nd - cols : nullptr,
-                               Pw,
-                               nullptr,
-                               nullptr};
+                row[0].uprev = nullptr;
+                row[cols - 1].unext = nullptr;
             }
+        } else {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c, ++nd) {
+                    double* Pw = nullptr;
+                    if (c >= mu - 1 && r >= mv - 1) {
+                        if ((Pw = ag_dbl_alloc(width)) != nullptr) {
+                            std::fill(Pw, Pw + width, 0.0);
+                        } else {
+                            failed = true;
+                        }
+                    }
+                    *nd = AG_SNODE{c + 1 < cols ? nd + 1 : nullptr,
+                                   c > 0 ? nd - 1 : nullptr,
+                                   r + 1 < rows ? nd + cols : nullptr,
+                                   r > 0 ? nd - cols : nullptr,
+                                   Pw,
+                                   nullptr,
+                                   nullptr};
+                }
+        }
         S->node0 = S->noden = S->node = array;
         if (failed) {
             buildFree(&S);
@@ -458,6 +484,13 @@ AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int r
     S->node0 = S->node = stepV(stepU(corner, mu - 1), mv - 1);
     S->noden = stepV(stepU(S->node0, nu), nv);
     return S;
+}
+
+} // namespace
+
+AG_SURFACE* ag_srf_new(int dim, int stype, int mu, int mv, int nu, int nv, int ratu, int ratv,
+                       int formu, int formv) {
+    return srfNewGrid(dim, stype, mu, mv, nu, nv, ratu, ratv, formu, formv, true);
 }
 
 AG_SURFACE* ag_srf_new_from_splines(int dim, AG_SPLINE* A, AG_SPLINE* B) {
@@ -721,10 +754,22 @@ AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S) {
     AG_SNODE* from = stepV(stepU(S->node, -(mu - 1)), -(mv - 1));
     if (from == nullptr || stepV(stepU(S->node, nu + mu - 1), nv + mv - 1) == nullptr)
         return nullptr;
-    AG_SURFACE* C = ag_srf_new(S->dim, S->stype, mu, mv, nu, nv, S->ratu, S->ratv, 0, 0);
+    // Every point of the copy is written below, or the copy is freed.
+    AG_SURFACE* C = srfNewGrid(S->dim, S->stype, mu, mv, nu, nv, S->ratu, S->ratv, 0, 0, false);
     if (C == nullptr)
         return nullptr;
     const size_t width = static_cast<size_t>(srfWidth(S));
+    // Three and four values, the common widths, copied without a loop.
+    auto copyPoint = [width](double* to, const double* P) {
+        if (width == 3) {
+            to[0] = P[0], to[1] = P[1], to[2] = P[2];
+        } else if (width == 4) {
+            to[0] = P[0], to[1] = P[1], to[2] = P[2], to[3] = P[3];
+        } else {
+            for (size_t g = 0; g < width; ++g)
+                to[g] = P[g];
+        }
+    };
     bool ok = true;
     AG_SNODE* srcRow = from;
     for (AG_SNODE* dstRow = srfCorner(C); dstRow != nullptr && ok;
@@ -736,8 +781,7 @@ AG_SURFACE* ag_srf_copy_spans_unfinished(int nu, int nv, AG_SURFACE* S) {
                     ok = false;
                     break;
                 }
-                for (size_t g = 0; g < width; ++g)
-                    dst->Pw[g] = src->Pw[g];
+                copyPoint(dst->Pw, src->Pw);
             }
         }
     }

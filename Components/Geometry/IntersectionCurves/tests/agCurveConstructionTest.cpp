@@ -1,10 +1,13 @@
+#include "Components/Geometry/IntersectionCurves/agArcBuild.h"
 #include "Components/Geometry/IntersectionCurves/agArcCubic.h"
 #include "Components/Geometry/IntersectionCurves/agArcReq.h"
 #include "Components/Geometry/IntersectionCurves/agCplInterp.h"
 #include "Components/Geometry/IntersectionCurves/agTangentEstimates.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Projection/agConicArc.h"
 #include "Components/Geometry/Projection/tests/agShapeTestSupport.h"
 #include "Components/Geometry/SurfaceIntersection/agPatchForms.h"
+#include "Components/Geometry/Surfaces/tests/agAlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +324,66 @@ TEST(CubicInterpolation, RationalBezierOfOneSpan) {
     ag_spline_destroy(&bs);
     EXPECT_EQ(ag_cubic_rational_bezier(P0, P1, P2, P3, 0.0, 1.0, 0, 1, 3), nullptr);
     EXPECT_EQ(ag_cubic_rational_bezier(P0, P1, P2, P3, 1.0, 1.0, 1, 1, 3), nullptr);
+}
+
+// One-span Beziers filled node by node, each of their allocations failing
+// in turn: no spline, or one whose every node holds its knot and which runs
+// from its first point to its last. A knot record that could not be made
+// left a node without one in a spline handed back as made.
+TEST(CubicInterpolation, OneSpanBeziersFailingAnAllocationGiveNoneOrAWholeSpan) {
+    static const double P0[3] = {0, 0, 0}, P1[3] = {1, 0, 0}, P2[3] = {1, 1, 0}, P3[3] = {0, 1, 1};
+    struct Case {
+        const char* name;
+        AG_SPLINE* (*make)();
+        const double* last;
+        double t0, t1;
+    };
+    const Case cases[] = {
+        {"rational cubic",
+         [] { return ag_cubic_rational_bezier(P0, P1, P2, P3, 2.0, 0.5, 1.0, 3.0, 3); }, P3, 1.0,
+         3.0},
+        {"conic from its apex", [] { return ag_conic_bezier(P0, P1, 0.7, P2, 0.5, 2.0, 3); }, P2,
+         0.5, 2.0},
+        {"conic from a weight",
+         [] {
+             const double k0 = 0.25, k1 = 1.5;
+             return ag_conic_arc_weight(P0, P1, P2, 0.7, &k0, &k1, 3, -1);
+         },
+         P2, 0.25, 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int whole = 0;
+        for (long n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+            agalgtest::AllocCounter alloc;
+            alloc.failAt(n);
+            AG_SPLINE* bs = c.make();
+            alloc.failAt(0);
+            const long made = alloc.calls();
+            if (bs != nullptr) {
+                ++whole;
+                int nodes = 0;
+                for (AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next, ++nodes)
+                    EXPECT_NE(nd->t, nullptr) << "node " << nodes;
+                EXPECT_EQ(nodes, bs->n + 2 * bs->m - 1);
+                if (nodes == bs->n + 2 * bs->m - 1) {
+                    const V3 A = evalAt(bs, c.t0), B = evalAt(bs, c.t1);
+                    for (int i = 0; i < 3; ++i) {
+                        EXPECT_NEAR(A[static_cast<size_t>(i)], P0[i], 1e-15);
+                        EXPECT_NEAR(B[static_cast<size_t>(i)], c.last[i], 1e-15);
+                    }
+                }
+                ag_spline_free(&bs);
+            }
+            EXPECT_EQ(alloc.live(), 0);
+            EXPECT_EQ(alloc.sizeMismatches(), 0);
+            // The run in which no allocation failed ends the cases.
+            if (made < n)
+                break;
+        }
+        EXPECT_GE(whole, 1);
+    }
 }
 
 TEST(ArcRequest, SetterKeepsKindAndWeightsOfTheSymmetricArc) {

@@ -1,6 +1,7 @@
 #include "Components/Geometry/IntersectionCurves/agSrfConstruct.h"
 #include "Components/Geometry/IntersectionCurves/agSrfRevolve.h"
 #include "Components/Geometry/Kernel/agKernel.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSrfFromCurves.h"
 #include "Components/Geometry/Projection/agSrfAnalytic.h"
 #include "Components/Geometry/Surfaces/agSrfEval.h"
@@ -705,6 +706,66 @@ TEST(agSrfConstruct, SkinningThroughConeSections) {
     int status = -1;
     EXPECT_EQ(ag_srf_skin_curves(1, circles[0], 0, nullptr, nullptr, 1, 1, 0, &status), nullptr);
     EXPECT_EQ(status, 1);
+    for (AG_SPLINE* c : circles) {
+        c->next = c;
+        c->prev = c;
+    }
+    for (AG_SPLINE*& c : circles)
+        ag_spline_free(&c);
+}
+
+// The skin's working splines come from blocks while blocks are used: the
+// surface is the same bit for bit as when every record is its own, with
+// two to five sections (one-span cross curves keep their records), each
+// end code and both spacings, and no block outlives the call.
+TEST(agSrfConstruct, SkinsFromWorkingBlocksMatchSkinsFromRecords) {
+    std::vector<AG_SPLINE*> circles;
+    for (int k = 1; k <= 5; ++k) {
+        double C[3] = {0.1 * k, 0, static_cast<double>(k)}, N[3] = {0, 0.05 * k, 1};
+        int st = 0;
+        AG_SPLINE* c = ag_spline_circle(C, 0.5 * k + 0.1 * k * k, N, 3, &st);
+        ASSERT_NE(c, nullptr);
+        if (!circles.empty())
+            ag_spline_reparam(c, *circles[0]->node0->t, *circles[0]->noden->t);
+        circles.push_back(c);
+    }
+    for (size_t k = 0; k < circles.size(); ++k) {
+        circles[k]->next = k + 1 < circles.size() ? circles[k + 1] : nullptr;
+        circles[k]->prev = k > 0 ? circles[k - 1] : nullptr;
+    }
+    auto net = [](AG_SURFACE* s) {
+        std::vector<double> out;
+        for (AG_SNODE* r = s->node0; r != nullptr; r = r->vnext)
+            for (AG_SNODE* nd = r; nd != nullptr; nd = nd->unext) {
+                out.insert(out.end(), nd->Pw, nd->Pw + 3);
+                out.push_back(*nd->u);
+                out.push_back(*nd->v);
+            }
+        return out;
+    };
+    for (int a = 2; a <= 5; ++a)
+        for (int code : {1, 2, 3})
+            for (int uniform : {0, 1}) {
+                if (code == 2 && a < 4)
+                    continue;
+                SCOPED_TRACE(testing::Message() << a << " sections, code " << code
+                                                << (uniform != 0 ? ", uniform" : ""));
+                const long before = agPrivate::splineBlockCount();
+                int status = -1, plainStatus = -1;
+                AG_SURFACE* s = ag_srf_skin_curves(a, circles[0], 1e-6, nullptr, nullptr, code,
+                                                   code, uniform, &status);
+                const bool was = agPrivate::splineBlocksEnable(false);
+                AG_SURFACE* plain = ag_srf_skin_curves(a, circles[0], 1e-6, nullptr, nullptr, code,
+                                                       code, uniform, &plainStatus);
+                agPrivate::splineBlocksEnable(was);
+                ASSERT_NE(s, nullptr);
+                ASSERT_NE(plain, nullptr);
+                EXPECT_EQ(status, plainStatus);
+                EXPECT_EQ(net(s), net(plain));
+                ag_srf_free(&s);
+                ag_srf_free(&plain);
+                EXPECT_EQ(agPrivate::splineBlockCount(), before);
+            }
     for (AG_SPLINE* c : circles) {
         c->next = c;
         c->prev = c;

@@ -702,3 +702,81 @@ TEST_F(SplineBlockFixture, InstalledHooksSeeEverySplineRecord) {
 }
 
 } // namespace
+
+namespace {
+
+// The parameters at which a test spline is compared.
+std::vector<double> blockTestParams(AG_SPLINE* bs) {
+    double d[2];
+    ag_domain(bs, d);
+    std::vector<double> ts;
+    for (int i = 0; i <= 40; ++i)
+        ts.push_back(d[0] + (d[1] - d[0]) * i / 40);
+    return ts;
+}
+
+} // namespace
+
+// Freed blocks are kept for the next blocks of their sizes: none of them is
+// named by the registry while kept, so their memory is not taken for a live
+// block's, and each comes back as the block of a new spline that evaluates
+// as the first did.
+TEST_F(SplineBlockFixture, KeptBlocksAreNamedOnlyOnceTakenAgain) {
+    const long before = agPrivate::splineBlockCount();
+    const BlockTestCurve& shape = blockTestCurves()[2];
+    std::vector<AG_SPLINE*> made;
+    std::vector<const void*> nodes;
+    for (int k = 0; k < 10; ++k) {
+        made.push_back(blockTestSpline(shape));
+        ASSERT_NE(made.back(), nullptr);
+        ASSERT_NE(agPrivate::splineBlockOf(made.back()->node0), nullptr);
+        nodes.push_back(made.back()->node0);
+    }
+    const std::vector<double> ts = blockTestParams(made[0]);
+    const std::vector<double> expected = blockTestValues(made[0], ts);
+    for (AG_SPLINE*& bs : made)
+        ag_free(&bs);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
+    for (size_t k = 0; k < nodes.size(); ++k)
+        EXPECT_EQ(agPrivate::splineBlockOf(nodes[k]), nullptr) << k;
+    made.clear();
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        made.push_back(blockTestSpline(shape));
+        ASSERT_NE(made.back(), nullptr);
+        agPrivate::SplineBlock* b = agPrivate::splineBlockOf(made.back()->node0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(agPrivate::splineBlockIntact(made.back()), b);
+        EXPECT_TRUE(blockTestSameBits(blockTestValues(made.back(), ts), expected));
+    }
+    EXPECT_EQ(agPrivate::splineBlockCount(), before + 10);
+    for (AG_SPLINE*& bs : made)
+        ag_free(&bs);
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
+}
+
+// Under the working-spline scope a small spline of more than one span takes
+// a block and evaluates as one of single records; a one-span spline keeps
+// its records, and outside the scope small splines keep theirs.
+TEST_F(SplineBlockFixture, WorkingSplinesOfMoreThanOneSpanTakeBlocksInTheirScope) {
+    const long before = agPrivate::splineBlockCount();
+    for (size_t c : {size_t{0}, size_t{1}}) {
+        const BlockTestCurve& shape = blockTestCurves()[c];
+        SCOPED_TRACE(testing::Message() << shape.n << " spans");
+        AG_SPLINE* plain = blockTestSpline(shape);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(agPrivate::splineBlockOf(plain->node0), nullptr);
+        AG_SPLINE* working = nullptr;
+        {
+            const agPrivate::SmallSplineBlocks scope;
+            working = blockTestSpline(shape);
+        }
+        ASSERT_NE(working, nullptr);
+        EXPECT_EQ(agPrivate::splineBlockOf(working->node0) != nullptr, shape.n > 1);
+        const std::vector<double> ts = blockTestParams(plain);
+        EXPECT_TRUE(blockTestSameBits(blockTestValues(working, ts), blockTestValues(plain, ts)));
+        ag_free(&working);
+        ag_free(&plain);
+        EXPECT_EQ(agPrivate::splineBlockCount(), before);
+    }
+}

@@ -277,6 +277,23 @@ TEST(SurfaceOperations, FailedAllocationsLeaveNoBlockBehind) {
     }
 }
 
+// nd moved to a node record of its own, its neighbours linked to it there,
+// and its slot given back.
+void moveNode(AG_SNODE* nd) {
+    auto* to = static_cast<AG_SNODE*>(ag_alloc(sizeof(AG_SNODE)));
+    ASSERT_NE(to, nullptr);
+    *to = *nd;
+    if (to->unext != nullptr)
+        to->unext->uprev = to;
+    if (to->uprev != nullptr)
+        to->uprev->unext = to;
+    if (to->vnext != nullptr)
+        to->vnext->vprev = to;
+    if (to->vprev != nullptr)
+        to->vprev->vnext = to;
+    ag_dealloc(reinterpret_cast<void**>(&nd), sizeof(AG_SNODE));
+}
+
 // A surface's grid made from one block goes with the block at once when it
 // holds every live piece of it; a grid with a piece from elsewhere, or
 // whose block holds a piece the grid no longer names, gives its pieces back
@@ -343,6 +360,43 @@ TEST(SurfaceOperations, AGridGoesWithItsBlockOnlyWhenItHoldsAllOfIt) {
              while (bottom->vprev != nullptr)
                  bottom = bottom->vprev;
              bottom->vprev = S->noden;
+             return nullptr;
+         }},
+        // Grids no longer laid out as made, whose links still make a grid:
+        // a node of the bottom row and one inside moved to memory of their
+        // own (their slots given back), two points exchanged, and a row's
+        // knot record replaced by one of its own.
+        {"a bottom node moved",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* nd = S->node0->unext;
+             while (nd->vprev != nullptr)
+                 nd = nd->vprev;
+             moveNode(nd);
+             return nullptr;
+         }},
+        {"an inner node moved",
+         [](AG_SURFACE* S) -> double* {
+             moveNode(S->node0->unext->vnext);
+             return nullptr;
+         }},
+        {"two points exchanged",
+         [](AG_SURFACE* S) -> double* {
+             std::swap(S->node0->unext->Pw, S->node0->vnext->Pw);
+             return nullptr;
+         }},
+        {"a row's knot record of its own",
+         [](AG_SURFACE* S) -> double* {
+             AG_SNODE* row = S->node0->vnext;
+             double* old = row->v;
+             EXPECT_NE(row->vprev->v, old);
+             EXPECT_NE(row->vnext->v, old);
+             double* own = ag_dbl_alloc(1);
+             *own = *old;
+             for (AG_SNODE* nd = row; nd != nullptr; nd = nd->uprev)
+                 nd->v = own;
+             for (AG_SNODE* nd = row->unext; nd != nullptr; nd = nd->unext)
+                 nd->v = own;
+             ag_dbl_free(&old, 1);
              return nullptr;
          }},
     };
