@@ -383,8 +383,18 @@ CanvasTransform TpSelect::layerTransformOf(const TpAffineMatrix& m) const {
 
 void TpSelect::previewTransform(const TpAffineMatrix& m) {
     PaintManager& paint = opsPaint();
-    const CanvasTransform t = layerTransformOf(m);
     setCurrentLayerProxy(true);
+    // A pivot that follows the content stands where the last preview put
+    // the pixels, while each preview turns and scales the kept pixels about
+    // theirs: after a move the two differ and a scale or turn showed the
+    // pixels away from the outline. The pivot is held at the origin for the
+    // preview, so the matrix's own move is the layer's, and then given back.
+    const int32_t position = paint.getCurrentLayerIndex(kOpStack);
+    float pivotX = 0.0f, pivotY = 0.0f;
+    bool fixed = false;
+    paint.getLayerPosition(&pivotX, &pivotY, &fixed, position, kOpStack);
+    paint.setLayerPosition(0.0f, 0.0f, 1, position, kOpStack);
+    const CanvasTransform t = layerTransformOf(m);
     std::unique_ptr<ktWaitCursor> wait;
     if (gLastPreviewSeconds > 0.5)
         wait = std::make_unique<ktWaitCursor>();
@@ -392,6 +402,10 @@ void TpSelect::previewTransform(const TpAffineMatrix& m) {
     (void)watch.start();
     (void)paint.applyLayerTransform(t, 0, nullptr, kOpStack);
     gLastPreviewSeconds = watch.stop();
+    if (fixed)
+        paint.setLayerPosition(pivotX, pivotY, 1, position, kOpStack);
+    else
+        paint.setLayerPosition(0.0f, 0.0f, 0, position, kOpStack);
     paint.addCanvasToDirtyRegion(kOpStack);
     paint.redrawCurrentStack();
 }

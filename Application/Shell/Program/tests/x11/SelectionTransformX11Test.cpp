@@ -74,6 +74,48 @@ bool selectionTransformSameAbout(const programX11::WindowPixels& a,
     return true;
 }
 
+// Probes about `middle`: each point of the screen, taken back through the
+// turn and the scale about `middle`, falls inside or outside a 120 x 60
+// band there; only points well inside or well outside are judged, and none
+// along an unturned outline of the given half sizes. Answers
+// how many were judged and lists the wrong ones in `misses`.
+int selectionTransformBandMisses(const programX11::WindowPixels& shown, const RECT& frame,
+                                 POINT middle, double turnDegrees, double scale, int& judged,
+                                 std::string& misses, double outlineHalfW = 0.0,
+                                 double outlineHalfH = 0.0) {
+    const double turn = turnDegrees * M_PI / 180.0;
+    int wrong = 0;
+    judged = 0;
+    for (int dy = -110; dy <= 110; dy += 5)
+        for (int dx = -130; dx <= 130; dx += 5) {
+            const double u = (dx * std::cos(turn) + dy * std::sin(turn)) / scale;
+            const double v = (-dx * std::sin(turn) + dy * std::cos(turn)) / scale;
+            const double inside = std::min(60.0 - std::fabs(u), 30.0 - std::fabs(v));
+            if (std::fabs(inside) < 8.0)
+                continue;
+            // The outline of a floating selection, when one is given, is
+            // dark where it runs.
+            const bool onOutline =
+                outlineHalfW > 0.0 && ((std::fabs(std::fabs(dx) - outlineHalfW) <= 5.0 &&
+                                        std::abs(dy) <= outlineHalfH + 5.0) ||
+                                       (std::fabs(std::fabs(dy) - outlineHalfH) <= 5.0 &&
+                                        std::abs(dx) <= outlineHalfW + 5.0));
+            if (onOutline)
+                continue;
+            const POINT p{middle.x + dx, middle.y + dy};
+            const int darkest = programX11::darkestNear(shown, frame, p, 2);
+            const bool dark = darkest < 3 * 255 - 150;
+            ++judged;
+            if (dark != (inside > 0)) {
+                ++wrong;
+                if (misses.size() < 400)
+                    misses += " (" + std::to_string(dx) + "," + std::to_string(dy) + ")" +
+                              (inside > 0 ? "white" : "dark");
+            }
+        }
+    return wrong;
+}
+
 // Where the undo queue's cursor stands: the group at it and, for a group
 // undone a step at a time, how far it is done. Any undo taken changes it.
 std::pair<const ktUndo::Group*, int> selectionTransformUndoCursor(ktUndo::Manager& undo) {
@@ -171,31 +213,11 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
         selectionTransformSettle();
         const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
 
-        // Probes about the middle: each point of the screen, taken back
-        // through the turn and the scale, falls inside or outside the
-        // 120 x 60 band; only points well inside or well outside are
-        // judged.
-        const double turn = 30.0 * M_PI / 180.0, scale = std::pow(1.005, 81.0);
-        int judged = 0, wrong = 0;
+        // Probes about the middle, through the turn and the scale.
+        int judged = 0;
         std::string misses;
-        for (int dy = -110; dy <= 110; dy += 5)
-            for (int dx = -130; dx <= 130; dx += 5) {
-                const double u = (dx * std::cos(turn) + dy * std::sin(turn)) / scale;
-                const double v = (-dx * std::sin(turn) + dy * std::cos(turn)) / scale;
-                const double inside = std::min(60.0 - std::fabs(u), 30.0 - std::fabs(v));
-                if (std::fabs(inside) < 8.0)
-                    continue;
-                const POINT p{c.x + dx, c.y + dy};
-                const int darkest = programX11::darkestNear(shown, frame, p, 2);
-                const bool dark = darkest < 3 * 255 - 150;
-                ++judged;
-                if (dark != (inside > 0)) {
-                    ++wrong;
-                    if (misses.size() < 400)
-                        misses += " (" + std::to_string(dx) + "," + std::to_string(dy) + ")" +
-                                  (inside > 0 ? "white" : "dark");
-                }
-            }
+        const int wrong = selectionTransformBandMisses(shown, frame, c, 30.0, std::pow(1.005, 81.0),
+                                                       judged, misses);
         EXPECT_GT(judged, 500);
         EXPECT_LE(wrong * 100, judged)
             << "the band is not where it was scaled and turned:" << misses;
@@ -236,4 +258,101 @@ TEST(SelectionTransformX11, ASelectionScaledAndTurnedIsCommittedOnTheCanvas) {
     programX11::expectSessionPasses(
         "SelectionTransformX11Session.ASelectionScaledAndTurnedIsCommittedOnTheCanvas",
         "SELECTION_TRANSFORM_SESSION");
+}
+
+// A lifted band moved and then scaled shows its pixels inside the scaled
+// outline while the pen is up, before any commit, and lands there when
+// Escape commits. The pixels are turned and scaled about the pivot of what
+// the layer keeps, while a pivot that follows the content stood where the
+// move had put them: the preview showed the band away from its outline.
+TEST(SelectionTransformX11Session, ABandMovedAndThenScaledShowsWhereItsOutlineIs) {
+    if (!std::getenv("SELECTION_MOVE_SCALE_SESSION"))
+        GTEST_SKIP() << "only as the session of the selection move and scale test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qselmovescale"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        TpWinSketchWindowController& controller = program.controller();
+        HWND window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
+        selectionTransformSettle();
+        const POINT c = programX11::clientCentreOnScreen(window);
+        RECT frame;
+        GetWindowRect(window, &frame);
+        platX11FakeMotion(c.x, c.y + 180);
+        programX11::pressChord({VK_CONTROL, 'N'});
+        selectionTransformSettle();
+        ASSERT_NE(controller.document(), nullptr);
+
+        for (int row = c.y - 30; row <= c.y + 30; row += 2)
+            programX11::dragAlongRow(row, c.x - 60, c.x + 60);
+        platX11FakeMotion(c.x, c.y + 180);
+        selectionTransformSettle();
+
+        programX11::pressChord({'M'});
+        TpSketchToolManager& tools = TpSketchToolManager::instance();
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(2); }));
+        auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
+        ASSERT_NE(select, nullptr);
+        selectionTransformDrag({c.x - 80, c.y - 50}, {c.x + 80, c.y + 50}, 16);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+        const TpPuck& puck = *select->transformPuck();
+
+        // A drag inside the selection, off the puck that follows the pen,
+        // moves the band 60 pixels right and 40 down.
+        const POINT grab{c.x - 30, c.y - 10};
+        platX11FakeMotion(grab.x, grab.y);
+        selectionTransformSettle();
+        selectionTransformDrag(grab, {grab.x + 60, grab.y + 40}, 20);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+        const POINT moved{c.x + 60, c.y + 40};
+
+        // A drag from the puck's middle 81 pixels to the right scales the
+        // band by 1.005^81 about its middle.
+        const POINT rest{moved.x + 20, moved.y + 10};
+        platX11FakeMotion(rest.x, rest.y);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return puck.isShown(); }));
+        selectionTransformSettle();
+        const POINT middle = selectionTransformPuckCentre(puck, rest);
+        selectionTransformDrag(middle, {middle.x + 81, middle.y}, 20);
+        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+
+        // The pen away from the band, the selection still floating.
+        platX11FakeMotion(c.x - 300, c.y + 250);
+        selectionTransformSettle();
+        const double scale = std::pow(1.005, 81.0);
+        {
+            const programX11::WindowPixels shown = programX11::displayedPixelsOf(window);
+            int judged = 0;
+            std::string misses;
+            // The selected 160 x 100 rectangle's outline, scaled alike.
+            const int wrong = selectionTransformBandMisses(shown, frame, moved, 0.0, scale, judged,
+                                                           misses, 80.0 * scale, 50.0 * scale);
+            EXPECT_GT(judged, 500);
+            EXPECT_LE(wrong * 100, judged)
+                << "while floating, the band is not inside its scaled outline:" << misses;
+        }
+
+        programX11::pressChord({VK_ESCAPE});
+        ASSERT_TRUE(
+            programX11::settleProgramUntil([&] { return select->state() == TpSelect::None; }, 8.0))
+            << "Escape did not commit the selection";
+        platX11FakeMotion(c.x - 300, c.y + 250);
+        selectionTransformSettle();
+        const programX11::WindowPixels committed = programX11::displayedPixelsOf(window);
+        int judged = 0;
+        std::string misses;
+        const int wrong =
+            selectionTransformBandMisses(committed, frame, moved, 0.0, scale, judged, misses);
+        EXPECT_GT(judged, 500);
+        EXPECT_LE(wrong * 100, judged)
+            << "the committed band is not where it was scaled:" << misses;
+    }
+    program.stop();
+}
+
+TEST(SelectionTransformX11, ABandMovedAndThenScaledShowsWhereItsOutlineIs) {
+    programX11::expectSessionPasses(
+        "SelectionTransformX11Session.ABandMovedAndThenScaledShowsWhereItsOutlineIs",
+        "SELECTION_MOVE_SCALE_SESSION");
 }
