@@ -355,8 +355,10 @@ void stripTurn(benchmark::State& state) {
     ours();
     const int tw = turned ? turned->getWidth() : 1, th = turned ? turned->getHeight() : 1;
     std::vector<uint32_t> target(size_t(tw) * size_t(th), 0u);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, sw, sh, pixels.data(), sw * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
+    // a8r8g8b8 over the same bytes: the bilinear filter weighs every
+    // channel alike, and pixman turns a8b8g8r8 on a path 2.5 times slower.
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, pixels.data(), sw * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, tw, th, target.data(), tw * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     const int left = -int(double(sh) * std::sin(radians)) - 1;
     BenchComparison::setPixmanPlacement(src, 1.0, kDegrees, left, -1);
@@ -489,8 +491,10 @@ void ellipseTexture(benchmark::State& state) {
     const int tw = turned ? turned->getWidth() : 1, th = turned ? turned->getHeight() : 1;
     std::vector<uint32_t> target(size_t(tw) * size_t(th), 0u);
     pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, 1500, 1500, pixels.data(), 1500 * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, 1500, 1500, pixels.data(), 1500 * 4);
+    // a8r8g8b8 as for the strip's turn: the same bytes off pixman's slow
+    // a8b8g8r8 turn.
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, tw, th, target.data(), tw * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     // Target → source: back to the target's centre, unturn (the turn runs
     // the way ours does over the rows in memory), unscale, to the
