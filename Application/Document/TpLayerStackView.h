@@ -130,6 +130,10 @@ public:
     /// (empty: the whole view). The frame's pointers stay valid until the
     /// next paint.
     const TpCanvasFrame& paint(const ImageBox& box);
+    /// The frame the last paint built (an empty frame before the first):
+    /// what a memory-backed view shows, for tests and benchmarks that read
+    /// its pixels. Valid until the next paint, as `paint`'s answer is.
+    const TpCanvasFrame& lastFrame() const { return frame_; }
     /// How often the view was painted.
     int32_t paintCount() const { return paints_; }
     /// While frozen the canvas shows the picture it had when it froze and

@@ -28,29 +28,31 @@
 // of the turned bounds.
 //
 // Symmetry/axes: both symmetry axes over a 1920 x 1080 window painted by the
-// symmetry guide (its kept stack), beside cairo's two dotted lines.
+// symmetry guide (its kept stack) across a document canvas of the window's
+// size, beside cairo's two dotted lines across the window.
 //
 // FrenchCurve/mode/scale: the French-curve guide's picture of its first
 // shape (the second outline) at scales 12 and 30, turned by 30 degrees: in
 // mode 0 (full) its closed dotted outline (201 points) over the template
 // picture (1305 x 647) zoomed to the outline and turned, in mode 1 (fast,
 // while a handle is dragged) the coarser outline (101 points) alone. The
-// reference is cairo's closed path over the same points, continuous then
-// dashed, and in mode 0 pixman's bilinear composite of the same template
-// pixels by the same zoom and turn under it.
+// reference is cairo's closed path, continuous then dashed, through the
+// path the paint core's smoothed stroke takes through the same points (the
+// outline asks for the smoothed interpolation: the paint manager's damped
+// filter, run in the reference's time too), and in mode 0 pixman's bilinear
+// composite of the same template pixels by the same zoom and turn under it,
+// read with its rows the way up ours takes them.
 //
 // Before timing, after one run of each side (printed as the first use):
-// the dotted lines alone (Paint/*, Ellipse/mode 1) by where each side inks,
-// of the pixels either inks strongly the share with no ink of the other
-// within a pixel (the two rasterise dots and edges otherwise; above 10%
-// stops the row); the turned pictures (Strip/turn, Ellipse/texture) and
-// the ellipse over its graphic (mode 0) by what each covers, each picture
-// from the corner of what it covers, the share covered by one side only
-// (the filters soften the edges otherwise; above 3% stops the row). Values
-// are not compared, and the labels say so. Not compared, and labelled not
-// like for like: Symmetry/axes (the tool draws its axes across the
-// document's canvas, empty here, while cairo draws them across the window)
-// and FrenchCurve (the reference's outline does not lie where ours does).
+// the dotted lines alone (Paint/*, Ellipse/mode 1, Symmetry/axes,
+// FrenchCurve/mode 1) by where each side inks, of the pixels either inks
+// strongly the share with no ink of the other within a pixel (the two
+// rasterise dots and edges otherwise; above 10% stops the row); the turned
+// pictures (Strip/turn, Ellipse/texture) and the ellipse and French curve
+// over their pictures (mode 0) by what each covers, each picture from the
+// corner of what it covers, the share covered by one side only (the
+// filters soften the edges otherwise; above 3% stops the row). Values are
+// not compared, and the labels say so.
 //
 // ratio = reference time / ours (above 1: we are faster). Each side has an
 // untimed warm-up run, then every iteration runs ours and the reference
@@ -78,6 +80,7 @@
 #include "Application/Shell/TpPaintHostCallbacks.h"
 
 #include "Components/PaintCore/Brushes/BrushLibrary.h"
+#include "Components/PaintCore/Brushes/PointSmoother.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
 #include "Components/PaintCore/Memory/PixelLayout.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
@@ -352,8 +355,10 @@ void stripTurn(benchmark::State& state) {
     ours();
     const int tw = turned ? turned->getWidth() : 1, th = turned ? turned->getHeight() : 1;
     std::vector<uint32_t> target(size_t(tw) * size_t(th), 0u);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, sw, sh, pixels.data(), sw * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
+    // a8r8g8b8 over the same bytes: the bilinear filter weighs every
+    // channel alike, and pixman turns a8b8g8r8 on a path 2.5 times slower.
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, pixels.data(), sw * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, tw, th, target.data(), tw * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     const int left = -int(double(sh) * std::sin(radians)) - 1;
     BenchComparison::setPixmanPlacement(src, 1.0, kDegrees, left, -1);
@@ -486,8 +491,10 @@ void ellipseTexture(benchmark::State& state) {
     const int tw = turned ? turned->getWidth() : 1, th = turned ? turned->getHeight() : 1;
     std::vector<uint32_t> target(size_t(tw) * size_t(th), 0u);
     pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, 1500, 1500, pixels.data(), 1500 * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, tw, th, target.data(), tw * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, 1500, 1500, pixels.data(), 1500 * 4);
+    // a8r8g8b8 as for the strip's turn: the same bytes off pixman's slow
+    // a8b8g8r8 turn.
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, tw, th, target.data(), tw * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     // Target → source: back to the target's centre, unturn (the turn runs
     // the way ours does over the rows in memory), unscale, to the
@@ -519,6 +526,12 @@ void ellipseTexture(benchmark::State& state) {
 void symmetryAxes(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     GuideBench bench(w, h);
+    // The document's canvas the size of the window (at zoom 1, unpanned):
+    // the tool draws its axes across the canvas, cairo across the window.
+    if (!TpLayerStackView::setCurrentCanvasSize(w, h)) {
+        state.SkipWithError("no canvas of the window's size");
+        return;
+    }
     symmetryMirrorX = symmetryMirrorY = true;
     TpSymmetryTool tool(nullptr);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -528,9 +541,7 @@ void symmetryAxes(benchmark::State& state) {
     static BenchComparison::FirstUse first;
     BenchComparison::Honesty honesty;
     honesty.firstUse = &first;
-    // Not compared: the tool draws its axes across the document's canvas,
-    // which this stack leaves empty (a few pixels inked), while cairo draws
-    // them across the window.
+    honesty.compare = [&] { return sameGuideLines(tool.axesImage(), surface); };
     BenchComparison::runBesideReference(
         state, [&] { tool.refresh(false); },
         [&] {
@@ -550,7 +561,7 @@ void symmetryAxes(benchmark::State& state) {
             cairo_surface_flush(surface);
         },
         honesty);
-    state.SetLabel("not like for like: ours spans the empty canvas, cairo the window");
+    state.SetLabel("the inked pixels compared, not their values");
     symmetryMirrorX = symmetryMirrorY = false;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -576,6 +587,30 @@ ilImageRef benchTemplatePicture(const ktString::IString&, int) {
     (void)image->copyRegionFrom(0, 0, 0, kTemplateWidth, kTemplateHeight, 1, &source, 0, 0, 0,
                                 nullptr, true);
     return ref;
+}
+
+// The path the paint core's smoothed stroke takes through a closed
+// outline's points (the first point again at the end), moved by (cx, cy):
+// the paint manager's damped filter with its constants (0.9, 0.921), six
+// substeps a point, the first point only placing it, and no run on to the
+// last point (a stroke along a guide ends where the filter brought it).
+// The smoothing lags behind the points and swings out on the tight turns,
+// by up to a few pixels: straight segments through the points lie
+// elsewhere.
+void smoothedOutline(const std::vector<ICurveDefinition::CurvePoint>& points, double cx, double cy,
+                     std::vector<double>& path) {
+    path.clear();
+    SmoothedSubsteps filter(0.9f, 0.921f, 6);
+    for (size_t i = 0; i <= points.size(); ++i) {
+        const ICurveDefinition::CurvePoint& p = points[i % points.size()];
+        const float at[2] = {p.x, p.y};
+        filter.addPoint(at);
+        float substep[2];
+        while (filter.nextSubstep(substep)) {
+            path.push_back(double(substep[0]) + cx);
+            path.push_back(double(substep[1]) + cy);
+        }
+    }
 }
 
 void frenchCurvePaint(benchmark::State& state) {
@@ -622,11 +657,13 @@ void frenchCurvePaint(benchmark::State& state) {
         cairo_image_surface_get_stride(surface));
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     const double zoom = double(definition.scale()) / double(definition.texturePixelsPerUnit());
-    // Target → template: from the picture's centre, unturn, unzoom, to the
-    // template's centre.
+    // Target → template: from the picture's centre, up the other way (our
+    // template's first row in memory is its bottom one, pixman's its top
+    // one), unturn, unzoom, to the template's centre.
     pixman_f_transform_t f;
     pixman_f_transform_init_identity(&f);
     pixman_f_transform_translate(&f, nullptr, -w / 2.0, -h / 2.0);
+    pixman_f_transform_scale(&f, nullptr, 1.0, -1.0);
     pixman_f_transform_rotate(&f, nullptr, std::cos(radians), std::sin(radians));
     pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
     pixman_f_transform_translate(&f, nullptr, kTemplateWidth / 2.0, kTemplateHeight / 2.0);
@@ -634,6 +671,7 @@ void frenchCurvePaint(benchmark::State& state) {
     pixman_transform_from_pixman_f_transform(&t, &f);
     pixman_image_set_transform(src, &t);
 
+    std::vector<double> path;
     auto reference = [&] {
         cairo_surface_flush(surface);
         if (fast) {
@@ -651,10 +689,10 @@ void frenchCurvePaint(benchmark::State& state) {
             const double dots[2] = {0.0, 6.5 * 2.0 * kSize};
             cairo_set_dash(cr, pass ? dots : nullptr, pass ? 2 : 0, 0.0);
             cairo_set_source_rgba(cr, pass ? 0 : 1, pass ? 0 : 1, pass ? 0 : 1, 0.4);
-            cairo_move_to(cr, points[0].x + cx, points[0].y + cy);
-            for (size_t i = 1; i < points.size(); ++i)
-                cairo_line_to(cr, points[i].x + cx, points[i].y + cy);
-            cairo_close_path(cr);
+            smoothedOutline(points, cx, cy, path);
+            cairo_move_to(cr, path[0], path[1]);
+            for (size_t i = 2; i + 1 < path.size(); i += 2)
+                cairo_line_to(cr, path[i], path[i + 1]);
             cairo_stroke(cr);
         }
         cairo_set_dash(cr, nullptr, 0, 0.0);
@@ -664,12 +702,16 @@ void frenchCurvePaint(benchmark::State& state) {
     static BenchComparison::FirstUse firstUse;
     BenchComparison::Honesty honesty;
     honesty.firstUse = &firstUse;
-    // Not compared: the reference's outline does not lie where ours does
-    // (of the inked pixels 14 to 63% have no ink of the other side near
-    // them, of the covered ones over half are covered by one side only).
+    // The outline alone (mode 1) by where each side inks; over the
+    // template (mode 0) by what the whole picture covers.
+    honesty.compare = [&] {
+        return fast ? sameGuideLines(picture.get(), surface)
+                    : sameCoverFromCorner(picture.get(), true, pixelsOf(surface), w, h);
+    };
     BenchComparison::runBesideReference(
         state, [&] { picture = renderer.render(); }, reference, honesty);
-    state.SetLabel("not like for like: the reference's outline lies elsewhere");
+    state.SetLabel(fast ? "the inked pixels compared, not their values"
+                        : "the covered pixels compared, not their values");
     state.counters["width"] = double(w);
     state.counters["height"] = double(h);
     pixman_image_unref(dst);

@@ -35,7 +35,10 @@
 // and repainting only the old and the new box, 60 steps of 24 pixels a run
 // (10 runs a repetition), beside the same view moving it with updates held
 // and then redrawing the whole view at each step; there ratio = the whole
-// redraws' time / ours.
+// redraws' time / ours. Before timing, after one run of each, what each
+// view's last frame shows (the canvas with the puck over it, drawn whole)
+// is compared byte for byte; a difference stops the row.
+#include "Application/Document/TpCanvasFrame.h"
 #include "Application/Document/TpLayerStackView.h"
 #include "Application/Overlays/Lagoon/TpColorIndicatorLagoonOverlay.h"
 #include "Application/Overlays/Lagoon/TpLagoonCompositor.h"
@@ -399,6 +402,35 @@ void canvasRenderer(void* buffer, int32_t width, int32_t height, int32_t, bool w
         std::memcpy(buffer, benchCanvas().data(), benchCanvas().size());
 }
 
+// What a window showing the view's last frame whole draws: the canvas,
+// then each picture over it at its place (premultiplied, at its opacity).
+// Lines are not drawn; a frame with one is left out (empty answer), since
+// the puck's frames carry none.
+std::vector<uint8_t> shownPicture(const TpCanvasFrame& frame) {
+    if (!frame.canvas || frame.width <= 0 || frame.height <= 0)
+        return {};
+    const size_t w = size_t(frame.width), h = size_t(frame.height);
+    std::vector<uint8_t> shown(frame.canvas, frame.canvas + w * h * 4);
+    for (const TpCanvasFrame::Item& item : frame.items) {
+        if (item.isLine)
+            return {};
+        const TpCanvasFrame::Picture& p = item.picture;
+        const int opacity = int(p.opacity * 255.0f + 0.5f);
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x) {
+                const int32_t vx = p.x + x, vy = p.y + y;
+                if (vx < 0 || vy < 0 || vx >= frame.width || vy >= frame.height)
+                    continue;
+                const uint8_t* from = p.pixels + (size_t(y) * size_t(p.width) + size_t(x)) * 4;
+                uint8_t* to = &shown[(size_t(vy) * w + size_t(vx)) * 4];
+                const int alpha = from[3] * opacity / 255;
+                for (int c = 0; c < 4; ++c)
+                    to[c] = uint8_t((from[c] * opacity + to[c] * (255 - alpha)) / 255);
+            }
+    }
+    return shown;
+}
+
 void BM_ColorPuckMove(benchmark::State& state) {
     const TpLayerStackView::StackRenderer previous =
         TpLayerStackView::setStackRenderer(&canvasRenderer);
@@ -415,6 +447,7 @@ void BM_ColorPuckMove(benchmark::State& state) {
     // 60 steps of 24 pixels across the view and back.
     auto place = [](int step) { return TpOverlayPosition{100 + 24 * (step % 60), 500}; };
     int oursStep = 0, wholeStep = 0;
+    static BenchComparison::FirstUse first;
     BenchComparison::runBesideReference(
         state,
         [&] {
@@ -430,7 +463,22 @@ void BM_ColorPuckMove(benchmark::State& state) {
                 whole->redrawNow();
             }
             benchmark::DoNotOptimize(whole->paintCount());
-        });
+        },
+        BenchComparison::Honesty{
+            [&] {
+                // After a run each, both have the puck at the same place: what
+                // their last frames show, drawn whole, must be the same bytes.
+                const std::vector<uint8_t> mine = shownPicture(ours->lastFrame());
+                const std::vector<uint8_t> theirs = shownPicture(whole->lastFrame());
+                if (mine.empty() || mine.size() != theirs.size())
+                    return BenchComparison::Comparison::different(
+                        "a view's last frame is missing or of another size");
+                if (oursStep != wholeStep || ours->lastFrame().items.size() != 1)
+                    return BenchComparison::Comparison::different(
+                        "the views did not move the puck alike");
+                return BenchComparison::compareBytes(mine.data(), theirs.data(), mine.size(), 0);
+            },
+            &first});
     state.counters["paints"] = double(ours->paintCount());
     for (TpLayerStackView* view : {ours, whole}) {
         (void)view->removeOverlay(puck.get(), true, false);

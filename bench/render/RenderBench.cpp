@@ -1,19 +1,27 @@
 // Speed of the in-memory image's renders on a 2048 x 2048 4-channel image:
 // bilinear zoom x0.5 and x2 and a 30 degree bilinear rotation beside pixman's
-// bilinear transform of the same buffer (a8b8g8r8), and the stacked box blur
+// bilinear transform of the same buffer, and the stacked box blur
 // at radius 2, 8 and 32 beside a plain separable loop over the same four
 // stacked windows. Before timing the two sides' pixels are compared: the
 // share of the pixels with a byte more than 8 apart is printed (the two
 // round differently), and above 1% the case stops. pixman is placed half a
-// pixel over so that it samples the points the memory image samples. The
-// 30 degree turn stops there: over half of its pixels differ, where the
-// smart image's turn (bench/resampling) meets pixman's.
+// pixel over so that it samples the points the memory image samples. For
+// the 30 degree turn that is the memory image's own affine walk: it starts
+// a step past the bounding corner's source point and stretches the turned
+// width over the block's whole pixels, in fixed point of 65,535 to the
+// pixel (up to a pixel from a plain turn; with the plain turn over half the
+// pixels differed).
+//
+// pixman reads the bytes as a8r8g8b8: the bilinear filter weighs every
+// channel alike, so the output bytes are those of a8b8g8r8, where pixman's
+// turn takes a path 2.5 times slower.
 //
 // Counters: Mpix/s is our throughput; vs_pixman (or vs_naive) is our speed
 // over the reference's (above 1: we are faster); vs_memcpy is our speed over
 // a memcpy of the bytes the operation writes (a bound, not the same work).
 
 #include "Components/PaintCore/Memory/ConvolutionFilters.h"
+#include "Components/PaintCore/Memory/RenderKernels.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "bench/BesideReference.h"
 #include "bench/PixmanPlacement.h"
@@ -116,9 +124,9 @@ void render(benchmark::State& state, float zoom, float angle) {
     std::vector<uint32_t> out(size_t(outW) * outH), pout(out.size());
 
     pixman_image_t* ps =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSize, kSize, src.data(), kSize * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, src.data(), kSize * 4);
     pixman_image_t* pd =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, outW, outH, pout.data(), outW * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, outW, outH, pout.data(), outW * 4);
     // The memory image's render takes the source pixel an output pixel maps
     // to at that pixel's corner, where pixman (and the smart image's
     // render) take its centre: half a pixel either side of the placement,
@@ -131,6 +139,34 @@ void render(benchmark::State& state, float zoom, float angle) {
                               std::sin(-angle * M_PI / 180.0));
     pixman_f_transform_scale(&f, nullptr, 1.0 / zoom, 1.0 / zoom);
     pixman_f_transform_translate(&f, nullptr, 0.5, 0.5);
+    if (angle != 0.0f) {
+        // The turn walks its output block with fixed-point steppers: from
+        // the source point of the block's bounding corner, one step before
+        // the first pixel it writes, a row's step being the turned width
+        // over the block's whole pixels, in fixed point of 65,535 to the
+        // pixel. The same affine map, so that pixman samples where it does
+        // (pixman's pixel centres half a pixel in on both sides).
+        RenderSource placed;
+        placed.width = kSize;
+        placed.height = kSize;
+        placed.zoomX = placed.zoomY = zoom;
+        placed.angle = angle;
+        const InverseCorners c = inverseQuadCorners(placed, 0, 0, extent, extent);
+        const double k = 65535.0 / 65536.0;
+        const double across = double(c.outW) * 65536.0 / 65535.0, down = double(c.outH);
+        const double ax = k * (c.c[3][0] - c.c[0][0]) / across,
+                     ay = k * (c.c[3][1] - c.c[0][1]) / across;
+        const double dx = k * (c.c[1][0] - c.c[0][0]) / down,
+                     dy = k * (c.c[1][1] - c.c[0][1]) / down;
+        f.m[0][0] = ax;
+        f.m[1][0] = ay;
+        f.m[0][1] = dx;
+        f.m[1][1] = dy;
+        f.m[0][2] = k * c.c[0][0] + 0.5 * (ax + dx) + 0.5;
+        f.m[1][2] = k * c.c[0][1] + 0.5 * (ay + dy) + 0.5;
+        f.m[2][0] = f.m[2][1] = 0.0;
+        f.m[2][2] = 1.0;
+    }
     pixman_transform_t placement;
     pixman_transform_from_pixman_f_transform(&placement, &f);
     pixman_image_set_transform(ps, &placement);

@@ -323,9 +323,11 @@ struct PixmanPass {
     PixmanPass(float zoom, float angle, int32_t left, int32_t top, int32_t width, int32_t height,
                int32_t filter)
         : out(size_t(width) * height), w(width), h(height) {
-        src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide,
+        // a8r8g8b8 over the same bytes: the filters weigh every channel
+        // alike, and pixman turns a8b8g8r8 on a slower path.
+        src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
                                        const_cast<uint32_t*>(sourcePixels().data()), kSide * 4);
-        dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, width, height, out.data(), width * 4);
+        dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, out.data(), width * 4);
         BenchComparison::setPixmanPlacement(src, zoom, angle, left, top);
         if (filter == 1) {
             pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);

@@ -130,9 +130,11 @@ void TransformPreviewStep(benchmark::State& state) {
     };
 
     std::vector<uint32_t> target(size_t(kPreviewCanvas) * size_t(kPreviewCanvas), 0u);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kFloating, kFloating,
+    // a8r8g8b8 over the same bytes: the filter weighs every channel alike,
+    // and pixman turns a8b8g8r8 on a slower path.
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kFloating, kFloating,
                                                    canvas->layerPixels.data(), kFloating * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kPreviewCanvas, kPreviewCanvas,
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kPreviewCanvas, kPreviewCanvas,
                                                    target.data(), kPreviewCanvas * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     // The scaled source's centre turned, less the target's centre: the

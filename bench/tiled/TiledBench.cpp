@@ -6,7 +6,10 @@
 //
 // A fill of a rect is set beside a plain loop doing what the fill has to
 // do: memset of the covered part of every tile the rect covers in part,
-// and one stored value for every tile it covers whole (a solid tile).
+// and for every tile it covers whole its 64 KB block of pixels freed and
+// one value stored in a small record of its own (a solid tile). Storing
+// the values alone, as the loop once did, left out the pixels a fill
+// lets go (1,024 tiles' in the whole-tile row).
 //
 // A warm-up of both sides, the outputs compared (the bytes ours leaves
 // against the bytes the reference leaves: the copy, or the plain fill with
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -113,10 +117,45 @@ void BM_ReadRegion(benchmark::State& state) {
 constexpr uint8_t kFillByte = 0x66;
 constexpr uint32_t kFillValue = 0x66666666u;
 
+constexpr size_t kTileBytes = size_t(kTileSide) * kTileSide * 4;
+constexpr size_t kTileCount = size_t(kSide / kTileSide) * (kSide / kTileSide);
+
+/// The plain store's tiles beside the target buffer: each tile's own block
+/// of pixels (64 KB), or, once a fill covered it whole, a small record of
+/// its one value in place of the block. A tiled store's fill does the same
+/// for a tile it covers whole: it lets the tile's pixels go and keeps a
+/// solid tile. Refilled, untimed, before each round.
+struct PlainTiles {
+    std::vector<void*> blocks = std::vector<void*>(kTileCount, nullptr);
+    std::vector<uint32_t*> solids = std::vector<uint32_t*>(kTileCount, nullptr);
+    PlainTiles() { refill(); }
+    ~PlainTiles() {
+        for (size_t i = 0; i < kTileCount; ++i) {
+            std::free(blocks[i]);
+            delete solids[i];
+        }
+    }
+    PlainTiles(const PlainTiles&) = delete;
+    PlainTiles& operator=(const PlainTiles&) = delete;
+    /// Every tile holds pixels again, as the tiled image's tiles are made
+    /// filled again.
+    void refill() {
+        for (size_t i = 0; i < kTileCount; ++i) {
+            delete solids[i];
+            solids[i] = nullptr;
+            if (!blocks[i])
+                blocks[i] = std::malloc(kTileBytes);
+        }
+    }
+    /// The solid value of a tile, 0 while it holds pixels.
+    uint32_t solid(size_t i) const { return solids[i] ? *solids[i] : 0u; }
+};
+
 /// The plain loop a fill of rect amounts to: the covered part of each tile
-/// covered in part set byte by byte into target (a 4096 x 4096 buffer), one
-/// value stored in solids for each tile covered whole.
-void plainFill(uint8_t* target, uint32_t* solids, const Rect& rect) {
+/// covered in part set byte by byte into target (a 4096 x 4096 buffer); for
+/// each tile covered whole, its block of pixels freed and its value stored
+/// in a record of its own.
+void plainFill(uint8_t* target, PlainTiles& tiles, const Rect& rect) {
     const size_t stride = size_t(kSide) * 4;
     const int32_t right = rect.x + rect.width, bottom = rect.y + rect.height;
     // The whole tiles inside the rect, in tile units.
@@ -136,10 +175,17 @@ void plainFill(uint8_t* target, uint32_t* solids, const Rect& rect) {
             std::memset(row + size_t(wholeRight) * 4, kFillByte, size_t(right - wholeRight) * 4);
     }
     for (int32_t ty = ty0; ty < ty1; ++ty)
-        for (int32_t tx = tx0; tx < tx1; ++tx)
-            solids[size_t(ty) * (kSide / kTileSide) + size_t(tx)] = kFillValue;
+        for (int32_t tx = tx0; tx < tx1; ++tx) {
+            const size_t i = size_t(ty) * (kSide / kTileSide) + size_t(tx);
+            std::free(tiles.blocks[i]);
+            tiles.blocks[i] = nullptr;
+            if (!tiles.solids[i])
+                tiles.solids[i] = new uint32_t(kFillValue);
+            else
+                *tiles.solids[i] = kFillValue;
+        }
     benchmark::DoNotOptimize(target);
-    benchmark::DoNotOptimize(solids);
+    benchmark::DoNotOptimize(tiles.solids.data());
     benchmark::ClobberMemory();
 }
 
@@ -150,12 +196,16 @@ void fill(benchmark::State& state, const Rect& rect) {
     Filled f;
     const uint32_t value = kFillValue;
     const size_t bytes = size_t(rect.width) * rect.height * 4;
-    std::vector<uint32_t> solids(size_t(kSide / kTileSide) * (kSide / kTileSide));
+    PlainTiles tiles;
     // The rect as the first fill left it, and as the plain loop's bytes and
     // solid tiles give it.
     std::vector<uint8_t> filled, plain(bytes);
     compare(
-        state, bytes, [&] { prepareTiles(f.image, kAll, Tile::Filled, true); },
+        state, bytes,
+        [&] {
+            prepareTiles(f.image, kAll, Tile::Filled, true);
+            tiles.refill();
+        },
         [&] {
             prepareTiles(f.image, rect, Tile::Solid, true);
             fillTiles(f.image, &value, rect);
@@ -164,14 +214,14 @@ void fill(benchmark::State& state, const Rect& rect) {
                 readTiles(f.image, filled.data(), rect);
             }
         },
-        [&] { plainFill(f.target.data(), solids.data(), rect); },
+        [&] { plainFill(f.target.data(), tiles, rect); },
         [&] {
             const int32_t perRow = kSide / kTileSide;
             for (int32_t y = 0; y < rect.height; ++y)
                 for (int32_t x = 0; x < rect.width; ++x) {
                     const int32_t cx = rect.x + x, cy = rect.y + y;
-                    const uint32_t solid =
-                        solids[size_t(cy / kTileSide) * size_t(perRow) + size_t(cx / kTileSide)];
+                    const uint32_t solid = tiles.solid(size_t(cy / kTileSide) * size_t(perRow) +
+                                                       size_t(cx / kTileSide));
                     uint32_t v = 0;
                     std::memcpy(&v, f.target.data() + (size_t(cy) * kSide + size_t(cx)) * 4, 4);
                     const uint32_t pixel = solid ? solid : v;
@@ -250,8 +300,18 @@ BENCHMARK(BM_CopyFromSmartImage)->UseManualTime()->Repetitions(3)->Unit(benchmar
 BENCHMARK(BM_CopyToSmartImage)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRegion)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRegion)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillWholeTiles)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillUnalignedRect)->UseManualTime()->Repetitions(3)->Unit(benchmark::kMillisecond);
+// Each round's untimed refill of 64 MB takes milliseconds beside a fill of
+// tens of microseconds: a fixed count of rounds keeps the row to seconds.
+BENCHMARK(BM_FillWholeTiles)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillUnalignedRect)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return runBenchmarksOnPaintCoreMemory(argc, argv);

@@ -228,10 +228,12 @@ void turnBesidePixman(benchmark::State& state) {
     const double radians = double(kDegrees) * M_PI / 180.0;
     const int side = int(std::ceil(kLayer * (std::cos(radians) + std::sin(radians)))) + 2;
     std::vector<uint32_t> target(size_t(side) * size_t(side), 0u);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kLayer, kLayer,
+    // a8r8g8b8 over the same bytes: the filter weighs every channel alike,
+    // and pixman turns a8b8g8r8 on a slower path.
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kLayer, kLayer,
                                                    canvas.layerPixels.data(), kLayer * 4);
     pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, side, side, target.data(), side * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, target.data(), side * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     const int left = -int(kLayer * std::sin(radians)) - 1;
     BenchComparison::setPixmanPlacement(src, 1.0, double(kDegrees), left, -1);

@@ -176,10 +176,12 @@ void warpRender(benchmark::State& state, bool preview, bool trapezoid) {
     };
 
     std::vector<uint32_t> target(size_t(kSide) * kSide, 0u);
+    // a8r8g8b8 over the same bytes: the filter weighs every channel alike,
+    // and pixman turns a8b8g8r8 on a slower path.
     pixman_image_t* src =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, c.layerPixels.data(), kSide * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, c.layerPixels.data(), kSide * 4);
     pixman_image_t* dst =
-        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, target.data(), kSide * 4);
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, target.data(), kSide * 4);
     pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     if (!setQuadTransform(src, quad))
         state.SkipWithError("pixman refused the transform");

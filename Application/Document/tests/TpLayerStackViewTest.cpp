@@ -235,6 +235,28 @@ TEST_F(LayerStackViewTest, PucksAndTheLagoonRepaintWhereTheyWereAndAre) {
     view->setWindow(nullptr);
 }
 
+TEST_F(LayerStackViewTest, TheLastFrameIsWhatTheLastPaintBuilt) {
+    EXPECT_EQ(view->lastFrame().canvas, nullptr) << "nothing painted yet";
+    EXPECT_TRUE(view->lastFrame().items.empty());
+    view->setMemorySize(40, 30);
+    ilImageRef pad = picture(5, 5, 0x80000007);
+    (void)view->addOverlay(pad.get(), {3, 4});
+    const int32_t paints = view->paintCount();
+    (void)view->moveOverlay(pad.get(), {20, 12});
+    ASSERT_GT(view->paintCount(), paints) << "a memory-backed view paints the move at once";
+    const TpCanvasFrame& frame = view->lastFrame();
+    EXPECT_EQ(frame.width, 40);
+    EXPECT_EQ(frame.height, 30);
+    ASSERT_NE(frame.canvas, nullptr);
+    EXPECT_EQ(frame.canvas[0], 0x11);
+    ASSERT_EQ(frame.items.size(), 1u);
+    EXPECT_EQ(frame.items[0].picture.x, 20);
+    EXPECT_EQ(frame.items[0].picture.y, 12);
+    EXPECT_EQ(firstPixel(frame.items[0].picture), 0x80000007u);
+    EXPECT_EQ(frame.changed, ImageBox(20, 12, 0, 5, 5, 1)) << "the last paint was the new box";
+    EXPECT_EQ(&view->paint(ImageBox()), &view->lastFrame());
+}
+
 TEST_F(LayerStackViewTest, RedrawRequestsRunOnHostTimersAndWaitForThePreviewBracket) {
     TimerContext host;
     view->setMemorySize(8, 8);

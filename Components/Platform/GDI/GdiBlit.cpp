@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace PlatGdi;
 
 namespace {
@@ -89,6 +93,45 @@ inline uint32_t mulPairs(uint32_t pixel, uint32_t k) {
     uint32_t ag = ((pixel >> 8) & 0x00FF00FFu) * k + 0x00800080u;
     ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// Premultiplied source pixels over a row at full constant alpha: every
+// channel min(s + mul255(d, 255 - sa), 255). That is what AlphaBlend's
+// pixel steps give for any source pixel at constant 255 (an opaque one is
+// copied, an empty one leaves the row, a colour above its alpha saturates),
+// here four pixels at a time.
+void blendRowOver(uint32_t* row, const uint32_t* from, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(128);
+    // d * k / 255 rounded as mul255, for the 16-bit lanes of four channels.
+    const auto scaled = [&](__m128i d, __m128i s) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                  _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha)), half);
+        // (t + (t >> 8)) >> 8 is (t * 257) >> 16 for every 16-bit t.
+        return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i low = scaled(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+        const __m128i high = scaled(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         _mm_adds_epu8(s, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t sp = from[i];
+        const uint32_t m = mulPairs(row[i], 255 - (sp >> 24));
+        uint32_t out = 0;
+        for (int k = 0; k < 4; ++k)
+            out |= std::min<uint32_t>(((sp >> (8 * k)) & 0xFF) + ((m >> (8 * k)) & 0xFF), 255)
+                   << (8 * k);
+        row[i] = out;
+    }
 }
 
 inline int destAt(int k, int start, int extent) {
@@ -375,7 +418,31 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
             if (s.first && width == sourceWidth && py + s.origin.y >= 0 &&
                 py + s.origin.y < s.height)
                 direct = s.first + s.step * (py + s.origin.y) + s.origin.x;
+            // Per-pixel alpha at constant 255 over an unscaled row: the
+            // columns whose source lies in its row go through the span
+            // blend, unless the source's pixels overlap the row's others.
+            int spanFrom = a, spanTo = a;
+            if (direct && perPixel && c == 255) {
+                const int shift = sx - t.origin.x - x; // px = tx + shift
+                spanFrom = std::max(a, -s.origin.x - shift);
+                spanTo = std::min(b, s.width - s.origin.x - shift);
+                if (spanFrom < spanTo) {
+                    const uint32_t* from = direct + spanFrom + shift;
+                    uint32_t* to = row + spanFrom;
+                    const int n = spanTo - spanFrom;
+                    if (from == to || from + n <= to || to + n <= from)
+                        blendRowOver(to, from, n);
+                    else
+                        spanFrom = spanTo = a;
+                } else {
+                    spanFrom = spanTo = a;
+                }
+            }
             for (int tx = a; tx < b; ++tx) {
+                if (tx == spanFrom && spanFrom < spanTo) {
+                    tx = spanTo - 1;
+                    continue;
+                }
                 int px = columns[static_cast<size_t>(tx - t.origin.x - x)];
                 uint32_t sp;
                 if (direct && px + s.origin.x >= 0 && px + s.origin.x < s.width) {
@@ -550,8 +617,7 @@ void platPrepareScreenDc(HDC__* dc) {
     state.screen.resize(static_cast<size_t>(vw) * vh);
     RECT area{vx, vy, vx + vw, vy + vh};
     if (!PlatWin::backend().readScreen(area, &state.screen)) {
-        std::fill(state.screen.begin(), state.screen.end(),
-                  opaque(GetSysColor(COLOR_BACKGROUND)));
+        std::fill(state.screen.begin(), state.screen.end(), opaque(GetSysColor(COLOR_BACKGROUND)));
         // The visible top-level windows, bottom first.
         std::vector<PlatWin::Window*>& tops = PlatWin::desktop()->children;
         for (auto it = tops.rbegin(); it != tops.rend(); ++it) {

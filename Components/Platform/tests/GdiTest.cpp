@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -169,6 +170,91 @@ TEST(Gdi, AlphaBlendRoundsAsWrittenDown) {
                          static_cast<BYTE>(k.perPixel ? AC_SRC_ALPHA : 0)};
         ASSERT_TRUE(AlphaBlend(dst.dc(), 0, 0, 1, 1, src.dc(), 0, 0, 1, 1, bf));
         EXPECT_EQ(dst.at(0, 0), k.expected);
+    }
+}
+
+// Per-pixel alpha at full constant alpha, pixel by pixel as written down:
+// each channel min(s + d * (255 - sa) / 255 rounded, 255).
+uint32_t overAsWrittenDown(uint32_t s, uint32_t d) {
+    const uint32_t k = 255 - (s >> 24);
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) {
+        const uint32_t t = ((d >> (8 * c)) & 0xFF) * k + 128;
+        const uint32_t v = ((s >> (8 * c)) & 0xFF) + ((t + (t >> 8)) >> 8);
+        out |= std::min<uint32_t>(v, 255) << (8 * c);
+    }
+    return out;
+}
+
+TEST(Gdi, AlphaBlendOfWholeRowsGivesEveryPixelsOwnBlend) {
+    // Rows of many lengths and starts (the blend takes pixels four at a
+    // time), sources partly outside their section, every kind of source
+    // pixel: empty, opaque, premultiplied and colours above their alpha.
+    struct Case {
+        int width, x, sx, sy;
+    };
+    const Case cases[] = {{1, 0, 0, 0},  {3, 1, 2, 0},   {4, 0, 0, 1},  {5, 2, 1, 2},
+                          {8, 3, 0, 0},  {11, 0, 5, 1},  {16, 1, 3, 3}, {17, 0, 0, 0},
+                          {13, 4, 9, 0}, {20, 0, -3, 0}, {9, -2, 0, 1}, {21, 2, 12, 2}};
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("width " + std::to_string(k.width) + " at " + std::to_string(k.x) + " from " +
+                     std::to_string(k.sx) + ", " + std::to_string(k.sy));
+        Canvas src(24, 4, true), dst(26, 3, false);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const uint32_t r = next();
+                const uint32_t kind = r & 7;
+                const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : (r >> 24);
+                uint32_t p = a << 24;
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t v = (r >> (3 + 7 * c)) & 0xFF;
+                    p |= (kind == 7 ? v : a ? v * a / 255 : 0) << (8 * c);
+                }
+                src.at(x, y) = kind == 0 && (r & 8) ? (r & 0x00FFFFFFu) : p;
+            }
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 26; ++x)
+                dst.at(x, y) = next();
+        std::vector<uint32_t> expected(26 * 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 26; ++x) {
+                uint32_t d = dst.at(x, y);
+                const int px = x - k.x + k.sx, py = y + k.sy;
+                if (x >= k.x && x < k.x + k.width && px >= 0 && px < 24 && py < 4)
+                    d = overAsWrittenDown(src.at(px, py), d);
+                expected[size_t(y * 26 + x)] = d;
+            }
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ASSERT_TRUE(AlphaBlend(dst.dc(), k.x, 0, k.width, 3, src.dc(), k.sx, k.sy, k.width, 3, bf));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 26; ++x)
+                ASSERT_EQ(dst.at(x, y), expected[size_t(y * 26 + x)]) << x << ", " << y;
+    }
+}
+
+TEST(Gdi, AlphaBlendWithinOneSectionReadsEachSourcePixelBeforeItsBlendWritesIt) {
+    // A row blended onto itself one to five pixels on: each pixel, left to
+    // right, takes the source as the blends before it left it.
+    for (int shift : {1, 2, 3, 5}) {
+        SCOPED_TRACE(shift);
+        Canvas c(24, 1, false);
+        for (int x = 0; x < 24; ++x)
+            c.at(x, 0) = 0x40000000u * uint32_t(x % 4) + 0x00102030u * uint32_t(x % 3);
+        std::vector<uint32_t> expected(24);
+        for (int x = 0; x < 24; ++x)
+            expected[size_t(x)] = c.at(x, 0);
+        for (int x = shift; x < 24; ++x)
+            expected[size_t(x)] =
+                overAsWrittenDown(expected[size_t(x - shift)], expected[size_t(x)]);
+        BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ASSERT_TRUE(AlphaBlend(c.dc(), shift, 0, 24 - shift, 1, c.dc(), 0, 0, 24 - shift, 1, bf));
+        for (int x = 0; x < 24; ++x)
+            EXPECT_EQ(c.at(x, 0), expected[size_t(x)]) << x;
     }
 }
 
