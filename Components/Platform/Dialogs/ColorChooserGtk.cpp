@@ -4,6 +4,7 @@
 // repaints (its input is refused: it is disabled).
 #include "Components/Platform/Dialogs/ColorChooserPrivate.h"
 
+#include "Components/Platform/Dialogs/GtkStartPrivate.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Windows.h"
 
@@ -13,11 +14,6 @@
 namespace PlatColorChooser {
 
 namespace {
-
-bool colorGtkStarted() {
-    static const bool started = gtk_init_check(nullptr, nullptr) != FALSE;
-    return started;
-}
 
 struct ColorRun {
     bool done = false;
@@ -46,7 +42,7 @@ BYTE byteOf(double v) {
 } // namespace
 
 Outcome run(HWND owner, COLORREF initial, const COLORREF* custom, COLORREF* chosen) {
-    if (!colorGtkStarted())
+    if (!PlatGtk::started())
         return Outcome::Unavailable;
     HWND top = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
     const bool ownerEnabled = top && IsWindowEnabled(top);

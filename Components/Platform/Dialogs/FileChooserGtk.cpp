@@ -5,6 +5,7 @@
 // (its input is refused: it is disabled).
 #include "Components/Platform/Dialogs/FileChooserPrivate.h"
 
+#include "Components/Platform/Dialogs/GtkStartPrivate.h"
 #include "Components/Platform/Dialogs/MessageBox.h"
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/Monitors.h"
@@ -23,12 +24,6 @@
 namespace PlatFileChooser {
 
 namespace {
-
-bool gtkStarted() {
-    // gtk_init_check opens GTK's display once; a failure is kept.
-    static const bool started = gtk_init_check(nullptr, nullptr) != FALSE;
-    return started;
-}
 
 struct Filter {
     std::string name;
@@ -239,7 +234,7 @@ void waitFor(Run* run, GtkFileChooserNative* chooser) {
 
 Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::string* path,
             DWORD* filterIndex) {
-    if (!gtkStarted())
+    if (!PlatGtk::started())
         return Outcome::Unavailable;
 
     HWND owner =

@@ -53,6 +53,7 @@
 #include "Components/Platform/Window/Windows.h"
 #include "Components/Platform/tests/HelperProcess.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -532,6 +533,26 @@ TEST_P(MainWindowX11, OpensThroughTheChooserAndShowsTheWholeCanvas) {
         at = placementOf(*document(), client.bottom, 500);
         expectPatternShown(clientPixels(window_), at, 800, 500);
     }
+}
+
+// The chooser reads folders on GLib's shared worker threads. Once it has
+// gone and its workers have joined GLib's idle threads, they wait for the
+// next chooser with no timer: none is set to wake later and end (by
+// default an idle worker ends 15 seconds after its last work, and those
+// beyond the first couple at once), work the resting program would do long
+// after the painter closed the chooser.
+TEST_P(MainWindowX11, TheChoosersWorkersRestWithNoTimerOnceItHasGone) {
+    start(1000, 700);
+    const std::string path = folder_ + "/rest.png";
+    ASSERT_TRUE(writePattern(path, 200, 100));
+    openThroughChooser(path);
+    ASSERT_NE(document(), nullptr);
+    ASSERT_EQ(std::string(document()->path().string().asUTF8()), path);
+    EXPECT_TRUE(programX11::settleProgramUntil(
+        [] { return g_thread_pool_get_num_unused_threads() > 0; }, 20.0))
+        << "no worker of the chooser's joined GLib's idle threads";
+    EXPECT_EQ(g_thread_pool_get_max_idle_time(), 0u) << "an idle worker wakes to end";
+    EXPECT_EQ(g_thread_pool_get_max_unused_threads(), -1) << "idle workers beyond a count end";
 }
 
 // Save As through the chooser writes the file it named; Cancel writes
