@@ -67,6 +67,9 @@ constexpr size_t kSplineBlockSpareLimit = 64 * 1024;
 // The mark of a spare block's pages: the low bit of the stored address,
 // which a block's page-aligned address never has.
 constexpr uintptr_t kSplineBlockSpareMark = 1;
+// The block conic arcs' lists are carved from now, while it holds a live
+// piece: its release (the last piece of its arcs given back) clears it.
+SplineBlock* gConicBlock = nullptr;
 
 size_t splineBlockHashOf(uintptr_t page) {
     return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
@@ -238,6 +241,8 @@ void splineBlockRelease(SplineBlock* b) {
             gSplineBlockRecentSpline[k] = nullptr;
             gSplineBlockRecentBlock[k] = nullptr;
         }
+    if (b == gConicBlock)
+        gConicBlock = nullptr;
     --gSplineBlockLive;
     const size_t bytes = b->bytes;
     if (bytes <= kSplineBlockSpareLimit) {
@@ -822,6 +827,40 @@ SplineBlock* gridBlockNew(size_t bytes) {
     // costs less than their single allocations (a line revolved, 2 x 9
     // nodes, takes 1.7 KB).
     return blockNewBytes(bytes, kSplineBlockPage / 4);
+}
+
+bool splineBlockConicList(AG_SPLINE* bs, int width) {
+    constexpr size_t kRoom = kSplineBlockPage - kSplineBlockHeader;
+    if (bs == nullptr || width < 1 || width > 16)
+        return false;
+    // Four nodes, three points and two knot records: 9 pieces.
+    const size_t pointBytes = sizeof(double) * static_cast<size_t>(width);
+    const size_t need = 4 * sizeof(AG_CNODE) + 3 * pointBytes + 2 * sizeof(double);
+    SplineBlock* b = gConicBlock;
+    if (b == nullptr || b->bytes - b->used < need) {
+        // A page holds about a dozen arcs of three coordinates. The full
+        // block stays until its arcs are freed; it is no longer carved.
+        b = blockNewBytes(kRoom, 0);
+        if (b == nullptr)
+            return false;
+        gConicBlock = b;
+    }
+    auto* nodes = static_cast<AG_CNODE*>(splineBlockTakeMany(b, sizeof(AG_CNODE), 4));
+    auto* points = static_cast<double*>(splineBlockTakeMany(b, pointBytes, 3));
+    auto* knots = static_cast<double*>(splineBlockTakeMany(b, sizeof(double), 2));
+    // The links are written directly, as the blocks' own code writes them:
+    // no other block's books are dropped for this list, which no books
+    // describe.
+    for (int i = 0; i < 4; ++i) {
+        AG_CNODE& nd = nodes[i];
+        nd.next.ptr = i < 3 ? nodes + i + 1 : nullptr;
+        nd.prev.ptr = i > 0 ? nodes + i - 1 : nullptr;
+        nd.Pw.ptr = i > 0 ? points + static_cast<size_t>(i - 1) * width : nullptr;
+        nd.t.ptr = knots + (i < 2 ? 0 : 1);
+    }
+    bs->node0 = bs->node = nodes + 1;
+    bs->noden = nodes + 2;
+    return true;
 }
 
 bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes) {
