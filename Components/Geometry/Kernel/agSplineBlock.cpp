@@ -829,13 +829,50 @@ SplineBlock* gridBlockNew(size_t bytes) {
     return blockNewBytes(bytes, kSplineBlockPage / 4);
 }
 
+namespace {
+
+// The bytes of a conic arc's list as splineBlockConicList carves it: four
+// nodes, then three points of `width` values, then two knot records.
+size_t conicListBytes(int width) {
+    return 4 * sizeof(AG_CNODE) + 3 * sizeof(double) * static_cast<size_t>(width) +
+           2 * sizeof(double);
+}
+
+// Whether the list through nd is still the one splineBlockConicList made in
+// b, every link, point and knot record where it put them (then its nine
+// pieces are the run it carved, none given back: a piece given back and
+// replaced would be a record from elsewhere).
+bool conicListAsMade(const SplineBlock* b, const AG_CNODE* nd, int width) {
+    if (b->nodes != nullptr || width < 1 || width > 16)
+        return false;
+    const AG_CNODE* s = nd - 1;
+    if (!splineBlockInRoom(b, reinterpret_cast<uintptr_t>(s), conicListBytes(width)))
+        return false;
+#ifdef AG_SPLINE_BLOCK_ASAN
+    // A piece of the run given back is not to be read.
+    if (__asan_region_is_poisoned(const_cast<AG_CNODE*>(s), conicListBytes(width)) != nullptr)
+        return false;
+#endif
+    const auto* P = reinterpret_cast<const double*>(s + 4);
+    const double* K = P + 3 * width;
+    bool made = s[0].prev.ptr == nullptr && s[3].next.ptr == nullptr && s[0].Pw.ptr == nullptr;
+    for (int i = 0; i < 4; ++i) {
+        made = made && (i == 3 || s[i].next.ptr == s + i + 1) &&
+               (i == 0 || s[i].prev.ptr == s + i - 1) &&
+               (i == 0 || s[i].Pw.ptr == P + (i - 1) * width) && s[i].t.ptr == K + (i < 2 ? 0 : 1);
+    }
+    return made;
+}
+
+} // namespace
+
 bool splineBlockConicList(AG_SPLINE* bs, int width) {
     constexpr size_t kRoom = kSplineBlockPage - kSplineBlockHeader;
     if (bs == nullptr || width < 1 || width > 16)
         return false;
     // Four nodes, three points and two knot records: 9 pieces.
     const size_t pointBytes = sizeof(double) * static_cast<size_t>(width);
-    const size_t need = 4 * sizeof(AG_CNODE) + 3 * pointBytes + 2 * sizeof(double);
+    const size_t need = conicListBytes(width);
     SplineBlock* b = gConicBlock;
     if (b == nullptr || b->bytes - b->used < need) {
         // A page holds about a dozen arcs of three coordinates. The full
@@ -1040,6 +1077,26 @@ void splineBlockListFree(AG_CNODE** node, int width) {
         *node = nullptr;
         b->live = 0;
         splineBlockRelease(b);
+        return;
+    }
+    // A conic arc's list as it was made goes back in one step: its nine
+    // pieces, each checked and poisoned under the address checker.
+    if (conicListAsMade(b, *node, width)) {
+        AG_CNODE* s = *node - 1;
+#ifdef AG_SPLINE_BLOCK_ASAN
+        const size_t pw = sizeof(double) * static_cast<size_t>(width);
+        // The points and knot records before the nodes that name them.
+        for (int i = 1; i < 4; ++i)
+            splineBlockTakeBack(b, s[i].Pw.ptr, pw);
+        splineBlockTakeBack(b, s[1].t.ptr, sizeof(double));
+        splineBlockTakeBack(b, s[2].t.ptr, sizeof(double));
+        for (int i = 0; i < 4; ++i)
+            splineBlockTakeBack(b, s + i, sizeof(AG_CNODE));
+#else
+        (void)s;
+#endif
+        *node = nullptr;
+        splineBlockGiveBackMany(b, 9);
         return;
     }
     long pieces = splineBlockLaidListPieces(b, *node, width);

@@ -224,7 +224,8 @@ TEST(ConicArc, AnArcFromABlockIsTheArcSingleRecordsMake) {
 }
 
 // Arcs from blocks given back in any order and by any public road (the
-// spline free, or the list freed node by node and then the bare header):
+// spline free of the list as made or of a list with a piece replaced, or
+// the list freed node by node and then the bare header):
 // a block stays while a piece of it lives, so the arcs left evaluate as
 // they did, and every block goes with the last piece of its arcs (the
 // address checker sees a piece given twice, a use after it went and a
@@ -246,11 +247,24 @@ TEST(ConicArc, ArcsFromBlocksAreGivenBackPieceByPiece) {
     const std::string shape = arcShape(arcs.front());
     for (int k = kArcs - 1; k >= 1; --k) {
         SCOPED_TRACE(k);
-        if (k % 2 == 0) {
+        AG_SPLINE* bs = arcs[k];
+        if (k % 3 == 0) {
             ag_spline_free(&arcs[k]);
             continue;
         }
-        AG_SPLINE* bs = arcs[k];
+        if (k % 3 == 2) {
+            // The middle point given back alone and replaced by a record
+            // of its own: the list is no longer as made.
+            const int width = ag_spline_width(bs);
+            AG_CNODE* mid = bs->noden;
+            std::vector<double> kept(mid->Pw.ptr, mid->Pw.ptr + width);
+            ag_cnode_free_point(mid, width);
+            mid->Pw = ag_dbl_alloc(static_cast<size_t>(width));
+            ASSERT_NE(mid->Pw.ptr, nullptr);
+            std::memcpy(mid->Pw.ptr, kept.data(), sizeof(double) * kept.size());
+            ag_spline_free(&arcs[k]);
+            continue;
+        }
         AG_CNODE* nd = ag_spline_first_node(bs);
         bs->node0 = bs->noden = bs->node = nullptr;
         ag_cnode_list_free(&nd, ag_spline_width(bs));
