@@ -46,6 +46,18 @@
 // by one 0.17-0.18 -> 0.31-0.48, held (the row alone) 0.34-0.54 -> 0.37;
 // recognition 0.049-0.053 -> 0.089 of the three points, 0.61-0.63 -> 1.06
 // of the closed-form description.
+// Now a new arc takes its four nodes, three points and two knot records
+// from a page block that the arcs made one after another share (each piece
+// still given back one by one, the block going with its arcs' last piece),
+// and a list still laid out as the block carved it goes back in one step:
+// the same arcs bit for bit. Four runs on processor 14 (load 3.8-16), the
+// main branch's build beside this one: held 0.34-0.35 -> 0.97-1.01, one by
+// one 1.60-1.74 -> 1.54-1.66 (unchanged: those arcs come from the pool);
+// instructions per held arc made and freed 3,014 -> 978 (s1011 1,144). What
+// is left is the spline's header, a record of its own made through the
+// class table's create (which callers may replace): its allocation, free
+// and the block registry's look-up for it are 27% of ours. The process's
+// first held round makes the pages (first ratio 0.24-0.25 on that row).
 
 #include "Components/Geometry/Kernel/agKernel.h"
 #include "Components/Geometry/Objects/agObjects.h"

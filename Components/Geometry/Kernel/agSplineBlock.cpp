@@ -67,6 +67,9 @@ constexpr size_t kSplineBlockSpareLimit = 64 * 1024;
 // The mark of a spare block's pages: the low bit of the stored address,
 // which a block's page-aligned address never has.
 constexpr uintptr_t kSplineBlockSpareMark = 1;
+// The block conic arcs' lists are carved from now, while it holds a live
+// piece: its release (the last piece of its arcs given back) clears it.
+SplineBlock* gConicBlock = nullptr;
 
 size_t splineBlockHashOf(uintptr_t page) {
     return static_cast<size_t>((page * 0x9E3779B97F4A7C15ULL) >> 20);
@@ -238,6 +241,8 @@ void splineBlockRelease(SplineBlock* b) {
             gSplineBlockRecentSpline[k] = nullptr;
             gSplineBlockRecentBlock[k] = nullptr;
         }
+    if (b == gConicBlock)
+        gConicBlock = nullptr;
     --gSplineBlockLive;
     const size_t bytes = b->bytes;
     if (bytes <= kSplineBlockSpareLimit) {
@@ -824,6 +829,77 @@ SplineBlock* gridBlockNew(size_t bytes) {
     return blockNewBytes(bytes, kSplineBlockPage / 4);
 }
 
+namespace {
+
+// The bytes of a conic arc's list as splineBlockConicList carves it: four
+// nodes, then three points of `width` values, then two knot records.
+size_t conicListBytes(int width) {
+    return 4 * sizeof(AG_CNODE) + 3 * sizeof(double) * static_cast<size_t>(width) +
+           2 * sizeof(double);
+}
+
+// Whether the list through nd is still the one splineBlockConicList made in
+// b, every link, point and knot record where it put them (then its nine
+// pieces are the run it carved, none given back: a piece given back and
+// replaced would be a record from elsewhere).
+bool conicListAsMade(const SplineBlock* b, const AG_CNODE* nd, int width) {
+    if (b->nodes != nullptr || width < 1 || width > 16)
+        return false;
+    const AG_CNODE* s = nd - 1;
+    if (!splineBlockInRoom(b, reinterpret_cast<uintptr_t>(s), conicListBytes(width)))
+        return false;
+#ifdef AG_SPLINE_BLOCK_ASAN
+    // A piece of the run given back is not to be read.
+    if (__asan_region_is_poisoned(const_cast<AG_CNODE*>(s), conicListBytes(width)) != nullptr)
+        return false;
+#endif
+    const auto* P = reinterpret_cast<const double*>(s + 4);
+    const double* K = P + 3 * width;
+    bool made = s[0].prev.ptr == nullptr && s[3].next.ptr == nullptr && s[0].Pw.ptr == nullptr;
+    for (int i = 0; i < 4; ++i) {
+        made = made && (i == 3 || s[i].next.ptr == s + i + 1) &&
+               (i == 0 || s[i].prev.ptr == s + i - 1) &&
+               (i == 0 || s[i].Pw.ptr == P + (i - 1) * width) && s[i].t.ptr == K + (i < 2 ? 0 : 1);
+    }
+    return made;
+}
+
+} // namespace
+
+bool splineBlockConicList(AG_SPLINE* bs, int width) {
+    constexpr size_t kRoom = kSplineBlockPage - kSplineBlockHeader;
+    if (bs == nullptr || width < 1 || width > 16)
+        return false;
+    // Four nodes, three points and two knot records: 9 pieces.
+    const size_t pointBytes = sizeof(double) * static_cast<size_t>(width);
+    const size_t need = conicListBytes(width);
+    SplineBlock* b = gConicBlock;
+    if (b == nullptr || b->bytes - b->used < need) {
+        // A page holds about a dozen arcs of three coordinates. The full
+        // block stays until its arcs are freed; it is no longer carved.
+        b = blockNewBytes(kRoom, 0);
+        if (b == nullptr)
+            return false;
+        gConicBlock = b;
+    }
+    auto* nodes = static_cast<AG_CNODE*>(splineBlockTakeMany(b, sizeof(AG_CNODE), 4));
+    auto* points = static_cast<double*>(splineBlockTakeMany(b, pointBytes, 3));
+    auto* knots = static_cast<double*>(splineBlockTakeMany(b, sizeof(double), 2));
+    // The links are written directly, as the blocks' own code writes them:
+    // no other block's books are dropped for this list, which no books
+    // describe.
+    for (int i = 0; i < 4; ++i) {
+        AG_CNODE& nd = nodes[i];
+        nd.next.ptr = i < 3 ? nodes + i + 1 : nullptr;
+        nd.prev.ptr = i > 0 ? nodes + i - 1 : nullptr;
+        nd.Pw.ptr = i > 0 ? points + static_cast<size_t>(i - 1) * width : nullptr;
+        nd.t.ptr = knots + (i < 2 ? 0 : 1);
+    }
+    bs->node0 = bs->node = nodes + 1;
+    bs->noden = nodes + 2;
+    return true;
+}
+
 bool blockTakeBackIn(SplineBlock* b, void* p, size_t bytes) {
     if (b == nullptr || p == nullptr || !splineBlockInRoom(b, reinterpret_cast<uintptr_t>(p), 1))
         return false;
@@ -1001,6 +1077,26 @@ void splineBlockListFree(AG_CNODE** node, int width) {
         *node = nullptr;
         b->live = 0;
         splineBlockRelease(b);
+        return;
+    }
+    // A conic arc's list as it was made goes back in one step: its nine
+    // pieces, each checked and poisoned under the address checker.
+    if (conicListAsMade(b, *node, width)) {
+        AG_CNODE* s = *node - 1;
+#ifdef AG_SPLINE_BLOCK_ASAN
+        const size_t pw = sizeof(double) * static_cast<size_t>(width);
+        // The points and knot records before the nodes that name them.
+        for (int i = 1; i < 4; ++i)
+            splineBlockTakeBack(b, s[i].Pw.ptr, pw);
+        splineBlockTakeBack(b, s[1].t.ptr, sizeof(double));
+        splineBlockTakeBack(b, s[2].t.ptr, sizeof(double));
+        for (int i = 0; i < 4; ++i)
+            splineBlockTakeBack(b, s + i, sizeof(AG_CNODE));
+#else
+        (void)s;
+#endif
+        *node = nullptr;
+        splineBlockGiveBackMany(b, 9);
         return;
     }
     long pieces = splineBlockLaidListPieces(b, *node, width);

@@ -100,6 +100,16 @@ inline void* splineBlockTakeMany(SplineBlock* b, size_t bytes, long count) {
 /// splineBlockTake and given back piece by piece like a spline's; null when
 /// no block is used (as splineBlockNew). It has no node array.
 SplineBlock* gridBlockNew(size_t bytes);
+/// The node list of a one-span quadratic (a conic arc: nodes, points and
+/// knot records) for bs, a new header of degree 2 and one span whose list is
+/// not made yet, carved from one block that the arcs made one after another
+/// share; the caller writes the two knots and three points. The list is
+/// laid out as ag_spline_alloc lays it (one knot-only node before node0,
+/// the outer nodes sharing their neighbour's knot record), and every piece
+/// is given back one by one like any block's: the block goes when the last
+/// piece of every arc it holds has gone. False, with bs unchanged, when no
+/// block is used (installed hooks, blocks switched off, no memory).
+bool splineBlockConicList(AG_SPLINE* bs, int width);
 /// The books of piece p (bytes long) of b given back, without counting it
 /// off b's live pieces (splineBlockGiveBackMany does, for many at once):
 /// false, with nothing done, when p is not in the room b handed out.

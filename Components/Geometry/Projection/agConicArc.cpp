@@ -7,6 +7,7 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Kernel/agSplineEdit.h"
 #include "Components/Geometry/Kernel/agVector.h"
 #include "Components/Geometry/Projection/agConicHelpers.h"
@@ -242,7 +243,24 @@ AG_SPLINE* arcFromPool(int dim, int type) {
     return bs;
 }
 
-// The knot record and control point of one node of an arc from the pool.
+// A new arc's spline whose nodes, points and knot records come from the
+// block the arcs made one after another share, laid out as ag_spline_alloc
+// lays them, for the caller to fill as an arc from the pool: one header
+// allocation where single records take ten. Null when no block is used,
+// and the arc then takes its records as before.
+AG_SPLINE* arcFromBlock(int dim, int type) {
+    AG_SPLINE* bs = ag_spline_new_header(dim, nullptr, nullptr, type, 2, 1, 1, 0);
+    if (bs == nullptr)
+        return nullptr;
+    if (!agPrivate::splineBlockConicList(bs, dim + 1)) {
+        ag_free(&bs);
+        return nullptr;
+    }
+    return bs;
+}
+
+// The knot record and control point of one node of an arc from the pool
+// or a block.
 void arcFill(AG_CNODE* nd, double t, const double* P, double w, int dim) {
     *nd->t = t;
     ag_v_copy(P, nd->Pw, dim);
@@ -306,6 +324,8 @@ AG_SPLINE* ag_conic_arc_weight(const double* P0, const double* P1, const double*
     if (!std::isfinite(a) || !std::isfinite(b) || !(b > a))
         return nullptr;
     AG_SPLINE* bs = arcFromPool(dim, type);
+    if (bs == nullptr)
+        bs = arcFromBlock(dim, type);
     if (bs != nullptr) {
         arcFill(bs->node0, a, P0, 1.0, dim);
         arcFill(bs->noden, b, P1, w, dim);

@@ -4,12 +4,14 @@
 #include "Components/Geometry/Kernel/agLibrary.h"
 #include "Components/Geometry/Kernel/agPool.h"
 #include "Components/Geometry/Kernel/agSpline.h"
+#include "Components/Geometry/Kernel/agSplineBlockPrivate.h"
 #include "Components/Geometry/Projection/agConicSpan.h"
 #include "Components/Geometry/Projection/tests/agConicTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -134,6 +136,146 @@ TEST(ConicArc, ARecycledRecordMakesTheArcANewRecordMakes) {
     ag_spline_pool_clear();
     if (!pooled)
         ag_set_lock_hooks(nullptr, nullptr);
+}
+
+namespace {
+
+// Pools off while it lives (no lock hook), so that every arc is a new one;
+// the pools are emptied first and the lock hooks put back after.
+struct NewArcsOnly {
+    const bool pooled = ag_pools_enabled() != 0;
+    NewArcsOnly() {
+        ag_spline_pool_clear();
+        ag_set_lock_hooks(nullptr, nullptr);
+    }
+    ~NewArcsOnly() {
+        if (pooled)
+            ag_set_lock_hooks(ag_lock_noop, ag_lock_noop);
+    }
+    NewArcsOnly(const NewArcsOnly&) = delete;
+    NewArcsOnly& operator=(const NewArcsOnly&) = delete;
+};
+
+// Every piece of bs's list (nodes, points, knot records) lies in block b.
+bool listInBlock(const AG_SPLINE* bs, const agPrivate::SplineBlock* b) {
+    for (const AG_CNODE* nd = ag_spline_first_node(bs); nd != nullptr; nd = nd->next)
+        if (agPrivate::splineBlockOf(nd) != b || agPrivate::splineBlockOf(nd->t) != b ||
+            (nd->Pw != nullptr && agPrivate::splineBlockOf(nd->Pw) != b))
+            return false;
+    return true;
+}
+
+int gArcHookAllocs = 0;
+void* arcHookAlloc(size_t bytes) {
+    ++gArcHookAllocs;
+    return std::malloc(bytes);
+}
+
+} // namespace
+
+// A new arc takes its list from a block that the arcs made one after
+// another share; it must be the arc single records make, field for field
+// and bit for bit, and under installed allocation hooks it takes single
+// records, which the hooks see.
+TEST(ConicArc, AnArcFromABlockIsTheArcSingleRecordsMake) {
+    const double P0[] = {1, 0, 0.25}, P1[] = {1.5, 1.2, 0.5}, P2[] = {0, 2, -0.25};
+    const double k0 = -2.5, k1 = 0.75;
+    struct Case {
+        const char* name;
+        std::function<AG_SPLINE*()> make;
+    } cases[] = {
+        {"ellipse 3-D", [&] { return ag_conic_arc_rho(P0, P1, P2, 0.3, 3); }},
+        {"parabola 3-D", [&] { return ag_conic_arc_rho(P0, P1, P2, 0.5, 3); }},
+        {"hyperbola 2-D", [&] { return ag_conic_arc_rho(P0, P1, P2, 0.7, 2); }},
+        {"given knots and type",
+         [&] { return ag_conic_arc_weight(P0, P1, P2, 0.25, &k0, &k1, 3, AG_CTYPE_CIRCLE); }},
+    };
+    NewArcsOnly newArcs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool was = agPrivate::splineBlocksEnable(false);
+        AG_SPLINE* single = c.make();
+        agPrivate::splineBlocksEnable(was);
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ(agPrivate::splineBlockOf(single->node0), nullptr);
+        AG_SPLINE* fromBlock = c.make();
+        ASSERT_NE(fromBlock, nullptr);
+        const agPrivate::SplineBlock* b = agPrivate::splineBlockOf(fromBlock->node0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(listInBlock(fromBlock, b));
+        EXPECT_EQ(arcShape(fromBlock), arcShape(single));
+        ag_spline_free(&fromBlock);
+        ag_spline_free(&single);
+    }
+    AG_ALLOC_HOOK alloc = nullptr;
+    AG_FREE_HOOK release = nullptr;
+    ag_get_alloc_hooks(&alloc, &release);
+    ag_set_alloc_hooks(arcHookAlloc, ag_free_default);
+    gArcHookAllocs = 0;
+    AG_SPLINE* hooked = ag_conic_arc_rho(P0, P1, P2, 0.3, 3);
+    const int allocs = gArcHookAllocs;
+    const bool inBlock = hooked != nullptr && agPrivate::splineBlockOf(hooked->node0) != nullptr;
+    ag_spline_free(&hooked);
+    ag_set_alloc_hooks(alloc, release);
+    // The header and the list's nine records (four nodes, three points, two
+    // knots) each through the hook.
+    EXPECT_GE(allocs, 10);
+    EXPECT_FALSE(inBlock);
+}
+
+// Arcs from blocks given back in any order and by any public road (the
+// spline free of the list as made or of a list with a piece replaced, or
+// the list freed node by node and then the bare header):
+// a block stays while a piece of it lives, so the arcs left evaluate as
+// they did, and every block goes with the last piece of its arcs (the
+// address checker sees a piece given twice, a use after it went and a
+// block never freed).
+TEST(ConicArc, ArcsFromBlocksAreGivenBackPieceByPiece) {
+    NewArcsOnly newArcs;
+    const long before = agPrivate::splineBlockCount();
+    constexpr int kArcs = 40; // more than one block's room
+    std::vector<AG_SPLINE*> arcs;
+    for (int k = 0; k < kArcs; ++k) {
+        const double P0[] = {1.0 + k, 0, 0.25}, P1[] = {1.5, 1.2 + k, 0.5}, P2[] = {0, 2, -0.25};
+        arcs.push_back(ag_conic_arc_rho(P0, P1, P2, 0.3, 3));
+        ASSERT_NE(arcs.back(), nullptr);
+    }
+    const agPrivate::SplineBlock* first = agPrivate::splineBlockOf(arcs.front()->node0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(agPrivate::splineBlockOf(arcs.back()->node0), first);
+    EXPECT_GE(agPrivate::splineBlockCount(), before + 2);
+    const std::string shape = arcShape(arcs.front());
+    for (int k = kArcs - 1; k >= 1; --k) {
+        SCOPED_TRACE(k);
+        AG_SPLINE* bs = arcs[k];
+        if (k % 3 == 0) {
+            ag_spline_free(&arcs[k]);
+            continue;
+        }
+        if (k % 3 == 2) {
+            // The middle point given back alone and replaced by a record
+            // of its own: the list is no longer as made.
+            const int width = ag_spline_width(bs);
+            AG_CNODE* mid = bs->noden;
+            std::vector<double> kept(mid->Pw.ptr, mid->Pw.ptr + width);
+            ag_cnode_free_point(mid, width);
+            mid->Pw = ag_dbl_alloc(static_cast<size_t>(width));
+            ASSERT_NE(mid->Pw.ptr, nullptr);
+            std::memcpy(mid->Pw.ptr, kept.data(), sizeof(double) * kept.size());
+            ag_spline_free(&arcs[k]);
+            continue;
+        }
+        AG_CNODE* nd = ag_spline_first_node(bs);
+        bs->node0 = bs->noden = bs->node = nullptr;
+        ag_cnode_list_free(&nd, ag_spline_width(bs));
+        ag_free(&bs);
+    }
+    // Only the first arc's block is left of the arcs' blocks.
+    EXPECT_EQ(agPrivate::splineBlockCount(), before + 1);
+    EXPECT_EQ(agPrivate::splineBlockOf(arcs.front()->node0), first);
+    EXPECT_EQ(arcShape(arcs.front()), shape);
+    ag_spline_free(&arcs.front());
+    EXPECT_EQ(agPrivate::splineBlockCount(), before);
 }
 
 TEST(ConicArc, WeightsFromShoulderAndRho) {
