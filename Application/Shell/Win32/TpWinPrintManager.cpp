@@ -3,6 +3,7 @@
 #include "Application/Shell/TpShellHooks.h"
 #include "Components/PaintCore/PaintOps/PaintImageQueries.h"
 #include "Application/Shell/Win32/TpWin32Dialog.h"
+#include "Application/Shell/Win32/TpWinClipboard.h"
 #include "Components/Base/OS/ktMessageBox.h"
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/Base/OS/ktWaitCursor.h"
@@ -181,6 +182,12 @@ void TpWinPrintManager::print(ilImage* image) {
     const ImageBox bounds = imageDataBounds(image);
     if (bounds.nx <= 0 || bounds.ny <= 0)
         return;
+    // A printer takes colours and leaves alpha out, so a transparent
+    // background would print as solid black: the paper shows through
+    // instead, as the picture is laid over white first.
+    ilImageRef flat = TpWinClipboard::flattenedOnWhite(image);
+    if (!flat)
+        return;
     const SIZE_T bytes = SIZE_T(bounds.nx) * SIZE_T(bounds.ny) * 4;
     HGLOBAL block = GlobalAlloc(GHND, bytes);
     void* pixels = block ? GlobalLock(block) : nullptr;
@@ -192,8 +199,8 @@ void TpWinPrintManager::print(ilImage* image) {
     {
         ilImageRef wrapper(new ilDKMemoryImg(pixels, ilSize(bounds.nx, bounds.ny, 1, 4),
                                              DataType::UChar, DimensionOrder::Interleaved));
-        (void)wrapper->copyRegionFrom(0, 0, 0, bounds.nx, bounds.ny, 1, image, bounds.x, bounds.y,
-                                      bounds.z, nullptr, true);
+        (void)wrapper->copyRegionFrom(0, 0, 0, bounds.nx, bounds.ny, 1, flat.get(), 0, 0, 0,
+                                      nullptr, true);
         static_cast<ilDKMemoryImg*>(wrapper.get())->fixPremultipliedAlpha();
     }
     BITMAPINFO info{};

@@ -95,6 +95,31 @@ TEST_F(WinPrintManager, TallAndWidePicturesAreCentredOnThePage) {
     EXPECT_FALSE(ShellTestSupport::autoAnswerLogMentions("Unable to print"));
 }
 
+TEST_F(WinPrintManager, ATransparentBackgroundPrintsAsPaperAndOnlyThePaintShows) {
+    ASSERT_TRUE(platSetAutoAnswerRulesText("printdialog * \"PDF file\"\n"));
+    // A transparent 40 x 40 picture (premultiplied zeros) with an opaque
+    // black square of 10 x 10 in its middle; it fills the page's width.
+    ilImageRef picture(
+        new ilDKMemoryImg(ilSize(40, 40, 1, 4), DataType::UChar, DimensionOrder::Interleaved));
+    const unsigned char clear[4] = {0, 0, 0, 0};
+    const unsigned char black[4] = {0, 0, 0, 255};
+    picture->fillRegion(0, 0, 0, 40, 40, 1, clear, nullptr, nullptr);
+    picture->fillRegion(15, 15, 0, 10, 10, 1, black, nullptr, nullptr);
+    TpWinPrintManager manager;
+    manager.print(picture.get());
+    const Box box = printed();
+    // 255 page pixels for 40 picture pixels: the square spans 15-25 of
+    // them, across and down from the placement's top at (330 - 255) / 2.
+    // The page's smoothing of the scaled picture moves its edges by less
+    // than a picture pixel (6 page pixels); a black background would fill
+    // the whole placement.
+    EXPECT_NEAR(box.left, 96, 4);
+    EXPECT_NEAR(box.right, 159, 4);
+    EXPECT_NEAR(box.top, 37 + 96, 4);
+    EXPECT_NEAR(box.bottom, 37 + 159, 4);
+    EXPECT_FALSE(ShellTestSupport::autoAnswerLogMentions("Unable to print"));
+}
+
 TEST_F(WinPrintManager, PageSetupOpensWithHalfInchMarginsThatPrintingThenUses) {
     ASSERT_TRUE(platSetAutoAnswerRulesText("pagesetupdialog * margins:1000,1000,1000,1000\n"
                                            "printdialog * \"PDF file\"\n"));

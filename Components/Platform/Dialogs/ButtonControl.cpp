@@ -6,6 +6,7 @@
 #include "Components/Platform/Window/Monitors.h"
 #include "Components/Platform/Window/Windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -220,7 +221,16 @@ void paint(HWND window, HDC dc, Button* b) {
         COLORREF textColor = GetTextColor(dc);
         const LONG box = 13;
         bool leftText = (style & BS_LEFTTEXT) != 0;
-        LONG top = client.top + (client.bottom - client.top - box) / 2;
+        // A multi-line label breaks at its line ends and wraps at the
+        // button's width; one held at the top has its mark beside its
+        // first line.
+        const bool multiline = (style & BS_MULTILINE) != 0;
+        const bool atTop = (style & BS_VCENTER) == BS_TOP;
+        TEXTMETRICW lineMetrics;
+        GetTextMetricsW(dc, &lineMetrics);
+        LONG top = multiline && atTop ? client.top + (lineMetrics.tmHeight - box) / 2
+                                      : client.top + (client.bottom - client.top - box) / 2;
+        top = std::max(top, client.top);
         LONG left = leftText ? client.right - box : client.left;
         RECT mark{left, top, left + box, top + box};
         RECT inside{mark.left + 3, mark.top + 3, mark.right - 3, mark.bottom - 3};
@@ -256,7 +266,18 @@ void paint(HWND window, HDC dc, Button* b) {
         RECT textRect = leftText ? RECT{client.left, client.top, mark.left - 4, client.bottom}
                                  : RECT{mark.right + 4, client.top, client.right, client.bottom};
         SetTextColor(dc, textColor);
-        drawText(dc, text, textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled);
+        if (multiline) {
+            if (!atTop) {
+                RECT measured = textRect;
+                const int height = DrawTextW(dc, text.c_str(), static_cast<int>(text.size()),
+                                             &measured, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
+                textRect.top = std::max(
+                    textRect.top, textRect.top + (textRect.bottom - textRect.top - height) / 2);
+            }
+            drawText(dc, text, textRect, DT_LEFT | DT_WORDBREAK, enabled);
+        } else {
+            drawText(dc, text, textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE, enabled);
+        }
         if (b->focused && !text.empty()) {
             SIZE size;
             GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);

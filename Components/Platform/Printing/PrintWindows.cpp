@@ -169,7 +169,10 @@ bool printWindowTakeMargins(HWND dialog, PrintWindowState& state) {
     }
     const char16_t* problem = nullptr;
     if (faulty >= 0) {
-        problem = u"Each margin must be a number of 0 or more.";
+        // Refused for its form or for passing a metre: the message names
+        // both bounds, so a number too large is not called no number.
+        problem = state.inches ? u"Each margin must be a number from 0 to 39.37."
+                               : u"Each margin must be a number from 0 to 1000.";
     } else if (values[0] + values[2] >= paper[0]) {
         problem = u"The left and right margins leave no room across the paper.";
         faulty = 0;

@@ -478,6 +478,68 @@ TEST_F(X11Dialog, RadioButtonsShowRoundMarksAndCheckBoxesSquareOnes) {
     DestroyWindow(dialog);
 }
 
+TEST_F(X11Dialog, AMultiLineRadioButtonShowsEachLineOfItsLabelWithItsMarkBesideTheFirst) {
+    PlatTemplates::Dialog d;
+    d.id = 81;
+    d.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    d.fontSize = 8;
+    d.fontFace = u"MS Shell Dlg";
+    d.caption = u"Lines";
+    d.x = 40;
+    d.y = 40;
+    d.cx = 160;
+    d.cy = 40;
+    PlatTemplates::DialogControl c;
+    c.className = u"Button";
+    c.id = 20;
+    c.style =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON | BS_MULTILINE | BS_TOP;
+    c.text = u"JPEG\r\nHIGH";
+    c.x = 5;
+    c.y = 5;
+    c.cx = 100;
+    c.cy = 24;
+    d.controls.push_back(c);
+    std::vector<uint8_t> bytes = PlatTemplates::writeDialog(d);
+    auto proc = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG;
+    };
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), nullptr, proc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    settleX11();
+    const uint32_t face = snapshotColour(COLOR_3DFACE);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(platSnapshotWindow(GetDlgItem(dialog, 20), &pixels, &width, &height));
+    ASSERT_GE(height, 30);
+    // The rows holding ink, for the label (right of the mark) and the mark.
+    const auto inked = [&](int x0, int x1, int row) {
+        for (int x = x0; x < std::min(x1, width); ++x)
+            if (pixels[size_t(row) * size_t(width) + size_t(x)] != face)
+                return true;
+        return false;
+    };
+    std::vector<int> labelRows, markRows;
+    for (int row = 0; row < height; ++row) {
+        if (inked(17, width, row))
+            labelRows.push_back(row);
+        if (inked(0, 13, row))
+            markRows.push_back(row);
+    }
+    ASSERT_FALSE(labelRows.empty());
+    ASSERT_FALSE(markRows.empty());
+    // Two lines from the top, where one line across (its line end drawn
+    // as a box) sits in the middle and spans one line's height: at 8
+    // points a line's ink spans about 11 pixels, two lines' about 24.
+    EXPECT_LT(labelRows.front(), height / 4);
+    EXPECT_GT(labelRows.back() - labelRows.front(), 16);
+    // The mark beside the first line, above the second.
+    EXPECT_LT((markRows.front() + markRows.back()) / 2, height / 2);
+    DestroyWindow(dialog);
+}
+
 namespace {
 
 // A window beside its owner (a modeless dialog with a field and a button
