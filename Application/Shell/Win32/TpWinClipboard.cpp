@@ -32,7 +32,7 @@ ilImageRef TpWinClipboard::flattenedOnWhite(ilImage* image) {
     fillWholeImage(flat.get(), 0xFFFFFFFFu);
     ResourceRef<ImageBlender> blender(new ImageBlender(flat.get()));
     blender->setBlendMode(1); // over
-    blender->copyRect(0, 0, bounds.nx, bounds.ny, image, 0, 0, nullptr);
+    blender->copyRect(0, 0, bounds.nx, bounds.ny, image, bounds.x, bounds.y, nullptr);
     return flat;
 }
 

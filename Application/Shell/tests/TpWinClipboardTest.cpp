@@ -2,6 +2,8 @@
 
 #include "Components/Base/OS/Win32/ktGdiplusImages.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
+#include "Components/PaintCore/PaintOps/PaintImageQueries.h"
+#include "Components/PaintCore/Stores/ilSmartImage.h"
 #include "Components/Platform/Clipboard/Clipboard.h"
 #include "Components/Platform/GDI/DibTypes.h"
 #include "Components/Platform/GlobalMemory/GlobalMemory.h"
@@ -24,8 +26,8 @@ ilImageRef picture(int width, const std::vector<uint32_t>& topFirst) {
     memory->validate();
     auto* bytes = static_cast<uint8_t*>(memory->getBuffer());
     for (int y = 0; y < height; ++y)
-        std::memcpy(bytes + size_t(height - 1 - y) * width * 4,
-                    topFirst.data() + size_t(y) * width, size_t(width) * 4);
+        std::memcpy(bytes + size_t(height - 1 - y) * width * 4, topFirst.data() + size_t(y) * width,
+                    size_t(width) * 4);
     return image;
 }
 
@@ -113,14 +115,13 @@ TEST_F(Clipboard, CopyPutsATiffWithTransparencyAndADibOnWhite) {
     EXPECT_EQ(h.biPlanes, 1);
     EXPECT_EQ(h.biBitCount, 32);
     EXPECT_EQ(h.biCompression, 0u);
-    EXPECT_EQ(h.biSizeImage + h.biXPelsPerMeter + h.biYPelsPerMeter + h.biClrUsed +
-                  h.biClrImportant,
-              0u);
+    EXPECT_EQ(
+        h.biSizeImage + h.biXPelsPerMeter + h.biYPelsPerMeter + h.biClrUsed + h.biClrImportant, 0u);
     ASSERT_EQ(dib.size(), 40u + 3 * 2 * 4);
     std::vector<uint32_t> bottomFirst(6);
     std::memcpy(bottomFirst.data(), dib.data() + 40, 24);
-    EXPECT_EQ(bottomFirst, (std::vector<uint32_t>{0xFFFFFFFF, 0xFF7FFF7F, kRed, kRed, 0xFF7FFF7F,
-                                                   0xFFFFFFFF}));
+    EXPECT_EQ(bottomFirst,
+              (std::vector<uint32_t>{0xFFFFFFFF, 0xFF7FFF7F, kRed, kRed, 0xFF7FFF7F, 0xFFFFFFFF}));
 
     // The TIFF keeps the transparency: its alpha is associated, so it
     // decodes to the premultiplied pixels unchanged.
@@ -136,6 +137,26 @@ TEST_F(Clipboard, CopyPutsATiffWithTransparencyAndADibOnWhite) {
     ASSERT_TRUE(pasted);
     EXPECT_EQ(pasted->getChannels(), 4);
     EXPECT_EQ(pixelsOf(pasted.get()), pixelsOf(image.get()));
+}
+
+TEST_F(Clipboard, ThePictureOnWhiteIsTheDataWhereverItLies) {
+    // A picture whose data lies away from its origin: the flattened copy is
+    // that data on white, not the empty corner at the origin.
+    ilImageRef image(new ilSmartImage(nullptr));
+    const unsigned char red[4] = {0, 0, 255, 255};
+    image->fillRegion(300, 200, 0, 5, 5, 1, red, nullptr, nullptr);
+    const ImageBox data = imageDataBounds(image.get());
+    ASSERT_GT(data.x, 0);
+    ilImageRef flat = TpWinClipboard::flattenedOnWhite(image.get());
+    ASSERT_TRUE(flat);
+    const std::vector<uint32_t> pixels = pixelsOf(flat.get());
+    ASSERT_EQ(pixels.size(), size_t(data.nx) * data.ny);
+    size_t reds = 0;
+    for (uint32_t p : pixels) {
+        reds += p == kRed;
+        EXPECT_TRUE(p == kRed || p == 0xFFFFFFFF) << std::hex << p;
+    }
+    EXPECT_EQ(reds, 25u);
 }
 
 TEST_F(Clipboard, DibsOfOtherDepthsPasteAsOpaquePictures) {
