@@ -626,10 +626,9 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
                 ktUI::blendImageAt(&captions, caption.get(), 25 * s, h - 20 * s);
         }
         // Black captions on a dark thumbnail were lost: the halo of the
-        // editor's rows keeps the name readable here too.
-        ktColor fill, border, line;
-        rowColors(row, false, hidden, false, fill, border, line);
-        haloUnderCaptions(captions, overlay.get(), fill);
+        // editor's rows keeps the name readable here too, in the light of
+        // the pane's own row (its grey when hidden).
+        haloUnderCaptions(captions, overlay.get(), rowColor(hidden ? RowGrey : RowWhite));
         blender.setBlendMode(1);
         ktUI::blendImageAt(&blender, overlay.get(), 0, 0);
         blender.setBlendMode(0);
