@@ -97,8 +97,12 @@ void TpFloodFillTool::onUp(const TpPenEvent&) {}
 
 void TpFloodFillTool::onDown(const TpPenEvent& event) {
     const TpToolServices& services = toolServices();
-    if (services.colorPadContains && services.colorPadContains(event))
-        return; // the pad handles it
+    // A press on either puck is the puck's: the brush puck stays shown while
+    // the fill is current, and a tap on its close button filled the canvas
+    // under it.
+    if ((services.colorPadContains && services.colorPadContains(event)) ||
+        (services.brushPadContains && services.brushPadContains(event)))
+        return;
     if (currentLayerRefusesFill())
         return;
     const ktWaitCursor wait;

@@ -79,6 +79,30 @@ void copyPicture(ImageBlender& blender, ilImage* picture, int x, int y, int maxW
         (void)blender.copyRect(x, y, w, h, picture, 0, 0, nullptr);
 }
 
+/// A halo of the row's fill colour blended under the captions of the
+/// overlay, so that they stay legible over a dark thumbnail.
+void haloUnderCaptions(ImageBlender& captions, ilImage* overlay, const ktColor& fill) {
+    auto* halo = new ilConvolutionImg(overlay);
+    ilImageRef haloHeld(halo);
+    const ConvolutionKernel blur(-1.0f, 2.0f, 1.0f / 3.0f);
+    halo->convolve(&blur);
+    if (uint8_t* bytes = pictureBytes(halo)) {
+        const uint32_t packed = packColorForDisplay(fill);
+        uint8_t fillBytes[4];
+        std::memcpy(fillBytes, &packed, 4);
+        // Alpha is the top byte of a packed pixel in either byte order.
+        const size_t n = size_t(halo->getWidth()) * size_t(halo->getHeight());
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned a = bytes[i * 4 + 3];
+            for (size_t c = 0; c < 4; ++c)
+                bytes[i * 4 + c] = uint8_t((fillBytes[c] * a + 127) / 255);
+        }
+    }
+    captions.setBlendMode(2);
+    for (int i = 0; i < 4; ++i)
+        copyPicture(captions, halo, 0, 0);
+}
+
 ktUI::Color* paneRowColor(int which) {
     // The hidden row's grey, the current row's border blue.
     static kt::RefPtr<ktUI::Color> colors[2] = {
@@ -462,27 +486,7 @@ ilImageRef TpLayersEditorController::renderRow(int32_t row, bool dragged, bool d
             copyPicture(captions, caption.get(), 0, H - 20 * s);
     }
     if (overlayUsed) {
-        // A halo of the row's fill colour round the captions keeps them
-        // legible over the thumbnail.
-        auto* halo = new ilConvolutionImg(overlay.get());
-        ilImageRef haloHeld(halo);
-        const ConvolutionKernel blur(-1.0f, 2.0f, 1.0f / 3.0f);
-        halo->convolve(&blur);
-        if (uint8_t* bytes = pictureBytes(halo)) {
-            const uint32_t packed = packColorForDisplay(fill);
-            uint8_t fillBytes[4];
-            std::memcpy(fillBytes, &packed, 4);
-            // Alpha is the top byte of a packed pixel in either byte order.
-            const size_t n = size_t(halo->getWidth()) * size_t(halo->getHeight());
-            for (size_t i = 0; i < n; ++i) {
-                const unsigned a = bytes[i * 4 + 3];
-                for (size_t c = 0; c < 4; ++c)
-                    bytes[i * 4 + c] = uint8_t((fillBytes[c] * a + 127) / 255);
-            }
-        }
-        captions.setBlendMode(2);
-        for (int i = 0; i < 4; ++i)
-            copyPicture(captions, halo, 0, 0);
+        haloUnderCaptions(captions, overlay.get(), fill);
         blender.setBlendMode(1);
         copyPicture(blender, overlay.get(), 0, 0);
     }
@@ -621,6 +625,10 @@ ilImageRef TpLayersEditorController::renderPaneRow(int32_t row, bool highlighted
             if (ilImageRef caption = renderCaption(row, text.asUTF8()))
                 ktUI::blendImageAt(&captions, caption.get(), 25 * s, h - 20 * s);
         }
+        // Black captions on a dark thumbnail were lost: the halo of the
+        // editor's rows keeps the name readable here too, in the light of
+        // the pane's own row (its grey when hidden).
+        haloUnderCaptions(captions, overlay.get(), rowColor(hidden ? RowGrey : RowWhite));
         blender.setBlendMode(1);
         ktUI::blendImageAt(&blender, overlay.get(), 0, 0);
         blender.setBlendMode(0);

@@ -29,6 +29,7 @@ TpTool* makeRealFillAll(TpSketchToolManager* manager) {
 ktColor gBrushColor;
 float gSlider = 0.0f;
 bool gOnPad = false;
+bool gOnBrushPad = false;
 std::vector<int32_t> gCursors;
 
 class FloodFillTool : public ToolManagerFixture {
@@ -40,6 +41,7 @@ protected:
         gBrushColor = ktColor(0.0f, 0.0f, 0.0f, 1.0f);
         gSlider = 0.0f;
         gOnPad = false;
+        gOnBrushPad = false;
         gCursors.clear();
         TpToolServices& s = toolServices();
         s.brushColor = [](ktColor& c) {
@@ -51,6 +53,7 @@ protected:
             return true;
         };
         s.colorPadContains = [](const TpPenEvent&) { return gOnPad; };
+        s.brushPadContains = [](const TpPenEvent&) { return gOnBrushPad; };
         s.setViewCursor = [](int32_t kind) { gCursors.push_back(kind); };
         tools = std::make_unique<TestToolManager>();
     }
@@ -127,6 +130,11 @@ TEST_F(FloodFillTool, AHiddenLayerShowsTheRefusalCursorAndIsNotFilled) {
     paint.setLayerVisible(true, layer, PaintManager::kCurrent, 0);
     gOnPad = true;
     EXPECT_TRUE(tap(3.0f, 3.0f).empty()) << "the colour pad takes the tap";
+    // The brush puck stays on the canvas while the fill is current: a tap
+    // on it (its close button, say) fills nothing under it.
+    gOnPad = false;
+    gOnBrushPad = true;
+    EXPECT_TRUE(tap(3.0f, 3.0f).empty()) << "a tap on the brush pad fills nothing";
 }
 
 TEST_F(FloodFillTool, NamesAndModeImage) {

@@ -131,6 +131,55 @@ TEST(TpSketchLagoon, EveryHotSpotCircleLiesOnTheDrawnPictures) {
     EXPECT_GT(alphaOf(right.get())[size_t(16) * 251 + 16], 128);
 }
 
+// Every picture the tool indicator is given, by the tools and by each kind
+// of brush, is in the pack at both scales and draws something: a missing one
+// left the indicator blank while that tool or brush was current.
+TEST(TpSketchLagoon, EveryToolIndicatorPictureIsInThePack) {
+    useProgramPictures();
+    ktResourceManager* resources = ktResourceManager::instance();
+    const char16_t* const names[] = {u"pencil",
+                                     u"pen",
+                                     u"brush",
+                                     u"airbrush",
+                                     u"marker",
+                                     u"smear",
+                                     u"hardEraser",
+                                     u"chisel",
+                                     u"felt",
+                                     u"softEraser",
+                                     u"floodFill",
+                                     u"floodFillAll",
+                                     u"brushBlur",
+                                     u"brushSharpen",
+                                     u"nuvex_oval",
+                                     u"nuvex_square_fine",
+                                     u"nuvex_square_medium",
+                                     u"nuvex_threadpoint",
+                                     u"nuvex_threadpointSP",
+                                     u"nuvex_wide",
+                                     u"customBrush",
+                                     u"eyeDropper",
+                                     u"panZoom",
+                                     u"layer_transform",
+                                     u"select",
+                                     u"lasso",
+                                     u"crop",
+                                     u"outline"};
+    for (const char16_t* name : names) {
+        for (const char16_t* suffix : {u".png", u"@2x.png"}) {
+            const ktString::IString file =
+                ktString::IString(u"modeIndicator_") + ktString::IString(name) + suffix;
+            SCOPED_TRACE(file.asUTF8());
+            ilImageRef picture = resources->loadImage(file);
+            ASSERT_TRUE(picture);
+            int opaque = 0;
+            for (uint8_t a : alphaOf(picture.get()))
+                opaque += a > 128;
+            EXPECT_GT(opaque, 10);
+        }
+    }
+}
+
 TEST(TpSketchLagoon, CornerOfEachHandAndTheHitTestByAlpha) {
     {
         Lagoon right(false);

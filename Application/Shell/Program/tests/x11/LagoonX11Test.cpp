@@ -7,6 +7,8 @@
 #include "Application/Shell/Program/TpLagoonSetup.h"
 #include "Application/Shell/Program/tests/DocumentPixels.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/TpSketchToolManager.h"
+#include "Application/Tools/TpToolCommands.h"
 
 #include "Components/Base/Values/ktUserPreference.h"
 #include "Components/PaintCore/Memory/ilImage.h"
@@ -261,4 +263,68 @@ TEST(LagoonX11Session, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
 TEST(LagoonX11, TheLagoonShowsFoldsAnswersHoverAndUndoes) {
     programX11::expectSessionPasses("LagoonX11Session.TheLagoonShowsFoldsAnswersHoverAndUndoes",
                                     "LAGOON_SESSION");
+}
+
+// The running program: Tools > Flood Fill puts the fill's own picture in the
+// lagoon's tool indicator where the pencil's was, not an empty place.
+TEST(LagoonX11Session, TheToolIndicatorShowsTheFillTool) {
+    if (!std::getenv("LAGOON_FILL_INDICATOR_SESSION"))
+        GTEST_SKIP() << "only as the session of the fill indicator test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlagoonfill"));
+    ASSERT_NO_FATAL_FAILURE(program.launch());
+    {
+        HWND window = nullptr;
+        POINT centre{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(program, &window, &centre, &frame,
+                                                                 POINT{0, 0}, lagoonSettle));
+        const RECT box = programX11::lagoonBoxOnScreen();
+        ASSERT_GT(box.right - box.left, 0);
+        const programX11::WindowPixels pencil = programX11::screenPixelsOver(box);
+        ASSERT_TRUE(
+            programX11::chooseMenuItemById(window, u"&Tools", UINT(TpToolCommand::kFloodFill)));
+        ASSERT_TRUE(programX11::settleProgramUntil(
+            [] { return TpSketchToolManager::instance().isCurrentTool(6); }));
+        platX11FakeMotion(centre.x, centre.y);
+        programX11::WindowPixels fill;
+        programX11::settleProgramUntil([&] {
+            programX11::readScreenPixelsOver(box, &fill);
+            return !programX11::sameRgb(pencil, fill);
+        });
+        ASSERT_EQ(fill.width, pencil.width);
+        // Where the indicator changed, the fill's picture shows: pixels of
+        // more than the one colour of the bare panel there.
+        std::vector<uint32_t> changed;
+        for (int y = 0; y < fill.height; ++y)
+            for (int x = 0; x < fill.width; ++x)
+                if (fill.at(x, y) != pencil.at(x, y))
+                    changed.push_back(fill.at(x, y));
+        ASSERT_GT(changed.size(), 20u) << "the pencil's picture left";
+        std::vector<uint32_t> sorted = changed;
+        std::sort(sorted.begin(), sorted.end());
+        uint32_t panel = sorted.front();
+        size_t best = 0;
+        for (size_t i = 0; i < sorted.size();) {
+            size_t j = i;
+            while (j < sorted.size() && sorted[j] == sorted[i])
+                ++j;
+            if (j - i > best) {
+                best = j - i;
+                panel = sorted[i];
+            }
+            i = j;
+        }
+        const auto drawn = size_t(
+            std::count_if(changed.begin(), changed.end(), [&](uint32_t p) { return p != panel; }));
+        EXPECT_GT(drawn, 20u) << "the fill's picture shows, not the bare panel " << std::hex
+                              << panel;
+        programX11::keepSnapshotOnFailure(window, program.folder(), "fill-indicator.png");
+    }
+    program.stop();
+}
+
+TEST(LagoonX11, TheToolIndicatorShowsTheFillTool) {
+    programX11::expectSessionPasses("LagoonX11Session.TheToolIndicatorShowsTheFillTool",
+                                    "LAGOON_FILL_INDICATOR_SESSION");
 }

@@ -15,6 +15,7 @@
 #include "Application/PaneViews/LayerPane/TpLayerPaneTitleLayout.h"
 #include "Application/PaneViews/LayerPane/TpLayersLayout.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
+#include "Application/Tools/TpToolCommands.h"
 
 #include "Components/Base/OS/ktResourceManager.h"
 #include "Components/PaintCore/Manager/PaintManager.h"
@@ -625,4 +626,75 @@ TEST(LayerPaneX11Session, ThePaneFollowsTheDocument) {
 TEST(LayerPaneX11, ThePaneFollowsTheDocument) {
     programX11::expectSessionPasses("LayerPaneX11Session.ThePaneFollowsTheDocument",
                                     "LAYER_PANE_DOCUMENT_SESSION");
+}
+
+// A layer filled with the black of a fresh start: its thumbnail turns black
+// under the row's name, and the name, black too, stays readable on the light
+// halo drawn round it (a caption without one vanished into the thumbnail).
+TEST(LayerPaneX11Session, TheNameStaysReadableOverADarkThumbnail) {
+    if (!std::getenv("LAYER_PANE_DARK_SESSION"))
+        GTEST_SKIP() << "only as the session of the dark thumbnail test";
+    programX11::ProgramSession program;
+    ASSERT_NO_FATAL_FAILURE(program.prepare("qlayerdark"));
+    const std::string& folder = program.folder();
+    {
+        HWND window = nullptr;
+        POINT centre{};
+        ASSERT_NO_FATAL_FAILURE(openNewPictureWithThePane(program, &window, &centre));
+        TpLayerPaneController* layers = existingLayerPaneController();
+        ASSERT_NE(layers, nullptr);
+        TpLayerPane* pane = layers->pane();
+        ASSERT_TRUE(
+            programX11::chooseMenuItemById(window, u"&Tools", UINT(TpToolCommand::kFloodFill)));
+        layerPaneSettle();
+        programX11::clickScreenPoint(centre.x, centre.y);
+        platX11FakeMotion(centre.x - 150, centre.y + 120);
+        layerPaneSettle();
+
+        const RECT placed = layerPaneScreenRect(pane);
+        TpLayerLayout* current = pane->layerList()->rowFor(1);
+        ASSERT_NE(current, nullptr);
+        const RECT row = itemRectFromTop(pane, current);
+        // The thumbnail's black across the row's middle gives its span.
+        const int middle = (row.top + row.bottom) / 2;
+        const auto dark = [](uint32_t p) { return programX11::brightnessOf(p) < 60; };
+        const auto light = [](uint32_t p) { return programX11::brightnessOf(p) > 240; };
+        programX11::WindowPixels shown;
+        int thumbLeft = -1, thumbRight = -1;
+        programX11::settleProgramUntil([&] {
+            programX11::readScreenPixelsOver(placed, &shown);
+            thumbLeft = thumbRight = -1;
+            for (int x = row.left + 2; x < row.left + 110 && x < shown.width; ++x)
+                if (dark(shown.at(x, middle))) {
+                    if (thumbLeft < 0)
+                        thumbLeft = x;
+                    thumbRight = x;
+                }
+            return thumbRight - thumbLeft > 60;
+        });
+        ASSERT_GT(thumbRight - thumbLeft, 60) << "the filled layer's thumbnail is black";
+        // The name's band along the row's bottom, where the thumbnail lies
+        // under it (its right edge, past the name, still black): the name's
+        // dark letters, and light pixels round them.
+        int coveredRows = 0, lightPixels = 0, darkPixels = 0;
+        for (int y = row.bottom - 22; y < row.bottom - 2; ++y) {
+            if (!dark(shown.at(thumbRight - 1, y)))
+                continue;
+            ++coveredRows;
+            for (int x = row.left + 26; x < thumbRight - 4; ++x) {
+                lightPixels += light(shown.at(x, y));
+                darkPixels += dark(shown.at(x, y));
+            }
+        }
+        programX11::keepSnapshotOnFailure(window, folder, "dark-thumbnail.png");
+        ASSERT_GT(coveredRows, 4) << "the thumbnail lies under the name";
+        EXPECT_GT(darkPixels, 20) << "the letters";
+        EXPECT_GT(lightPixels, 40) << "the halo round the letters (" << darkPixels << " dark)";
+    }
+    program.stop();
+}
+
+TEST(LayerPaneX11, TheNameStaysReadableOverADarkThumbnail) {
+    programX11::expectSessionPasses("LayerPaneX11Session.TheNameStaysReadableOverADarkThumbnail",
+                                    "LAYER_PANE_DARK_SESSION");
 }
