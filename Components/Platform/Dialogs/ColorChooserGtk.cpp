@@ -95,6 +95,9 @@ Outcome run(HWND owner, COLORREF initial, const COLORREF* custom, COLORREF* chos
     gtk_widget_destroy(dialog);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+    // The server has taken the chooser's windows down before the owner
+    // takes over again, so what they uncover is told to draw now.
+    gdk_display_sync(gdk_display_get_default());
     if (ownerEnabled && IsWindow(top)) {
         EnableWindow(top, TRUE);
         SetActiveWindow(top);

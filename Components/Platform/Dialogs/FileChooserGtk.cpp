@@ -323,6 +323,9 @@ Outcome run(const OPENFILENAMEW& ofn, bool open, const std::string& title, std::
         g_object_unref(chooser);
         while (g_main_context_iteration(nullptr, FALSE)) {
         }
+        // The server has taken the chooser's windows down before the owner
+        // takes over again, so what they uncover is told to draw now.
+        gdk_display_sync(gdk_display_get_default());
         if (chosen.empty())
             break;
 

@@ -107,6 +107,11 @@ bool platX11KeyboardIsOurs();
 /// shows under the pointer, or null when the display shows none of its
 /// windows there (a manager's frame left after its client was hidden).
 HWND platX11TopLevelUnderPointer();
+/// X11 only (true elsewhere and without a manager): once it returns true,
+/// the window manager has handled everything the display's clients had
+/// sent before the call (a closed window's frame taken down, the windows
+/// it uncovered told to draw again). False when no answer came in time.
+bool platX11WindowManagerCaughtUp(int timeoutMs);
 
 /// X11 only (false headless): real input made by the X server itself
 /// (XTest), and a close request as a window manager sends it.

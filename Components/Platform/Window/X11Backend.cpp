@@ -2318,6 +2318,80 @@ HWND platX11TopLevelUnderPointer() {
     return gX11 ? gX11->topLevelUnderPointer() : nullptr;
 }
 
+bool platX11WindowManagerCaughtUp(int timeoutMs) {
+    // A connection of its own, so that the answer is not taken among the
+    // program's events. A manager handles its events in the order the
+    // server sent them, and _NET_REQUEST_FRAME_EXTENTS is answered by a
+    // property it sets on the asking window: once that property changes,
+    // the manager has handled all that came before the request and sent
+    // what it did about it (its requests reach the server in order).
+    static Display* own = XOpenDisplay(nullptr);
+    if (!own)
+        return true;
+    const ::Window root = DefaultRootWindow(own);
+    const Atom check = XInternAtom(own, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported = XInternAtom(own, "_NET_SUPPORTED", False);
+    const Atom request = XInternAtom(own, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(own, "_NET_FRAME_EXTENTS", False);
+    bool managed = false;
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(own, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) == Success &&
+            data && count == 1)
+            managed = true;
+        if (data)
+            XFree(data);
+        data = nullptr;
+        bool offered = false;
+        if (managed &&
+            XGetWindowProperty(own, root, supported, 0, 4096, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                offered = offered || atoms[i] == request;
+        }
+        if (data)
+            XFree(data);
+        if (!managed || !offered)
+            return true;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const ::Window asking = XCreateWindow(own, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                          CopyFromParent, CWEventMask, &attributes);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = asking;
+    message.xclient.message_type = request;
+    message.xclient.format = 32;
+    XSendEvent(own, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(own);
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!answered) {
+        while (!answered && XPending(own)) {
+            XEvent event;
+            XNextEvent(own, &event);
+            answered = event.type == PropertyNotify && event.xproperty.window == asking &&
+                       event.xproperty.atom == extents;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (answered || now >= end)
+            break;
+        pollfd p{ConnectionNumber(own), POLLIN, 0};
+        poll(&p, 1,
+             int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
+    }
+    XDestroyWindow(own, asking);
+    XSync(own, True);
+    return answered;
+}
+
 bool platX11ProcessWindowShown(long processId) {
     std::lock_guard guard(lock());
     backend();

@@ -527,3 +527,25 @@ TEST_F(X11Window, ADoubleClickIsTimedByTheDisplaysStampsOfItsPresses) {
         EXPECT_EQ(presses[1], c.doubleClick ? UINT(WM_LBUTTONDBLCLK) : UINT(WM_LBUTTONDOWN));
     }
 }
+
+// Once the window manager has caught up, it has taken a window shown just
+// before: its frame is made and what it lets the user do is set, with no
+// event of the program's handled meanwhile. Without a manager there is
+// nothing to wait for.
+TEST_F(X11Window, OnceTheManagerHasCaughtUpItHasTakenTheWindowShownBefore) {
+    registerClass(u"GreyWindow", 0, platSysColorBrushValue(COLOR_BTNSHADOW));
+    const char* manager = std::getenv("KT_WINDOW_MANAGER");
+    const bool managed = !manager || std::string(manager) != "none";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        HWND w =
+            CreateWindowExW(0, u"GreyWindow", u"Caught up", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            100 + 40 * round, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(w, nullptr);
+        platSyncDisplay();
+        ASSERT_TRUE(platX11WindowManagerCaughtUp(20000));
+        EXPECT_EQ(!platNativeWindowActions(w).empty(), managed);
+        DestroyWindow(w);
+        pump();
+    }
+}
