@@ -37,6 +37,43 @@ AG_SPLINE* knottyCubic(bool rational) {
     return agtest::spline(3, n, knots, pts, 2, rational);
 }
 
+// Every form of spline the kernels take: degrees 1 to 8, 1 to 4
+// coordinates, polynomial (rat 0), weighted (1) and homogeneous (-1).
+struct SplineForm {
+    int m, dim, rat;
+};
+
+std::vector<SplineForm> everySplineForm() {
+    std::vector<SplineForm> forms;
+    for (int m : {1, 2, 3, 4, 5, 8})
+        for (int dim : {1, 2, 3, 4})
+            for (int rat : {0, 1, -1})
+                forms.push_back({m, dim, rat});
+    return forms;
+}
+
+// A spline of that form over n spans of random lengths with random control
+// points (weights 0.5 to 2), and its domain's ends.
+AG_SPLINE* randomSplineOfForm(const SplineForm& c, int n, agtest::Random& rnd, double* t0,
+                              double* t1) {
+    std::vector<double> knots{0};
+    for (int i = 1; i < n + 2 * c.m - 1; ++i)
+        knots.push_back(knots.back() + rnd.next(0.5, 1.5));
+    std::vector<double> pts;
+    for (int i = 0; i < n + c.m; ++i) {
+        for (int k = 0; k < c.dim; ++k)
+            pts.push_back(rnd.next(-2, 2));
+        if (c.rat != 0)
+            pts.push_back(rnd.next(0.5, 2));
+    }
+    AG_SPLINE* bs = agtest::spline(c.m, n, knots, pts, c.dim, c.rat != 0);
+    if (bs != nullptr && c.rat == -1)
+        ag_spline_to_homogeneous(bs);
+    *t0 = knots[static_cast<size_t>(c.m - 1)];
+    *t1 = knots[static_cast<size_t>(c.m - 1 + n)];
+    return bs;
+}
+
 } // namespace
 
 TEST_F(EvalFixture, QuarterCircleLiesOnTheUnitCircle) {
@@ -255,35 +292,14 @@ TEST_F(EvalFixture, DerivativesOfSmallDegreesMatchTheGeneralKernelBitForBit) {
     // ag_spline_eval_list always runs the general kernel. Both must give the
     // same bits and the same status for every form of spline, in both
     // halves of a span and at its knots.
-    struct Case {
-        int m, dim, rat;
-    };
-    std::vector<Case> cases;
-    for (int m : {1, 2, 3, 4, 5, 8})
-        for (int dim : {1, 2, 3, 4})
-            for (int rat : {0, 1, -1})
-                cases.push_back({m, dim, rat});
     agtest::Random rnd(181);
-    for (const Case& c : cases) {
+    for (const SplineForm& c : everySplineForm()) {
         SCOPED_TRACE(testing::Message()
                      << "degree " << c.m << " dim " << c.dim << " rat " << c.rat);
         const int n = 4;
-        std::vector<double> knots{0};
-        for (int i = 1; i < n + 2 * c.m - 1; ++i)
-            knots.push_back(knots.back() + rnd.next(0.5, 1.5));
-        std::vector<double> pts;
-        for (int i = 0; i < n + c.m; ++i) {
-            for (int k = 0; k < c.dim; ++k)
-                pts.push_back(rnd.next(-2, 2));
-            if (c.rat != 0)
-                pts.push_back(rnd.next(0.5, 2));
-        }
-        AG_SPLINE* bs = agtest::spline(c.m, n, knots, pts, c.dim, c.rat != 0);
+        double t0 = 0, t1 = 0;
+        AG_SPLINE* bs = randomSplineOfForm(c, n, rnd, &t0, &t1);
         ASSERT_NE(bs, nullptr);
-        if (c.rat == -1)
-            ag_spline_to_homogeneous(bs);
-        const double t0 = knots[static_cast<size_t>(c.m - 1)];
-        const double t1 = knots[static_cast<size_t>(c.m - 1 + n)];
         for (double t : agtest::params(t0, t1, 4 * n + 1)) {
             for (int nd = 1; nd <= std::min(c.m, 3); ++nd) {
                 double fast[4][4], general[4][4];
@@ -312,36 +328,15 @@ TEST_F(EvalFixture, AGatheredSpanEvaluatesAsTheSplineDoes) {
     // bits and the status of the spline's own evaluation on that span, for
     // every form of spline the gathering takes, in both halves of a span
     // and at its knots.
-    struct Case {
-        int m, dim, rat;
-    };
-    std::vector<Case> cases;
-    for (int m : {1, 2, 3, 4, 5, 8})
-        for (int dim : {1, 2, 3, 4})
-            for (int rat : {0, 1, -1})
-                cases.push_back({m, dim, rat});
     agtest::Random rnd(1810);
     int gathered = 0;
-    for (const Case& c : cases) {
+    for (const SplineForm& c : everySplineForm()) {
         SCOPED_TRACE(testing::Message()
                      << "degree " << c.m << " dim " << c.dim << " rat " << c.rat);
         const int n = 4;
-        std::vector<double> knots{0};
-        for (int i = 1; i < n + 2 * c.m - 1; ++i)
-            knots.push_back(knots.back() + rnd.next(0.5, 1.5));
-        std::vector<double> pts;
-        for (int i = 0; i < n + c.m; ++i) {
-            for (int k = 0; k < c.dim; ++k)
-                pts.push_back(rnd.next(-2, 2));
-            if (c.rat != 0)
-                pts.push_back(rnd.next(0.5, 2));
-        }
-        AG_SPLINE* bs = agtest::spline(c.m, n, knots, pts, c.dim, c.rat != 0);
+        double t0 = 0, t1 = 0;
+        AG_SPLINE* bs = randomSplineOfForm(c, n, rnd, &t0, &t1);
         ASSERT_NE(bs, nullptr);
-        if (c.rat == -1)
-            ag_spline_to_homogeneous(bs);
-        const double t0 = knots[static_cast<size_t>(c.m - 1)];
-        const double t1 = knots[static_cast<size_t>(c.m - 1 + n)];
         for (double t : agtest::params(t0, t1, 8 * n + 1)) {
             ag_spline_locate_span(t, bs);
             agPrivate::SplineSpan span;
