@@ -123,6 +123,37 @@ std::pair<const ktUndo::Group*, int> selectionTransformUndoCursor(ktUndo::Manage
     return {group, group ? group->lastDoneIndex() : -2};
 }
 
+// The program's main window, its middle on the screen and its frame, with a
+// new picture holding a dark band of 120 x 60 pixels about the middle.
+void selectionTransformBandOnANewPicture(programX11::ProgramSession& program, HWND* window,
+                                         POINT* centre, RECT* frame) {
+    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
+    selectionTransformSettle();
+    const POINT c = programX11::clientCentreOnScreen(*window);
+    *centre = c;
+    GetWindowRect(*window, frame);
+    platX11FakeMotion(c.x, c.y + 180);
+    programX11::pressChord({VK_CONTROL, 'N'});
+    selectionTransformSettle();
+    ASSERT_NE(program.controller().document(), nullptr);
+    for (int row = c.y - 30; row <= c.y + 30; row += 2)
+        programX11::dragAlongRow(row, c.x - 60, c.x + 60);
+    platX11FakeMotion(c.x, c.y + 180);
+    selectionTransformSettle();
+}
+
+// M: the rectangle selection tool; a drag around the band lifts it.
+void selectionTransformLiftBand(POINT c, TpSelect** lifted) {
+    programX11::pressChord({'M'});
+    TpSketchToolManager& tools = TpSketchToolManager::instance();
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(2); }));
+    auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
+    ASSERT_NE(select, nullptr);
+    selectionTransformDrag({c.x - 80, c.y - 50}, {c.x + 80, c.y + 50}, 16);
+    ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+    *lifted = select;
+}
+
 } // namespace
 
 TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanvas) {
@@ -134,21 +165,9 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
     {
         TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        selectionTransformSettle();
-        const POINT c = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(c.x, c.y + 180);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        selectionTransformSettle();
-        ASSERT_NE(controller.document(), nullptr);
-
-        // A dark band of 120 x 60 pixels about the middle.
-        for (int row = c.y - 30; row <= c.y + 30; row += 2)
-            programX11::dragAlongRow(row, c.x - 60, c.x + 60);
-        platX11FakeMotion(c.x, c.y + 180);
-        selectionTransformSettle();
+        POINT c{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(selectionTransformBandOnANewPicture(program, &window, &c, &frame));
         const programX11::WindowPixels band = programX11::displayedPixelsOf(window);
         // The newest undo group once the band is drawn: undoing back to it
         // takes away the lift and everything after it.
@@ -157,14 +176,8 @@ TEST(SelectionTransformX11Session, ASelectionScaledAndTurnedIsCommittedOnTheCanv
         ASSERT_NE(undo->groupAt(-1), nullptr);
         const int bandGroup = undo->groupAt(-1)->id();
 
-        // M: the rectangle selection tool; a drag around the band lifts it.
-        programX11::pressChord({'M'});
-        TpSketchToolManager& tools = TpSketchToolManager::instance();
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(2); }));
-        auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
-        ASSERT_NE(select, nullptr);
-        selectionTransformDrag({c.x - 80, c.y - 50}, {c.x + 80, c.y + 50}, 16);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+        TpSelect* select = nullptr;
+        ASSERT_NO_FATAL_FAILURE(selectionTransformLiftBand(c, &select));
         const TpPuck& puck = *select->transformPuck();
 
         // The puck follows the pen over the selection; a drag from its
@@ -272,30 +285,13 @@ TEST(SelectionTransformX11Session, ABandMovedAndThenScaledShowsWhereItsOutlineIs
     ASSERT_NO_FATAL_FAILURE(program.prepare("qselmovescale"));
     ASSERT_NO_FATAL_FAILURE(program.launch());
     {
-        TpWinSketchWindowController& controller = program.controller();
         HWND window = nullptr;
-        ASSERT_NO_FATAL_FAILURE(program.findMainWindow(&window));
-        selectionTransformSettle();
-        const POINT c = programX11::clientCentreOnScreen(window);
-        RECT frame;
-        GetWindowRect(window, &frame);
-        platX11FakeMotion(c.x, c.y + 180);
-        programX11::pressChord({VK_CONTROL, 'N'});
-        selectionTransformSettle();
-        ASSERT_NE(controller.document(), nullptr);
+        POINT c{};
+        RECT frame{};
+        ASSERT_NO_FATAL_FAILURE(selectionTransformBandOnANewPicture(program, &window, &c, &frame));
 
-        for (int row = c.y - 30; row <= c.y + 30; row += 2)
-            programX11::dragAlongRow(row, c.x - 60, c.x + 60);
-        platX11FakeMotion(c.x, c.y + 180);
-        selectionTransformSettle();
-
-        programX11::pressChord({'M'});
-        TpSketchToolManager& tools = TpSketchToolManager::instance();
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return tools.isCurrentTool(2); }));
-        auto* select = dynamic_cast<TpSelect*>(tools.findTool(2));
-        ASSERT_NE(select, nullptr);
-        selectionTransformDrag({c.x - 80, c.y - 50}, {c.x + 80, c.y + 50}, 16);
-        ASSERT_TRUE(programX11::settleProgramUntil([&] { return select->isFloating(); }));
+        TpSelect* select = nullptr;
+        ASSERT_NO_FATAL_FAILURE(selectionTransformLiftBand(c, &select));
         const TpPuck& puck = *select->transformPuck();
 
         // A drag inside the selection, off the puck that follows the pen,
