@@ -127,15 +127,10 @@ std::pair<const ktUndo::Group*, int> selectionTransformUndoCursor(ktUndo::Manage
 // new picture holding a dark band of 120 x 60 pixels about the middle.
 void selectionTransformBandOnANewPicture(programX11::ProgramSession& program, HWND* window,
                                          POINT* centre, RECT* frame) {
-    ASSERT_NO_FATAL_FAILURE(program.findMainWindow(window));
-    selectionTransformSettle();
-    const POINT c = programX11::clientCentreOnScreen(*window);
-    *centre = c;
-    GetWindowRect(*window, frame);
-    platX11FakeMotion(c.x, c.y + 180);
-    programX11::pressChord({VK_CONTROL, 'N'});
-    selectionTransformSettle();
+    ASSERT_NO_FATAL_FAILURE(programX11::openNewPictureAtRest(
+        program, window, centre, frame, POINT{0, 180}, selectionTransformSettle));
     ASSERT_NE(program.controller().document(), nullptr);
+    const POINT c = *centre;
     for (int row = c.y - 30; row <= c.y + 30; row += 2)
         programX11::dragAlongRow(row, c.x - 60, c.x + 60);
     platX11FakeMotion(c.x, c.y + 180);
