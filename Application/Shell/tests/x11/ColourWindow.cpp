@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -45,11 +46,24 @@ int main(int argc, char** argv) {
     if (!window)
         return 1;
     UpdateWindow(window);
-    platSyncDisplay();
+    // Under a window manager the window shows only once the manager has
+    // mapped it, and it paints once it is uncovered: the manager caught up,
+    // the window viewable and every message handled.
+    MSG msg;
+    for (int turn = 0; turn < 2000; ++turn) {
+        platSyncDisplay();
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (platThreadIdle() && platReadNativeWindow(window, &pixels, &width, &height) &&
+            platX11WindowManagerCaughtUp(20000) && platThreadIdle())
+            break;
+        platWaitForQueue(10);
+    }
     // Tell the parent the window shows.
     std::printf("ready\n");
     std::fflush(stdout);
-    MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         DispatchMessageW(&msg);
     return 0;

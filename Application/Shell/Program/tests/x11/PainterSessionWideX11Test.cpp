@@ -273,12 +273,10 @@ constexpr double kMarchShare = 0.10;
 void stepDone(const char* step, AtRest rest = AtRest::kStill) {
     // At rest: nothing falls due within the watch either (work the step
     // left for later, such as the paint core's word to the panes two
-    // seconds after an edit, has run first). The window manager has first
-    // handled what the step's windows did: a dialog's frame it takes down
-    // late, on a busy machine, uncovers the main window only then, and the
-    // program rightly draws it again.
-    EXPECT_TRUE(platX11WindowManagerCaughtUp(20000))
-        << step << ": the window manager did not answer";
+    // seconds after an edit, has run first). The rest waits for the window
+    // manager too: a dialog's frame it takes down late, on a busy machine,
+    // uncovers the main window only then, and the program rightly draws it
+    // again.
     std::string others;
     const bool still = programX11::settleProgramUntil(
         [&] {

@@ -187,17 +187,27 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         programX11::dragAlongRow(row, docked.left + 30, docked.left + 230);
         // The pointer goes back where it rested for the first picture.
         platX11FakeMotion(frame.right - 20, frame.bottom - 20);
+        struct Corner {
+            int x, y;
+        } corners[] = {{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};
         // The release and the move seen, and the display showing the pane
-        // where it was let go, as drawn.
+        // where it was let go, as drawn, with the round corners the manager
+        // cuts its frame to once it has seen the floating pane's new shape.
         programX11::settleProgramUntil(
             [&] {
                 const RECT r = paneRect(pane.get());
                 POINT at{};
-                return GetAsyncKeyState(VK_LBUTTON) >= 0 && GetCursorPos(&at) &&
-                       at.x == frame.right - 20 && at.y == frame.bottom - 20 &&
-                       r.left == docked.left + 200 && paneShown(pane.get()) &&
-                       mismatchesInside(programX11::screenPixelsOver(r),
-                                        paneExpectedPane(kPaneBlue, true)) == 0;
+                if (GetAsyncKeyState(VK_LBUTTON) < 0 || !GetCursorPos(&at) ||
+                    at.x != frame.right - 20 || at.y != frame.bottom - 20 ||
+                    r.left != docked.left + 200 || !paneShown(pane.get()))
+                    return false;
+                const programX11::WindowPixels shot = programX11::screenPixelsOver(r);
+                if (mismatchesInside(shot, paneExpectedPane(kPaneBlue, true)) != 0)
+                    return false;
+                for (const Corner& c : corners)
+                    if (shot.at(c.x, c.y) != underneath(r.left + c.x, r.top + c.y))
+                        return false;
+                return true;
             },
             20.0);
         const RECT floating = paneRect(pane.get());
@@ -208,9 +218,6 @@ TEST(PaneX11Session, APaneDockedLeftIsDraggedOffAndFloatsRounded) {
         EXPECT_EQ(pane->dockTargets()->count(), 0);
         const programX11::WindowPixels floatingShot = programX11::screenPixelsOver(floating);
         EXPECT_EQ(mismatchesInside(floatingShot, paneExpectedPane(kPaneBlue, true)), 0);
-        struct Corner {
-            int x, y;
-        } corners[] = {{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}};
         for (const Corner& c : corners) {
             SCOPED_TRACE(c.x * 1000 + c.y);
             EXPECT_EQ(floatingShot.at(c.x, c.y),

@@ -81,14 +81,32 @@ void settleProgram(int turns) {
     // gets there (a window that asks to be painted forever, a timer that
     // acts for ever) fails the test here, saying what kept it busy.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (std::string busy = platThreadBusyWith(); !busy.empty(); busy = platThreadBusyWith()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "the program did not come to rest within 60 s: " << busy;
+    auto untilIdle = [&] {
+        for (std::string busy = platThreadBusyWith(); !busy.empty(); busy = platThreadBusyWith()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ADD_FAILURE() << "the program did not come to rest within 60 s: " << busy;
+                return false;
+            }
+            // Until the next message, event or timer comes, at most 10 ms.
+            platWaitForQueue(10);
+            pumpProgram();
+        }
+        return true;
+    };
+    // Then until the window manager has handled what the program's windows
+    // did, and the program what the manager did about it. A manager maps,
+    // shapes, stacks and takes down frames in its own time: on a busy
+    // machine a window's frame still shows the shape it had, or a hidden
+    // window's frame stays up, after the program has come to rest. What
+    // the manager then does can give the program more to do (a window it
+    // uncovers is told to draw again), so the two are waited on in turn.
+    while (untilIdle()) {
+        if (!platX11WindowManagerCaughtUp(20000)) {
+            ADD_FAILURE() << "the window manager did not answer within 20 s";
             return;
         }
-        // Until the next message, event or timer comes, at most 10 ms.
-        platWaitForQueue(10);
-        pumpProgram();
+        if (platThreadBusyWith().empty())
+            return;
     }
 }
 

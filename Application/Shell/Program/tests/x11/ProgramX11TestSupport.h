@@ -51,8 +51,10 @@ void pumpProgram(bool* quitSeen = nullptr);
 // At least `turns` turns of the loop, then more until the program has
 // drawn everything it was given (platThreadIdle): the server has answered
 // all that was sent, its events are handled, no message or due timer waits
-// and no window wants painting. What other threads or later timers bring
-// is waited for with settleProgramUntil.
+// and no window wants painting; then until the window manager has handled
+// what the program's windows did, and the program in turn what the manager
+// did. What other threads or later timers bring is waited for with
+// settleProgramUntil.
 void settleProgram(int turns = 1);
 
 // The program settled, then again each time it gets something, until

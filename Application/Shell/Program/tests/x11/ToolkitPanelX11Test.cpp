@@ -116,14 +116,16 @@ TEST(ToolkitPanelX11Session, APanelOverTheFrameShowsTakesAClickAndLeavesNoTrace)
         auto* native = dynamic_cast<ktUI::WinPanelWindow*>(panel->implementation());
         ASSERT_NE(native, nullptr);
         // A window manager maps the panel in its own time, and the display
-        // shows what the panel drew a moment after.
+        // shows what the panel drew a moment after; the manager cuts its
+        // frame to the panel's rounded shape later still.
         const int px = 100, py = 120;
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             if (!programX11::shownWhereHeld(native->hwnd()))
                 return false;
             const programX11::WindowPixels now = programX11::screenPixelsOverWindow(frameWindow);
-            return now.at(px + 90, py + 55) == 0xC83C3Cu && now.at(px + 178, py) == 0xA8A8A8u;
-        })) << "the panel never showed";
+            return now.at(px + 90, py + 55) == 0xC83C3Cu && now.at(px + 178, py) == 0xA8A8A8u &&
+                   now.at(px + 1, py + 1) == before.at(px + 1, py + 1);
+        })) << "the panel never showed with its rounded corner";
         EXPECT_EQ(GetWindow(native->hwnd(), GW_OWNER), frameWindow);
         const programX11::WindowPixels shown = programX11::screenPixelsOverWindow(frameWindow);
         EXPECT_EQ(shown.at(px + 90, py + 55), 0xC83C3Cu) << "the panel's colour in its middle";
