@@ -1,19 +1,33 @@
 // Another X client for the marking-menu tests: a borderless grey window at
-// a place on the screen that takes the keyboard focus a while after it
-// shows, as a user switching to another program would, and ends a second
-// and a half later.
-// Usage: FocusWindow <x> <y> <width> <height> <delay-ms>
+// a place on the screen that takes the keyboard focus when told, as a user
+// switching to another program would. It says "ready" once the display
+// shows its window, takes the focus on a line "focus" on its input, and
+// ends when its input closes.
+// Usage: FocusWindow <x> <y> <width> <height>
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void pumpMessages() {
+    platSyncDisplay();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6)
+    if (argc != 5)
         return 2;
     WNDCLASSEXW wc;
     wc.lpfnWndProc = DefWindowProcW;
@@ -24,19 +38,42 @@ int main(int argc, char** argv) {
                                   std::atoi(argv[4]), nullptr, nullptr, nullptr, nullptr);
     if (!window)
         return 1;
-    platSyncDisplay();
+    // Under a window manager the window shows only once the manager has
+    // mapped it: the parent is told so only then, so that the manager's
+    // late map cannot be what moves the keyboard.
+    for (int turn = 0;; ++turn) {
+        pumpMessages();
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        if (platThreadIdle() && platReadNativeWindow(window, &pixels, &width, &height) &&
+            platX11WindowManagerCaughtUp(20000) && platThreadIdle())
+            break;
+        if (turn >= 2000)
+            return 1;
+        platWaitForQueue(10);
+    }
     std::printf("ready\n");
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[5])));
-    SetWindowLongPtrW(window, GWL_EXSTYLE, 0);
-    SetForegroundWindow(window);
-    platSyncDisplay();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Commands come one a line; the window's messages are served meanwhile.
+    std::string pending;
+    for (;;) {
+        pumpMessages();
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 10) <= 0)
+            continue;
+        char buffer[64];
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (got <= 0)
+            return 0;
+        pending.append(buffer, static_cast<size_t>(got));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line == "focus") {
+                SetWindowLongPtrW(window, GWL_EXSTYLE, 0);
+                SetForegroundWindow(window);
+                platSyncDisplay();
+            }
+        }
     }
-    return 0;
 }

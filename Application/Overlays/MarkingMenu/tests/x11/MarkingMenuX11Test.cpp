@@ -17,10 +17,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -241,24 +247,90 @@ TEST_F(MarkingMenuX11, AFlickOverTheScreenChoosesAndLeavesItAsItWas) {
     EXPECT_EQ(after, before);
 }
 
+namespace {
+
+// The other program of the focus test, started with a pipe each way: it
+// says "ready" once its window shows and takes the focus when told.
+class FocusClient {
+public:
+    bool start(const std::vector<std::string>& arguments) {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0)
+            return false;
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, toChild[1]);
+        posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(KT_FOCUS_WINDOW));
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&pid_, KT_FOCUS_WINDOW, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(toChild[0]);
+        close(fromChild[1]);
+        input_ = toChild[1];
+        output_ = fdopen(fromChild[0], "r");
+        if (spawned != 0)
+            pid_ = -1;
+        return spawned == 0 && output_;
+    }
+    std::string readLine() {
+        char line[32] = {};
+        if (!output_ || !std::fgets(line, sizeof(line), output_))
+            return {};
+        return line;
+    }
+    bool tell(const char* line) {
+        const size_t length = std::strlen(line);
+        return input_ >= 0 && write(input_, line, length) == static_cast<ssize_t>(length);
+    }
+    // Closing its input ends it.
+    ~FocusClient() {
+        if (input_ >= 0)
+            close(input_);
+        if (output_)
+            std::fclose(output_);
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    FILE* output_ = nullptr;
+};
+
+} // namespace
+
 TEST_F(MarkingMenuX11, AnotherClientTakingTheFocusClosesTheMenu) {
-    const std::string helper = std::string(KT_FOCUS_WINDOW) + " 1000 800 120 120 1200";
-    FILE* other = popen(helper.c_str(), "r");
-    ASSERT_NE(other, nullptr);
-    char line[16] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), other), nullptr);
-    EXPECT_EQ(std::string(line), "ready\n");
+    FocusClient other;
+    ASSERT_TRUE(other.start({"1000", "800", "120", "120"}));
+    ASSERT_EQ(other.readLine(), "ready\n");
     const POINT centre{kLeft + 200, kTop + 180};
-    bool moved = false;
-    double shownAt = -1.0;
-    gDuringPopup = [&](HWND, double ms) {
+    bool moved = false, told = false;
+    gDuringPopup = [&](HWND, double) {
         if (!moved) {
             platX11FakeMotion(centre.x + 30, centre.y);
             platX11FakeMotion(centre.x + 70, centre.y);
             moved = true;
         }
-        if (shownAt < 0.0 && menu.areItemsShown())
-            shownAt = ms;
+        // Once the menu shows its items with east highlighted, the other
+        // program takes the focus: until then nothing else may end it.
+        ktMarkItem* highlighted = menu.highlightedItem();
+        if (!told && menu.areItemsShown() && highlighted && highlighted->data == 10)
+            told = other.tell("focus\n");
     };
     rightPressAt(centre);
     // The popup's loop has ended with the button still held: the menu was
@@ -266,13 +338,11 @@ TEST_F(MarkingMenuX11, AnotherClientTakingTheFocusClosesTheMenu) {
     // the focus, and that item is the answer.
     const double endedAt =
         std::chrono::duration<double, std::milli>(Clock::now() - gOpened).count();
-    EXPECT_GE(shownAt, 0.0);
+    EXPECT_TRUE(told) << "the menu ended before the other program took the focus";
     EXPECT_EQ(gResult, 10);
-    EXPECT_GE(endedAt, 1000.0);
     EXPECT_LT(endedAt, 9000.0);
     platX11FakeButton(2, false);
     pump(5);
-    pclose(other);
 }
 
 namespace {
