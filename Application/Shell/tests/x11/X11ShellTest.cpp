@@ -437,6 +437,12 @@ TEST_F(X11Shell, FullScreenCoversTheServersScreenAndComesBack) {
 TEST_F(X11Shell, AWindowTakesTheProgramsGLPixelFormatAndDrawsWithGLX) {
     Recorder window;
     ASSERT_TRUE(window.make(50, 50, 64, 48));
+    // GL draws into the window as the display has it: under a window manager
+    // only once the manager has mapped it, and once its first paint is done,
+    // which would otherwise cover what GL drew.
+    ASSERT_TRUE(settleUntil([&] {
+        return shownWhereHeld(window.getHwnd()) && platX11WindowManagerCaughtUp(20000);
+    })) << "the window shows";
     settle();
     HDC dc = GetDC(window.getHwnd());
     ASSERT_TRUE(TpWin32Window::setGLPixelFormat(dc));
