@@ -209,6 +209,11 @@ public:
     bool isToolBusy() const override { return false; }
 };
 
+/// The key whose repeated presses routedLoop counts (the previous state
+/// set on a key-down: the server's auto-repeat).
+UINT gRepeatWatched = 0;
+int gRepeatsSeen = 0;
+
 /// Delivers what the server sent as the main loop does, the router first.
 void routedLoop() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -224,6 +229,9 @@ void routedLoop() {
         platSyncDisplay();
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if ((msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) && gRepeatWatched &&
+                msg.wParam == gRepeatWatched && (msg.lParam & (LPARAM(1) << 30)))
+                ++gRepeatsSeen;
             if (routeKeyboardMessage(&msg) || isModelessDialogMessage(&msg))
                 continue;
             TranslateMessage(&msg);
@@ -303,16 +311,21 @@ TEST_F(X11Shell, RealKeysReachTheHotkeysThroughTheRouter) {
     ASSERT_EQ(GetFocus(), window.getHwnd());
 
     // Held down, a key repeats by the server's auto-repeat: a hold key
-    // begins its hold once, a repeating key triggers on every repeat.
+    // begins its hold once, a repeating key triggers on every repeat. The
+    // key is held until its repeats have reached the program.
     auto hold = [](UINT vk) {
+        gRepeatWatched = vk;
+        gRepeatsSeen = 0;
         platX11FakeKey(vk, true);
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-        while (std::chrono::steady_clock::now() < until) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (gRepeatsSeen < 3 && std::chrono::steady_clock::now() < until) {
             platWaitForQueue(20);
             routedLoop();
         }
+        EXPECT_GE(gRepeatsSeen, 3) << "the server's auto-repeat did not reach the program";
         platX11FakeKey(vk, false);
         routedLoop();
+        gRepeatWatched = 0;
     };
     hold(VK_SPACE);
     EXPECT_EQ(hotkeys.calls, (std::vector<std::string>{"begin 2", "end 2"}));
