@@ -113,6 +113,18 @@ struct SeenDialog {
 
 SeenDialog gSeen;
 
+// Whether the display showed the dialog where the program holds it before
+// the dialog ended, its loop turned meanwhile. The modal loop gives its hook the dialog once the
+// manager has mapped it or after a few seconds, whichever comes first: a manager slower than that
+// would leave the dialog unpainted and a click to what lay there.
+bool shownBeforeItEnds(HWND dialog) {
+    return programX11::pumpDialogUntil(
+               dialog,
+               [&] { return platDialogEnded(dialog) || programX11::shownWhereHeld(dialog); },
+               20.0) &&
+           !platDialogEnded(dialog);
+}
+
 std::u16string titleOf(HWND window) {
     char16_t text[128] = {};
     GetWindowTextW(window, text, 127);
@@ -147,6 +159,8 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         // File > Open... of the large picture.
         gSeen = SeenDialog();
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+            if (!shownBeforeItEnds(dialog))
+                return;
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
             // What is being done shows inside the dialog too: without a
@@ -195,6 +209,8 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         gSeen = SeenDialog();
         platSetAutoAnswerRulesText("messagebox * ok\n");
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+            if (!shownBeforeItEnds(dialog))
+                return;
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
             HWND cancel = GetDlgItem(dialog, IDCANCEL);
