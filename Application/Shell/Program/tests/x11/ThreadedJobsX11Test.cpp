@@ -45,8 +45,8 @@ bool writeLargePicture(const std::string& path, int32_t side) {
     auto* pixels = static_cast<uint8_t*>(image->getBuffer());
     const size_t count = size_t(side) * size_t(side);
     // The top third is grain about the colour: a flat picture saves in a
-    // blink now (equal strips are written once), and the save must last long
-    // enough to be cancelled. The middle, which the test reads, stays flat.
+    // blink now (equal strips are written once), and the cancelled save is
+    // to stop in real work. The middle, which the test reads, stays flat.
     const size_t grainy = size_t(side / 3) * size_t(side);
     uint32_t seed = 12345;
     for (size_t i = 0; i < count; ++i) {
@@ -119,9 +119,10 @@ struct SeenDialog {
 SeenDialog gSeen;
 
 // Whether the display showed the dialog where the program holds it before
-// the dialog ended, its loop turned meanwhile. The modal loop gives its hook the dialog once the
-// manager has mapped it or after a few seconds, whichever comes first: a manager slower than that
-// would leave the dialog unpainted and a click to what lay there.
+// the dialog ended, its loop turned meanwhile. The modal loop gives its
+// hook the dialog once the manager has mapped it or after a few seconds,
+// whichever comes first: a manager slower than that would leave the dialog
+// unpainted and a click to what lay there.
 bool shownBeforeItEnds(HWND dialog) {
     return programX11::pumpDialogUntil(
                dialog,
