@@ -1,6 +1,18 @@
 #include "Components/Base/Utility/ktUtilTaskProgress.h"
 
+#include "Components/Base/Utility/ktUtilTaskProgressTestHooks.h"
+
 namespace ktUtil {
+
+namespace {
+
+std::atomic<TaskRangeHook> gTaskRangeHook{nullptr};
+
+} // namespace
+
+void setTaskRangeHook(TaskRangeHook hook) {
+    gTaskRangeHook.store(hook, std::memory_order_release);
+}
 
 TaskProgress::TaskProgress(const TaskProgress& other) {
     *this = other;
@@ -23,6 +35,8 @@ void TaskProgress::setRange(const ProgressRange& range) {
     height_.store(range.height, std::memory_order_relaxed);
     count_.store(range.count, std::memory_order_relaxed);
     hasRange_.store(true, std::memory_order_relaxed);
+    if (const TaskRangeHook hook = gTaskRangeHook.load(std::memory_order_acquire))
+        hook(*this);
 }
 
 ProgressRange TaskProgress::range() const {

@@ -132,6 +132,13 @@ bool gallerySnapshot(HWND window, std::vector<uint32_t>& out) {
     return platSnapshotWindow(window, &out, &w, &h) && w == kGalleryW && h == kGalleryH;
 }
 
+// The gallery as the user sees it: shown, and where the program holds it.
+// A window manager maps and places it in its own time; a pointer or key
+// given before would go to whatever lay there.
+bool galleryShownWhereHeld(HWND window) {
+    return window && IsWindowVisible(window) && programX11::shownWhereHeld(window);
+}
+
 void click(const RECT& frame, POINT p) {
     platX11FakeMotion(frame.left + p.x, frame.top + p.y);
     platX11FakeButton(1, true);
@@ -150,7 +157,7 @@ void onGalleryTimer(HWND, UINT, UINT_PTR, DWORD) {
             TpGalleryWindowController::instance()->endModal(0);
         return;
     }
-    if (!window || !IsWindowVisible(window) || gGalleryRun.done)
+    if (!galleryShownWhereHeld(window) || gGalleryRun.done)
         return;
     const int tick = ++gGalleryRun.shownTicks;
     RECT frame{};
@@ -372,7 +379,7 @@ void onManyTimer(HWND, UINT, UINT_PTR, DWORD) {
             TpGalleryWindowController::instance()->endModal(0);
         return;
     }
-    if (!window || !IsWindowVisible(window) || !pane || gMany.stage == ManyRun::Done)
+    if (!galleryShownWhereHeld(window) || !pane || gMany.stage == ManyRun::Done)
         return;
     if (gMany.wait > 0) {
         --gMany.wait;
@@ -551,7 +558,7 @@ void onGalleryKeysTimer(HWND, UINT, UINT_PTR, DWORD) {
             TpGalleryWindowController::instance()->endModal(0);
         return;
     }
-    if (!window || !IsWindowVisible(window) || gGalleryKeys.keyTapped)
+    if (!galleryShownWhereHeld(window) || gGalleryKeys.keyTapped)
         return;
     std::vector<uint32_t> shot;
     if (!gallerySnapshot(window, shot))

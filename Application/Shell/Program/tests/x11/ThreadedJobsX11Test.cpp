@@ -3,6 +3,7 @@
 #include "Application/FileIO/ktGdiplusFileIO.h"
 #include "Application/Shell/Program/tests/x11/ProgramX11TestSupport.h"
 
+#include "Components/Base/Utility/ktUtilTaskProgressTestHooks.h"
 #include "Components/PaintCore/Memory/ilDKMemoryImg.h"
 #include "Components/Platform/Dialogs/AutoAnswers.h"
 #include "Components/Platform/Dialogs/DialogTestHooks.h"
@@ -15,12 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -40,8 +45,8 @@ bool writeLargePicture(const std::string& path, int32_t side) {
     auto* pixels = static_cast<uint8_t*>(image->getBuffer());
     const size_t count = size_t(side) * size_t(side);
     // The top third is grain about the colour: a flat picture saves in a
-    // blink now (equal strips are written once), and the save must last long
-    // enough to be cancelled. The middle, which the test reads, stays flat.
+    // blink now (equal strips are written once), and the cancelled save is
+    // to stop in real work. The middle, which the test reads, stays flat.
     const size_t grainy = size_t(side / 3) * size_t(side);
     uint32_t seed = 12345;
     for (size_t i = 0; i < count; ++i) {
@@ -113,6 +118,57 @@ struct SeenDialog {
 
 SeenDialog gSeen;
 
+// Whether the display showed the dialog where the program holds it before
+// the dialog ended, its loop turned meanwhile. The modal loop gives its
+// hook the dialog once the manager has mapped it or after a few seconds,
+// whichever comes first: a manager slower than that would leave the dialog
+// unpainted and a click to what lay there.
+bool shownBeforeItEnds(HWND dialog) {
+    return programX11::pumpDialogUntil(
+               dialog,
+               [&] { return platDialogEnded(dialog) || programX11::shownWhereHeld(dialog); },
+               20.0) &&
+           !platDialogEnded(dialog);
+}
+
+// The job held where it has set its extent (and so asked for the progress
+// dialog) until the test has seen the dialog and done what it tests with
+// it: a window manager maps the dialog in its own time, and a job that
+// ended first would take its dialog down before anyone saw it. A cancel
+// lets the job go on too, so that it meets the cancel in its work; a test
+// that failed to open the gate lets it go after a minute.
+struct JobGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = true;
+    std::thread::id uiThread;
+};
+JobGate gGate;
+
+void holdTheJobAtItsExtent(ktUtil::TaskProgress& progress) {
+    if (std::this_thread::get_id() == gGate.uiThread)
+        return;
+    std::unique_lock<std::mutex> lock(gGate.lock);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gGate.open && !progress.isCancelled() && std::chrono::steady_clock::now() < until)
+        gGate.changed.wait_for(lock, std::chrono::milliseconds(10));
+}
+
+void closeTheGate() {
+    std::lock_guard<std::mutex> lock(gGate.lock);
+    gGate.open = false;
+    gGate.uiThread = std::this_thread::get_id();
+    ktUtil::setTaskRangeHook(&holdTheJobAtItsExtent);
+}
+
+void openTheGate() {
+    {
+        std::lock_guard<std::mutex> lock(gGate.lock);
+        gGate.open = true;
+    }
+    gGate.changed.notify_all();
+}
+
 std::u16string titleOf(HWND window) {
     char16_t text[128] = {};
     GetWindowTextW(window, text, 127);
@@ -147,6 +203,8 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         // File > Open... of the large picture.
         gSeen = SeenDialog();
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+            if (!shownBeforeItEnds(dialog))
+                return;
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
             // What is being done shows inside the dialog too: without a
@@ -154,6 +212,7 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
             gSeen.label = titleOf(GetDlgItem(dialog, 5911));
             gSeen.labelDark = threadedJobsDarkPixelsOf(GetDlgItem(dialog, 5911));
             gSeen.cancelDark = threadedJobsDarkPixelsOf(GetDlgItem(dialog, IDCANCEL));
+            openTheGate();
             // The decoded picture is half the work: the bar is filled about
             // half way at the next tick.
             HWND bar = GetDlgItem(dialog, 5910);
@@ -164,11 +223,14 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
                 dialog, [&] { return filledPixelsOf(bar) > gSeen.barPixels / 4; }, 60.0);
             gSeen.filled = filledPixelsOf(bar);
         });
+        closeTheGate();
         platSetFileDialogRulesText("openfile * " + large + "\n");
         ASSERT_TRUE(programX11::chooseMenuItem(window, u"&File", u"&Open...\tCtrl+O"));
         programX11::settleProgramUntil(
             [&] { return controller.document() && controller.document()->canvasWidth() == 6000; },
             120.0);
+        openTheGate();
+        ktUtil::setTaskRangeHook(nullptr);
         platSetDialogIdleHook(nullptr);
         EXPECT_EQ(gSeen.templateId, 5900u);
         EXPECT_EQ(gSeen.title, u"Opening...");
@@ -195,20 +257,26 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         gSeen = SeenDialog();
         platSetAutoAnswerRulesText("messagebox * ok\n");
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+            if (!shownBeforeItEnds(dialog))
+                return;
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
             HWND cancel = GetDlgItem(dialog, IDCANCEL);
             gSeen.cancelDark = threadedJobsDarkPixelsOf(cancel);
-            programX11::clickItemCentre(cancel);
-            // The dialog stays until the writer has stopped and the
+            // The job waits where it is until the click's cancel reaches
+            // it. The dialog stays until the writer has stopped and the
             // temporary file is gone.
+            programX11::clickItemCentre(cancel);
             gSeen.closed = programX11::pumpDialogUntil(
                 dialog, [&] { return platDialogEnded(dialog); }, 60.0);
         });
+        closeTheGate();
         platSetFileDialogRulesText("savefile * " + earlier + "\noverwrite * yes\n");
         programX11::pressChord({VK_CONTROL, VK_SHIFT, 'S'});
         programX11::settleProgramUntil([] { return gSeen.templateId != 0; }, 60.0);
         programX11::settleProgram(8);
+        openTheGate();
+        ktUtil::setTaskRangeHook(nullptr);
         platSetDialogIdleHook(nullptr);
         platSetAutoAnswerRulesText("");
         EXPECT_EQ(gSeen.templateId, 5900u);
