@@ -2,8 +2,9 @@
 # Usage: OwnXServer.sh <program> [arguments...]
 #
 # Runs one test program on a virtual X server of its own (Xvfb, one screen of
-# 1280x1024 at 24 bits) with a window manager, as on a painter's desktop, and
-# stops both afterwards; the program's exit status is the script's.
+# 1280x1024 at 24 bits, or KT_SCREEN_SIZE such as 1600x1000x24) with a window
+# manager, as on a painter's desktop, and stops both afterwards; the
+# program's exit status is the script's.
 # KT_WINDOW_MANAGER chooses the manager: openbox (the default), xfwm4, or
 # none for a bare server. Every X11 test process gets its
 # own server, so tests run side by side without their real keys, pointer,
@@ -28,7 +29,7 @@ stop_server() {
 trap stop_server EXIT
 trap 'exit 143' TERM INT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "${KT_SCREEN_SIZE:-1280x1024x24}" -nolisten tcp -noreset \
     3>"$dir/display" 2>"$dir/server.log" &
 xpid=$!
 

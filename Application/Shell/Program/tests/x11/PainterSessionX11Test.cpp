@@ -31,20 +31,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Named, not anonymous: the other session tests of this program have
 // helpers of the same names.
@@ -1153,62 +1146,17 @@ void Session::run(bool openGL) {
 }
 
 // ---------------------------------------------------------------------------
-// A virtual X server of 1600 x 1000 for the session alone.
-
-class OwnScreen {
-public:
-    OwnScreen() {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        // The server tries display numbers until one is free and says so for
-        // each taken one: nothing a test log needs.
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string fd = std::to_string(fds[1]);
-        const std::string size =
-            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd,    "-screen", "0",
-                                      size,   "-nolisten",  "tcp", "-noreset"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~OwnScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+// The session on a screen of 1600 x 1000 under a window manager, as a
+// painter's desktop: its entry gives its own server that size.
 
 void expectSessionPassesOnItsOwnScreen(const char* path) {
     ASSERT_STREQ(platWindowBackendName(), "x11") << "this test needs an X display";
-    OwnScreen own;
-    ASSERT_FALSE(own.display().empty()) << "no X server of 1600 x 1000 started";
-    PlatformTestSupport::HelperProcess session(
-        "PainterSessionX11Session.FromFirstStartToQuit",
-        {"DISPLAY=" + own.display(), std::string("PAINTER_SESSION=") + path});
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), kScreenWidth)
+        << "the session needs a screen of 1600 x 1000 (KT_SCREEN_SIZE=1600x1000x24)";
+    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), kScreenHeight)
+        << "the session needs a screen of 1600 x 1000 (KT_SCREEN_SIZE=1600x1000x24)";
+    PlatformTestSupport::HelperProcess session("PainterSessionX11Session.FromFirstStartToQuit",
+                                               {std::string("PAINTER_SESSION=") + path});
     ASSERT_TRUE(session.started());
     EXPECT_TRUE(session.finish()) << session.output();
     EXPECT_NE(session.output().find("[  PASSED  ] 1 test"), std::string::npos) << session.output();
