@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,6 +88,21 @@ int pixelsUnlike(const RECT& r, uint32_t colour) {
         for (int x = 0; x < shot.width; ++x)
             n += (shot.at(x, y) & 0xFFFFFFu) != colour;
     return n;
+}
+
+/// Where the screen first shows another colour than `colour` in the box, and
+/// which, for a report.
+std::string firstUnlike(const RECT& r, uint32_t colour) {
+    const programX11::WindowPixels shot = programX11::screenPixelsOver(r);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if ((shot.at(x, y) & 0xFFFFFFu) != colour) {
+                char text[96];
+                std::snprintf(text, sizeof text, "the first at (%d, %d) on the screen: %06X",
+                              int(r.left) + x, int(r.top) + y, unsigned(shot.at(x, y) & 0xFFFFFFu));
+                return text;
+            }
+    return "none now";
 }
 
 /// Pixels the pane drew opaque that the screen shows otherwise.
@@ -275,7 +291,9 @@ TEST(BrushLibraryX11Session, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
         const RECT footInside{foot.left + 2, foot.top + 2, foot.right - 2, foot.bottom - 1};
         ASSERT_TRUE(programX11::settleProgramUntil([&] {
             return pixelsUnlike(footInside, 0xD6D5D5) == 0;
-        })) << "no set icon is drawn over the library's foot strip";
+        })) << "no set icon is drawn over the library's foot strip: "
+            << pixelsUnlike(footInside, 0xD6D5D5) << " pixels of the screen differ, "
+            << firstUnlike(footInside, 0xD6D5D5);
         programX11::keepSnapshotOnFailure(scene.window, scene.program.folder(), "open.png");
 
         // The second click closes the library: the column alone again, the

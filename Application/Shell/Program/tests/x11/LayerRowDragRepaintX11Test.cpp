@@ -3,6 +3,7 @@
 // into the pane's window, past the program; a row the program paints again
 // loses its mark, a row it leaves alone keeps it. The row the marker reaches
 // losing its mark shows that a repaint would take the marks away.
+#include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Panes/TpPane.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayout.h"
 #include "Application/PaneViews/LayerPane/TpLayerLayoutItem.h"

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -95,55 +96,129 @@ struct ModalRun {
     // Drag the pane by its title bar before closing it; where it went.
     bool drag = false;
     RECT moved{};
+    // How far the pane's run has gone, and what it waits on (for a report
+    // when it never got further).
+    int step = 0;
+    int dragStep = 0;
+    POINT pointer{};
+    std::string waiting = "the pane to show";
+    std::chrono::steady_clock::time_point started{};
 };
 ModalRun gNotificationRun;
 
-// Runs inside the pane's modal loop: once the pane has been up for a few
-// ticks its picture is taken and its close button clicked with the real
-// pointer. A pane that never closes is ended, failing the test, so that
-// the session does not hang.
+// The pointer moved to the point, to be waited on until the program has it.
+void notificationPointerTo(int x, int y) {
+    gNotificationRun.pointer = POINT{x, y};
+    platX11FakeMotion(x, y);
+}
+
+// Whether the program has the pointer where it was moved last, over the
+// pane as the display shows it: a press there reaches the pane and no
+// window manager's frame or window below.
+bool notificationPointerOnPane(HWND pane) {
+    POINT at{};
+    GetCursorPos(&at);
+    return at.x == gNotificationRun.pointer.x && at.y == gNotificationRun.pointer.y &&
+           platX11TopLevelUnderPointer() == pane;
+}
+
+// Runs inside the pane's modal loop and takes each step once the program
+// (and the window manager, where it matters) has done what the last one
+// asked: the pane shown where the program holds it, then its picture taken;
+// with a drag asked for, its title bar pressed, dragged kDragX pixels to the
+// right a step at a time and let go; then its close button clicked with the
+// real pointer where the pane went. A pane that never gets there is ended
+// after a minute, failing the test, so that the session does not hang.
 void onPaneTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    ++gNotificationRun.ticks;
+    ModalRun& run = gNotificationRun;
+    if (run.ticks++ == 0)
+        run.started = std::chrono::steady_clock::now();
     HWND pane = paneWindow();
-    if (gNotificationRun.ticks > 400) {
+    if (std::chrono::steady_clock::now() - run.started > std::chrono::seconds(60)) {
         KillTimer(nullptr, id);
+        ADD_FAILURE() << "the pane's run stopped waiting for " << run.waiting;
         getNotificationPane()->endModal(-7);
         return;
     }
-    if (!pane || !IsWindowVisible(pane) || gNotificationRun.clicked)
+    if (!pane || !IsWindowVisible(pane) || run.clicked)
         return;
-    const int tick = ++gNotificationRun.shownTicks;
-    // With a drag asked for, the title bar is dragged kDragX pixels to the
-    // right first, a step each tick, and the close button is looked for
-    // where the pane went.
-    const int dragEnd = gNotificationRun.drag ? 16 + kDragSteps : 12;
-    if (tick == 12) {
-        GetWindowRect(pane, &gNotificationRun.frame);
-        EXPECT_TRUE(platSnapshotWindow(pane, &gNotificationRun.shot, &gNotificationRun.width,
-                                       &gNotificationRun.height));
-        if (!gNotificationRun.keepAs.empty())
-            (void)platSnapshotWindowToPng(pane, gNotificationRun.keepAs);
-        if (gNotificationRun.drag)
-            platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX,
-                              gNotificationRun.frame.top + kTitleGrabY);
-    } else if (gNotificationRun.drag && tick == 15) {
+    ++run.shownTicks;
+    switch (run.step) {
+    case 0:
+        // Its picture once the display shows it where the program holds it
+        // and the program has drawn all it was given: a window manager maps
+        // a window in its own time, and a press given before would reach
+        // whatever lay there.
+        if (!programX11::shownWhereHeld(pane) || !platThreadBusyWith().empty() ||
+            !platX11WindowManagerCaughtUp(20000))
+            return;
+        GetWindowRect(pane, &run.frame);
+        EXPECT_TRUE(platSnapshotWindow(pane, &run.shot, &run.width, &run.height));
+        if (!run.keepAs.empty())
+            (void)platSnapshotWindowToPng(pane, run.keepAs);
+        if (run.drag) {
+            notificationPointerTo(run.frame.left + kTitleGrabX, run.frame.top + kTitleGrabY);
+            run.waiting = "the pointer on the title bar";
+            run.step = 1;
+        } else {
+            run.moved = run.frame;
+            run.step = 4;
+        }
+        break;
+    case 1:
+        if (!notificationPointerOnPane(pane))
+            return;
         platX11FakeButton(1, true);
-    } else if (gNotificationRun.drag && tick > 15 && tick <= 15 + kDragSteps) {
-        platX11FakeMotion(gNotificationRun.frame.left + kTitleGrabX +
-                              (tick - 15) * kDragX / kDragSteps,
-                          gNotificationRun.frame.top + kTitleGrabY);
-    } else if (gNotificationRun.drag && tick == dragEnd) {
-        platX11FakeButton(1, false);
+        run.waiting = "the press on the title bar";
+        run.step = 2;
+        break;
+    case 2: {
+        // Each move once the program has the last; the press first (a
+        // manager that watches the button lets it through late).
+        if (GetAsyncKeyState(VK_LBUTTON) >= 0) {
+            run.waiting = "the press on the title bar";
+            return;
+        }
+        POINT at{};
+        GetCursorPos(&at);
+        if (run.dragStep > 0 && (at.x != run.pointer.x || at.y != run.pointer.y))
+            return;
+        if (run.dragStep == kDragSteps) {
+            platX11FakeButton(1, false);
+            run.waiting = "the release of the title bar";
+            run.step = 3;
+            break;
+        }
+        ++run.dragStep;
+        notificationPointerTo(run.frame.left + kTitleGrabX + run.dragStep * kDragX / kDragSteps,
+                              run.frame.top + kTitleGrabY);
+        run.waiting = "drag step " + std::to_string(run.dragStep);
+        break;
     }
-    if (tick == dragEnd + 3) {
-        GetWindowRect(pane, &gNotificationRun.moved);
-        platX11FakeMotion(gNotificationRun.moved.left + kCloseCentreX,
-                          gNotificationRun.moved.top + kCloseCentreY);
-    } else if (tick == dragEnd + 9) {
+    case 3:
+        // Where the pane went, once the release has come and the display
+        // shows the pane where the program put it.
+        if (GetAsyncKeyState(VK_LBUTTON) < 0 || !programX11::shownWhereHeld(pane) ||
+            !platX11WindowManagerCaughtUp(20000))
+            return;
+        GetWindowRect(pane, &run.moved);
+        run.step = 4;
+        break;
+    case 4:
+        notificationPointerTo(run.moved.left + kCloseCentreX, run.moved.top + kCloseCentreY);
+        run.waiting = "the pointer on the close button";
+        run.step = 5;
+        break;
+    case 5:
+        // Press and release given together: the pane's loop ends with the
+        // click, and no tick would come to let a held button go.
+        if (!notificationPointerOnPane(pane))
+            return;
         platX11FakeButton(1, true);
         platX11FakeButton(1, false);
-        gNotificationRun.clicked = true;
+        run.clicked = true;
         KillTimer(nullptr, id);
+        break;
     }
     platSyncDisplay();
 }
@@ -347,7 +422,7 @@ TEST(NotificationX11Session, AnActiveNotificationOpensAtStartMovesByItsTitleAndC
     gNotificationRun = ModalRun();
     const UINT_PTR again = SetTimer(nullptr, 0, 40, &onPaneTimer);
     programX11::clickScreenPoint(button.x, button.y);
-    ASSERT_TRUE(programX11::settleProgramUntil([] { return gNotificationRun.clicked; }, 20.0));
+    ASSERT_TRUE(programX11::settleProgramUntil([] { return gNotificationRun.clicked; }, 60.0));
     programX11::settleProgram(10);
     KillTimer(nullptr, again);
     EXPECT_EQ(getNotificationPane()->lastResult(), 1);

@@ -66,6 +66,17 @@ bool isBlue(uint32_t p) {
     return b - r > 80;
 }
 
+// The press, once the program has it: a window manager that watches the
+// button (to focus and raise what is clicked) lets it through when it has
+// looked at it, which on a busy desktop takes its time, and every move
+// given meanwhile waits behind it.
+void rulerPressAt(POINT p) {
+    pressAt(p);
+    ASSERT_TRUE(
+        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 20.0))
+        << "the press did not arrive";
+}
+
 // The release, once the program has it.
 void rulerRelease() {
     platX11FakeButton(1, false);
@@ -149,11 +160,15 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         // overtakes what it has not taken yet: a hand lets go once the
         // handle has followed it.
         const POINT movedHandle{moveHandle.x, moveHandle.y + 50};
-        pressAt(moveHandle);
+        ASSERT_NO_FATAL_FAILURE(rulerPressAt(moveHandle));
         moveTo(moveHandle, movedHandle);
-        EXPECT_TRUE(programX11::settleProgramUntil([&] {
-            return anyNear(programX11::displayedPixelsOf(window), frame, movedHandle, 8, &isBlue);
-        })) << "the handle did not follow the pointer";
+        EXPECT_TRUE(programX11::settleProgramUntil(
+            [&] {
+                return anyNear(programX11::displayedPixelsOf(window), frame, movedHandle, 8,
+                               &isBlue);
+            },
+            20.0))
+            << "the handle did not follow the pointer";
         rulerRelease();
         platX11FakeMotion(int(park.x), int(park.y));
         rulerSettle();
@@ -175,7 +190,7 @@ TEST(RulerX11Session, KeyRShowsTheRulerWhichMovesAndStraightensStrokes) {
         const POINT from = onScreen(canvas, mx - 60.0f, row);
         const POINT to = onScreen(canvas, mx + 60.0f, row);
         const int before = opaquePixels(*controller.document());
-        pressAt(from);
+        ASSERT_NO_FATAL_FAILURE(rulerPressAt(from));
         moveTo(from, to);
         rulerRelease();
         platX11FakeMotion(int(park.x), int(park.y));

@@ -15,6 +15,7 @@
 #include "Application/Dialogs/Win32/TpWinPaintCoreInfoController.h"
 #include "Application/Dialogs/Win32/TpWinPenPressureController.h"
 #include "Application/Dialogs/Win32/TpWinSteadyStrokeController.h"
+#include "Application/Document/TpSketchDocument.h"
 #include "Application/Document/Win32/TpSketchMenuIds.h"
 #include "Application/Document/Win32/TpWinSketchWindowController.h"
 #include "Application/Editors/TpBrushEditorController.h"
@@ -940,10 +941,14 @@ bool paneItemOnScreen(TpPane* pane, ktUI::WindowLayoutItem* item, RECT* out) {
 // A double click where the display shows the window the program holds
 // there: an edit box just taken down leaves its window manager's frame on
 // the screen a moment longer, and a press on that frame goes to the manager.
-// Each press is held until the program has it and each release until it
-// has that (a manager that watches the button lets a press through a moment
-// late); the display's stamps, not when the program reads them, make the
-// two clicks a double click.
+// The two clicks are given at once, as a hand gives them: the display
+// stamps each event as it makes it, and those stamps, not when the program
+// reads them, make the two clicks a double click. A manager that watches
+// the button holds each press back until it has looked at it and then lets
+// it through with its stamp, so a click waited on until the program had it
+// would put the manager's delay between the two presses, and a busy
+// manager's delay is longer than a double click. The caller waits for what
+// the double click does.
 void doubleClickAt(POINT p) {
     platX11FakeMotion(p.x, p.y);
     programX11::settleProgramUntil(
@@ -952,8 +957,10 @@ void doubleClickAt(POINT p) {
             return held && platX11TopLevelUnderPointer() == GetAncestor(held, GA_ROOT);
         },
         10.0);
-    for (int click = 0; click < 2; ++click)
-        (void)programX11::heldClickAt(int(p.x), int(p.y), 5.0);
+    for (int click = 0; click < 2; ++click) {
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+    }
     platSyncDisplay();
 }
 
