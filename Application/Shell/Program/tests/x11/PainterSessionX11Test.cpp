@@ -388,13 +388,17 @@ void dragInDialog(HWND dialog, POINT from, POINT to) {
     platX11FakeMotion(from.x, from.y);
     programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
     platX11FakeButton(1, true);
-    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 2.0);
+    // A window manager that watches the button lets the press through in
+    // its own time.
+    EXPECT_TRUE(programX11::pumpDialogUntil(
+        dialog, [] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 20.0))
+        << "the press in the dialog did not arrive";
     for (int i = 1; i <= 10; ++i) {
         platX11FakeMotion(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10);
         programX11::pumpDialogUntil(dialog, [] { return platThreadIdle(); }, 2.0);
     }
     platX11FakeButton(1, false);
-    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }, 2.0);
+    programX11::pumpDialogUntil(dialog, [] { return GetAsyncKeyState(VK_LBUTTON) >= 0; }, 20.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +578,10 @@ void Session::newCanvas() {
     settle(10);
     seen.canvasSizeTemplate = 0;
     platSetDialogIdleHook([](HWND dialog, uint32_t id) {
+        if (!programX11::dialogShownBeforeItEnds(dialog)) {
+            EndDialog(dialog, IDCANCEL);
+            return;
+        }
         seen.canvasSizeTemplate = id;
         // The keys reach a field only when the loop turns: each field is
         // typed into and read back before the focus moves on.
@@ -928,6 +936,10 @@ void Session::hueSaturation() {
     const WindowPixels before = screen();
     seen.hueDragged = false;
     platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        if (!programX11::dialogShownBeforeItEnds(dialog)) {
+            EndDialog(dialog, IDCANCEL);
+            return;
+        }
         HWND slider = descendantWithId(dialog, kHueSlider);
         HWND field = descendantWithId(dialog, kHueField);
         if (!slider || !field) {
@@ -966,6 +978,10 @@ void Session::textLayer() {
     const WindowPixels before = screen();
     seen.textTyped = false;
     platSetDialogIdleHook([](HWND dialog, uint32_t) {
+        if (!programX11::dialogShownBeforeItEnds(dialog)) {
+            EndDialog(dialog, IDCANCEL);
+            return;
+        }
         HWND edit = GetDlgItem(dialog, kTextEdit);
         programX11::clickItemCentre(edit);
         programX11::pumpDialogUntil(dialog, [&] { return GetFocus() == edit; });

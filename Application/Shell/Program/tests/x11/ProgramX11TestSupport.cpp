@@ -251,6 +251,13 @@ bool pumpDialogUntil(HWND dialog, Condition done, double seconds) {
     }
 }
 
+bool dialogShownBeforeItEnds(HWND dialog, double seconds) {
+    return pumpDialogUntil(
+               dialog, [&] { return platDialogEnded(dialog) || shownWhereHeld(dialog); },
+               seconds) &&
+           !platDialogEnded(dialog);
+}
+
 bool heldClickAt(int x, int y, double seconds) {
     platX11FakeMotion(x, y);
     pumpProgram();

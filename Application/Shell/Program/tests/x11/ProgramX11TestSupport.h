@@ -84,6 +84,13 @@ void tapKey(UINT virtualKey);
 void clickItemCentre(HWND item);
 bool pumpDialogUntil(HWND dialog, Condition done, double seconds = 3.0);
 
+// Inside a dialog's hook: whether the display showed the dialog where the
+// program holds it before the dialog ended, its loop turned meanwhile. The
+// modal loop gives its hook the dialog once the manager has mapped it or
+// after a few seconds, whichever comes first: a manager slower than that
+// would leave the dialog unpainted and a click to what lay there.
+bool dialogShownBeforeItEnds(HWND dialog, double seconds = 20.0);
+
 // A click a window manager cannot lose, each step seen by the program
 // before the next: the pointer moved onto the screen point, the press held
 // by the program (a manager that watches the button lets it through a

@@ -118,19 +118,6 @@ struct SeenDialog {
 
 SeenDialog gSeen;
 
-// Whether the display showed the dialog where the program holds it before
-// the dialog ended, its loop turned meanwhile. The modal loop gives its
-// hook the dialog once the manager has mapped it or after a few seconds,
-// whichever comes first: a manager slower than that would leave the dialog
-// unpainted and a click to what lay there.
-bool shownBeforeItEnds(HWND dialog) {
-    return programX11::pumpDialogUntil(
-               dialog,
-               [&] { return platDialogEnded(dialog) || programX11::shownWhereHeld(dialog); },
-               20.0) &&
-           !platDialogEnded(dialog);
-}
-
 // The job held where it has set its extent (and so asked for the progress
 // dialog) until the test has seen the dialog and done what it tests with
 // it: a window manager maps the dialog in its own time, and a job that
@@ -203,7 +190,7 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         // File > Open... of the large picture.
         gSeen = SeenDialog();
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
-            if (!shownBeforeItEnds(dialog))
+            if (!programX11::dialogShownBeforeItEnds(dialog))
                 return;
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
@@ -257,7 +244,7 @@ TEST(ThreadedJobsX11Session, LargeOpenShowsProgressAndCancelledSaveKeepsTheFile)
         gSeen = SeenDialog();
         platSetAutoAnswerRulesText("messagebox * ok\n");
         platSetDialogIdleHook([](HWND dialog, uint32_t id) {
-            if (!shownBeforeItEnds(dialog))
+            if (!programX11::dialogShownBeforeItEnds(dialog))
                 return;
             gSeen.templateId = id;
             gSeen.title = titleOf(dialog);
