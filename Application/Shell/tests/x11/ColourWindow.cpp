@@ -5,10 +5,10 @@
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/OtherClientWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -46,24 +46,12 @@ int main(int argc, char** argv) {
     if (!window)
         return 1;
     UpdateWindow(window);
-    // Under a window manager the window shows only once the manager has
-    // mapped it, and it paints once it is uncovered: the manager caught up,
-    // the window viewable and every message handled.
-    MSG msg;
-    for (int turn = 0; turn < 2000; ++turn) {
-        platSyncDisplay();
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        if (platThreadIdle() && platReadNativeWindow(window, &pixels, &width, &height) &&
-            platX11WindowManagerCaughtUp(20000) && platThreadIdle())
-            break;
-        platWaitForQueue(10);
-    }
-    // Tell the parent the window shows.
+    // Tell the parent the window shows, once the display shows it (or as it
+    // stands after a long wait, for the parent's checks to find).
+    (void)OtherClientWindow::untilShown(window);
     std::printf("ready\n");
     std::fflush(stdout);
+    MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         DispatchMessageW(&msg);
     return 0;

@@ -7,24 +7,15 @@
 #include "Components/Platform/Window/Messages.h"
 #include "Components/Platform/Window/WindowTestHooks.h"
 #include "Components/Platform/Window/Windows.h"
+#include "Components/Platform/tests/OtherClientWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
-namespace {
-
-void pumpMessages() {
-    platSyncDisplay();
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-}
-
-} // namespace
+using OtherClientWindow::pumpMessages;
 
 int main(int argc, char** argv) {
     if (argc != 5)
@@ -41,17 +32,8 @@ int main(int argc, char** argv) {
     // Under a window manager the window shows only once the manager has
     // mapped it: the parent is told so only then, so that the manager's
     // late map cannot be what moves the keyboard.
-    for (int turn = 0;; ++turn) {
-        pumpMessages();
-        std::vector<uint32_t> pixels;
-        int width = 0, height = 0;
-        if (platThreadIdle() && platReadNativeWindow(window, &pixels, &width, &height) &&
-            platX11WindowManagerCaughtUp(20000) && platThreadIdle())
-            break;
-        if (turn >= 2000)
-            return 1;
-        platWaitForQueue(10);
-    }
+    if (!OtherClientWindow::untilShown(window))
+        return 1;
     std::printf("ready\n");
     std::fflush(stdout);
     // Commands come one a line; the window's messages are served meanwhile.
