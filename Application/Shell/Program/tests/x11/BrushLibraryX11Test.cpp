@@ -284,6 +284,10 @@ TEST(BrushLibraryX11Session, TheToggleOpensTheLibrarySidewaysAndClosesIt) {
                        static_cast<ktUI::WindowLayout*>(pane->groupContainer()), now) &&
                    now.y() < topBefore - 39;
         })) << "the wheel scrolled the sets";
+        // The pointer leaves the sets first: resting on an icon, it shows the
+        // icon's tip once the hover time is up, and the tip may lie over the
+        // strip (a slow window manager makes the steps before take that long).
+        platX11FakeMotion(rest.x, rest.y);
         // The sets run on below their view, which ends on the library's
         // foot strip: the strip shows its own grey only.
         RECT foot;

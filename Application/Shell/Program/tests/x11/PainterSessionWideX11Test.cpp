@@ -207,6 +207,25 @@ std::map<std::string, ThreadTime> threadTimes(bool selfFirst) {
     return times;
 }
 
+// What the program's loop finds first when it wakes: the first message
+// waiting (its number and its window's class), or else what the queue says
+// keeps it busy.
+std::string firstWaiting() {
+    platSyncDisplay();
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        char16_t name[64] = {};
+        if (msg.hwnd)
+            GetClassNameW(msg.hwnd, reinterpret_cast<LPWSTR>(name), 64);
+        char text[160];
+        std::snprintf(text, sizeof text, "message 0x%04x to %s", unsigned(msg.message),
+                      msg.hwnd ? platToUtf8(name).c_str() : "the thread");
+        return text;
+    }
+    const std::string busy = platThreadBusyWith(0);
+    return busy.empty() ? "nothing" : busy;
+}
+
 // What the threads used between two readings: the total, and the threads
 // that used any as "name (tid): ms" words.
 uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
@@ -242,8 +261,24 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
 // sanitized build, whose work runs several times slower, is watched for a
 // second: under the thread sanitizer a thread of the process once used
 // 2.7 ms of a quarter of a second at rest, a share a second's watch spreads
-// below the bound.
-#ifdef WIDE_SESSION_SANITIZED
+// below the bound. The thread sanitizer's build is watched for two: on a
+// loaded machine one of its threads is now and then charged some 10 ms in
+// one stretch while the program does nothing (seen up to 12.7 ms: the
+// sanitizer's own thread, which wakes ten times a second, or the program's
+// thread in a watch whose loop turned once and found nothing, or did not
+// turn at all). That is the sanitizer's runtime and the machine, not the
+// program's work; a program that works at rest does so again and again,
+// which two seconds show as plainly as one.
+#if defined(__SANITIZE_THREAD__)
+#define WIDE_SESSION_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WIDE_SESSION_THREAD_SANITIZED 1
+#endif
+#endif
+#if defined(WIDE_SESSION_THREAD_SANITIZED)
+constexpr UINT kIdleWindowMs = 2000;
+#elif defined(WIDE_SESSION_SANITIZED)
 constexpr UINT kIdleWindowMs = 1000;
 #else
 constexpr UINT kIdleWindowMs = 250;
@@ -298,10 +333,12 @@ void stepDone(const char* step, AtRest rest = AtRest::kStill) {
         // message, an event of the server or a timer of the program's comes
         // and handles what came; a program at rest gets nothing.
         int turns = 0;
+        std::string came; // what each turn found first, for the report
         for (auto now = from; now < end; now = std::chrono::steady_clock::now()) {
             platWaitForQueue(
                 int(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()) + 1);
             if (std::chrono::steady_clock::now() < end) {
+                came += " " + firstWaiting() + ";";
                 programX11::pumpProgram();
                 ++turns;
             }
@@ -311,12 +348,15 @@ void stepDone(const char* step, AtRest rest = AtRest::kStill) {
         std::string who;
         const uint64_t used = timeUsed(before, threadTimes(true), &who);
         if (std::getenv("WIDE_IDLE_REPORT"))
-            std::printf("[ IDLE     ] %s: %.2f ms of %.0f ms, %d turns;%s due: %s\n", step,
-                        double(used) / 1e6, wall * 1e3, turns, who.c_str(), due.c_str());
+            std::printf("[ IDLE     ] %s: %.2f ms of %.0f ms from %.6f, %d turns (%s);%s due: %s\n",
+                        step, double(used) / 1e6, wall * 1e3,
+                        std::chrono::duration<double>(from.time_since_epoch()).count(), turns,
+                        came.c_str(), who.c_str(), due.c_str());
         const double share = rest == AtRest::kSelectionMarches ? kMarchShare : kIdleShare;
         EXPECT_LT(double(used) / 1e9, share * wall)
             << step << ": at rest the program used " << double(used) / 1e6 << " ms of "
-            << wall * 1e3 << " ms in " << turns << " turns of its loop; threads that ran:" << who
+            << wall * 1e3 << " ms in " << turns << " turns of its loop (they found:" << came
+            << "); threads that ran:" << who
             << "; due within the watch: " << (due.empty() ? "nothing" : due);
     }
     const std::string said = gConsole.fresh();
