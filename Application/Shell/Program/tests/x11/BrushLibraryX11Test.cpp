@@ -583,12 +583,7 @@ TEST(BrushLibraryX11Session, ADoubleClickOnTheBrushNameRenamesTheBrush) {
 
         // A double click on the name puts the edit box over it.
         const POINT on{nameBox.left + 20, (nameBox.top + nameBox.bottom) / 2};
-        platX11FakeMotion(on.x, on.y);
-        programX11::settleProgram(2);
-        for (int click = 0; click < 2; ++click) {
-            platX11FakeButton(1, true);
-            platX11FakeButton(1, false);
-        }
+        programX11::doubleClickAt(on);
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->nameItem()->isEditing(); }))
             << "the name is being edited";
         programX11::settleProgram(4);

@@ -355,13 +355,7 @@ TEST(PaneMenuX11Session, ANameIsRenamedInPlace) {
                        renamer.tracking);
         // The name lies 10 to 34 above the pane's bottom edge.
         const int nameX = paneRect.left + 60, nameY = paneRect.bottom - 22;
-        platX11FakeMotion(nameX, nameY);
-        programX11::pumpProgram();
-        for (int click = 0; click < 2; ++click) {
-            platX11FakeButton(1, true);
-            platX11FakeButton(1, false);
-            programX11::pumpProgram();
-        }
+        programX11::doubleClickAt(POINT{nameX, nameY});
         // A window manager that watches the button lets the clicks through
         // in its own time.
         ASSERT_TRUE(programX11::settleProgramUntil([&] { return pane->name->isEditing(); }))

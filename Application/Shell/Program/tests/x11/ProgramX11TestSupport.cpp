@@ -167,6 +167,32 @@ void clickCentreOf(const RECT& r) {
     clickScreenPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
+// A double click where the display shows the window the program holds
+// there: an edit box just taken down leaves its window manager's frame on
+// the screen a moment longer, and a press on that frame goes to the manager.
+// The two clicks are given at once, as a hand gives them: the display
+// stamps each event as it makes it, and those stamps, not when the program
+// reads them, make the two clicks a double click. A manager that watches
+// the button holds each press back until it has looked at it and then lets
+// it through with its stamp, so a click waited on until the program had it
+// would put the manager's delay between the two presses, and a busy
+// manager's delay is longer than a double click. The caller waits for what
+// the double click does.
+void doubleClickAt(POINT p) {
+    platX11FakeMotion(p.x, p.y);
+    programX11::settleProgramUntil(
+        [&] {
+            HWND held = WindowFromPoint(p);
+            return held && platX11TopLevelUnderPointer() == GetAncestor(held, GA_ROOT);
+        },
+        10.0);
+    for (int click = 0; click < 2; ++click) {
+        platX11FakeButton(1, true);
+        platX11FakeButton(1, false);
+    }
+    platSyncDisplay();
+}
+
 namespace {
 
 // The popup of that bar title opened by a click, its item found by `find`

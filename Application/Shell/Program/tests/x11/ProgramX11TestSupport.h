@@ -69,6 +69,10 @@ void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey = false);
 
 // The pointer to the screen point, a turn of the loop, then a left click.
 void clickScreenPoint(int x, int y);
+
+// A double click at the screen point, once the display shows there the
+// window the program holds there. The caller waits for what it does.
+void doubleClickAt(POINT p);
 void clickCentreOf(const RECT& r);
 
 // The main menu's popup of that bar title opened by a click and its item
