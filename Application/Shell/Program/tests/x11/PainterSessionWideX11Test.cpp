@@ -244,14 +244,6 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
     return total;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define WIDE_SESSION_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define WIDE_SESSION_SANITIZED 1
-#endif
-#endif
-
 // How long the idle program is watched after each step, and the share of
 // one core it may use meanwhile. A quarter of a second is enough to see it:
 // the threads' times are read to the nanosecond, a resting program uses
@@ -269,16 +261,9 @@ uint64_t timeUsed(const std::map<std::string, ThreadTime>& before,
 // turn at all). That is the sanitizer's runtime and the machine, not the
 // program's work; a program that works at rest does so again and again,
 // which two seconds show as plainly as one.
-#if defined(__SANITIZE_THREAD__)
-#define WIDE_SESSION_THREAD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define WIDE_SESSION_THREAD_SANITIZED 1
-#endif
-#endif
-#if defined(WIDE_SESSION_THREAD_SANITIZED)
+#if defined(KT_TSAN_BUILD)
 constexpr UINT kIdleWindowMs = 2000;
-#elif defined(WIDE_SESSION_SANITIZED)
+#elif defined(KT_SANITIZED_BUILD)
 constexpr UINT kIdleWindowMs = 1000;
 #else
 constexpr UINT kIdleWindowMs = 250;
@@ -294,7 +279,7 @@ enum class AtRest {
     // in the sanitized build, whose program code runs unoptimised).
     kSelectionMarches,
 };
-#ifdef WIDE_SESSION_SANITIZED
+#ifdef KT_SANITIZED_BUILD
 constexpr double kMarchShare = 0.25;
 #else
 constexpr double kMarchShare = 0.10;
@@ -1027,7 +1012,7 @@ void dragThrough(const std::vector<POINT>& points) {
     platX11FakeMotion(points.front().x, points.front().y);
     programX11::settleProgram(2);
     platX11FakeButton(1, true);
-    (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+    (void)programX11::pressArrives();
     for (size_t i = 1; i < points.size(); ++i) {
         const POINT a = points[i - 1], b = points[i];
         const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
@@ -2236,8 +2221,7 @@ void canvasTools(const Facts& f) {
             platX11FakeMotion(loop.front().x, loop.front().y);
             programX11::settleProgram(2);
             platX11FakeButton(1, true);
-            (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; },
-                                                 5.0);
+            (void)programX11::pressArrives();
             for (size_t i = 1; i < loop.size(); ++i) {
                 const POINT a = loop[i - 1], b = loop[i];
                 const int steps = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) / 6 + 1;
@@ -2849,7 +2833,7 @@ void layers(const Facts& f) {
         platX11FakeMotion(x, slider.top + 2);
         programX11::settleProgram(4);
         platX11FakeButton(1, true);
-        (void)programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+        (void)programX11::pressArrives();
         for (int y = slider.top + 2; y <= middle; y += 4) {
             platX11FakeMotion(x, y);
             programX11::settleProgram(1);

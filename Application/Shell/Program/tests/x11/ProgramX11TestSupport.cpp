@@ -402,14 +402,11 @@ bool answerDialog(HWND dialog, int buttonId, double seconds) {
     return clicked && ended;
 }
 
-namespace {
-
-// The press has reached the program: a window manager that watches the
-// button (to focus or raise what is clicked) lets it through a moment
-// later, and the moves given meanwhile would arrive with it at once.
-void pressArrives() {
-    (void)settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 5.0);
+bool pressArrives(double seconds) {
+    return settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, seconds);
 }
+
+namespace {
 
 // The release has reached the program, after every move given before it.
 void releaseArrives() {
@@ -422,7 +419,7 @@ void dragAlongRow(int y, int fromX, int toX) {
     platX11FakeMotion(fromX, y);
     pumpProgram();
     platX11FakeButton(1, true);
-    pressArrives();
+    (void)pressArrives();
     for (int x = fromX; x <= toX; x += 8) {
         platX11FakeMotion(x, y);
         pumpProgram();
@@ -641,7 +638,7 @@ void pressAt(POINT p) {
     platX11FakeMotion(int(p.x), int(p.y));
     pumpProgram();
     platX11FakeButton(1, true);
-    pressArrives();
+    (void)pressArrives();
 }
 
 void moveTo(POINT from, POINT to) {

@@ -69,11 +69,17 @@ void pressChord(std::initializer_list<UINT> keys, bool pumpEachKey = false);
 
 // The pointer to the screen point, a turn of the loop, then a left click.
 void clickScreenPoint(int x, int y);
+void clickCentreOf(const RECT& r);
+
+// Whether the left press given has reached the program within the time: a
+// window manager that watches the button (to focus or raise what is
+// clicked) lets it through a moment later, and the moves given meanwhile
+// would arrive with it at once.
+bool pressArrives(double seconds = 5.0);
 
 // A double click at the screen point, once the display shows there the
 // window the program holds there. The caller waits for what it does.
 void doubleClickAt(POINT p);
-void clickCentreOf(const RECT& r);
 
 // The main menu's popup of that bar title opened by a click and its item
 // of that label clicked; false when either is missing.

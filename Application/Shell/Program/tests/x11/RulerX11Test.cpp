@@ -72,9 +72,7 @@ bool isBlue(uint32_t p) {
 // given meanwhile waits behind it.
 void rulerPressAt(POINT p) {
     pressAt(p);
-    ASSERT_TRUE(
-        programX11::settleProgramUntil([] { return GetAsyncKeyState(VK_LBUTTON) < 0; }, 20.0))
-        << "the press did not arrive";
+    ASSERT_TRUE(programX11::pressArrives(20.0)) << "the press did not arrive";
 }
 
 // The release, once the program has it.
